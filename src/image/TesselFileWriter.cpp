@@ -214,6 +214,7 @@ void TesselFileWriter::Unpack(const QString& archive, const QStringList& wanted)
     if (!members.isEmpty()) {
         QStringList arguments = {QStringLiteral("--extract"), QStringLiteral("--no-same-owner"),
                                  QStringLiteral("--no-same-permissions"), QStringLiteral("--no-wildcards"),
+                                 QStringLiteral("--no-recursion"),
                                  QStringLiteral("--directory"), m_qs_TempDirectory};
         RunTar(arguments + source + QStringList{QStringLiteral("--")} + members, nullptr);
     }
