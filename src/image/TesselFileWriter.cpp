@@ -255,7 +255,8 @@ int TesselFileWriter::Pack()
     QFileInfo info(m_qs_Filename);
     QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : m_qs_Filename;
     QFileInfo targetInfo(target);
-    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + "/." + targetInfo.fileName() + ".XXXXXX");
+    // A short prefix of the name keeps the temporary name within NAME_MAX.
+    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + "/." + targetInfo.fileName().left(40) + ".XXXXXX");
     int fd = mkstemp(temp.data());
     if (fd < 0) {
         fprintf(stderr, "cannot write %s\n", QFile::encodeName(target).constData());

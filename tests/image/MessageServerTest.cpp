@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Callback.h"
+#include "ServicesTestSupport.h"
 #include "MessageReceiver.h"
 #include "MessageServer.h"
 #include "Tracer.h"
@@ -196,10 +197,7 @@ TEST(MessageServer, DeletedReceiversUnregisterThemselves)
 TEST(MessageServer, TraceText)
 {
     MessageServer bus;
-    int module = -1;
-    for (int i = 0; i < Tracer::GetNumberOfModules(); i++)
-        if (Tracer::GetEntry(i).m_qs_Name == "MessageServer")
-            module = i;
+    int module = TraceModuleIndex("MessageServer");
     ASSERT_GE(module, 0);
     std::vector<std::string> log;
     Recorder a("A", &log), b("B", &log);

@@ -297,7 +297,14 @@ TEST_F(FileWriterTest, AwkwardFileNames)
             t.DeleteTempIconFile();
         }
     }
-    QStringList expected;
+    // The longest name a folder takes still leaves room for the temporary file.
+    QString longest = QString(248, 'n') + ".tessel";
+    EXPECT_EQ(WriteSmallDocument(longest, "long"), 0);
+    TesselFileWriter t;
+    EXPECT_EQ(ReadAll(t.GetIconFileForFile(longest)), "long");
+    t.DeleteTempIconFile();
+
+    QStringList expected = {longest};
     for (const char* name : names)
         expected << QString::fromUtf8(name);
     expected.sort();
@@ -507,10 +514,7 @@ TEST_F(FileWriterTest, StringListsAndBooleans)
 TEST_F(FileWriterTest, TracesTemporaryDirectories)
 {
     TesselFileWriter w;
-    int module = -1;
-    for (int i = 0; i < Tracer::GetNumberOfModules(); i++)
-        if (Tracer::GetEntry(i).m_qs_Name == "TesselFileWriter")
-            module = i;
+    int module = TraceModuleIndex("TesselFileWriter");
     ASSERT_GE(module, 0);
     Tracer::SetActive(module, true);
     testing::internal::CaptureStderr();

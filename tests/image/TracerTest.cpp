@@ -22,10 +22,7 @@ std::vector<std::string> ModuleNames()
 
 int IndexOf(const char* name)
 {
-    for (int i = 0; i < Tracer::GetNumberOfModules(); i++)
-        if (Tracer::GetEntry(i).m_qs_Name == QLatin1String(name))
-            return i;
-    return -1;
+    return TraceModuleIndex(name);
 }
 
 std::string Traced(Tracer& t)

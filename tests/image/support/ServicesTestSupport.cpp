@@ -1,5 +1,7 @@
 #include "ServicesTestSupport.h"
 
+#include "Tracer.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -138,4 +140,12 @@ QByteArray RunProgram(const QString& program, const QStringList& arguments)
         return QByteArray();
     QByteArray out = process.readAllStandardOutput();
     return out.isNull() ? QByteArray("") : out;
+}
+
+int TraceModuleIndex(const QString& name)
+{
+    for (int i = 0; i < Tracer::GetNumberOfModules(); i++)
+        if (Tracer::GetEntry(i).m_qs_Name == name)
+            return i;
+    return -1;
 }

@@ -53,6 +53,9 @@ private:
     QByteArray m_qba_Data;
 };
 
+// Position of a trace module in the registry, -1 when it is not registered.
+int TraceModuleIndex(const QString& name);
+
 QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& data);
 // Runs a program with arguments (no shell); its standard output, or a null
