@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -201,4 +202,17 @@ TEST_F(BaseDataTest, SaveFailuresKeepTheOldFile)
     EXPECT_EQ(QDir(m_Dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"plain", "settings.rc"}));
     EXPECT_EQ(store.SaveFile(), 1);
     EXPECT_EQ(ReadAll(file).size(), qsizetype(original.size() + 4 + 100000 + 1));
+}
+
+// Settings kept elsewhere and linked into the home directory stay linked.
+TEST_F(BaseDataTest, SavesThroughASymbolicLink)
+{
+    QDir().mkdir(Path("dotfiles"));
+    ASSERT_TRUE(WriteAll(Path("dotfiles/tessel.rc"), "a=1\n"));
+    ASSERT_TRUE(QFile::link(Path("dotfiles/tessel.rc"), Path(".Tessel.rc")));
+    BaseData store(BaseData::CalculateFilename("Tessel"));
+    store.SetValue("b", 2);
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_TRUE(QFileInfo(Path(".Tessel.rc")).isSymLink());
+    EXPECT_EQ(ReadAll(Path("dotfiles/tessel.rc")), "a=1\nb=2\n");
 }

@@ -484,6 +484,19 @@ TEST_F(FileWriterTest, HostileArchives)
     }
 }
 
+TEST_F(FileWriterTest, SavesThroughASymbolicLink)
+{
+    QDir().mkdir(Path("real"));
+    ASSERT_EQ(WriteSmallDocument(Path("real/doc.tessel"), "old"), 0);
+    ASSERT_TRUE(QFile::link(Path("real/doc.tessel"), Path("link.tessel")));
+    ASSERT_EQ(WriteSmallDocument(Path("link.tessel"), "new"), 0);
+    EXPECT_TRUE(QFileInfo(Path("link.tessel")).isSymLink());
+    TesselFileWriter t;
+    EXPECT_EQ(ReadAll(t.GetIconFileForFile(Path("real/doc.tessel"))), "new");
+    t.DeleteTempIconFile();
+    EXPECT_EQ(QDir(Path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.tessel"});
+}
+
 TEST_F(FileWriterTest, StringListsAndBooleans)
 {
     QStringList list = {"first", "", "third", QString(2500, 'x'), QString(998, 'y'), "tab\there", "last"};
