@@ -102,8 +102,7 @@ TEST(Tracer, WritesOnlyWhileItsModuleIsOn)
 TEST(Tracer, NumbersUseAPointWhateverTheLocale)
 {
     CommaLocale comma;
-    if (!comma.IsActive())
-        GTEST_SKIP() << "no locale with a decimal comma";
+    ASSERT_TRUE(comma.IsActive()) << "no locale with a decimal comma could be made";
     char plain[16];
     snprintf(plain, sizeof(plain), "%.1f", 2.5);
     ASSERT_STREQ(plain, "2,5");
