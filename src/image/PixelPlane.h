@@ -1,0 +1,57 @@
+#ifndef TESSEL_PIXELPLANE_H
+#define TESSEL_PIXELPLANE_H
+
+// Raw helpers for PixelBuffer's whole-buffer work. A depth-1 buffer's rows are
+// runs of bits that may start inside a byte; these helpers move such runs in and
+// out of one byte per pixel (0 or 1) so that the bit rows can be handled like
+// 8-bit rows. Bits outside a run are never touched.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace PixelPlane
+{
+// Unpacks n bits starting at bit index first into n bytes of 0 or 1.
+void UnpackBits(const unsigned char* bits, size_t first, size_t n, unsigned char* out);
+// Packs n bytes (non-zero meaning 1) into the bits starting at bit index first.
+void PackBits(unsigned char* bits, size_t first, size_t n, const unsigned char* in);
+// Copies n bits from bit index srcFirst of src to bit index dstFirst of dst.
+void CopyBits(const unsigned char* src, size_t srcFirst, unsigned char* dst, size_t dstFirst, size_t n);
+// Number of worker threads worth using for a job of the given number of pixels.
+int WorkerCount(size_t pixels);
+// Runs body(begin, end) over [0, count) split into contiguous bands, one per
+// worker, joined before it returns. Inner band limits are multiples of align, so
+// that bands of depth-1 rows never share a byte when align is 8.
+template <typename Body> void ForBands(int count, int workers, int align, Body body);
+} // namespace PixelPlane
+
+#include <thread>
+#include <vector>
+
+template <typename Body> void PixelPlane::ForBands(int count, int workers, int align, Body body)
+{
+    if (workers <= 1 || count < 2 * workers * align) {
+        body(0, count);
+        return;
+    }
+    auto limit = [&](int w) {
+        if (w >= workers)
+            return count;
+        return (int)((long long)count * w / workers / align * align);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    for (int w = 1; w < workers; ++w) {
+        int begin = limit(w), end = limit(w + 1);
+        try {
+            threads.emplace_back([&body, begin, end] { body(begin, end); });
+        } catch (...) { // no thread to be had: do the band here
+            body(begin, end);
+        }
+    }
+    body(0, limit(1));
+    for (auto& t : threads)
+        t.join();
+}
+
+#endif
