@@ -63,6 +63,22 @@ void ExpectWindowShows(ImageFrame& view, PixelBuffer* image, const QRect& rect)
 }
 }
 
+TEST(ImageFrame, SpansConvertBetweenWindowAndImage)
+{
+    struct Case { int v, f, zoomed, divided, rest; };
+    const Case cases[] = {
+        {333, 1, 333, 333, 0}, {333, 2, 666, 166, 1}, {400, 3, 1200, 133, 1},
+        {333, -2, 166, 666, 0}, {7, -7, 1, 49, 0}, {6, -7, 0, 42, 0},
+    };
+    for (const Case& c : cases) {
+        int rest = -1;
+        EXPECT_EQ(ImageFrame::GetZoomedSize(c.v, c.f), c.zoomed) << c.v << " at " << c.f;
+        EXPECT_EQ(ImageFrame::DivideByZoom(c.v, c.f), c.divided) << c.v << " at " << c.f;
+        EXPECT_EQ(ImageFrame::GetZoomedPixelForArea(c.v, c.f, rest), c.divided) << c.v << " at " << c.f;
+        EXPECT_EQ(rest, c.rest) << c.v << " at " << c.f;
+    }
+}
+
 TEST(ImageFrame, NewViewShowsAWhitePlaceholderAndFillsItsRecord)
 {
     ImageFrame view(nullptr, 0, 0, 0);
