@@ -196,31 +196,28 @@ void DrawingArea::SetOverlay(const DrawingAreaOverlay& overlay)
     update(QRegion(old) | QRegion(m_o_Overlay.BoundingRect()));
 }
 
-void DrawingArea::SetOverlayLine(int x1, int y1, int x2, int y2)
+void DrawingArea::SetOverlayFigure(int shape, int x1, int y1, int x2, int y2)
 {
     DrawingAreaOverlay o;
-    o.m_e_Shape = DrawingAreaOverlay::Line;
+    o.m_e_Shape = DrawingAreaOverlay::Shape(shape);
     o.m_qp_A = QPoint(x1, y1);
     o.m_qp_B = QPoint(x2, y2);
     SetOverlay(o);
+}
+
+void DrawingArea::SetOverlayLine(int x1, int y1, int x2, int y2)
+{
+    SetOverlayFigure(DrawingAreaOverlay::Line, x1, y1, x2, y2);
 }
 
 void DrawingArea::SetOverlayRectangle(int x1, int y1, int x2, int y2)
 {
-    DrawingAreaOverlay o;
-    o.m_e_Shape = DrawingAreaOverlay::Rectangle;
-    o.m_qp_A = QPoint(x1, y1);
-    o.m_qp_B = QPoint(x2, y2);
-    SetOverlay(o);
+    SetOverlayFigure(DrawingAreaOverlay::Rectangle, x1, y1, x2, y2);
 }
 
 void DrawingArea::SetOverlayEllipse(int x1, int y1, int x2, int y2)
 {
-    DrawingAreaOverlay o;
-    o.m_e_Shape = DrawingAreaOverlay::Ellipse;
-    o.m_qp_A = QPoint(x1, y1);
-    o.m_qp_B = QPoint(x2, y2);
-    SetOverlay(o);
+    SetOverlayFigure(DrawingAreaOverlay::Ellipse, x1, y1, x2, y2);
 }
 
 void DrawingArea::StartOverlayPolyline(QPoint first)

@@ -73,6 +73,7 @@ protected:
 
 private:
     void SetOverlay(const DrawingAreaOverlay& overlay);
+    void SetOverlayFigure(int shape, int x1, int y1, int x2, int y2);
     void DrawOverlay(QImage& target, const QRect& area) const;
 
     int m_i_Width = 1;

@@ -52,11 +52,17 @@ void Selection::ShowOperation(const QString& name)
 void Selection::CallAndClear(Callback& slot, const QString& name, int reason, int type)
 {
     Callback cb = slot;
+    slot.Clear();
+    Call(cb, name, reason, type);
+}
+
+// The callback, name and type are copies: the call may re-arm and change them.
+void Selection::Call(Callback cb, QString name, int reason, int type)
+{
     SelectionCallbackData data;
     data.m_qs_OperationName = name;
     data.m_i_Reason = reason;
     data.m_i_SelectionType = type;
-    slot.Clear();
     cb.Execute(&data);
 }
 
@@ -126,25 +132,13 @@ void Selection::ExecuteRegularCallback()
         if (TraceActive())
             *this << "Selection goes to short time selection\n";
         ShowOperation(m_cb_Regular.IsEmpty() ? QString("") : m_qs_RegularName);
-        if (!m_cb_ShortTime.IsEmpty()) {
-            Callback cb = m_cb_ShortTime;
-            SelectionCallbackData data;
-            data.m_qs_OperationName = m_qs_ShortTimeName;
-            data.m_i_Reason = 1;
-            data.m_i_SelectionType = m_i_ShortTimeType;
-            cb.Execute(&data);
-        }
+        if (!m_cb_ShortTime.IsEmpty())
+            Call(m_cb_ShortTime, m_qs_ShortTimeName, 1, m_i_ShortTimeType);
         CleanUpShortTimeSelection();
         return;
     }
-    if (!m_cb_Regular.IsEmpty()) {
-        Callback cb = m_cb_Regular;
-        SelectionCallbackData data;
-        data.m_qs_OperationName = m_qs_RegularName;
-        data.m_i_Reason = 1;
-        data.m_i_SelectionType = m_i_RegularType;
-        cb.Execute(&data);
-    }
+    if (!m_cb_Regular.IsEmpty())
+        Call(m_cb_Regular, m_qs_RegularName, 1, m_i_RegularType);
 }
 
 void* Selection::MouseEventArrivedCB(void* self, void* argument)

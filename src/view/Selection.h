@@ -54,6 +54,7 @@ private:
     void CleanUpShortTimeSelection();
     void ExecuteRegularCallback();
     void CallAndClear(Callback& slot, const QString& name, int reason, int type);
+    static void Call(Callback cb, QString name, int reason, int type);
     void ShowOperation(const QString& name);
     void RubberBandEvent(int type, int eventType);
     void FreeDrawEvent(int eventType);

@@ -126,6 +126,19 @@ void Zoom::TraceArea(const char* title, int sx, int sy, int ex, int ey)
     *this << title << sx << "sy:" << sy << "ex:" << ex << "ey" << ey << "\n";
 }
 
+void Zoom::TraceDestinationArea(const char* title)
+{
+    int sx, sy, ex, ey;
+    m_r_DestinationArea.GetXYXY(sx, sy, ex, ey);
+    TraceArea(title, sx, sy, ex, ey);
+}
+
+void Zoom::TintedMasks(bool treat, const PixelBuffer*& selection, const PixelBuffer*& safety) const
+{
+    selection = (treat && m_b_SelectionMaskVisible) ? m_p_SourceBuffer->GetSelectionMask() : nullptr;
+    safety = (treat && m_b_SafetyMaskVisible) ? m_p_SourceBuffer->GetSafetyMask() : nullptr;
+}
+
 bool Zoom::ClippedDestination(int& sx, int& sy, int& ex, int& ey) const
 {
     if (m_r_DestinationArea.IsEmpty() || !m_p_DestinationImage)
@@ -227,8 +240,8 @@ void Zoom::DoZoom1To1WithMasks()
     if (sx > ex || sy > ey)
         return;
     if (m_p_SourceBuffer->GetDepth() == 32) {
-        const PixelBuffer* selection = m_b_SelectionMaskVisible ? m_p_SourceBuffer->GetSelectionMask() : nullptr;
-        const PixelBuffer* safety = m_b_SafetyMaskVisible ? m_p_SourceBuffer->GetSafetyMask() : nullptr;
+        const PixelBuffer *selection, *safety;
+        TintedMasks(true, selection, safety);
         for (int y = sy; y <= ey; ++y) {
             const int py = y + m_i_SourceTop;
             const Pixel* s = SourceRow32(m_p_SourceBuffer, sx + m_i_SourceLeft, py);
@@ -253,11 +266,7 @@ void Zoom::DoZoom1ToLargerWithMasks()
 void Zoom::DoZoom1ToLargerLoop(bool treat)
 {
     const int n = m_i_ZoomFactor;
-    {
-        int tsx, tsy, tex, tey;
-        m_r_DestinationArea.GetXYXY(tsx, tsy, tex, tey);
-        TraceArea("Zoom 1 to larger sx:", tsx, tsy, tex, tey);
-    }
+    TraceDestinationArea("Zoom 1 to larger sx:");
     int sx, sy, ex, ey;
     if (!ClippedDestination(sx, sy, ex, ey))
         return;
@@ -271,8 +280,8 @@ void Zoom::DoZoom1ToLargerLoop(bool treat)
     ex = std::min(ex, (w - m_i_SourceLeft) * n - 1);
     ey = std::min(ey, (h - m_i_SourceTop) * n - 1);
     if (m_p_SourceBuffer->GetDepth() == 32) {
-        const PixelBuffer* selection = (treat && m_b_SelectionMaskVisible) ? m_p_SourceBuffer->GetSelectionMask() : nullptr;
-        const PixelBuffer* safety = (treat && m_b_SafetyMaskVisible) ? m_p_SourceBuffer->GetSafetyMask() : nullptr;
+        const PixelBuffer *selection, *safety;
+        TintedMasks(treat, selection, safety);
         const size_t rowBytes = size_t(ex - sx + 1) * sizeof(Pixel);
         int builtRow = -1;
         const Pixel* built = nullptr;
@@ -321,11 +330,7 @@ void Zoom::DoZoom1ToSmallerWithMasks()
 void Zoom::DoZoom1ToSmallerLoop(bool treat)
 {
     const int s = -m_i_ZoomFactor;
-    {
-        int tsx, tsy, tex, tey;
-        m_r_DestinationArea.GetXYXY(tsx, tsy, tex, tey);
-        TraceArea("Zoom to smaller sx:", tsx, tsy, tex, tey);
-    }
+    TraceDestinationArea("Zoom to smaller sx:");
     int sx, sy, ex, ey;
     if (!ClippedDestination(sx, sy, ex, ey))
         return;
@@ -341,8 +346,8 @@ void Zoom::DoZoom1ToSmallerLoop(bool treat)
     ex = std::min(ex, sx + (w - bx + s - 1) / s - 1);
     ey = std::min(ey, sy + (h - by + s - 1) / s - 1);
     if (m_p_SourceBuffer->GetDepth() == 32) {
-        const PixelBuffer* selection = (treat && m_b_SelectionMaskVisible) ? m_p_SourceBuffer->GetSelectionMask() : nullptr;
-        const PixelBuffer* safety = (treat && m_b_SafetyMaskVisible) ? m_p_SourceBuffer->GetSafetyMask() : nullptr;
+        const PixelBuffer *selection, *safety;
+        TintedMasks(treat, selection, safety);
         for (int y = sy; y <= ey; ++y) {
             const int py = by + (y - sy) * s;
             const Pixel* src = SourceRow32(m_p_SourceBuffer, 0, py);

@@ -71,6 +71,9 @@ private:
     void ZoomGraphicObjects();
     void AddGridLines();
     void TraceArea(const char* title, int sx, int sy, int ex, int ey);
+    void TraceDestinationArea(const char* title);
+    // The masks whose tint is shown (null when not treating or not shown).
+    void TintedMasks(bool treat, const PixelBuffer*& selection, const PixelBuffer*& safety) const;
 
     GlobalStorage* m_p_GlobalStorage;
     int m_i_ZoomFactor = 1;

@@ -34,6 +34,15 @@ void SizeSurface(ImageFrame& view, int w, int h)
     QApplication::processEvents();
 }
 
+PixelBuffer* ShowFixedView(ImageFrame& view, int w, int h, unsigned seed)
+{
+    PixelBuffer* image = MakeRandomImage(w, h, seed);
+    view.ReplacePixelbuffer(image);
+    view.show();
+    QApplication::processEvents();
+    return image;
+}
+
 struct Receiver
 {
     std::vector<std::string> heard;
@@ -120,10 +129,7 @@ TEST(ImageFrame, NewViewShowsAWhitePlaceholderAndFillsItsRecord)
 TEST(ImageFrame, ShowsTheImageAndBackgroundBeyondIt)
 {
     ImageFrame view(nullptr, 1, 120, 90);
-    PixelBuffer* image = MakeRandomImage(50, 40, 11);
-    view.ReplacePixelbuffer(image);
-    view.show();
-    QApplication::processEvents();
+    PixelBuffer* image = ShowFixedView(view, 50, 40, 11);
     view.SetZoomFactor(2);
     QApplication::processEvents();
     const QImage shot = view.GetDrawingArea()->grab().toImage();
@@ -205,10 +211,7 @@ TEST(ImageFrame, ZoomKeepsTheCentreAndNeverRunsPastTheEnd)
 TEST(ImageFrame, RedrawBufferRegionRendersOnlyTheMappedRectangle)
 {
     ImageFrame view(nullptr, 1, 160, 120);
-    PixelBuffer* image = MakeRandomImage(100, 80, 14);
-    view.ReplacePixelbuffer(image);
-    view.show();
-    QApplication::processEvents();
+    PixelBuffer* image = ShowFixedView(view, 100, 80, 14);
     view.SetZoomAndRegion(4, RectRegion(10, 5, 1, 1));
     ASSERT_EQ(view.GetLeft(), 10);
     ASSERT_EQ(view.GetTop(), 5);
