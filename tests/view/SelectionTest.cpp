@@ -16,6 +16,7 @@
 #include "Selection.h"
 #include "StatusBar.h"
 #include "ViewTestSupport.h"
+#include "Zoom.h"
 
 namespace {
 // A tool's callback: logs every record and what the getters said at reason 1.
@@ -344,4 +345,22 @@ TEST_F(SelectionFixture, OtherTypesOnlyRecordTheState)
     EXPECT_EQ(selection->GetMouseEventType(), 2);
     EXPECT_EQ(selection->GetButtonState(), 1);
     EXPECT_EQ(area->GetOverlay().m_e_Shape, DrawingAreaOverlay::None);
+}
+
+TEST(SelectionLifetime, ADeletedEngineIsNoLongerCalled)
+{
+    GlobalStorage storage;
+    DrawingArea area(nullptr, &storage, 50, 50);
+    Zoom zoom(&storage);
+    MouseEvent mouse(&storage);
+    Selection* selection = new Selection(&storage);
+    Tool tool;
+    tool.selection = selection;
+    selection->ActivateSelection(4, "Go", tool.GetCallback());
+    SendMouseMove(&area, {3, 3}, Qt::NoButton);
+    EXPECT_EQ(tool.log.size(), 1u);
+    delete selection;
+    EXPECT_FALSE(mouse.HasEventCallback(Callback(Selection::MouseEventArrivedCB, selection)));
+    SendMouseMove(&area, {4, 4}, Qt::NoButton);
+    EXPECT_EQ(tool.log.size(), 1u);
 }
