@@ -202,8 +202,9 @@ TEST(DrawingArea, OverlayRepaintRegionCoversTheFigure)
                     ASSERT_TRUE(region.contains(QPoint(x, y))) << f.name << " " << x << "," << y;
                 }
         EXPECT_GT(inverted, 100) << f.name;
-        if (f.hollow)
+        if (f.hollow) {
             EXPECT_FALSE(region.contains(QPoint(200, 150))) << f.name << ": the inside is not repainted";
+        }
         area.ClearOverlay();
     }
 }
