@@ -298,6 +298,10 @@ TEST(ImageFrame, CursorUndoButtonAndShortcuts)
     QSignalSpy spy(&view, &ImageFrame::UndoClicked);
     QTest::mouseClick(view.GetUndoButton(), Qt::LeftButton);
     EXPECT_EQ(spy.count(), 1);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keyClick(view.GetDrawingArea(), Qt::Key_U); // the key does the same
+    EXPECT_EQ(spy.count(), 2);
     view.SetUndoText("Undo 3");
     EXPECT_EQ(view.GetUndoButton()->text(), "Undo 3");
 

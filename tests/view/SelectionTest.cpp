@@ -364,3 +364,12 @@ TEST(SelectionLifetime, ADeletedEngineIsNoLongerCalled)
     SendMouseMove(&area, {4, 4}, Qt::NoButton);
     EXPECT_EQ(tool.log.size(), 1u);
 }
+
+TEST_F(SelectionFixture, HandingBackBeforeAnyMouseEventIgnoresNothing)
+{
+    selection->ActivateShortTimeSelection(1, "Pipette", b.GetCallback());
+    selection->ActivateSelection(1, "Point", a.GetCallback());
+    EXPECT_EQ(b.log, (std::vector<std::string>{"Pipette:2:1"}));
+    Gesture({{4, 5}, {4, 5}});
+    EXPECT_EQ(a.log, (std::vector<std::string>{"Point:1:1"}));
+}
