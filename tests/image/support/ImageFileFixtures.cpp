@@ -3,6 +3,7 @@
 #include "PixelBuffer.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <cstdio>
 #include <cstdlib>
@@ -377,6 +378,22 @@ QByteArray BmpBytes(int width, int height, int bitsPerPixel, const std::vector<P
         bytes += row;
     }
     return bytes;
+}
+
+QStringList DocumentMembers(const QString& path)
+{
+    QProcess tar;
+    tar.start("tar", QStringList() << "-tzf" << path);
+    tar.waitForFinished(-1);
+    return QString::fromUtf8(tar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QByteArray DocumentEntry(const QString& path, const QString& member)
+{
+    QProcess tar;
+    tar.start("tar", QStringList() << "-xzOf" << path << "--" << member);
+    tar.waitForFinished(-1);
+    return tar.readAllStandardOutput();
 }
 
 bool WriteBytes(const QString& path, const QByteArray& bytes)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "Pixel.h"
@@ -74,6 +75,10 @@ bool WriteGif(const QString& path, int screenWidth, int screenHeight, const std:
 
 // A BMP file header plus information header and rows, bottom row first.
 QByteArray BmpBytes(int width, int height, int bitsPerPixel, const std::vector<Pixel>& pixels);
+
+// The members of a document archive in stored order, and one member's bytes.
+QStringList DocumentMembers(const QString& path);
+QByteArray DocumentEntry(const QString& path, const QString& member);
 
 bool WriteBytes(const QString& path, const QByteArray& bytes);
 QByteArray ReadBytes(const QString& path);
