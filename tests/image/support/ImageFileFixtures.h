@@ -14,6 +14,13 @@
 
 class PixelBuffer;
 
+// Readable QStrings in test failure messages.
+#include <ostream>
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace Fixture {
 
 // A deterministic, photo-like pixel (smooth gradients with some texture).
