@@ -3,6 +3,7 @@
 
 #include "Pixel.h"
 #include "PixelBuffer.h"
+#include "PixelRow.h"
 
 #include <QFile>
 
@@ -94,10 +95,8 @@ PixelBuffer* FileLoader::LoadFileBmp(QString fileName)
             fclose(file);
             return nullptr;
         }
-        Pixel* out = static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, height - 1 - r)));
-        const unsigned char* in = row;
-        for (int x = 0; x < width; x++, in += 3)
-            out[x] = ((Pixel)in[2] << 16) | ((Pixel)in[1] << 8) | in[0];
+        PixelRow::FromBgr(row, static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, height - 1 - r))),
+                          width);
     }
     delete[] row;
     fclose(file);

@@ -4,6 +4,7 @@
 
 #include "Pixel.h"
 #include "PixelBuffer.h"
+#include "PixelRow.h"
 #include "SafeFileSave.h"
 
 #include <QFile>
@@ -23,8 +24,7 @@ static void PngRowToImage(const unsigned char* source, PixelBuffer* image, int y
     int width = image->GetWidth();
     Pixel* row = RowWords(image, y);
     if (!alpha) {
-        for (int x = 0; x < width; x++, source += 3)
-            row[x] = ((Pixel)source[0] << 16) | ((Pixel)source[1] << 8) | source[2];
+        PixelRow::FromRgb(source, row, width);
         return;
     }
     PixelBuffer* mask = image->GetSelectionMask();
@@ -137,6 +137,11 @@ static int PngWriteImage(FILE* file, PixelBuffer* image, bool alpha)
     bool words = image->GetDepth() == 32;
     for (int y = 0; y < height; y++) {
         const Pixel* source = words ? RowWords(image, y) : nullptr;
+        if (source && !alpha) {
+            PixelRow::ToRgb(source, row, width);
+            png_write_row(png, row);
+            continue;
+        }
         unsigned char* out = row;
         for (int x = 0; x < width; x++) {
             Pixel p = source ? source[x] : image->Get(x, y);

@@ -3,6 +3,7 @@
 
 #include "Pixel.h"
 #include "PixelBuffer.h"
+#include "PixelRow.h"
 #include "SafeFileSave.h"
 
 #include <QFile>
@@ -89,12 +90,15 @@ int ReadDirect(TIFF* tif, TiffLayout layout, int width, int height, PixelBuffer*
         if (TIFFReadScanline(tif, line.data(), (uint32_t)y, 0) < 0)
             return -1;
         const unsigned char* in = line.data();
+        if (layout == LayoutRgb8 && target->GetDepth() == 32 && target->GetWidth() == width) {
+            // The common case goes straight into the image.
+            PixelRow::FromRgb(in, RowWords(target, y), width);
+            continue;
+        }
         if (layout == LayoutRgb8) {
-            for (int x = 0; x < width; x++, in += 3)
-                row[x] = ((Pixel)in[0] << 16) | ((Pixel)in[1] << 8) | in[2];
+            PixelRow::FromRgb(in, row.data(), width);
         } else if (layout == LayoutGrey8) {
-            for (int x = 0; x < width; x++)
-                row[x] = (Pixel)in[x] * 0x010101u;
+            PixelRow::FromGrey(in, row.data(), width);
         } else {
             for (int x = 0; x < width; x++)
                 row[x] = (in[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFFu : 0u;
@@ -217,14 +221,7 @@ static int TiffWriteImage(TIFF* tif, PixelBuffer* image)
     int result = 0;
     for (int y = 0; y < height && result == 0; y++) {
         if (depth == 32) {
-            const Pixel* row = RowWords(image, y);
-            unsigned char* out = line;
-            for (int x = 0; x < width; x++) {
-                Pixel p = row[x];
-                *out++ = (unsigned char)(p >> 16);
-                *out++ = (unsigned char)(p >> 8);
-                *out++ = (unsigned char)p;
-            }
+            PixelRow::ToRgb(RowWords(image, y), line, width);
         } else if (depth == 8) {
             for (int x = 0; x < width; x++)
                 line[x] = (unsigned char)image->Get(x, y);
