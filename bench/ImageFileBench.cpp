@@ -6,6 +6,7 @@
 // (replacing through a rename makes the file system write the data out).
 #include "FileLoader.h"
 #include "PixelBuffer.h"
+#include "PixelRow.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -39,10 +41,20 @@ Pixel PhotoPixel(int x, int y)
     return MakePixel(r, g, b);
 }
 
+std::vector<unsigned char> RgbBytes(PixelBuffer* image)
+{
+    std::vector<unsigned char> rgb((size_t)Width * Height * 3);
+    for (int y = 0; y < Height; y++)
+        PixelRow::ToRgb(static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y))),
+                        &rgb[(size_t)y * Width * 3], Width);
+    return rgb;
+}
+
 struct Files
 {
     QTemporaryDir dir;
     std::unique_ptr<PixelBuffer> image;
+    std::vector<unsigned char> rgb;
     QString Path(const char* name) const { return dir.path() + "/" + name; }
 
     Files()
@@ -56,18 +68,10 @@ struct Files
         loader.SaveFilePng(Path("photo.png"), image.get());
         loader.SaveFileTiff(Path("photo.tif"), image.get());
         // The same pixels as a PPM, the input cjpeg takes.
+        rgb = RgbBytes(image.get());
         FILE* ppm = fopen(QFile::encodeName(Path("photo.ppm")).constData(), "wb");
         fprintf(ppm, "P6\n%d %d\n255\n", Width, Height);
-        std::vector<unsigned char> row((size_t)Width * 3);
-        for (int y = 0; y < Height; y++) {
-            for (int x = 0; x < Width; x++) {
-                Pixel p = image->Get(x, y);
-                row[x * 3] = (unsigned char)PixelRed(p);
-                row[x * 3 + 1] = (unsigned char)PixelGreen(p);
-                row[x * 3 + 2] = (unsigned char)PixelBlue(p);
-            }
-            fwrite(row.data(), 1, row.size(), ppm);
-        }
+        fwrite(rgb.data(), 1, rgb.size(), ppm);
         fclose(ppm);
     }
 };
@@ -113,81 +117,8 @@ void RunTool(benchmark::State& state, const QString& program, const QStringList&
         state.SkipWithError((program + " failed").toStdString().c_str());
 }
 
-void ReadJpeg(benchmark::State& state)
-{
-    Files& files = Shared();
-    Timed(state, "ours:jpeg read", [&] {
-        FileLoader loader(nullptr);
-        delete loader.LoadFileJpeg(files.Path("photo.jpg"));
-    });
-}
+FileLoader s_Loader(nullptr);
 
-void Djpeg(benchmark::State& state)
-{
-    Files& files = Shared();
-    Timed(state, "jpeg read", [&] {
-        RunTool(state, "djpeg", {"-outfile", files.Path("out.ppm"), files.Path("photo.jpg")});
-    });
-}
-
-void WriteJpeg(benchmark::State& state)
-{
-    Files& files = Shared();
-    Timed(state, "ours:jpeg write", [&] {
-        FileLoader loader(nullptr);
-        QFile::remove(files.Path("out.jpg"));
-        loader.SaveFileJpeg(files.Path("out.jpg"), files.image.get());
-    });
-}
-
-void Cjpeg(benchmark::State& state)
-{
-    Files& files = Shared();
-    Timed(state, "jpeg write", [&] {
-        QFile::remove(files.Path("out2.jpg"));
-        RunTool(state, "cjpeg", {"-quality", "97", "-baseline", "-outfile", files.Path("out2.jpg"),
-                                 files.Path("photo.ppm")});
-    });
-}
-
-void ReadWriteTiff(benchmark::State& state)
-{
-    Files& files = Shared();
-    Timed(state, "ours:tiff copy", [&] {
-        FileLoader loader(nullptr);
-        std::unique_ptr<PixelBuffer> image(loader.LoadFileTif(files.Path("photo.tif")));
-        QFile::remove(files.Path("out.tif"));
-        loader.SaveFileTiff(files.Path("out.tif"), image.get());
-    });
-}
-
-void Tiffcp(benchmark::State& state)
-{
-    Files& files = Shared();
-    Timed(state, "tiff copy", [&] {
-        QFile::remove(files.Path("out2.tif"));
-        RunTool(state, "tiffcp", {files.Path("photo.tif"), files.Path("out2.tif")});
-    });
-}
-
-void ReadTiff(benchmark::State& state)
-{
-    Files& files = Shared();
-    Timed(state, "ours:tiff read", [&] {
-        FileLoader loader(nullptr);
-        delete loader.LoadFileTif(files.Path("photo.tif"));
-    });
-}
-
-void WriteTiff(benchmark::State& state)
-{
-    Files& files = Shared();
-    Timed(state, "ours:tiff write", [&] {
-        FileLoader loader(nullptr);
-        QFile::remove(files.Path("out.tif"));
-        loader.SaveFileTiff(files.Path("out.tif"), files.image.get());
-    });
-}
 
 // What libpng itself needs for the same file: rows into one buffer.
 void LibpngRead(const QString& path)
@@ -221,56 +152,69 @@ void LibpngWrite(const QString& path, const std::vector<unsigned char>& rgb)
     fclose(file);
 }
 
-void ReadPng(benchmark::State& state)
+// Each entry: the benchmark's name, the key pairing ours with its peer
+// ("ours:" marks ours), and the work of one iteration.
+struct Entry
 {
-    Files& files = Shared();
-    Timed(state, "ours:png read", [&] {
-        FileLoader loader(nullptr);
-        delete loader.LoadFilePng(files.Path("photo.png"));
-    });
-}
+    const char* name;
+    const char* key;
+    std::function<void(benchmark::State&, Files&)> work;
+};
 
-void LibpngReadPeer(benchmark::State& state)
-{
-    Files& files = Shared();
-    Timed(state, "png read", [&] { LibpngRead(files.Path("photo.png")); });
-}
+const Entry s_Entries[] = {
+    {"JpegRead/ours", "ours:jpeg read", [](benchmark::State&, Files& f) { delete s_Loader.LoadFileJpeg(f.Path("photo.jpg")); }},
+    {"JpegRead/djpeg", "jpeg read",
+     [](benchmark::State& s, Files& f) { RunTool(s, "djpeg", {"-outfile", f.Path("out.ppm"), f.Path("photo.jpg")}); }},
+    {"JpegWrite/ours", "ours:jpeg write",
+     [](benchmark::State&, Files& f) {
+         QFile::remove(f.Path("out.jpg"));
+         s_Loader.SaveFileJpeg(f.Path("out.jpg"), f.image.get());
+     }},
+    {"JpegWrite/cjpeg", "jpeg write",
+     [](benchmark::State& s, Files& f) {
+         QFile::remove(f.Path("out2.jpg"));
+         RunTool(s, "cjpeg", {"-quality", "97", "-baseline", "-outfile", f.Path("out2.jpg"), f.Path("photo.ppm")});
+     }},
+    {"TiffCopy/ours", "ours:tiff copy",
+     [](benchmark::State&, Files& f) {
+         std::unique_ptr<PixelBuffer> image(s_Loader.LoadFileTif(f.Path("photo.tif")));
+         QFile::remove(f.Path("out.tif"));
+         s_Loader.SaveFileTiff(f.Path("out.tif"), image.get());
+     }},
+    {"TiffCopy/tiffcp", "tiff copy",
+     [](benchmark::State& s, Files& f) {
+         QFile::remove(f.Path("out2.tif"));
+         RunTool(s, "tiffcp", {f.Path("photo.tif"), f.Path("out2.tif")});
+     }},
+    {"TiffRead/ours", "ours:tiff read", [](benchmark::State&, Files& f) { delete s_Loader.LoadFileTif(f.Path("photo.tif")); }},
+    {"TiffWrite/ours", "ours:tiff write",
+     [](benchmark::State&, Files& f) {
+         QFile::remove(f.Path("out.tif"));
+         s_Loader.SaveFileTiff(f.Path("out.tif"), f.image.get());
+     }},
+    {"PngRead/ours", "ours:png read", [](benchmark::State&, Files& f) { delete s_Loader.LoadFilePng(f.Path("photo.png")); }},
+    {"PngRead/libpng", "png read", [](benchmark::State&, Files& f) { LibpngRead(f.Path("photo.png")); }},
+    {"PngWrite/ours", "ours:png write",
+     [](benchmark::State&, Files& f) {
+         QFile::remove(f.Path("out.png"));
+         s_Loader.SaveFilePng(f.Path("out.png"), f.image.get());
+     }},
+    {"PngWrite/libpng", "png write",
+     [](benchmark::State&, Files& f) {
+         QFile::remove(f.Path("out2.png"));
+         LibpngWrite(f.Path("out2.png"), f.rgb);
+     }},
+};
 
-void WritePng(benchmark::State& state)
-{
-    Files& files = Shared();
-    Timed(state, "ours:png write", [&] {
-        FileLoader loader(nullptr);
-        loader.SaveFilePng(files.Path("out.png"), files.image.get());
-    });
-}
-
-void LibpngWritePeer(benchmark::State& state)
-{
-    Files& files = Shared();
-    std::vector<unsigned char> rgb((size_t)Width * Height * 3);
-    for (int y = 0; y < Height; y++)
-        for (int x = 0; x < Width; x++) {
-            Pixel p = files.image->Get(x, y);
-            unsigned char* out = &rgb[((size_t)y * Width + x) * 3];
-            out[0] = (unsigned char)PixelRed(p);
-            out[1] = (unsigned char)PixelGreen(p);
-            out[2] = (unsigned char)PixelBlue(p);
-        }
-    Timed(state, "png write", [&] { LibpngWrite(files.Path("out2.png"), rgb); });
-}
+const bool s_Registered = [] {
+    for (const Entry& entry : s_Entries)
+        benchmark::RegisterBenchmark(entry.name, [&entry](benchmark::State& state) {
+            Files& files = Shared();
+            Timed(state, entry.key, [&] { entry.work(state, files); });
+        })->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    return true;
+}();
 
 } // namespace
 
-BENCHMARK(ReadJpeg)->Name("JpegRead/ours")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(Djpeg)->Name("JpegRead/djpeg")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(WriteJpeg)->Name("JpegWrite/ours")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(Cjpeg)->Name("JpegWrite/cjpeg")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(ReadWriteTiff)->Name("TiffCopy/ours")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(Tiffcp)->Name("TiffCopy/tiffcp")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(ReadTiff)->Name("TiffRead/ours")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(WriteTiff)->Name("TiffWrite/ours")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(ReadPng)->Name("PngRead/ours")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(LibpngReadPeer)->Name("PngRead/libpng")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(WritePng)->Name("PngWrite/ours")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(LibpngWritePeer)->Name("PngWrite/libpng")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+

@@ -5,7 +5,6 @@
 #include "Pixel.h"
 #include "PixelBuffer.h"
 #include "PixelRow.h"
-#include "SafeFileSave.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
 
@@ -187,9 +186,8 @@ PixelBuffer* FileLoader::LoadFileJpeg(QString fileName)
         JpegClose();
         return nullptr;
     }
-    PixelBuffer* image = new PixelBuffer(width, height, 32, true, true, true);
-    if (!image->IsValid()) {
-        delete image;
+    PixelBuffer* image = CreateImage(width, height);
+    if (!image) {
         JpegClose();
         return nullptr;
     }
@@ -271,17 +269,5 @@ int FileLoader::SaveFileJpeg(QString fileName, PixelBuffer* image)
     if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0 || image->GetWidth() > 65500
         || image->GetHeight() > 65500)
         return -1;
-    int quality = JpegQuality();
-    SafeFileSave save(fileName);
-    if (!save.Open())
-        return -1;
-    FILE* file = fopen(save.GetTempPath(), "wb");
-    if (!file)
-        return -1;
-    int result = JpegCompress(file, image, quality);
-    if (fclose(file) != 0)
-        result = -1;
-    if (result == 0)
-        result = save.Commit();
-    return result;
+    return SaveThroughStream(fileName, image, JpegCompress, JpegQuality());
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 #include <tiffio.h>
@@ -170,8 +171,8 @@ PixelBuffer* FileLoader::LoadFileTif(QString fileName)
     int width, height;
     PixelBuffer* image = nullptr;
     if (TiffSize(tif, width, height)) {
-        image = new PixelBuffer(width, height, 32, true, true, true);
-        if (!image->IsValid() || ReadInto(tif, width, height, image) != 0) {
+        image = CreateImage(width, height);
+        if (image && ReadInto(tif, width, height, image) != 0) {
             delete image;
             image = nullptr;
         }
@@ -248,9 +249,12 @@ int FileLoader::SaveFileTiff(QString fileName, PixelBuffer* image)
     SafeFileSave save(fileName);
     if (!save.Open())
         return -1;
-    TIFF* tif = TIFFOpen(save.GetTempPath(), "w");
-    if (!tif)
+    int fd = save.TakeDescriptor();
+    TIFF* tif = TIFFFdOpen(fd, save.GetTempPath(), "w");
+    if (!tif) {
+        close(fd);
         return -1;
+    }
     int result = TiffWriteImage(tif, image);
     TIFFClose(tif);
     if (result == 0)

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 SafeFileSave::SafeFileSave(QString target)
-    : m_qba_Target(QFile::encodeName(target)), m_b_Open(false)
+    : m_qba_Target(QFile::encodeName(target)), m_b_Open(false), m_i_Descriptor(-1)
 {
 }
 
 SafeFileSave::~SafeFileSave()
 {
+    if (m_i_Descriptor >= 0)
+        close(m_i_Descriptor);
     if (m_b_Open)
         unlink(m_qba_TempPath.constData());
 }
@@ -30,16 +32,27 @@ bool SafeFileSave::Open()
     int fd = mkstemp(pattern.data());
     if (fd < 0)
         return false;
-    close(fd);
+    m_i_Descriptor = fd;
     m_qba_TempPath = pattern;
     m_b_Open = true;
     return true;
+}
+
+int SafeFileSave::TakeDescriptor()
+{
+    int fd = m_i_Descriptor;
+    m_i_Descriptor = -1;
+    return fd;
 }
 
 int SafeFileSave::Commit()
 {
     if (!m_b_Open)
         return -1;
+    if (m_i_Descriptor >= 0) {
+        close(m_i_Descriptor);
+        m_i_Descriptor = -1;
+    }
     // mkstemp makes the file private; give it the mode the old file had, or
     // the one a plain fopen would have given.
     struct stat old;

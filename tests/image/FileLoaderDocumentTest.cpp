@@ -17,12 +17,6 @@
 
 namespace {
 
-struct TemporaryHome
-{
-    QTemporaryDir dir;
-    TemporaryHome() { qputenv("HOME", QFile::encodeName(dir.path())); }
-} s_Home;
-
 using Image = std::unique_ptr<PixelBuffer>;
 
 // Stands in for the main window: writes one value in its structure and
@@ -62,12 +56,8 @@ protected:
     QString Path(const QString& name) const { return m_Dir.path() + "/" + name; }
     QString Compose(const QString& name, const std::function<void(TesselFileWriter&)>& compose)
     {
-        QString path = Path(name);
-        TesselFileWriter writer;
-        EXPECT_EQ(writer.OpenForWrite(path), 0);
-        compose(writer);
-        EXPECT_EQ(writer.Close(), 0);
-        return path;
+        EXPECT_TRUE(Fixture::ComposeDocument(Path(name), compose));
+        return Path(name);
     }
     QStringList TopLevelStarts(const QString& document)
     {

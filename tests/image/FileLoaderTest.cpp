@@ -17,13 +17,6 @@
 
 namespace {
 
-// Tests never touch the real home directory.
-struct TemporaryHome
-{
-    QTemporaryDir dir;
-    TemporaryHome() { qputenv("HOME", QFile::encodeName(dir.path())); }
-} s_Home;
-
 using Image = std::unique_ptr<PixelBuffer>;
 
 class FileLoaderTest : public ::testing::Test
