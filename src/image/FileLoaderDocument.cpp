@@ -43,7 +43,8 @@ PixelBuffer* FileLoader::LoadFileTessel(QString path, FileLoaderOptions* options
         if (key == "MainImage" && value == "PixelBuffer" && isStart) {
             delete image;
             image = new PixelBuffer(&writer);
-            if (!image->IsValid()) {
+            // A window shows only 32-bit images.
+            if (!image->IsValid() || image->GetDepth() != 32) {
                 delete image;
                 image = nullptr;
             }

@@ -184,12 +184,17 @@ TEST_F(FileLoaderDocumentTest, WithoutAGoodMainImageNothingIsLoadedOrApplied)
         w.FinishStructure();
         writerSection.WriteFile(&w, "MainFrame");
     });
+    std::unique_ptr<PixelBuffer> grey(new PixelBuffer(6, 4, 8, false, false, false));
+    QString greyImage = Compose("grey.tessel", [&](TesselFileWriter& w) {
+        grey->WriteFile(&w, "MainImage");
+        writerSection.WriteFile(&w, "MainFrame");
+    });
     QString sectionFirst = Compose("first.tessel", [&](TesselFileWriter& w) {
         writerSection.WriteFile(&w, "MainFrame");
         image->WriteFile(&w, "MainImage");
     });
     Fixture::WriteBytes(Path("text.tessel"), "not an archive");
-    for (const QString& path : {noImage, emptyImage, Path("text.tessel"), Path("missing.tessel")}) {
+    for (const QString& path : {noImage, emptyImage, greyImage, Path("text.tessel"), Path("missing.tessel")}) {
         FileLoaderOptions options = WithSection();
         EXPECT_EQ(m_Loader.LoadFile(path, &options), nullptr) << path.toStdString();
         EXPECT_EQ(m_Section.m_i_Loads, 0) << path.toStdString();
