@@ -25,6 +25,25 @@ int ClampInt(Int64 v)
     return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : (int)v;
 }
 
+// Region corners are held within +-2^30 so that a region's size still fits
+// an int; the view clips every region to the image anyway.
+const Int64 c_RegionLimit = (1 << 30) - 1;
+
+int RegionCoordinate(Int64 v)
+{
+    return (int)std::clamp(v, -c_RegionLimit, c_RegionLimit);
+}
+
+int RegionCoordinate(int v)
+{
+    return RegionCoordinate((Int64)v);
+}
+
+float RegionCoordinate(float v)
+{
+    return std::clamp(v, -(float)c_RegionLimit, (float)c_RegionLimit);
+}
+
 // a + d * i / n with the division truncating toward zero, free of overflow.
 Int64 StepValue(Int64 a, Int64 d, Int64 i, Int64 n)
 {
@@ -366,7 +385,7 @@ void BufferPainter::DrawHorizontalLine(PixelBuffer* target, PainterBrush* brush,
 void BufferPainter::DrawPoint(PixelBuffer* target, int x, int y)
 {
     DrawPixel(target, m_p_CurrentBorderBrush, x, y);
-    m_ChangedRegion.SetXYWH(x, y, 1, 1);
+    m_ChangedRegion.SetXYWH(RegionCoordinate(x), RegionCoordinate(y), 1, 1);
 }
 
 void BufferPainter::DrawLine(PixelBuffer* target, int x1, int y1, int x2, int y2)
@@ -456,7 +475,7 @@ void BufferPainter::BaseDrawLine(PixelBuffer* target, PainterBrush* brush, int x
         }
         for (Int64 y = std::max<Int64>(Y1, 0); y <= std::min(Y2, H - 1); y++)
             DrawHorizontalLine(target, brush, xa, xb, y);
-        region.SetXYXY(ClampInt(xa), ClampInt(Y1), ClampInt(xb), ClampInt(Y2));
+        region.SetXYXY(RegionCoordinate(xa), RegionCoordinate(Y1), RegionCoordinate(xb), RegionCoordinate(Y2));
         return;
     }
     if (dy == 0) {
@@ -470,9 +489,9 @@ void BufferPainter::BaseDrawLine(PixelBuffer* target, PainterBrush* brush, int x
         for (Int64 y = std::max<Int64>(ya, 0); y <= std::min(yb, H - 1); y++)
             DrawHorizontalLine(target, brush, X1, X2, y);
         if (yb >= ya)
-            region.SetXYXY(ClampInt(X1), ClampInt(ya), ClampInt(X2), ClampInt(yb));
+            region.SetXYXY(RegionCoordinate(X1), RegionCoordinate(ya), RegionCoordinate(X2), RegionCoordinate(yb));
         else
-            region.SetXYXY(ClampInt(X1), ClampInt(Y1), ClampInt(X2), ClampInt(Y1));
+            region.SetXYXY(RegionCoordinate(X1), RegionCoordinate(Y1), RegionCoordinate(X2), RegionCoordinate(Y1));
         return;
     }
     if (w == 1) {
@@ -481,7 +500,7 @@ void BufferPainter::BaseDrawLine(PixelBuffer* target, PainterBrush* brush, int x
         if (ClipSteps(X1, dx, n, 0, W - 1, lo, hi) && ClipSteps(Y1, dy, n, 0, H - 1, lo, hi))
             for (Int64 i = lo; i <= hi; i++)
                 DrawPixel(target, brush, (int)StepValue(X1, dx, i, n), (int)StepValue(Y1, dy, i, n));
-        region.SetXYXY(x1, y1, x2, y2);
+        region.SetXYXY(RegionCoordinate(x1), RegionCoordinate(y1), RegionCoordinate(x2), RegionCoordinate(y2));
         return;
     }
 
@@ -539,7 +558,7 @@ void BufferPainter::BaseDrawLine(PixelBuffer* target, PainterBrush* brush, int x
         DrawHorizontalLine(target, brush, left.x, right.x, y);
         advance(y, 1);
     }
-    region.SetXYXY(ClampInt(Lx), ClampInt(Ty), ClampInt(Rx), ClampInt(By));
+    region.SetXYXY(RegionCoordinate(Lx), RegionCoordinate(Ty), RegionCoordinate(Rx), RegionCoordinate(By));
 }
 
 void BufferPainter::DrawRectangle(PixelBuffer* target, int x1, int y1, int x2, int y2)
@@ -567,7 +586,7 @@ void BufferPainter::DrawRectangle(PixelBuffer* target, int x1, int y1, int x2, i
             run(m_p_CurrentInnerBrush, X1 + w, X2 - w, y);
         run(m_p_CurrentBorderBrush, X2 - w + 1, X2, y);
     }
-    m_ChangedRegion.SetXYXY(x1, y1, x2, y2);
+    m_ChangedRegion.SetXYXY(RegionCoordinate(X1), RegionCoordinate(Y1), RegionCoordinate(X2), RegionCoordinate(Y2));
 }
 
 void BufferPainter::DrawEllipseSimple(PixelBuffer* target, PainterBrush* brush, int cx, int cy, int rx, int ry)
@@ -591,7 +610,7 @@ void BufferPainter::DrawEllipseSimple(PixelBuffer* target, PainterBrush* brush, 
     }
 }
 
-void BufferPainter::DrawEllipseRow(PixelBuffer* target, int cx, Int64 y, int ixo, int ixi, bool ring)
+void BufferPainter::DrawEllipseRow(PixelBuffer* target, int cx, Int64 y, Int64 ixo, Int64 ixi, bool ring)
 {
     Int64 X = cx;
     if (!ring) {
@@ -622,10 +641,10 @@ void BufferPainter::DrawEllipse(PixelBuffer* target, int cx, int cy, int rx, int
         float ki = (float)irx * (float)irx / iry2;
         ForEachVisibleRowPair(cy, ry, target->GetHeight(), [&](Int64 j) {
             float xo = std::sqrt(ko * (float)((Int64)ry * ry - j * j));
-            int ixo = (int)(xo + 0.5f);
+            Int64 ixo = (Int64)(xo + 0.5f);
             if (j < iry) {
                 float xi = std::sqrt(ki * (float)(iry * iry - j * j));
-                int ixi = (int)(xi + 0.5f);
+                Int64 ixi = (Int64)(xi + 0.5f);
                 if (xo > 0) {
                     DrawEllipseRow(target, cx, (Int64)cy + j, ixo, ixi, true);
                     DrawEllipseRow(target, cx, (Int64)cy - j, ixo, ixi, true);
@@ -637,15 +656,18 @@ void BufferPainter::DrawEllipse(PixelBuffer* target, int cx, int cy, int rx, int
         });
         float xo = std::sqrt(ko * ry2);
         float xi = std::sqrt(ki * iry2);
-        DrawEllipseRow(target, cx, cy, (int)(xo + 0.5f), (int)(xi + 0.5f), true);
+        DrawEllipseRow(target, cx, cy, (Int64)(xo + 0.5f), (Int64)(xi + 0.5f), true);
     }
-    m_ChangedRegion.SetXYXY(ClampInt((Int64)cx - rx), ClampInt((Int64)cy - ry), ClampInt((Int64)cx + rx),
-                            ClampInt((Int64)cy + ry));
+    m_ChangedRegion.SetXYXY(RegionCoordinate((Int64)cx - rx), RegionCoordinate((Int64)cy - ry), RegionCoordinate((Int64)cx + rx),
+                            RegionCoordinate((Int64)cy + ry));
 }
 
 RectRegion BufferPainter::DrawEllipseSimple(PixelBuffer* target, PainterBrush* brush, float cx, float cy, float rx,
                                             float ry)
 {
+    RectRegion region;
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx) || !std::isfinite(ry))
+        return region;
     float k = rx * rx / (ry * ry);
     int height = target->GetHeight();
     auto row = [&](float ix, float yf) {
@@ -662,7 +684,7 @@ RectRegion BufferPainter::DrawEllipseSimple(PixelBuffer* target, PainterBrush* b
         auto rowPair = [&](Int64 j) {
             float x = std::sqrt(k * (ry * ry - (float)j * (float)j));
             if (x > 0) {
-                float ix = (float)(int)x;
+                float ix = std::trunc(x);
                 row(ix, cy + (float)j);
                 row(ix, cy - (float)j);
             }
@@ -683,10 +705,10 @@ RectRegion BufferPainter::DrawEllipseSimple(PixelBuffer* target, PainterBrush* b
     }
     float x = std::sqrt(k * ry * ry);
     if (x > 0)
-        row((float)(int)std::min(x, 2.0e9f), cy);
-    RectRegion region;
+        row(std::trunc(x), cy);
     float tcx = std::trunc(cx), tcy = std::trunc(cy);
-    region.SetXYXY(tcx - rx, tcy - ry, tcx + rx, tcy + ry);
+    region.SetXYXY(RegionCoordinate(tcx - rx), RegionCoordinate(tcy - ry), RegionCoordinate(tcx + rx),
+                   RegionCoordinate(tcy + ry));
     return region;
 }
 
@@ -748,8 +770,8 @@ void BufferPainter::DrawEdgesField(PixelBuffer* target, PainterBrush* brush, Buf
         for (int i = 0; i + 1 < line->GetNumber(); i += 2) {
             int xa = line->GetPoint(i), xb = line->GetPoint(i + 1);
             DrawHorizontalLine(target, brush, xa, xb, y);
-            region->AddPoint(xa, y);
-            region->AddPoint(xb, y);
+            region->AddPoint(RegionCoordinate(xa), y);
+            region->AddPoint(RegionCoordinate(xb), y);
         }
         if (y == INT_MAX)
             break;
@@ -890,7 +912,7 @@ void BufferPainter::DrawBrush(PixelBuffer* target, int x, int y)
     PixelBuffer* shape = m_p_CurrentBorderBrush->GetBrushShape();
     if (!shape)
         return;
-    m_ChangedRegion.SetXYWH(x, y, shape->GetWidth(), shape->GetHeight());
+    m_ChangedRegion.SetXYWH(RegionCoordinate(x), RegionCoordinate(y), shape->GetWidth(), shape->GetHeight());
     PainterBrush* brush = m_p_CurrentBorderBrush;
     ForEachShapePixel(shape, [&](int i, int j) { DrawPixel(target, brush, x + i, y + j); });
 }
@@ -900,7 +922,7 @@ void BufferPainter::DrawCopyBrush(PixelBuffer* target, int x, int y)
     PixelBuffer* shape = m_p_CurrentBorderBrush->GetBrushShape();
     if (!shape)
         return;
-    m_ChangedRegion.SetXYWH(x, y, shape->GetWidth(), shape->GetHeight());
+    m_ChangedRegion.SetXYWH(RegionCoordinate(x), RegionCoordinate(y), shape->GetWidth(), shape->GetHeight());
     int w = target->GetWidth(), h = target->GetHeight();
     ForEachShapePixel(shape, [&](int i, int j) {
         Int64 sx = (Int64)x + i + m_i_CopyOffsetX, sy = (Int64)y + j + m_i_CopyOffsetY;
@@ -931,7 +953,7 @@ void BufferPainter::DrawAirBrush(PixelBuffer* target, int x, int y)
     PixelBuffer* shape = m_p_CurrentBorderBrush->GetBrushShape();
     if (!shape)
         return;
-    m_ChangedRegion.SetXYWH(x, y, shape->GetWidth(), shape->GetHeight());
+    m_ChangedRegion.SetXYWH(RegionCoordinate(x), RegionCoordinate(y), shape->GetWidth(), shape->GetHeight());
     Int64 hw = shape->GetWidth() / 2, hh = shape->GetHeight() / 2;
     Int64 R = hw * hw + hh * hh;
     PainterBrush* brush = m_p_CurrentBorderBrush;
@@ -952,7 +974,7 @@ void BufferPainter::DrawSpeckle(PixelBuffer* target, int x, int y)
     if (!shape)
         return;
     int sw = shape->GetWidth(), sh = shape->GetHeight();
-    m_ChangedRegion.SetXYWH(x, y, sw, sh);
+    m_ChangedRegion.SetXYWH(RegionCoordinate(x), RegionCoordinate(y), sw, sh);
     PainterBrush* brush = m_p_CurrentBorderBrush;
     ForEachShapePixel(shape, [&](int i, int j) {
         if (m_p_Random->Random(m_i_SpeckleDivisor) != 0)
@@ -974,7 +996,7 @@ void BufferPainter::DrawSmear(PixelBuffer* target, int x, int y, int dx, int dy)
     if (!shape)
         return;
     int sw = shape->GetWidth(), sh = shape->GetHeight();
-    m_ChangedRegion.SetXYWH(x, y, sw, sh);
+    m_ChangedRegion.SetXYWH(RegionCoordinate(x), RegionCoordinate(y), sw, sh);
     if (!m_p_SmearBuffer || m_p_SmearBuffer->GetWidth() != sw || m_p_SmearBuffer->GetHeight() != sh
         || m_p_SmearBuffer->GetDepth() != target->GetDepth()) {
         delete m_p_SmearBuffer;

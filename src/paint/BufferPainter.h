@@ -108,7 +108,7 @@ private:
     void DrawEdgesField(PixelBuffer* target, PainterBrush* brush, BufferPainterEdges* edges, RectRegion* region);
     void FillPolygon(PixelBuffer* target, const std::vector<PixelCoordinate>& points, RectRegion* region);
     void ApplyFilter(PixelBuffer* target, int x, int y);
-    void DrawEllipseRow(PixelBuffer* target, int cx, long long y, int ixo, int ixi, bool ring);
+    void DrawEllipseRow(PixelBuffer* target, int cx, long long y, long long ixo, long long ixi, bool ring);
     Pixel AirBrushColor(Pixel a, Pixel b, int percent);
 
     PainterBrush m_BorderBrush;
