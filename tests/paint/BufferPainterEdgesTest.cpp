@@ -101,3 +101,52 @@ TEST(BufferPainterEdges, EdgesEnterOneCrossingPerRow)
     EXPECT_EQ(last, -2);
     EXPECT_EQ(Crossings(flat.GetLine(2)), (std::vector<int>{8}));
 }
+
+namespace {
+
+// The edge walk step by step: every step from the start step, a point entered
+// when its row lies past the last entered one. The row before the start
+// counts as entered; for an edge going on in the previous direction that is
+// its start row, which the previous edge entered.
+void WalkEdge(BufferPainterEdges* edges, PixelCoordinate from, PixelCoordinate to, int& lastDirection)
+{
+    int dx = to.x - from.x, dy = to.y - from.y;
+    if (dy == 0)
+        return;
+    int s = dy > 0 ? 1 : -1;
+    bool turnsBack = (lastDirection < 0 && dy > 0) || (lastDirection > 0 && dy < 0);
+    int start = turnsBack ? 0 : 1;
+    int n = std::max(std::abs(dx), std::abs(dy));
+    int entered = turnsBack ? from.y - s : from.y;
+    for (int i = start; i <= n; i++) {
+        int x = from.x + dx * i / n, y = from.y + dy * i / n;
+        if ((y - entered) * s > 0) {
+            edges->AddLinePoint(x, y);
+            entered = y;
+        }
+    }
+    lastDirection = dy;
+}
+
+} // namespace
+
+TEST(BufferPainterEdges, RowFormulaMatchesTheStepWalk)
+{
+    unsigned int state = 99;
+    auto next = [&](int lo, int hi) {
+        state = state * 1103515245u + 12345u;
+        return lo + (int)((state >> 8) % (unsigned)(hi - lo + 1));
+    };
+    for (int round = 0; round < 300; round++) {
+        PixelCoordinate from{next(-40, 40), next(-40, 40)}, to{next(-40, 40), next(-40, 40)};
+        int lastA = next(-3, 3), lastB = lastA;
+        // Rows partly outside the table are left out by both.
+        BufferPainterEdges fast(-20, 25), walked(-20, 25);
+        BufferPainter::CalculateEdgesOfLine(&fast, from, to, lastA);
+        WalkEdge(&walked, from, to, lastB);
+        EXPECT_EQ(lastA, lastB);
+        for (int y = -20; y <= 25; y++)
+            ASSERT_EQ(Crossings(fast.GetLine(y)), Crossings(walked.GetLine(y)))
+                << round << ": " << from.x << "," << from.y << " -> " << to.x << "," << to.y << " row " << y;
+    }
+}

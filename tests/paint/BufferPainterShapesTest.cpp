@@ -427,3 +427,34 @@ TEST(BufferPainterShapes, FarAwayFiguresStayCheap)
     outline.DrawSpline(spline.get(), &square, true);
     EXPECT_EQ(CountValue(spline.get(), c_Inner), 100);
 }
+
+TEST(BufferPainterShapes, DirectRowWritingMatchesThePixelPipeline)
+{
+    // A 1 x 1 pattern of the border colour paints the same pixels through the
+    // full pipeline that the plain colour writes directly.
+    std::unique_ptr<PixelBuffer> dot(MakeImage(1, 1, c_Border));
+    for (bool oneTime : {false, true})
+        for (int factor : {0, 35}) {
+            auto direct = Canvas(40, 40), piped = Canvas(40, 40);
+            for (PixelBuffer* t : {direct.get(), piped.get()}) {
+                for (int i = 0; i < 1600; i++)
+                    t->SetRaw(i % 40, i / 40, MakePixel(i % 256, (i * 7) % 256, 100));
+                t->CreateUsedPixelMask(1, false);
+            }
+            Painter a(5), b(5);
+            b.SetBorderDrawMode(1);
+            b.SetBorderPattern(dot.get());
+            for (Painter* p : {&a, &b}) {
+                p->SetOneTimeDraw(oneTime);
+                p->SetTransparencyEnable(true);
+                p->SetTransparencyFactor(factor);
+                p->SetDrawInnerEnable(false);
+            }
+            for (auto [p, t] : {std::pair{&a, direct.get()}, {&b, piped.get()}}) {
+                p->DrawEllipse(t, 20, 20, 15, 11);
+                p->DrawLine(t, 0, 3, 39, 30);
+                p->DrawRectangle(t, 5, 5, 30, 25);
+            }
+            EXPECT_TRUE(direct->CompareBuffer(piped.get(), false)) << oneTime << " " << factor;
+        }
+}
