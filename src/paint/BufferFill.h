@@ -32,6 +32,13 @@ public:
 
 private:
     bool HasToFill(int x, int y) const;
+    // The scan-line walk with the test given as a function object, so that
+    // the common case runs without calls per pixel.
+    template <typename Test> void Scan(int x, int y, Test test);
+    // The same area found span by span on a byte map of the fillable pixels,
+    // built row by row as the fill reaches it, for a 1-bit mark buffer and
+    // an image of 32-bit rows. False when it could not run.
+    bool SpanFill(int x, int y);
     void FillPoint(int x, int y);
     void Push(int x, int y);
     bool Pop(int& x, int& y);
