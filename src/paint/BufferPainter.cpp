@@ -488,10 +488,7 @@ void BufferPainter::BaseDrawLine(PixelBuffer* target, PainterBrush* brush, int x
         }
         for (Int64 y = std::max<Int64>(ya, 0); y <= std::min(yb, H - 1); y++)
             DrawHorizontalLine(target, brush, X1, X2, y);
-        if (yb >= ya)
-            region.SetXYXY(RegionCoordinate(X1), RegionCoordinate(ya), RegionCoordinate(X2), RegionCoordinate(yb));
-        else
-            region.SetXYXY(RegionCoordinate(X1), RegionCoordinate(Y1), RegionCoordinate(X2), RegionCoordinate(Y1));
+        region.SetXYXY(RegionCoordinate(X1), RegionCoordinate(ya), RegionCoordinate(X2), RegionCoordinate(yb));
         return;
     }
     if (w == 1) {

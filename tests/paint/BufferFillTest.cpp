@@ -171,3 +171,48 @@ TEST(BufferFill, MarkedAreaIsPaintedByTheBrush)
     EXPECT_EQ(image->Get(5, 0), 0x000000u);
     ExpectRegion(painter.GetChangedRegion(), 0, 0, 3, 7);
 }
+
+TEST(BufferFill, SpanSearchMarksWhatTheSeedWalkMarks)
+{
+    // The seed walk runs when the mark buffer has an active safety mask; an
+    // all-clear one protects nothing, so both must mark the same pixels.
+    unsigned int state = 7;
+    auto next = [&](int n) {
+        state = state * 1103515245u + 12345u;
+        return (int)((state >> 8) % (unsigned)n);
+    };
+    for (int round = 0; round < 12; round++) {
+        int w = 20 + next(60), h = 10 + next(40);
+        auto image = Image(w, h, 0);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                image->SetRaw(x, y, MakePixel(100 + next(40), 100, 100 + next(20)));
+        int sx = next(w), sy = next(h), distance = round % 3 == 0 ? 0 : 20 + next(30);
+        std::unique_ptr<PixelBuffer> spanMark(new PixelBuffer(image.get(), 1, false, false, true));
+        std::unique_ptr<PixelBuffer> walkMark(new PixelBuffer(image.get(), 1, false, true, true));
+        walkMark->SetSafetyMaskActive(true);
+        for (int i = 0; i < w * h / 10; i++) { // some pixels marked before
+            int x = next(w), y = next(h);
+            spanMark->SetRaw(x, y, 1);
+            walkMark->SetRaw(x, y, 1);
+        }
+        BufferFill span, walk;
+        for (auto [fill, mark] : {std::pair{&span, spanMark.get()}, {&walk, walkMark.get()}}) {
+            fill->SetColorDistance(distance);
+            fill->m_p_Image = image.get();
+            fill->m_p_MarkBuffer = mark;
+            fill->m_ui_FillValue = 1;
+            fill->m_ui_ReplaceColor = image->Get(sx, sy);
+            fill->StartFill(sx, sy);
+        }
+        EXPECT_EQ(span.GetFilledCount(), walk.GetFilledCount()) << round;
+        RectRegion a = span.GetChangedRegion(), b = walk.GetChangedRegion();
+        EXPECT_EQ(a.GetStartX(), b.GetStartX());
+        EXPECT_EQ(a.GetStartY(), b.GetStartY());
+        EXPECT_EQ(a.GetEndX(), b.GetEndX());
+        EXPECT_EQ(a.GetEndY(), b.GetEndY());
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                ASSERT_EQ(spanMark->Get(x, y), walkMark->Get(x, y)) << round << ": " << x << "," << y;
+    }
+}
