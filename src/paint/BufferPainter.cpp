@@ -465,30 +465,26 @@ void BufferPainter::BaseDrawLine(PixelBuffer* target, PainterBrush* brush, int x
     Int64 dx = X2 - X1, dy = Y2 - Y1;
     Int64 H = target->GetHeight(), W = target->GetWidth();
 
-    if (dx == 0) {
-        if (Y1 > Y2)
-            std::swap(Y1, Y2);
-        Int64 xa = X1, xb = X1;
+    if (dx == 0 || dy == 0) {
+        // A straight line: a band of w pixels across, centred by w / 2.
+        bool vertical = dx == 0;
+        Int64 from = vertical ? Y1 : X1, to = vertical ? Y2 : X2;
+        if (from > to)
+            std::swap(from, to);
+        Int64 a = vertical ? X1 : Y1, b = a;
         if (w != 1) {
-            xa = X1 - w / 2;
-            xb = xa + w - 1;
+            a -= w / 2;
+            b = a + w - 1;
         }
-        for (Int64 y = std::max<Int64>(Y1, 0); y <= std::min(Y2, H - 1); y++)
-            DrawHorizontalLine(target, brush, xa, xb, y);
-        region.SetXYXY(RegionCoordinate(xa), RegionCoordinate(Y1), RegionCoordinate(xb), RegionCoordinate(Y2));
-        return;
-    }
-    if (dy == 0) {
-        if (X1 > X2)
-            std::swap(X1, X2);
-        Int64 ya = Y1, yb = Y1;
-        if (w != 1) {
-            ya = Y1 - w / 2;
-            yb = ya + w - 1;
+        if (vertical) {
+            for (Int64 y = std::max<Int64>(from, 0); y <= std::min(to, H - 1); y++)
+                DrawHorizontalLine(target, brush, a, b, y);
+            region.SetXYXY(RegionCoordinate(a), RegionCoordinate(from), RegionCoordinate(b), RegionCoordinate(to));
+        } else {
+            for (Int64 y = std::max<Int64>(a, 0); y <= std::min(b, H - 1); y++)
+                DrawHorizontalLine(target, brush, from, to, y);
+            region.SetXYXY(RegionCoordinate(from), RegionCoordinate(a), RegionCoordinate(to), RegionCoordinate(b));
         }
-        for (Int64 y = std::max<Int64>(ya, 0); y <= std::min(yb, H - 1); y++)
-            DrawHorizontalLine(target, brush, X1, X2, y);
-        region.SetXYXY(RegionCoordinate(X1), RegionCoordinate(ya), RegionCoordinate(X2), RegionCoordinate(yb));
         return;
     }
     if (w == 1) {
