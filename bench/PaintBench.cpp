@@ -118,6 +118,29 @@ void BM_FloodFillNoisy2000Tolerance30(benchmark::State& state)
 }
 BENCHMARK(BM_FloodFillNoisy2000Tolerance30)->Unit(benchmark::kMillisecond);
 
+// The paint panel's fill tool: the fill marks, the brush paints the marks.
+void BM_FillToolNoisy2000Tolerance30(benchmark::State& state)
+{
+    auto image = NoisyArea(2000, 2000);
+    image->SetRaw(1000, 1000, MakePixel(128, 128, 128));
+    std::unique_ptr<PixelBuffer> target(new PixelBuffer(image.get()));
+    BufferPainter painter;
+    painter.SetBorderColor(0x3366CC);
+    for (auto _ : state) {
+        PixelBuffer mark(image.get(), 1, false, false, true);
+        BufferFill fill;
+        fill.SetColorDistance(30);
+        fill.m_p_Image = image.get();
+        fill.m_p_MarkBuffer = &mark;
+        fill.m_ui_FillValue = 1;
+        fill.m_ui_ReplaceColor = image->Get(1000, 1000);
+        fill.StartFill(1000, 1000);
+        RectRegion region = fill.GetChangedRegion();
+        painter.DrawMarkedPixel(target.get(), &mark, &region);
+    }
+}
+BENCHMARK(BM_FillToolNoisy2000Tolerance30)->Unit(benchmark::kMillisecond);
+
 void BM_FilledFreeFigure10000Points(benchmark::State& state)
 {
     auto image = Photo(4000, 3000);

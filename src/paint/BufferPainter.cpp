@@ -1039,14 +1039,19 @@ void BufferPainter::DrawMarkedPixel(PixelBuffer* target, PixelBuffer* mark, Rect
     int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
     PainterBrush* brush = m_p_CurrentBorderBrush;
     for (int y = y0; y <= y1; y++) {
+        // Runs of marked pixels, painted left to right like single pixels.
         for (int x = x0; x <= x1; x++) {
             if (mark->Get(x, y) == 0)
                 continue;
-            DrawPixel(target, brush, x, y);
+            int end = x;
+            while (end < x1 && mark->Get(end + 1, y) != 0)
+                end++;
+            DrawHorizontalLine(target, brush, x, end, y);
             minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
+            maxX = std::max(maxX, end);
             minY = std::min(minY, y);
             maxY = y;
+            x = end;
         }
     }
     if (minX <= maxX)

@@ -17,6 +17,8 @@ PainterBrush::~PainterBrush()
 
 void PainterBrush::SetPattern(PixelBuffer* pattern)
 {
+    if (pattern && pattern == m_p_Pattern)
+        return;
     delete m_p_Pattern;
     m_p_Pattern = nullptr;
     if (pattern) {
