@@ -458,3 +458,85 @@ TEST(BufferPainterShapes, DirectRowWritingMatchesThePixelPipeline)
             EXPECT_TRUE(direct->CompareBuffer(piped.get(), false)) << oneTime << " " << factor;
         }
 }
+
+namespace {
+
+// The wide oblique line as its rules read, walker loop by walker loop, into
+// a 0/1 grid of the given size (pixels outside are dropped).
+std::vector<int> WalkedWideLine(int x1, int y1, int x2, int y2, int w, int width, int height)
+{
+    std::vector<int> grid(width * height, 0);
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    int dx = x2 - x1, dy = y2 - y1;
+    float L = std::sqrt((float)(dx * dx + dy * dy));
+    float h = w * 0.5f;
+    int ia = (int)(h * (float)std::abs(dy) / L + 0.5f), ib = (int)(h * (float)dx / L + 0.5f);
+    int Tx, Ty, Lx, Ly, Rx, Ry, Bx, By, P, Q;
+    if (y2 > y1) {
+        Tx = x1 + ia, Ty = y1 - ib, Lx = x1 - ia, Ly = y1 + ib, Rx = x2 + ia, Ry = y2 - ib, Bx = x2 - ia, By = y2 + ib;
+        P = dx, Q = dy;
+    } else {
+        Lx = x1 - ia, Ly = y1 - ib, Bx = x1 + ia, By = y1 + ib, Tx = x2 - ia, Ty = y2 - ib, Rx = x2 + ia, Ry = y2 + ib;
+        P = -dy, Q = dx;
+    }
+    int xl = Tx, xr = Tx, eL = P / 2 - Q / 2, eR = Q / 2 - P / 2;
+    while (eL < 0) { xl--; eL += P; }
+    while (eR < 0) { xr++; eR += Q; }
+    xl = std::max(xl, Lx);
+    xr = std::min(xr, Rx);
+    for (int y = Ty; y <= By; y++) {
+        for (int x = std::min(xl, xr); x <= std::max(xl, xr); x++)
+            if (x >= 0 && y >= 0 && x < width && y < height)
+                grid[y * width + x] = 1;
+        if (y < Ly) {
+            eL -= Q;
+            while (eL < 0) { xl--; eL += P; }
+            xl = std::max(xl, Lx);
+        } else if (y > Ly) {
+            eL -= P;
+            while (eL <= 0) { xl++; eL += Q; }
+            xl = std::min(xl, Bx);
+        } else {
+            xl = Lx;
+            eL = Q / 2;
+        }
+        if (y < Ry) {
+            eR -= P;
+            while (eR < 0) { xr++; eR += Q; }
+            xr = std::min(xr, Rx);
+        } else if (y > Ry) {
+            eR -= Q;
+            while (eR < 0) { xr--; eR += P; }
+            xr = std::max(xr, Bx);
+        } else {
+            xr = Rx;
+            eR = P / 2;
+        }
+    }
+    return grid;
+}
+
+} // namespace
+
+TEST(BufferPainterShapes, WideLineWalkersMatchTheirLoopByLoopReading)
+{
+    Sequence seq;
+    for (int round = 0; round < 200; round++) {
+        int x1 = seq.Next(-40, 60), y1 = seq.Next(-40, 60), x2 = seq.Next(-40, 60), y2 = seq.Next(-40, 60);
+        int w = seq.Next(2, 25);
+        if (x1 == x2 || y1 == y2)
+            continue;
+        auto image = Canvas(24, 24);
+        Painter painter(w);
+        painter.DrawLine(image.get(), x1, y1, x2, y2);
+        std::vector<int> expected = WalkedWideLine(x1, y1, x2, y2, w, 24, 24);
+        for (int y = 0; y < 24; y++)
+            for (int x = 0; x < 24; x++)
+                ASSERT_EQ(image->Get(x, y) == c_Border, expected[y * 24 + x] == 1)
+                    << round << ": " << x1 << "," << y1 << " -> " << x2 << "," << y2 << " w " << w << " at " << x
+                    << "," << y;
+    }
+}
