@@ -561,17 +561,17 @@ PixelBuffer* PixelBuffer::Rotate(double angle)
     if (m_p_UsedPixelMask)
         pairs.push_back(Pair(m_p_UsedPixelMask, this, result->m_p_UsedPixelMask, 0));
     // Source index of turned-frame position (sx, sy) for each number of quarter turns.
-    long long base[4] = {0, (long long)(W - 1) * w, (long long)(H - 1) * w + (W - 1), H - 1};
-    long long stepX[4] = {1, -w, -1, w}, stepY[4] = {w, 1, -w, -1};
-    long long a = base[q], bx = stepX[q], by = stepY[q];
-    int nw = (int)newWidth;
-    MapRows(pairs, nw, (int)newHeight, [&](int j, int* idx) {
-        double sj = s * j, cj = c * j;
+    const int base[4] = {0, (W - 1) * w, (H - 1) * w + (W - 1), H - 1};
+    const int stepX[4] = {1, -w, -1, w}, stepY[4] = {w, 1, -w, -1};
+    const int a = base[q], bx = stepX[q], by = stepY[q], nw = (int)newWidth, off = offset;
+    const double cr = c, sr = s;
+    MapRows(pairs, nw, (int)newHeight, [=](int j, int* __restrict idx) {
+        const double sj = sr * j, cj = cr * j;
         for (int i = 0; i < nw; ++i) {
-            double u = i - offset;
-            int sx = (int)(c * u + sj), sy = (int)(-s * u + cj);
+            double u = i - off;
+            int sx = (int)(cr * u + sj), sy = (int)(-sr * u + cj);
             bool inside = sx >= 0 && sx < W && sy >= 0 && sy < H;
-            idx[i] = inside ? (int)(a + sx * bx + sy * by) : -1;
+            idx[i] = inside ? a + sx * bx + sy * by : -1;
         }
     });
     return result;
