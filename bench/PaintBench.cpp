@@ -85,6 +85,19 @@ std::unique_ptr<PixelBuffer> NoisyArea(int w, int h)
     return image;
 }
 
+// The paint panel's fill from the centre of a 2000 x 2000 image into a mark.
+BufferFill FillFromCentre(PixelBuffer* image, PixelBuffer* mark)
+{
+    BufferFill fill;
+    fill.SetColorDistance(30);
+    fill.m_p_Image = image;
+    fill.m_p_MarkBuffer = mark;
+    fill.m_ui_FillValue = 1;
+    fill.m_ui_ReplaceColor = image->Get(1000, 1000);
+    fill.StartFill(1000, 1000);
+    return fill;
+}
+
 void BM_FloodFillNoisy2000Tolerance30(benchmark::State& state)
 {
     auto image = NoisyArea(2000, 2000);
@@ -105,14 +118,7 @@ void BM_FloodFillNoisy2000Tolerance30(benchmark::State& state)
     int filled = 0;
     for (auto _ : state) {
         PixelBuffer mark(image.get(), 1, false, false, true);
-        BufferFill fill;
-        fill.SetColorDistance(30);
-        fill.m_p_Image = image.get();
-        fill.m_p_MarkBuffer = &mark;
-        fill.m_ui_FillValue = 1;
-        fill.m_ui_ReplaceColor = image->Get(1000, 1000);
-        fill.StartFill(1000, 1000);
-        filled = fill.GetFilledCount();
+        filled = FillFromCentre(image.get(), &mark).GetFilledCount();
     }
     state.counters["filled"] = filled;
 }
@@ -128,14 +134,7 @@ void BM_FillToolNoisy2000Tolerance30(benchmark::State& state)
     painter.SetBorderColor(0x3366CC);
     for (auto _ : state) {
         PixelBuffer mark(image.get(), 1, false, false, true);
-        BufferFill fill;
-        fill.SetColorDistance(30);
-        fill.m_p_Image = image.get();
-        fill.m_p_MarkBuffer = &mark;
-        fill.m_ui_FillValue = 1;
-        fill.m_ui_ReplaceColor = image->Get(1000, 1000);
-        fill.StartFill(1000, 1000);
-        RectRegion region = fill.GetChangedRegion();
+        RectRegion region = FillFromCentre(image.get(), &mark).GetChangedRegion();
         painter.DrawMarkedPixel(target.get(), &mark, &region);
     }
 }
