@@ -475,24 +475,38 @@ void PixelBuffer::ConvertColors(unsigned char* redTable, unsigned char* greenTab
     if (me.depth != 32)
         for (unsigned v = 0; v < 256; ++v)
             small[v] = StoreValue(me.depth, convert(v));
-    int w = me.width;
-    PixelPlane::ForBands(me.height, PixelPlane::WorkerCount(me.Pixels()), 8, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            size_t i = (size_t)y * w;
-            for (int x = 0; x < w; ++x, ++i) {
-                if (selBits && !BitAt(selBits, i))
-                    continue;
-                if (safeBits && BitAt(safeBits, i))
-                    continue;
-                if (me.depth == 32) {
-                    auto* p = (unsigned int*)me.data + i;
-                    *p = convert(*p);
-                } else if (me.depth == 8) {
-                    me.data[i] = (unsigned char)small[me.data[i]];
-                } else {
-                    PutBit(me.data, i, small[BitAt(me.data, i)] != 0);
-                }
+    auto one = [&](size_t i) {
+        if (me.depth == 32) {
+            auto* p = (unsigned int*)me.data + i;
+            *p = convert(*p);
+        } else if (me.depth == 8) {
+            me.data[i] = (unsigned char)small[me.data[i]];
+        } else {
+            PutBit(me.data, i, small[BitAt(me.data, i)] != 0);
+        }
+    };
+    auto allowed = [&](size_t i) { return (!selBits || BitAt(selBits, i)) && !(safeBits && BitAt(safeBits, i)); };
+    size_t n = me.Pixels();
+    // Eight pixels a mask byte: whole bytes of the masks decide eight pixels at once.
+    PixelPlane::ForBands((int)((n + 7) / 8), PixelPlane::WorkerCount(n), 1, [&](int begin, int end) {
+        for (size_t g = (size_t)begin; g < (size_t)end; ++g) {
+            unsigned m = 0xFF;
+            if (selBits)
+                m &= selBits[g];
+            if (safeBits)
+                m &= ~(unsigned)safeBits[g];
+            if (m == 0)
+                continue;
+            size_t i = g * 8, last = std::min(n, i + 8);
+            if (m == 0xFF && me.depth == 32 && last == i + 8) {
+                auto* p = (unsigned int*)me.data + i;
+                for (int k = 0; k < 8; ++k)
+                    p[k] = convert(p[k]);
+                continue;
             }
+            for (; i < last; ++i)
+                if (allowed(i))
+                    one(i);
         }
     });
 }
@@ -546,22 +560,18 @@ PixelBuffer* PixelBuffer::Rotate(double angle)
         pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
     if (m_p_UsedPixelMask)
         pairs.push_back(Pair(m_p_UsedPixelMask, this, result->m_p_UsedPixelMask, 0));
-    int nw = (int)newWidth;
-    MapRows(pairs, nw, (int)newHeight, [&](int j, int* idx) {
-        double sj = s * j, cj = c * j;
+    // Source index of turned-frame position (sx, sy) for each number of quarter turns.
+    const int base[4] = {0, (W - 1) * w, (H - 1) * w + (W - 1), H - 1};
+    const int stepX[4] = {1, -w, -1, w}, stepY[4] = {w, 1, -w, -1};
+    const int a = base[q], bx = stepX[q], by = stepY[q], nw = (int)newWidth, off = offset;
+    const double cr = c, sr = s;
+    MapRows(pairs, nw, (int)newHeight, [=](int j, int* __restrict idx) {
+        const double sj = sr * j, cj = cr * j;
         for (int i = 0; i < nw; ++i) {
-            double u = i - offset;
-            int sx = (int)(c * u + sj), sy = (int)(-s * u + cj);
-            if (sx < 0 || sx >= W || sy < 0 || sy >= H) {
-                idx[i] = -1;
-                continue;
-            }
-            switch (q) {
-            case 0: idx[i] = sy * w + sx; break;
-            case 1: idx[i] = (W - 1 - sx) * w + sy; break;
-            case 2: idx[i] = (H - 1 - sy) * w + (W - 1 - sx); break;
-            default: idx[i] = sx * w + (H - 1 - sy); break;
-            }
+            double u = i - off;
+            int sx = (int)(cr * u + sj), sy = (int)(-sr * u + cj);
+            bool inside = sx >= 0 && sx < W && sy >= 0 && sy < H;
+            idx[i] = inside ? a + sx * bx + sy * by : -1;
         }
     });
     return result;
