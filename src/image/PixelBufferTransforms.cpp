@@ -668,6 +668,24 @@ PixelBuffer* PixelBuffer::CreateNewImageFromSelected(RectRegion* region, PixelBu
         return nullptr;
     }
     int bx = box.GetStartX(), by = box.GetStartY();
+    if (IsMaskFor(mask) && PixelBufferAccess::Of(this).KnownDepth()) {
+        // Selected pixels keep their colour and safety bit, the rest turn white;
+        // the selection mask of the cut-out is the mask's own bits.
+        std::vector<PlanePair> pairs = {Pair(this, this, result, 0xFFFFFF), Pair(mask, this, result->m_p_SelectionMask, 0)};
+        if (m_p_SafetyMask)
+            pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
+        const unsigned char* bits = mask->m_uc_Data;
+        int w = m_i_Width, bw = result->m_i_Width;
+        MapRows(pairs, bw, result->m_i_Height, [=](int j, bool, int* idx) {
+            size_t k = (size_t)(by + j) * w + bx;
+            for (int x = 0; x < bw; ++x, ++k)
+                idx[x] = BitAt(bits, k) ? (int)k : -1;
+            return false;
+        });
+        if (region)
+            *region = box;
+        return result;
+    }
     PixelBuffer* sel = result->m_p_SelectionMask;
     PixelBuffer* safe = result->m_p_SafetyMask;
     for (int y = 0; y < result->m_i_Height; ++y)
