@@ -6,6 +6,7 @@
 #include "PixelBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -493,9 +494,8 @@ void PixelBuffer::ConvertColors(unsigned char* redTable, unsigned char* greenTab
             PutBit(me.data, i, small[BitAt(me.data, i)] != 0);
         }
     };
-    auto allowed = [&](size_t i) { return (!selBits || BitAt(selBits, i)) && !(safeBits && BitAt(safeBits, i)); };
     size_t n = me.Pixels();
-    // Eight pixels a mask byte: whole bytes of the masks decide eight pixels at once.
+    // Eight pixels a mask byte: bit k of group g stands for pixel 8 g + k.
     PixelPlane::ForBands((int)((n + 7) / 8), PixelPlane::WorkerCount(n), 1, [&](int begin, int end) {
         for (size_t g = (size_t)begin; g < (size_t)end; ++g) {
             unsigned m = 0xFF;
@@ -503,18 +503,16 @@ void PixelBuffer::ConvertColors(unsigned char* redTable, unsigned char* greenTab
                 m &= selBits[g];
             if (safeBits)
                 m &= ~(unsigned)safeBits[g];
-            if (m == 0)
-                continue;
-            size_t i = g * 8, last = std::min(n, i + 8);
-            if (m == 0xFF && me.depth == 32 && last == i + 8) {
-                auto* p = (unsigned int*)me.data + i;
+            if (n - g * 8 < 8)
+                m &= (1u << (n - g * 8)) - 1;
+            if (m == 0xFF && me.depth == 32) {
+                auto* p = (unsigned int*)me.data + g * 8;
                 for (int k = 0; k < 8; ++k)
                     p[k] = convert(p[k]);
                 continue;
             }
-            for (; i < last; ++i)
-                if (allowed(i))
-                    one(i);
+            for (; m; m &= m - 1)
+                one(g * 8 + std::countr_zero(m));
         }
     });
 }
