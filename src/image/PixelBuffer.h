@@ -163,7 +163,7 @@ private:
     PixelBuffer* MakeCompanion(int depth, bool withOwnMask);
     PixelBuffer* TouchedFlagLayer() const;
     bool IsMaskFor(const PixelBuffer* mask) const;
-    void TurnPixels(int angle);
+    bool TurnPixels(int angle);
     PixelBuffer* ExtendedCopy(int left, int right, int top, int bottom, unsigned int fill, bool allMasks);
 
     bool m_b_SelectionMaskActive;
