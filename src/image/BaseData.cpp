@@ -1,0 +1,138 @@
+#include "BaseData.h"
+
+#include "NumberText.h"
+#include "TextLines.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+BaseData::BaseData() = default;
+
+BaseData::BaseData(QString fileName)
+{
+    LoadFile(fileName);
+}
+
+QString BaseData::CalculateFilename(QString name)
+{
+    QString file = "." + name + ".rc";
+    // An empty HOME would put the file at the root: treat it as unset.
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty())
+        return file;
+    return QString::fromLocal8Bit(home) + "/" + file;
+}
+
+int BaseData::LoadFile(QString fileName)
+{
+    m_qsl_Lines.clear();
+    m_i_Modified = 0;
+    m_qs_Filename = fileName;
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // Empty lines are skipped rather than ending the file, so nothing after
+    // them is lost at the next save.
+    for (const QString& line : TextLines::Split(file.readAll()))
+        if (!line.isEmpty())
+            m_qsl_Lines.append(line);
+    return 1;
+}
+
+int BaseData::SaveFile()
+{
+    if (m_qs_Filename.isEmpty())
+        return 0;
+    if (!m_i_Modified)
+        return 1;
+    // Written beside the old file and renamed over it, so a full disk or a
+    // crash never leaves a truncated settings file.
+    QSaveFile file(m_qs_Filename);
+    if (!file.open(QIODevice::WriteOnly))
+        return 0;
+    QByteArray data = TextLines::Join(m_qsl_Lines);
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return 0;
+    }
+    return file.commit() ? 1 : 0;
+}
+
+int BaseData::FindKey(const QString& key) const
+{
+    for (int i = 0; i < m_qsl_Lines.size(); i++) {
+        const QString& line = m_qsl_Lines[i];
+        qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && QStringView(line).left(eq) == key)
+            return i;
+    }
+    return -1;
+}
+
+bool BaseData::GetValue(QString key, QString& value) const
+{
+    int i = FindKey(key);
+    if (i < 0)
+        return false;
+    const QString& line = m_qsl_Lines[i];
+    value = line.mid(line.indexOf(QLatin1Char('=')) + 1);
+    return true;
+}
+
+bool BaseData::GetValue(QString key, int& value) const
+{
+    QString text;
+    if (!GetValue(key, text))
+        return false;
+    value = NumberText::ToInt(text);
+    return true;
+}
+
+bool BaseData::GetValue(QString key, double& value) const
+{
+    QString text;
+    if (!GetValue(key, text))
+        return false;
+    value = NumberText::ToDouble(text);
+    return true;
+}
+
+bool BaseData::GetValue(QString key, bool& value) const
+{
+    QString text;
+    if (!GetValue(key, text))
+        return false;
+    value = NumberText::ToInt(text) != 0;
+    return true;
+}
+
+int BaseData::SetValue(QString key, QString value)
+{
+    // A line break inside a value would split the entry in the file.
+    QString line = TextLines::Sanitize(key) + "=" + TextLines::Sanitize(value);
+    int i = FindKey(TextLines::Sanitize(key));
+    if (i >= 0) {
+        if (m_qsl_Lines[i] == line)
+            return 1;
+        m_qsl_Lines.removeAt(i);
+    }
+    m_qsl_Lines.append(line);
+    m_i_Modified = 1;
+    return 1;
+}
+
+int BaseData::SetValue(QString key, int value)
+{
+    return SetValue(key, QString::number(value));
+}
+
+int BaseData::SetValue(QString key, double value)
+{
+    return SetValue(key, NumberText::FromDouble(value));
+}
+
+int BaseData::SetValue(QString key, bool value)
+{
+    return SetValue(key, QString::number(value ? 1 : 0));
+}

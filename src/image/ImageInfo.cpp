@@ -1,0 +1,76 @@
+#include "ImageInfo.h"
+
+#include "TesselFileWriter.h"
+
+#include <unistd.h>
+
+ImageInfo::ImageInfo()
+{
+    Clear();
+}
+
+ImageInfo::~ImageInfo() = default;
+
+void ImageInfo::SetImageName(QString name)
+{
+    m_qs_ImageName = name;
+}
+
+void ImageInfo::SetExifInfo(QStringList* lines)
+{
+    m_qsl_ExifInfo = lines ? *lines : QStringList();
+}
+
+void ImageInfo::Clear()
+{
+    m_qs_ImageName.clear();
+    m_qs_Author.clear();
+    m_qs_Comment.clear();
+    m_qsl_ExifInfo.clear();
+    if (const char* login = getlogin())
+        m_qs_Author = QString::fromLocal8Bit(login);
+}
+
+int ImageInfo::WriteFile(TesselFileWriter* writer, QString name)
+{
+    writer->StartStructure(name, QStringLiteral("ImageInfo"));
+    writer->AddValue(QStringLiteral("ImageName"), m_qs_ImageName);
+    writer->AddValue(QStringLiteral("Author"), m_qs_Author);
+    writer->AddValue(QStringLiteral("Comment"), m_qs_Comment);
+    int result = 0;
+    if (!m_qsl_ExifInfo.isEmpty()) {
+        QString entry;
+        QString path = writer->GetNextFilename(entry);
+        writer->AddValue(QStringLiteral("ExifInfo"), entry);
+        if (TesselFileWriter::WriteStringList(path, m_qsl_ExifInfo) != 0)
+            result = -1;
+    }
+    writer->FinishStructure();
+    return result;
+}
+
+int ImageInfo::LoadFile(TesselFileWriter* writer)
+{
+    QString key, value;
+    bool isStart = false, isEnd = false;
+    while (writer->GetValue(key, value, isStart, isEnd) == 0) {
+        if (isEnd)
+            break;
+        if (isStart) {
+            writer->SkipStructure();
+        } else if (key == QLatin1String("ImageName")) {
+            m_qs_ImageName = value;
+        } else if (key == QLatin1String("Author")) {
+            m_qs_Author = value;
+        } else if (key == QLatin1String("Comment")) {
+            m_qs_Comment = value;
+        } else if (key == QLatin1String("ExifInfo")) {
+            // The value names an entry of the document; anything else that
+            // could be a path is ignored.
+            QString path = writer->GetPathFilename(value);
+            if (!path.isEmpty())
+                TesselFileWriter::ReadStringList(path, &m_qsl_ExifInfo);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,441 @@
+#include "TesselFileWriter.h"
+
+#include "NumberText.h"
+#include "TesselControlFile.h"
+#include "TextLines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Removes a directory tree without ever following a symbolic link: a link
+// planted in an unpacked document is unlinked, not entered.
+void RemoveTree(const QByteArray& path)
+{
+    struct stat st;
+    if (lstat(path.constData(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        unlink(path.constData());
+        return;
+    }
+    if (DIR* dir = opendir(path.constData())) {
+        QList<QByteArray> children;
+        while (struct dirent* e = readdir(dir)) {
+            QByteArray name(e->d_name);
+            if (name != "." && name != "..")
+                children.append(path + "/" + name);
+        }
+        closedir(dir);
+        for (const QByteArray& child : children)
+            RemoveTree(child);
+    }
+    rmdir(path.constData());
+}
+
+bool IsRegularFile(const QString& path, bool followLinks)
+{
+    struct stat st;
+    QByteArray name = QFile::encodeName(path);
+    int r = followLinks ? stat(name.constData(), &st) : lstat(name.constData(), &st);
+    return r == 0 && S_ISREG(st.st_mode);
+}
+
+QStringList SplitOutput(const QByteArray& output)
+{
+    QStringList lines;
+    for (const QByteArray& line : output.split('\n'))
+        if (!line.isEmpty())
+            lines.append(QString::fromLocal8Bit(line));
+    return lines;
+}
+
+} // namespace
+
+TesselFileWriter::TesselFileWriter()
+    : Tracer("TesselFileWriter")
+{
+}
+
+// Nothing is packed here, but a document that was never closed must not leave
+// the user's image behind in /tmp.
+TesselFileWriter::~TesselFileWriter()
+{
+    delete m_p_ControlFile;
+    RemoveTempDirectory();
+}
+
+bool TesselFileWriter::IsEntryName(const QString& name)
+{
+    static const QRegularExpression entry(QStringLiteral("\\AFILE[0-9]{8}\\z"));
+    return name == QLatin1String("ControlFile") || name == QLatin1String("Icon.tif")
+           || entry.match(name).hasMatch();
+}
+
+bool TesselFileWriter::atob(QString text)
+{
+    return !text.startsWith(QLatin1Char('0'));
+}
+
+QString TesselFileWriter::MakeTempDirectory()
+{
+    char name[] = "/tmp/tesselXXXXXX";
+    if (!mkdtemp(name))
+        return QString();
+    QString dir = QFile::decodeName(name);
+    *this << "mkdtemp = " << dir << "\n";
+    return dir;
+}
+
+void TesselFileWriter::RemoveTempDirectory()
+{
+    if (m_qs_TempDirectory.isEmpty())
+        return;
+    *this << "qs_Command =" << "remove " << m_qs_TempDirectory << "\n";
+    RemoveTree(QFile::encodeName(m_qs_TempDirectory));
+    m_qs_TempDirectory.clear();
+}
+
+bool TesselFileWriter::RunTar(const QStringList& arguments, QByteArray* output)
+{
+    QString tar = QStandardPaths::findExecutable(QStringLiteral("tar"));
+    if (tar.isEmpty()) {
+        fprintf(stderr, "tar not found\n");
+        return false;
+    }
+    *this << "qs_Command =" << tar << " " << arguments.join(QLatin1Char(' ')) << "\n";
+
+    // A plain C locale keeps the listing in one known form; options from the
+    // environment must not change what is packed or unpacked.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.remove(QStringLiteral("TAR_OPTIONS"));
+    env.remove(QStringLiteral("GZIP"));
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(tar, arguments);
+    if (!process.waitForStarted(-1))
+        return false;
+    process.waitForFinished(-1);
+    if (output)
+        *output = process.readAllStandardOutput();
+    bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok) {
+        QByteArray message = process.readAllStandardError().trimmed();
+        fprintf(stderr, "tar failed: %s\n", message.constData());
+    }
+    return ok;
+}
+
+int TesselFileWriter::OpenForWrite(QString path)
+{
+    QString dir = MakeTempDirectory();
+    if (dir.isEmpty())
+        return -1;
+    delete m_p_ControlFile;
+    RemoveTempDirectory();
+    m_qs_Filename = QFileInfo(path).absoluteFilePath();
+    m_qs_TempDirectory = dir;
+    m_i_Mode = 1;
+    m_p_ControlFile = new TesselControlFile;
+    return 0;
+}
+
+int TesselFileWriter::OpenForRead(QString path)
+{
+    QString dir = MakeTempDirectory();
+    if (dir.isEmpty())
+        return -1;
+    delete m_p_ControlFile;
+    m_p_ControlFile = nullptr;
+    RemoveTempDirectory();
+    m_qs_TempDirectory = dir;
+    QString archive = QFileInfo(path).absoluteFilePath();
+    Unpack(archive, QStringList());
+    m_p_ControlFile = new TesselControlFile;
+    QString control = GetPathFilename(QStringLiteral("ControlFile"));
+    if (IsRegularFile(control, false))
+        m_p_ControlFile->LoadFile(control);
+    m_qs_Filename = archive;
+    m_i_Mode = 2;
+    return 0;
+}
+
+// A document is outside input. Only plain entry names that are regular files
+// in the listing are extracted, and whatever else turns up in the directory
+// afterwards is removed before anything is read.
+void TesselFileWriter::Unpack(const QString& archive, const QStringList& wanted)
+{
+    // A FIFO or device in place of the document would block or never end.
+    if (!IsRegularFile(archive, true))
+        return;
+    QByteArray plain, verbose;
+    const QStringList source = {QStringLiteral("--gzip"), QStringLiteral("--file"), archive,
+                                QStringLiteral("--force-local")};
+    if (!RunTar(QStringList{QStringLiteral("--list")} + source, &plain)
+        || !RunTar(QStringList{QStringLiteral("--list"), QStringLiteral("--verbose")} + source, &verbose))
+        return;
+    QStringList names = SplitOutput(plain);
+    QStringList types = SplitOutput(verbose);
+    if (names.size() != types.size())
+        return;
+
+    QSet<QString> regular, other;
+    for (qsizetype i = 0; i < names.size(); i++) {
+        if (!IsEntryName(names[i]))
+            continue;
+        if (types[i].startsWith(QLatin1Char('-')))
+            regular.insert(names[i]);
+        else
+            other.insert(names[i]);
+    }
+    QStringList members;
+    for (const QString& name : regular)
+        if (!other.contains(name) && (wanted.isEmpty() || wanted.contains(name)))
+            members.append(name);
+    std::sort(members.begin(), members.end());
+
+    if (!members.isEmpty()) {
+        QStringList arguments = {QStringLiteral("--extract"), QStringLiteral("--no-same-owner"),
+                                 QStringLiteral("--no-same-permissions"), QStringLiteral("--no-wildcards"),
+                                 QStringLiteral("--directory"), m_qs_TempDirectory};
+        RunTar(arguments + source + QStringList{QStringLiteral("--")} + members, nullptr);
+    }
+
+    QByteArray dir = QFile::encodeName(m_qs_TempDirectory);
+    if (DIR* d = opendir(dir.constData())) {
+        QList<QByteArray> strays;
+        while (struct dirent* e = readdir(d)) {
+            QByteArray name(e->d_name);
+            if (name == "." || name == "..")
+                continue;
+            QString entry = QFile::decodeName(name);
+            if (!members.contains(entry) || !IsRegularFile(m_qs_TempDirectory + "/" + entry, false))
+                strays.append(dir + "/" + name);
+        }
+        closedir(d);
+        for (const QByteArray& stray : strays)
+            RemoveTree(stray);
+    }
+}
+
+int TesselFileWriter::Pack()
+{
+    QStringList members;
+    QByteArray dirName = QFile::encodeName(m_qs_TempDirectory);
+    if (DIR* d = opendir(dirName.constData())) {
+        while (struct dirent* e = readdir(d)) {
+            QString name = QFile::decodeName(e->d_name);
+            if (IsRegularFile(m_qs_TempDirectory + "/" + name, false))
+                members.append(name);
+        }
+        closedir(d);
+    }
+    std::sort(members.begin(), members.end());
+
+    // Pack beside the document and rename over it only when tar succeeded,
+    // so a failed save never destroys the old document.
+    QFileInfo info(m_qs_Filename);
+    QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : m_qs_Filename;
+    QFileInfo targetInfo(target);
+    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + "/." + targetInfo.fileName() + ".XXXXXX");
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        fprintf(stderr, "cannot write %s\n", QFile::encodeName(target).constData());
+        return -1;
+    }
+    struct stat old;
+    mode_t mode;
+    if (stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    close(fd);
+
+    QString tempName = QFile::decodeName(temp);
+    QStringList arguments = {QStringLiteral("--create"), QStringLiteral("--gzip"), QStringLiteral("--file"), tempName,
+                             QStringLiteral("--force-local"), QStringLiteral("--directory"), m_qs_TempDirectory,
+                             QStringLiteral("--")};
+    if (!RunTar(arguments + members, nullptr)) {
+        unlink(temp.constData());
+        return -1;
+    }
+    if (rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
+        fprintf(stderr, "cannot write %s\n", QFile::encodeName(target).constData());
+        unlink(temp.constData());
+        return -1;
+    }
+    return 0;
+}
+
+int TesselFileWriter::Close()
+{
+    int result = 0;
+    if (m_i_Mode == 1 && !m_qs_TempDirectory.isEmpty()) {
+        if (m_p_ControlFile) {
+            if (m_p_ControlFile->SaveFile(GetPathFilename(QStringLiteral("ControlFile"))) != 0)
+                result = -1;
+            delete m_p_ControlFile;
+            m_p_ControlFile = nullptr;
+        }
+        if (result == 0)
+            result = Pack();
+        RemoveTempDirectory();
+    } else if (m_i_Mode == 2) {
+        RemoveTempDirectory();
+    }
+    delete m_p_ControlFile;
+    m_p_ControlFile = nullptr;
+    if (m_i_Mode != 3)
+        m_i_Mode = 0;
+    return result;
+}
+
+QString TesselFileWriter::GetNextFilename(QString& name)
+{
+    if (m_i_Mode != 1)
+        return QString();
+    name = QString::asprintf("FILE%08d", m_i_NextFileNumber++);
+    return m_qs_TempDirectory + "/" + name;
+}
+
+QString TesselFileWriter::GetPathFilename(QString name) const
+{
+    if (m_qs_TempDirectory.isEmpty() || !IsEntryName(name))
+        return QString();
+    return m_qs_TempDirectory + "/" + name;
+}
+
+int TesselFileWriter::AddValue(QString key, QString value)
+{
+    if (!m_p_ControlFile)
+        return -1;
+    return m_p_ControlFile->AddValue(key, value);
+}
+
+int TesselFileWriter::AddValue(QString key, const char* value)
+{
+    return AddValue(key, QString::fromUtf8(value));
+}
+
+int TesselFileWriter::AddValue(QString key, int value)
+{
+    return AddValue(key, QString::number(value));
+}
+
+int TesselFileWriter::AddValue(QString key, unsigned int value)
+{
+    return AddValue(key, QString::number(value));
+}
+
+int TesselFileWriter::AddValue(QString key, double value)
+{
+    return AddValue(key, NumberText::FromDouble(value));
+}
+
+int TesselFileWriter::AddValue(QString key, bool value)
+{
+    return AddValue(key, QString::number(value ? 1 : 0));
+}
+
+int TesselFileWriter::StartStructure(QString name, QString type)
+{
+    if (!m_p_ControlFile)
+        return -1;
+    m_p_ControlFile->AddValue(name, type + "{");
+    m_p_ControlFile->LevelIncrement();
+    return 0;
+}
+
+int TesselFileWriter::FinishStructure()
+{
+    if (!m_p_ControlFile)
+        return -1;
+    m_p_ControlFile->AddValue(QStringLiteral("}"));
+    m_p_ControlFile->LevelDecrement();
+    return 0;
+}
+
+int TesselFileWriter::GetValue(QString& key, QString& value, bool& isStart, bool& isEnd)
+{
+    if (!m_p_ControlFile)
+        return -1;
+    return m_p_ControlFile->GetValue(key, value, isStart, isEnd);
+}
+
+void TesselFileWriter::SkipStructure()
+{
+    if (m_p_ControlFile)
+        m_p_ControlFile->SkipStructure();
+}
+
+QString TesselFileWriter::GetIconFileForFile(QString path)
+{
+    // One writer serves one document: whatever it still holds is dropped.
+    delete m_p_ControlFile;
+    m_p_ControlFile = nullptr;
+    RemoveTempDirectory();
+    m_i_Mode = 3;
+    QString dir = MakeTempDirectory();
+    if (dir.isEmpty())
+        return QString();
+    m_qs_TempDirectory = dir;
+    Unpack(QFileInfo(path).absoluteFilePath(), QStringList{QStringLiteral("Icon.tif")});
+    QString icon = GetPathFilename(QStringLiteral("Icon.tif"));
+    return IsRegularFile(icon, false) ? icon : QString();
+}
+
+void TesselFileWriter::DeleteTempIconFile()
+{
+    if (m_i_Mode == 3 && !m_qs_TempDirectory.isEmpty()) {
+        RemoveTempDirectory();
+        m_i_Mode = 0;
+    }
+}
+
+int TesselFileWriter::WriteStringList(QString file, QStringList& list)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    QStringList lines;
+    for (const QString& line : list)
+        lines.append(TextLines::Sanitize(line));
+    QByteArray data = TextLines::Join(lines);
+    if (out.write(data) != data.size() || !out.flush())
+        return -1;
+    out.close();
+    return out.error() == QFileDevice::NoError ? 0 : -1;
+}
+
+int TesselFileWriter::ReadStringList(QString file, QStringList* list)
+{
+    list->clear();
+    if (!IsRegularFile(file, true))
+        return -1;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return -1;
+    *list = TextLines::Split(in.readAll());
+    return 0;
+}
