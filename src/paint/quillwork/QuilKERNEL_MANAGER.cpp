@@ -8,7 +8,7 @@
 
 void QuilKERNEL_MANAGER::checkin(QString&, QuilKERNEL2D* kernel)
 {
-    kernels.push_back(kernel);
+    AddTail(kernel);
     needsResolving = true;
 }
 
@@ -17,16 +17,18 @@ void QuilKERNEL_MANAGER::resolveAll()
     if (!needsResolving)
         return;
     needsResolving = false;
-    for (QuilKERNEL2D* k : kernels)
-        k->resolve();
+    for (unsigned int i = 0; i < GetCount(); ++i)
+        GetIndex(i)->resolve();
     breakCycles();
 }
 
 QuilKERNEL2D* QuilKERNEL_MANAGER::resolve(const QString& name)
 {
-    for (QuilKERNEL2D* k : kernels)
+    for (unsigned int i = 0; i < GetCount(); ++i) {
+        QuilKERNEL2D* k = GetIndex(i);
         if (k->getName() == name || k->getFileName() == name)
             return k;
+    }
     // The name comes from a file: control characters are not passed to the terminal.
     QByteArray text = name.toLocal8Bit();
     for (char& c : text)
@@ -38,8 +40,8 @@ QuilKERNEL2D* QuilKERNEL_MANAGER::resolve(const QString& name)
 
 void QuilKERNEL_MANAGER::clearCaches()
 {
-    for (QuilKERNEL2D* k : kernels)
-        k->clearCache();
+    for (unsigned int i = 0; i < GetCount(); ++i)
+        GetIndex(i)->clearCache();
 }
 
 // A reference that closes a cycle, or makes a chain deeper than MaxDepth, would
@@ -55,7 +57,8 @@ void QuilKERNEL_MANAGER::breakCycles()
         QuilKERNEL2D* kernel;
         size_t term, factor;
     };
-    for (QuilKERNEL2D* root : kernels) {
+    for (unsigned int i = 0; i < GetCount(); ++i) {
+        QuilKERNEL2D* root = GetIndex(i);
         if (state[root] != Fresh)
             continue;
         std::vector<Frame> stack{{root, 0, 0}};

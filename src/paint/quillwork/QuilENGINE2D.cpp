@@ -1,0 +1,343 @@
+#include "QuilENGINE2D.h"
+
+#include "QuilDSP2D.h"
+#include "QuilKERNEL2D.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+QuilENGINE2D::QuilENGINE2D(QuilKERNEL2D* top, int tile)
+{
+    valid = top && plan(top) && (tile > 0 ? fitTile(tile) : (fitTile(128) || fitTile(32) || fitTile(8)));
+}
+
+bool QuilENGINE2D::plan(QuilKERNEL2D* top)
+{
+    // Post-order walk: every kernel after the kernels it refers to.
+    std::unordered_map<QuilKERNEL2D*, int> index;
+    std::unordered_map<QuilKERNEL2D*, bool> onPath;
+    std::vector<QuilKERNEL2D*> order;
+    bool cycle = false;
+    std::function<void(QuilKERNEL2D*, int)> visit = [&](QuilKERNEL2D* k, int depth) {
+        if (cycle || index.count(k))
+            return;
+        if (onPath[k] || depth > 64) {
+            cycle = true;
+            return;
+        }
+        onPath[k] = true;
+        for (const auto& t : k->getTerms())
+            for (const auto& f : t.factors)
+                if (f->getKernel())
+                    visit(f->getKernel(), depth + 1);
+        onPath[k] = false;
+        index[k] = (int)order.size();
+        order.push_back(k);
+    };
+    visit(top, 0);
+    if (cycle)
+        return false;
+
+    nodes.resize(order.size());
+    for (size_t n = 0; n < order.size(); ++n) {
+        QuilKERNEL2D* k = order[n];
+        Node& node = nodes[n];
+        for (const auto& t : k->getTerms()) {
+            if (t.factors.empty())
+                continue;
+            Term term{t.weight, {}};
+            for (const auto& f : t.factors)
+                term.factors.push_back({f->getKernel() ? index[f->getKernel()] : -1, f->getOffsets()});
+            node.terms.push_back(std::move(term));
+        }
+        node.selLow = k->getSelLow();
+        node.selHigh = k->getSelHigh();
+        node.weightLow = k->getWeightLow();
+        node.weightHigh = k->getWeightHigh();
+        node.rankFactor = k->getRankFactor();
+        if (k->isMorph())
+            node.mode = k->getFraction() == 1.0 ? Maximum : k->getFraction() == 0.0 ? Minimum : Select;
+        else
+            node.mode = k->isRank() ? Rank : Sum;
+    }
+
+    // Reach: parents before the kernels they refer to, the top kernel covering the tile.
+    nodes.back().used = true;
+    for (size_t n = nodes.size(); n-- > 0;) {
+        const Node& parent = nodes[n];
+        if (!parent.used)
+            continue;
+        for (const Term& t : parent.terms)
+            for (const Factor& f : t.factors)
+                for (auto [dx, dy] : f.offsets) {
+                    Node& child = f.source < 0 ? input : nodes[f.source];
+                    long long l = parent.left - dx, r = parent.right + dx;
+                    long long u = parent.top - dy, b = parent.bottom + dy;
+                    if (!child.used) {
+                        child.left = l, child.right = r, child.top = u, child.bottom = b;
+                        child.used = true;
+                    } else {
+                        child.left = std::max(child.left, l), child.right = std::max(child.right, r);
+                        child.top = std::max(child.top, u), child.bottom = std::max(child.bottom, b);
+                    }
+                }
+    }
+    return true;
+}
+
+size_t QuilENGINE2D::scratchBytes(int tile) const
+{
+    auto plane = [tile](const Node& n) -> double {
+        return n.used ? (double)(tile + n.left + n.right) * (double)(tile + n.top + n.bottom) : 0.0;
+    };
+    double doubles = plane(input);
+    size_t widest = (size_t)tile, most = 1;
+    for (const Node& n : nodes) {
+        doubles += plane(n);
+        if (n.used) {
+            widest = std::max(widest, (size_t)(tile + n.left + n.right));
+            most = std::max(most, n.terms.size());
+        }
+    }
+    doubles += (double)widest * (double)(most + 4);
+    double bytes = doubles * sizeof(double);
+    return bytes > 1e18 ? (size_t)-1 : (size_t)bytes;
+}
+
+bool QuilENGINE2D::fitTile(int size)
+{
+    if (scratchBytes(size) > ScratchBudget)
+        return false;
+    tileSize = size;
+    return true;
+}
+
+class QuilENGINE2D::Worker
+{
+public:
+    Worker(const QuilENGINE2D& e, const QuilDSP2D& source, QuilDSP2D& result)
+        : e(e), source(source), result(result), planes(e.nodes.size()), rects(e.nodes.size())
+    {
+    }
+
+    void tile(long long tx, long long ty, long long tw, long long th)
+    {
+        auto rectOf = [&](const Node& n) {
+            return Rect{tx - n.left, ty - n.top, tw + n.left + n.right, th + n.top + n.bottom};
+        };
+        fillInput(rectOf(e.input));
+        for (size_t n = 0; n < e.nodes.size(); ++n)
+            if (e.nodes[n].used) {
+                rects[n] = rectOf(e.nodes[n]);
+                evaluate(e.nodes[n], rects[n], planes[n]);
+            }
+        const Rect& r = rects.back();
+        const std::vector<double>& p = planes.back();
+        for (long long y = 0; y < th; ++y)
+            std::copy(p.begin() + y * r.w, p.begin() + y * r.w + tw,
+                result.getData() + (ty + y) * (long long)result.getWidth() + tx);
+    }
+
+private:
+    void fillInput(const Rect& r)
+    {
+        if (!e.input.used)
+            return;
+        inputRect = r;
+        inputPlane.resize((size_t)(r.w * r.h));
+        const long long W = source.getWidth(), H = source.getHeight();
+        const double* d = source.getData();
+        for (long long y = 0; y < r.h; ++y) {
+            double* row = inputPlane.data() + y * r.w;
+            long long sy = r.y0 + y;
+            if (sy < 0 || sy >= H) {
+                std::fill(row, row + r.w, 0.0);
+                continue;
+            }
+            long long a = std::clamp(-r.x0, 0LL, r.w), b = std::clamp(W - r.x0, a, r.w);
+            std::fill(row, row + a, 0.0);
+            std::copy(d + sy * W + r.x0 + a, d + sy * W + r.x0 + b, row + a);
+            std::fill(row + b, row + r.w, 0.0);
+        }
+    }
+
+    // The samples of one source for a row of the plane being computed.
+    const double* sourceRow(int src, long long x, long long y) const
+    {
+        const Rect& r = src < 0 ? inputRect : rects[src];
+        const std::vector<double>& p = src < 0 ? inputPlane : planes[src];
+        return p.data() + (y - r.y0) * r.w + (x - r.x0);
+    }
+
+    // One term over a row: weight times its factors, each the product of its samples in order.
+    void termRow(const Term& t, long long x0, long long y, long long w, double* out)
+    {
+        std::fill(out, out + w, t.weight);
+        for (const Factor& f : t.factors) {
+            if (f.offsets.size() == 1) {
+                const double* s = sourceRow(f.source, x0 + f.offsets[0].first, y + f.offsets[0].second);
+                for (long long i = 0; i < w; ++i)
+                    out[i] *= s[i];
+                continue;
+            }
+            double* fac = factor.data();
+            std::fill(fac, fac + w, 1.0);
+            for (auto [dx, dy] : f.offsets) {
+                const double* s = sourceRow(f.source, x0 + dx, y + dy);
+                for (long long i = 0; i < w; ++i)
+                    fac[i] *= s[i];
+            }
+            for (long long i = 0; i < w; ++i)
+                out[i] *= fac[i];
+        }
+    }
+
+    void evaluate(const Node& n, const Rect& r, std::vector<double>& plane)
+    {
+        plane.resize((size_t)(r.w * r.h));
+        const size_t w = (size_t)r.w;
+        if (factor.size() < w)
+            factor.resize(w);
+        if (term.size() < w)
+            term.resize(w);
+        const size_t nt = n.terms.size();
+        if (n.mode != Sum && values.size() < nt * w)
+            values.resize(nt * w);
+        if (gather.size() < nt)
+            gather.resize(nt);
+        for (long long y = 0; y < r.h; ++y) {
+            double* out = plane.data() + y * r.w;
+            const long long py = r.y0 + y;
+            if (n.mode == Sum) {
+                std::fill(out, out + w, 0.0);
+                for (const Term& t : n.terms) {
+                    if (t.factors.size() == 1 && t.factors[0].offsets.size() == 1) {
+                        // weight * (1.0 * s) is weight * s exactly
+                        const auto [dx, dy] = t.factors[0].offsets[0];
+                        const double* s = sourceRow(t.factors[0].source, r.x0 + dx, py + dy);
+                        const double wt = t.weight;
+                        for (size_t i = 0; i < w; ++i)
+                            out[i] += wt * s[i];
+                    } else {
+                        termRow(t, r.x0, py, (long long)w, term.data());
+                        for (size_t i = 0; i < w; ++i)
+                            out[i] += term[i];
+                    }
+                }
+                continue;
+            }
+            if (nt == 0) {
+                std::fill(out, out + w, 0.0);
+                continue;
+            }
+            for (size_t j = 0; j < nt; ++j)
+                termRow(n.terms[j], r.x0, py, (long long)w, values.data() + j * w);
+            combine(n, nt, w, out);
+        }
+    }
+
+    void combine(const Node& n, size_t nt, size_t w, double* out)
+    {
+        const double* v = values.data();
+        switch (n.mode) {
+        case Maximum:
+            std::copy(v, v + w, out);
+            for (size_t j = 1; j < nt; ++j)
+                for (size_t i = 0; i < w; ++i)
+                    if (v[j * w + i] > out[i])
+                        out[i] = v[j * w + i];
+            break;
+        case Minimum:
+            std::copy(v, v + w, out);
+            for (size_t j = 1; j < nt; ++j)
+                for (size_t i = 0; i < w; ++i)
+                    if (v[j * w + i] < out[i])
+                        out[i] = v[j * w + i];
+            break;
+        case Rank:
+            for (size_t i = 0; i < w; ++i) {
+                double m = v[i];
+                int c = 0;
+                for (size_t j = 1; j < nt; ++j)
+                    if (v[j * w + i] > m) {
+                        ++c;
+                        m = v[j * w + i];
+                    }
+                out[i] = (double)c * n.rankFactor;
+            }
+            break;
+        case Select:
+            for (size_t i = 0; i < w; ++i) {
+                double* g = gather.data();
+                for (size_t j = 0; j < nt; ++j)
+                    g[j] = v[j * w + i];
+                std::nth_element(g, g + n.selLow, g + nt, QuilKERNEL2D::lessTotal);
+                double lo = g[n.selLow];
+                if (n.weightHigh == 0.0) {
+                    out[i] = lo;
+                    continue;
+                }
+                double hi = lo;
+                if (n.selHigh > n.selLow)
+                    hi = *std::min_element(g + n.selLow + 1, g + nt, QuilKERNEL2D::lessTotal);
+                out[i] = lo * n.weightLow + hi * n.weightHigh;
+            }
+            break;
+        case Sum:
+            break;
+        }
+    }
+
+    const QuilENGINE2D& e;
+    const QuilDSP2D& source;
+    QuilDSP2D& result;
+    std::vector<std::vector<double>> planes;
+    std::vector<Rect> rects;
+    std::vector<double> inputPlane;
+    Rect inputRect{0, 0, 0, 0};
+    std::vector<double> factor, term, values, gather;
+};
+
+bool QuilENGINE2D::run(const QuilDSP2D& source, QuilDSP2D& result, unsigned int threads) const
+{
+    if (!valid || result.getWidth() != source.getWidth() || result.getHeight() != source.getHeight())
+        return false;
+    const long long W = source.getWidth(), H = source.getHeight();
+    if (W == 0 || H == 0)
+        return true;
+    const long long tilesX = (W + tileSize - 1) / tileSize, tilesY = (H + tileSize - 1) / tileSize;
+    const long long tiles = tilesX * tilesY;
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = (unsigned int)std::min<long long>(threads, tiles);
+    std::atomic<long long> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&]() {
+        try {
+            Worker worker(*this, source, result);
+            for (long long t; !failed && (t = next++) < tiles;) {
+                long long tx = (t % tilesX) * tileSize, ty = (t / tilesX) * tileSize;
+                worker.tile(tx, ty, std::min<long long>(tileSize, W - tx), std::min<long long>(tileSize, H - ty));
+            }
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned int i = 1; i < threads; ++i) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer workers do the same work
+        }
+    }
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    return !failed;
+}

@@ -1,0 +1,281 @@
+#include "QuilHandler.h"
+
+#include "ApplicationStorage.h"
+#include "QuilDSP2D.h"
+#include "QuilENGINE2D.h"
+#include "QuilKERNEL2D.h"
+#include "QuilKernelMemoryData.h"
+#if __has_include("PixelBuffer.h")
+#include "PixelBuffer.h"
+#define QUIL_HAVE_PIXELBUFFER 1
+#endif
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <new>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool writeAll(int fd, const unsigned char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+// Only directories and regular files may come out of the archive.
+bool plainTree(const QString& path)
+{
+    struct stat st;
+    if (::lstat(encoded(path).constData(), &st) != 0)
+        return false;
+    if (S_ISREG(st.st_mode))
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    const QStringList entries = QDir(path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& e : entries)
+        if (!plainTree(path + "/" + e))
+            return false;
+    return true;
+}
+
+bool renameNoReplace(const QString& from, const QString& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    struct stat st;
+    if (::lstat(encoded(to).constData(), &st) == 0)
+        return false;
+    return ::rename(encoded(from).constData(), encoded(to).constData()) == 0;
+}
+
+} // namespace
+
+QuilHandler::QuilHandler()
+{
+    LoadKernels(g_Application ? g_Application->GetTempDir() : QString());
+}
+
+QuilHandler::QuilHandler(const QString& tempDir)
+{
+    LoadKernels(tempDir);
+}
+
+QuilHandler::~QuilHandler()
+{
+    DeleteArrays();
+    for (unsigned int i = 0; i < GetCount(); ++i)
+        delete GetIndex(i);
+}
+
+void QuilHandler::LoadKernels(const QString& tempDir)
+{
+    // Without a temporary directory the kernel tree would land in the root directory.
+    if (tempDir.isEmpty()) {
+        fprintf(stderr, "Kernel filters: no temporary directory, no kernels loaded\n");
+        return;
+    }
+    const QString tree = tempDir + "/.KERNELS";
+    struct stat st;
+    if (::lstat(encoded(tree).constData(), &st) != 0)
+        ExtractKernels(tempDir);
+    m_qs_KernelDirectory = tree + "/";
+    m_i_KernelDirectoryLength = (unsigned int)m_qs_KernelDirectory.length();
+    // Whatever else holds the name (a link, a plain file) is never read.
+    if (::lstat(encoded(tree).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        ScanDirectory(m_qs_KernelDirectory);
+    else
+        fprintf(stderr, "Kernel filters: %s is not a directory, no kernels loaded\n", encoded(tree).constData());
+    resolveAll();
+}
+
+// The archive is unpacked into a fresh private directory beside the tree, checked,
+// and moved into place with one rename, so a failed or partial unpack never
+// becomes the kernel tree and nothing is written through a planted link.
+bool QuilHandler::ExtractKernels(const QString& tempDir)
+{
+    QByteArray pattern = encoded(tempDir + "/.KERNELS-unpack-XXXXXX");
+    if (!::mkdtemp(pattern.data())) {
+        fprintf(stderr, "Kernel filters: cannot create a directory in %s\n", encoded(tempDir).constData());
+        return false;
+    }
+    const QString staging = QFile::decodeName(pattern);
+    const QString archive = staging + "/kernels.tgz";
+    bool ok = false;
+    int fd = ::open(encoded(archive).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ok = writeAll(fd, g_uc_KernelMemoryData, g_ui_KernelMemoryDataLength);
+        ok = ::close(fd) == 0 && ok;
+    }
+    if (ok) {
+        QProcess tar;
+        tar.start("tar", {"-xzf", QFileInfo(archive).absoluteFilePath(), "-C", staging, "--no-same-owner",
+                             "--no-same-permissions"});
+        ok = tar.waitForStarted(-1) && tar.waitForFinished(-1) && tar.exitStatus() == QProcess::NormalExit
+            && tar.exitCode() == 0;
+    }
+    ok = ok && plainTree(staging + "/.KERNELS") && renameNoReplace(staging + "/.KERNELS", tempDir + "/.KERNELS");
+    if (!ok)
+        fprintf(stderr, "Kernel filters: the built-in kernel library could not be unpacked into %s\n",
+            encoded(tempDir).constData());
+    QDir(staging).removeRecursively();
+    return ok;
+}
+
+void QuilHandler::ScanDirectory(const QString& path)
+{
+    QDir dir(path);
+    if (!dir.exists())
+        return;
+    QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+    // By name, character by character, whatever the user's locale.
+    std::sort(entries.begin(), entries.end(),
+        [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
+    const QString prefix = path.endsWith('/') ? path : path + "/";
+    for (const QFileInfo& e : entries)
+        if (e.isDir() && !e.isSymLink() && e.fileName() != "." && e.fileName() != "..")
+            ScanDirectory(prefix + e.fileName());
+    for (const QFileInfo& e : entries) {
+        if (!e.isFile() || e.isSymLink())
+            continue;
+        const QString full = prefix + e.fileName();
+        QuilKERNEL2D* kernel = new QuilKERNEL2D(full, this);
+        kernel->load(full);
+        m_qsl_KernelNames.append(full.mid(m_i_KernelDirectoryLength));
+    }
+}
+
+void QuilHandler::ProcessImage(PixelBuffer* image, const QString& name)
+{
+    if (name.isEmpty() || !image)
+        return;
+#ifdef QUIL_HAVE_PIXELBUFFER
+    const QString path = m_qs_KernelDirectory + name;
+    try {
+        ConvertToDsp(image);
+        if (StartFilter(path))
+            ConvertFromDsp(image);
+    } catch (const std::bad_alloc&) {
+        fprintf(stderr, "Kernel filters: not enough memory, the image is unchanged\n");
+    }
+    DeleteArrays();
+    clearCaches();
+#endif
+}
+
+void QuilHandler::ConvertToDsp(PixelBuffer* image)
+{
+#ifdef QUIL_HAVE_PIXELBUFFER
+    image->GetWidthHeight(m_i_Width, m_i_Height);
+    const unsigned int w = (unsigned int)std::max(m_i_Width, 0), h = (unsigned int)std::max(m_i_Height, 0);
+    QuilDSP2D** arrays[6] = {&m_p_SourceRed, &m_p_SourceGreen, &m_p_SourceBlue, &m_p_ResultRed, &m_p_ResultGreen,
+        &m_p_ResultBlue};
+    for (QuilDSP2D** a : arrays) {
+        *a = new QuilDSP2D(w, h);
+        if ((*a)->getCount() != (unsigned long long)w * h)
+            throw std::bad_alloc();
+    }
+    double* r = m_p_SourceRed->getData();
+    double* g = m_p_SourceGreen->getData();
+    double* b = m_p_SourceBlue->getData();
+    size_t i = 0;
+    for (int y = 0; y < m_i_Height; ++y)
+        for (int x = 0; x < m_i_Width; ++x, ++i) {
+            const unsigned int p = image->Get(x, y);
+            r[i] = ((p >> 16) & 255) / 255.0;
+            g[i] = ((p >> 8) & 255) / 255.0;
+            b[i] = (p & 255) / 255.0;
+        }
+#else
+    (void)image;
+#endif
+}
+
+bool QuilHandler::StartFilter(const QString& path)
+{
+    m_p_KernelRed = resolve(path);
+    m_p_KernelGreen = resolve(path);
+    m_p_KernelBlue = resolve(path);
+    if (!m_p_KernelRed || !m_p_KernelGreen || !m_p_KernelBlue)
+        return false;
+    // The channels are independent, so each runs on its own over the whole image.
+    struct Channel
+    {
+        QuilKERNEL2D* kernel;
+        QuilDSP2D* source;
+        QuilDSP2D* result;
+    } channels[3] = {{m_p_KernelRed, m_p_SourceRed, m_p_ResultRed},
+        {m_p_KernelGreen, m_p_SourceGreen, m_p_ResultGreen}, {m_p_KernelBlue, m_p_SourceBlue, m_p_ResultBlue}};
+    for (const Channel& c : channels) {
+        QuilENGINE2D engine(c.kernel);
+        if (!engine.isValid()) {
+            fprintf(stderr, "Kernel filters: %s reaches too far to be evaluated, the image is unchanged\n",
+                encoded(path).constData());
+            return false;
+        }
+        if (!engine.run(*c.source, *c.result))
+            return false;
+    }
+    return true;
+}
+
+void QuilHandler::ConvertFromDsp(PixelBuffer* image)
+{
+#ifdef QUIL_HAVE_PIXELBUFFER
+    auto channel = [](double v) -> unsigned int {
+        const double s = v * 255.0;
+        if (!(s > 0.0)) // negative or not a number
+            return 0;
+        if (s >= 255.0)
+            return 255;
+        return (unsigned int)s;
+    };
+    const double* r = m_p_ResultRed->getData();
+    const double* g = m_p_ResultGreen->getData();
+    const double* b = m_p_ResultBlue->getData();
+    size_t i = 0;
+    for (int y = 0; y < m_i_Height; ++y)
+        for (int x = 0; x < m_i_Width; ++x, ++i)
+            image->Set(x, y, (channel(r[i]) << 16) | (channel(g[i]) << 8) | channel(b[i]));
+#else
+    (void)image;
+#endif
+    DeleteArrays();
+}
+
+void QuilHandler::DeleteArrays()
+{
+    QuilDSP2D** arrays[6] = {&m_p_SourceRed, &m_p_SourceGreen, &m_p_SourceBlue, &m_p_ResultRed, &m_p_ResultGreen,
+        &m_p_ResultBlue};
+    for (QuilDSP2D** a : arrays) {
+        delete *a;
+        *a = nullptr;
+    }
+}
