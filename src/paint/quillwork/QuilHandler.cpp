@@ -1,14 +1,11 @@
 #include "QuilHandler.h"
 
 #include "ApplicationStorage.h"
+#include "PixelBuffer.h"
 #include "QuilDSP2D.h"
 #include "QuilENGINE2D.h"
 #include "QuilKERNEL2D.h"
 #include "QuilKernelMemoryData.h"
-#if __has_include("PixelBuffer.h")
-#include "PixelBuffer.h"
-#define QUIL_HAVE_PIXELBUFFER 1
-#endif
 
 #include <QDir>
 #include <QFile>
@@ -174,9 +171,8 @@ void QuilHandler::ScanDirectory(const QString& path)
 
 void QuilHandler::ProcessImage(PixelBuffer* image, const QString& name)
 {
-    if (name.isEmpty() || !image)
+    if (name.isEmpty() || !image || !image->IsValid())
         return;
-#ifdef QUIL_HAVE_PIXELBUFFER
     const QString path = m_qs_KernelDirectory + name;
     try {
         ConvertToDsp(image);
@@ -187,12 +183,10 @@ void QuilHandler::ProcessImage(PixelBuffer* image, const QString& name)
     }
     DeleteArrays();
     clearCaches();
-#endif
 }
 
 void QuilHandler::ConvertToDsp(PixelBuffer* image)
 {
-#ifdef QUIL_HAVE_PIXELBUFFER
     image->GetWidthHeight(m_i_Width, m_i_Height);
     const unsigned int w = (unsigned int)std::max(m_i_Width, 0), h = (unsigned int)std::max(m_i_Height, 0);
     QuilDSP2D** arrays[6] = {&m_p_SourceRed, &m_p_SourceGreen, &m_p_SourceBlue, &m_p_ResultRed, &m_p_ResultGreen,
@@ -213,9 +207,6 @@ void QuilHandler::ConvertToDsp(PixelBuffer* image)
             g[i] = ((p >> 8) & 255) / 255.0;
             b[i] = (p & 255) / 255.0;
         }
-#else
-    (void)image;
-#endif
 }
 
 bool QuilHandler::StartFilter(const QString& path)
@@ -248,7 +239,6 @@ bool QuilHandler::StartFilter(const QString& path)
 
 void QuilHandler::ConvertFromDsp(PixelBuffer* image)
 {
-#ifdef QUIL_HAVE_PIXELBUFFER
     auto channel = [](double v) -> unsigned int {
         const double s = v * 255.0;
         if (!(s > 0.0)) // negative or not a number
@@ -264,9 +254,6 @@ void QuilHandler::ConvertFromDsp(PixelBuffer* image)
     for (int y = 0; y < m_i_Height; ++y)
         for (int x = 0; x < m_i_Width; ++x, ++i)
             image->Set(x, y, (channel(r[i]) << 16) | (channel(g[i]) << 8) | channel(b[i]));
-#else
-    (void)image;
-#endif
     DeleteArrays();
 }
 
