@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -66,6 +68,9 @@ bool QuilENGINE2D::plan(QuilKERNEL2D* top)
             node.mode = k->isRank() ? Rank : Sum;
     }
 
+    for (Node& node : nodes)
+        planWindow(node);
+
     // Reach: parents before the kernels they refer to, the top kernel covering the tile.
     nodes.back().used = true;
     for (size_t n = nodes.size(); n-- > 0;) {
@@ -88,6 +93,32 @@ bool QuilENGINE2D::plan(QuilKERNEL2D* top)
                 }
     }
     return true;
+}
+
+void QuilENGINE2D::planWindow(Node& node)
+{
+    if (node.mode == Sum || node.mode == Rank || node.terms.empty())
+        return;
+    const int src = node.terms[0].factors[0].source;
+    std::map<std::pair<int, int>, int> count;
+    for (const Term& t : node.terms) {
+        if (t.weight != 1.0 || t.factors.size() != 1 || t.factors[0].offsets.size() != 1 || t.factors[0].source != src)
+            return;
+        node.windowOffsets.push_back(t.factors[0].offsets[0]);
+        count[t.factors[0].offsets[0]]++;
+    }
+    // Moving from column x to x + 1 adds the sample at x + p as often as p - (1, 0)
+    // occurs and removes it as often as p occurs.
+    std::map<std::pair<int, int>, int> step;
+    for (auto [o, c] : count) {
+        step[o] -= c;
+        step[{o.first + 1, o.second}] += c;
+    }
+    for (auto [p, c] : step)
+        if (c != 0)
+            node.windowSteps.push_back({p, c});
+    node.window = true;
+    node.windowSource = src;
 }
 
 size_t QuilENGINE2D::scratchBytes(int tile) const
@@ -117,11 +148,27 @@ bool QuilENGINE2D::fitTile(int size)
     return true;
 }
 
+namespace {
+
+// c / 255.0 for every channel value, the very values the division gives.
+struct ChannelValues
+{
+    double v[256];
+    ChannelValues()
+    {
+        for (int c = 0; c < 256; ++c)
+            v[c] = c / 255.0;
+    }
+    double operator[](unsigned char c) const { return v[c]; }
+};
+const ChannelValues channelValue;
+
+} // namespace
+
 class QuilENGINE2D::Worker
 {
 public:
-    Worker(const QuilENGINE2D& e, const QuilDSP2D& source, QuilDSP2D& result)
-        : e(e), source(source), result(result), planes(e.nodes.size()), rects(e.nodes.size())
+    Worker(const QuilENGINE2D& e, const Channel& c) : e(e), c(c), planes(e.nodes.size()), rects(e.nodes.size())
     {
     }
 
@@ -130,6 +177,7 @@ public:
         auto rectOf = [&](const Node& n) {
             return Rect{tx - n.left, ty - n.top, tw + n.left + n.right, th + n.top + n.bottom};
         };
+        std::fill(bytesState.begin(), bytesState.end(), 0);
         fillInput(rectOf(e.input));
         for (size_t n = 0; n < e.nodes.size(); ++n)
             if (e.nodes[n].used) {
@@ -138,9 +186,15 @@ public:
             }
         const Rect& r = rects.back();
         const std::vector<double>& p = planes.back();
-        for (long long y = 0; y < th; ++y)
-            std::copy(p.begin() + y * r.w, p.begin() + y * r.w + tw,
-                result.getData() + (ty + y) * (long long)result.getWidth() + tx);
+        for (long long y = 0; y < th; ++y) {
+            const double* row = p.data() + y * r.w;
+            const long long at = (ty + y) * c.width + tx;
+            if (c.out)
+                std::copy(row, row + tw, c.out + at);
+            else
+                for (long long i = 0; i < tw; ++i)
+                    c.outBytes[at + i] = channelOf(row[i]);
+        }
     }
 
 private:
@@ -150,8 +204,7 @@ private:
             return;
         inputRect = r;
         inputPlane.resize((size_t)(r.w * r.h));
-        const long long W = source.getWidth(), H = source.getHeight();
-        const double* d = source.getData();
+        const long long W = c.width, H = c.height;
         for (long long y = 0; y < r.h; ++y) {
             double* row = inputPlane.data() + y * r.w;
             long long sy = r.y0 + y;
@@ -161,7 +214,11 @@ private:
             }
             long long a = std::clamp(-r.x0, 0LL, r.w), b = std::clamp(W - r.x0, a, r.w);
             std::fill(row, row + a, 0.0);
-            std::copy(d + sy * W + r.x0 + a, d + sy * W + r.x0 + b, row + a);
+            if (c.in)
+                std::copy(c.in + sy * W + r.x0 + a, c.in + sy * W + r.x0 + b, row + a);
+            else
+                for (long long i = a; i < b; ++i)
+                    row[i] = channelValue[c.inBytes[sy * W + r.x0 + i]];
             std::fill(row + b, row + r.w, 0.0);
         }
     }
@@ -174,32 +231,124 @@ private:
         return p.data() + (y - r.y0) * r.w + (x - r.x0);
     }
 
+    // out += weight * s; with weight 1.0 the product is s itself, exactly.
+    static void addScaled(double* __restrict out, const double* __restrict s, double weight, size_t w)
+    {
+        if (weight == 1.0) {
+            for (size_t i = 0; i < w; ++i)
+                out[i] += s[i];
+        } else {
+            for (size_t i = 0; i < w; ++i)
+                out[i] += weight * s[i];
+        }
+    }
+    static void multiply(double* __restrict out, const double* __restrict s, size_t w)
+    {
+        for (size_t i = 0; i < w; ++i)
+            out[i] *= s[i];
+    }
+
     // One term over a row: weight times its factors, each the product of its samples in order.
     void termRow(const Term& t, long long x0, long long y, long long w, double* out)
     {
         std::fill(out, out + w, t.weight);
         for (const Factor& f : t.factors) {
             if (f.offsets.size() == 1) {
-                const double* s = sourceRow(f.source, x0 + f.offsets[0].first, y + f.offsets[0].second);
-                for (long long i = 0; i < w; ++i)
-                    out[i] *= s[i];
+                multiply(out, sourceRow(f.source, x0 + f.offsets[0].first, y + f.offsets[0].second), (size_t)w);
                 continue;
             }
             double* fac = factor.data();
             std::fill(fac, fac + w, 1.0);
-            for (auto [dx, dy] : f.offsets) {
-                const double* s = sourceRow(f.source, x0 + dx, y + dy);
-                for (long long i = 0; i < w; ++i)
-                    fac[i] *= s[i];
-            }
-            for (long long i = 0; i < w; ++i)
-                out[i] *= fac[i];
+            for (auto [dx, dy] : f.offsets)
+                multiply(fac, sourceRow(f.source, x0 + dx, y + dy), (size_t)w);
+            multiply(out, fac, (size_t)w);
         }
+    }
+
+    // The 8-bit channel value of every sample of a source plane, or false when a
+    // sample is not exactly such a value (then the window path does not apply).
+    const unsigned char* channelBytes(int src)
+    {
+        const size_t slot = (size_t)(src + 1);
+        if (bytes.size() <= slot) {
+            bytes.resize(slot + 1);
+            bytesState.resize(slot + 1, 0);
+        }
+        if (bytesState[slot] == 0) {
+            const Rect& r = src < 0 ? inputRect : rects[src];
+            const std::vector<double>& p = src < 0 ? inputPlane : planes[src];
+            std::vector<unsigned char>& b = bytes[slot];
+            b.resize((size_t)(r.w * r.h));
+            bool exact = true;
+            for (size_t i = 0; i < b.size() && exact; ++i) {
+                const double v = p[i];
+                const int c = v >= 0.0 && v <= 1.0 ? (int)(v * 255.0 + 0.5) : 0;
+                exact = channelValue[(unsigned char)c] == v && !std::signbit(v);
+                b[i] = (unsigned char)c;
+            }
+            bytesState[slot] = exact ? 1 : 2;
+        }
+        return bytesState[slot] == 1 ? bytes[slot].data() : nullptr;
+    }
+
+    // The k-th smallest (from 0) of the counted channel values.
+    static int kth(const int* coarse, const int* fine, int k)
+    {
+        int cb = 0;
+        while (k >= coarse[cb])
+            k -= coarse[cb++];
+        int j = cb * 16;
+        while (k >= fine[j])
+            k -= fine[j++];
+        return j;
+    }
+
+    bool evaluateWindow(const Node& n, const Rect& r, std::vector<double>& plane)
+    {
+        const unsigned char* b = channelBytes(n.windowSource);
+        if (!b)
+            return false;
+        const Rect& sr = n.windowSource < 0 ? inputRect : rects[n.windowSource];
+        const int count = (int)n.windowOffsets.size();
+        const int low = n.mode == Maximum ? count - 1 : n.mode == Minimum ? 0 : n.selLow;
+        const bool interpolate = n.mode == Select && n.weightHigh != 0.0;
+        const int high = std::max(n.selHigh, low);
+        int coarse[16], fine[256];
+        for (long long y = 0; y < r.h; ++y) {
+            std::fill(coarse, coarse + 16, 0);
+            std::fill(fine, fine + 256, 0);
+            // Source index of the sample at offset (dx, dy) from column x of this row.
+            const long long base = (r.y0 + y - sr.y0) * sr.w + (r.x0 - sr.x0);
+            for (auto [dx, dy] : n.windowOffsets) {
+                const unsigned char c = b[base + dy * sr.w + dx];
+                ++fine[c];
+                ++coarse[c >> 4];
+            }
+            double* out = plane.data() + y * r.w;
+            for (long long x = 0;; ++x) {
+                const int lo = kth(coarse, fine, low);
+                if (!interpolate)
+                    out[x] = channelValue[(unsigned char)lo];
+                else
+                    out[x] = channelValue[(unsigned char)lo] * n.weightLow
+                        + channelValue[(unsigned char)kth(coarse, fine, high)] * n.weightHigh;
+                if (x + 1 == r.w)
+                    break;
+                for (const auto& [p, c] : n.windowSteps) {
+                    const unsigned char v = b[base + x + p.second * sr.w + p.first];
+                    fine[v] += c;
+                    coarse[v >> 4] += c;
+                }
+            }
+        }
+        return true;
     }
 
     void evaluate(const Node& n, const Rect& r, std::vector<double>& plane)
     {
         plane.resize((size_t)(r.w * r.h));
+        if (n.window && evaluateWindow(n, r, plane))
+            return;
         const size_t w = (size_t)r.w;
         if (factor.size() < w)
             factor.resize(w);
@@ -219,14 +368,10 @@ private:
                     if (t.factors.size() == 1 && t.factors[0].offsets.size() == 1) {
                         // weight * (1.0 * s) is weight * s exactly
                         const auto [dx, dy] = t.factors[0].offsets[0];
-                        const double* s = sourceRow(t.factors[0].source, r.x0 + dx, py + dy);
-                        const double wt = t.weight;
-                        for (size_t i = 0; i < w; ++i)
-                            out[i] += wt * s[i];
+                        addScaled(out, sourceRow(t.factors[0].source, r.x0 + dx, py + dy), t.weight, w);
                     } else {
                         termRow(t, r.x0, py, (long long)w, term.data());
-                        for (size_t i = 0; i < w; ++i)
-                            out[i] += term[i];
+                        addScaled(out, term.data(), 1.0, w);
                     }
                 }
                 continue;
@@ -241,6 +386,14 @@ private:
         }
     }
 
+    // The running maximum or minimum over rows, written so that it vectorises.
+    template <class Better>
+    static void keepIf(double* __restrict out, const double* __restrict v, size_t w, Better better)
+    {
+        for (size_t i = 0; i < w; ++i)
+            out[i] = better(v[i], out[i]) ? v[i] : out[i];
+    }
+
     void combine(const Node& n, size_t nt, size_t w, double* out)
     {
         const double* v = values.data();
@@ -248,16 +401,12 @@ private:
         case Maximum:
             std::copy(v, v + w, out);
             for (size_t j = 1; j < nt; ++j)
-                for (size_t i = 0; i < w; ++i)
-                    if (v[j * w + i] > out[i])
-                        out[i] = v[j * w + i];
+                keepIf(out, v + j * w, w, [](double a, double m) { return a > m; });
             break;
         case Minimum:
             std::copy(v, v + w, out);
             for (size_t j = 1; j < nt; ++j)
-                for (size_t i = 0; i < w; ++i)
-                    if (v[j * w + i] < out[i])
-                        out[i] = v[j * w + i];
+                keepIf(out, v + j * w, w, [](double a, double m) { return a < m; });
             break;
         case Rank:
             for (size_t i = 0; i < w; ++i) {
@@ -294,21 +443,45 @@ private:
     }
 
     const QuilENGINE2D& e;
-    const QuilDSP2D& source;
-    QuilDSP2D& result;
+    const Channel& c;
     std::vector<std::vector<double>> planes;
     std::vector<Rect> rects;
     std::vector<double> inputPlane;
     Rect inputRect{0, 0, 0, 0};
     std::vector<double> factor, term, values, gather;
+    std::vector<std::vector<unsigned char>> bytes; // per source: input first, then the nodes
+    std::vector<char> bytesState;                  // 0 not converted, 1 exact, 2 not channel values
 };
 
 bool QuilENGINE2D::run(const QuilDSP2D& source, QuilDSP2D& result, unsigned int threads) const
 {
-    if (!valid || result.getWidth() != source.getWidth() || result.getHeight() != source.getHeight())
+    if (result.getWidth() != source.getWidth() || result.getHeight() != source.getHeight())
         return false;
-    const long long W = source.getWidth(), H = source.getHeight();
-    if (W == 0 || H == 0)
+    Channel c;
+    c.in = source.getData();
+    c.out = result.getData();
+    c.width = source.getWidth();
+    c.height = source.getHeight();
+    return runChannel(c, threads);
+}
+
+bool QuilENGINE2D::run(const unsigned char* source, unsigned char* result, long long width, long long height,
+    unsigned int threads) const
+{
+    Channel c;
+    c.inBytes = source;
+    c.outBytes = result;
+    c.width = width;
+    c.height = height;
+    return runChannel(c, threads);
+}
+
+bool QuilENGINE2D::runChannel(const Channel& c, unsigned int threads) const
+{
+    if (!valid)
+        return false;
+    const long long W = c.width, H = c.height;
+    if (W <= 0 || H <= 0)
         return true;
     const long long tilesX = (W + tileSize - 1) / tileSize, tilesY = (H + tileSize - 1) / tileSize;
     const long long tiles = tilesX * tilesY;
@@ -319,7 +492,7 @@ bool QuilENGINE2D::run(const QuilDSP2D& source, QuilDSP2D& result, unsigned int 
     std::atomic<bool> failed{false};
     auto work = [&]() {
         try {
-            Worker worker(*this, source, result);
+            Worker worker(*this, c);
             for (long long t; !failed && (t = next++) < tiles;) {
                 long long tx = (t % tilesX) * tileSize, ty = (t / tilesX) * tileSize;
                 worker.tile(tx, ty, std::min<long long>(tileSize, W - tx), std::min<long long>(tileSize, H - ty));
@@ -340,4 +513,31 @@ bool QuilENGINE2D::run(const QuilDSP2D& source, QuilDSP2D& result, unsigned int 
     for (std::thread& t : pool)
         t.join();
     return !failed;
+}
+
+void QuilENGINE2D::parallel(long long count, const std::function<void(long long, long long)>& body)
+{
+    const long long threads = std::min<long long>(std::max(1u, std::thread::hardware_concurrency()), count);
+    if (threads <= 1) {
+        if (count > 0)
+            body(0, count);
+        return;
+    }
+    std::vector<std::thread> pool;
+    long long begin = 0;
+    for (long long t = 0; t < threads; ++t) {
+        const long long end = count * (t + 1) / threads;
+        if (t + 1 == threads) {
+            body(begin, end);
+            break;
+        }
+        try {
+            pool.emplace_back(body, begin, end);
+        } catch (const std::system_error&) {
+            body(begin, end);
+        }
+        begin = end;
+    }
+    for (std::thread& th : pool)
+        th.join();
 }

@@ -2,6 +2,7 @@
 #define TESSEL_QUILENGINE2D_H
 
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,20 @@ public:
     // Evaluates the kernel at every position of source into result (same size).
     // threads 0 uses every core.
     bool run(const QuilDSP2D& source, QuilDSP2D& result, unsigned int threads = 0) const;
+    // The same on 8-bit channel values: the input reads c / 255.0, and each result v
+    // is stored as the channel trunc(v x 255.0) held to 0..255 (0 for not a number).
+    bool run(const unsigned char* source, unsigned char* result, long long width, long long height,
+        unsigned int threads = 0) const;
+    static unsigned char channelOf(double v)
+    {
+        double s = v * 255.0;
+        s = s > 0.0 ? s : 0.0; // negative or not a number
+        s = s < 255.0 ? s : 255.0;
+        return (unsigned char)(int)s;
+    }
+
+    // Runs body over [0, count) in chunks on every core; the chunks are disjoint.
+    static void parallel(long long count, const std::function<void(long long begin, long long end)>& body);
 
     static constexpr size_t ScratchBudget = 48u << 20; // bytes per worker thread
 
@@ -51,19 +66,34 @@ private:
         // How far the node's plane reaches beyond the tile on each side (may be negative).
         long long left = 0, top = 0, right = 0, bottom = 0;
         bool used = false;
-        // Window rank filters over one source can take the exact histogram path.
+        // An order statistic whose every term is one sample of one source with
+        // weight 1.0 picks one of those samples. Over 8-bit channel values it is
+        // found with a sliding histogram: the sample offsets, and the changes of
+        // the sample multiset from one column to the next.
         bool window = false;
         int windowSource = -1;
-        long long wx0 = 0, wy0 = 0, wx1 = 0, wy1 = 0;
-        int rankIndex = 0; // position in sorted order for Maximum/Minimum/Select windows
+        std::vector<std::pair<int, int>> windowOffsets;
+        std::vector<std::pair<std::pair<int, int>, int>> windowSteps;
     };
     struct Rect
     {
         long long x0, y0, w, h;
     };
+    // Whole-channel input and output, as doubles or as 8-bit channel values.
+    struct Channel
+    {
+        const double* in = nullptr;
+        const unsigned char* inBytes = nullptr;
+        double* out = nullptr;
+        unsigned char* outBytes = nullptr;
+        long long width = 0, height = 0;
+    };
     class Worker;
 
+    bool runChannel(const Channel& c, unsigned int threads) const;
+
     bool plan(QuilKERNEL2D* top);
+    static void planWindow(Node& node);
     bool fitTile(int size);
     size_t scratchBytes(int tile) const;
 

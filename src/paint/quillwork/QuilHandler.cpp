@@ -188,25 +188,27 @@ void QuilHandler::ProcessImage(PixelBuffer* image, const QString& name)
 void QuilHandler::ConvertToDsp(PixelBuffer* image)
 {
     image->GetWidthHeight(m_i_Width, m_i_Height);
-    const unsigned int w = (unsigned int)std::max(m_i_Width, 0), h = (unsigned int)std::max(m_i_Height, 0);
-    QuilDSP2D** arrays[6] = {&m_p_SourceRed, &m_p_SourceGreen, &m_p_SourceBlue, &m_p_ResultRed, &m_p_ResultGreen,
-        &m_p_ResultBlue};
-    for (QuilDSP2D** a : arrays) {
-        *a = new QuilDSP2D(w, h);
-        if ((*a)->getCount() != (unsigned long long)w * h)
-            throw std::bad_alloc();
+    const size_t count = (size_t)std::max(m_i_Width, 0) * (size_t)std::max(m_i_Height, 0);
+    for (int c = 0; c < 3; ++c) {
+        m_v_Source[c].resize(count);
+        m_v_Result[c].resize(count);
     }
-    double* r = m_p_SourceRed->getData();
-    double* g = m_p_SourceGreen->getData();
-    double* b = m_p_SourceBlue->getData();
-    size_t i = 0;
-    for (int y = 0; y < m_i_Height; ++y)
-        for (int x = 0; x < m_i_Width; ++x, ++i) {
-            const unsigned int p = image->Get(x, y);
-            r[i] = ((p >> 16) & 255) / 255.0;
-            g[i] = ((p >> 8) & 255) / 255.0;
-            b[i] = (p & 255) / 255.0;
-        }
+    unsigned char* r = m_v_Source[0].data();
+    unsigned char* g = m_v_Source[1].data();
+    unsigned char* b = m_v_Source[2].data();
+    const int width = m_i_Width;
+    auto rows = [&](long long y0, long long y1) {
+        for (int y = (int)y0; y < (int)y1; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t i = (size_t)y * width + x;
+                const unsigned int p = image->Get(x, y);
+                r[i] = (unsigned char)((p >> 16) & 255);
+                g[i] = (unsigned char)((p >> 8) & 255);
+                b[i] = (unsigned char)(p & 255);
+            }
+    };
+    // Reading pixels has no side effects, so rows may be converted side by side.
+    QuilENGINE2D::parallel(m_i_Height, rows);
 }
 
 bool QuilHandler::StartFilter(const QString& path)
@@ -217,21 +219,15 @@ bool QuilHandler::StartFilter(const QString& path)
     if (!m_p_KernelRed || !m_p_KernelGreen || !m_p_KernelBlue)
         return false;
     // The channels are independent, so each runs on its own over the whole image.
-    struct Channel
-    {
-        QuilKERNEL2D* kernel;
-        QuilDSP2D* source;
-        QuilDSP2D* result;
-    } channels[3] = {{m_p_KernelRed, m_p_SourceRed, m_p_ResultRed},
-        {m_p_KernelGreen, m_p_SourceGreen, m_p_ResultGreen}, {m_p_KernelBlue, m_p_SourceBlue, m_p_ResultBlue}};
-    for (const Channel& c : channels) {
-        QuilENGINE2D engine(c.kernel);
+    QuilKERNEL2D* kernels[3] = {m_p_KernelRed, m_p_KernelGreen, m_p_KernelBlue};
+    for (int c = 0; c < 3; ++c) {
+        QuilENGINE2D engine(kernels[c]);
         if (!engine.isValid()) {
             fprintf(stderr, "Kernel filters: %s reaches too far to be evaluated, the image is unchanged\n",
                 encoded(path).constData());
             return false;
         }
-        if (!engine.run(*c.source, *c.result))
+        if (!engine.run(m_v_Source[c].data(), m_v_Result[c].data(), m_i_Width, m_i_Height))
             return false;
     }
     return true;
@@ -239,30 +235,29 @@ bool QuilHandler::StartFilter(const QString& path)
 
 void QuilHandler::ConvertFromDsp(PixelBuffer* image)
 {
-    auto channel = [](double v) -> unsigned int {
-        const double s = v * 255.0;
-        if (!(s > 0.0)) // negative or not a number
-            return 0;
-        if (s >= 255.0)
-            return 255;
-        return (unsigned int)s;
+    const unsigned char* r = m_v_Result[0].data();
+    const unsigned char* g = m_v_Result[1].data();
+    const unsigned char* b = m_v_Result[2].data();
+    const int width = m_i_Width;
+    auto rows = [&](long long y0, long long y1) {
+        for (int y = (int)y0; y < (int)y1; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t i = (size_t)y * width + x;
+                image->Set(x, y, ((unsigned int)r[i] << 16) | ((unsigned int)g[i] << 8) | b[i]);
+            }
     };
-    const double* r = m_p_ResultRed->getData();
-    const double* g = m_p_ResultGreen->getData();
-    const double* b = m_p_ResultBlue->getData();
-    size_t i = 0;
-    for (int y = 0; y < m_i_Height; ++y)
-        for (int x = 0; x < m_i_Width; ++x, ++i)
-            image->Set(x, y, (channel(r[i]) << 16) | (channel(g[i]) << 8) | channel(b[i]));
+    // Rows of 32-bit pixels are separate words; narrower depths pack pixels that rows may share.
+    if (image->GetDepth() == 32)
+        QuilENGINE2D::parallel(m_i_Height, rows);
+    else
+        rows(0, m_i_Height);
     DeleteArrays();
 }
 
 void QuilHandler::DeleteArrays()
 {
-    QuilDSP2D** arrays[6] = {&m_p_SourceRed, &m_p_SourceGreen, &m_p_SourceBlue, &m_p_ResultRed, &m_p_ResultGreen,
-        &m_p_ResultBlue};
-    for (QuilDSP2D** a : arrays) {
-        delete *a;
-        *a = nullptr;
+    for (int c = 0; c < 3; ++c) {
+        std::vector<unsigned char>().swap(m_v_Source[c]);
+        std::vector<unsigned char>().swap(m_v_Result[c]);
     }
 }

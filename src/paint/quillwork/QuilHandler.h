@@ -5,9 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class PixelBuffer;
-class QuilDSP2D;
 class QuilKERNEL2D;
 
 // The front end of the kernel filters: keeps the kernel library unpacked in the
@@ -36,12 +36,11 @@ private:
     void DeleteArrays();
 
     QStringList m_qsl_KernelNames;
-    QuilDSP2D* m_p_SourceRed = nullptr;
-    QuilDSP2D* m_p_SourceGreen = nullptr;
-    QuilDSP2D* m_p_SourceBlue = nullptr;
-    QuilDSP2D* m_p_ResultRed = nullptr;
-    QuilDSP2D* m_p_ResultGreen = nullptr;
-    QuilDSP2D* m_p_ResultBlue = nullptr;
+    // The channels of one run, red, green and blue, as 8-bit values: the
+    // evaluator reads c / 255.0 and writes back the truncated channel, so the
+    // doubles only exist tile by tile. Empty outside a run.
+    std::vector<unsigned char> m_v_Source[3];
+    std::vector<unsigned char> m_v_Result[3];
     QuilKERNEL2D* m_p_KernelRed = nullptr;
     QuilKERNEL2D* m_p_KernelGreen = nullptr;
     QuilKERNEL2D* m_p_KernelBlue = nullptr;

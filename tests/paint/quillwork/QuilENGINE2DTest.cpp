@@ -58,6 +58,7 @@ TEST(QuilENGINE2D, AgreesOnOddKernels)
     QuilTestRegistry reg;
     reg.add("N Big\nV 1e308 0 0\nV 1e308 0 0\n");
     reg.add("N Wide\nV 1.0 -3 0 3 2\nV -0.5 1 -4\n");
+    reg.add("N Mean\nV 0.5 0 0\nV 0.5 1 1\n");
     const char* tops[] = {
         "N Nan\nK 1.0 Big 0 0\nK -1.0 Big 1 0\nV 1 0 0\nV 1 1 0\nM 0.5\n",
         "N NanMax\nK 1.0 Big 0 0\nK -1.0 Big 1 0\nV 1 0 0\nM 1.0\n",
@@ -66,6 +67,11 @@ TEST(QuilENGINE2D, AgreesOnOddKernels)
         "N Outside\nK 1.0 Wide 5 5 -5 -5\nK 2.0 Wide\nP 1.0 Wide 0 0 Big 1 0 0 0\n",
         "N Self\nV 1.0 0 0\nK 1.0 Self 1 0\n",
         "N Empty\nM 0.5\n",
+        // Sliding windows with repeated offsets, interpolation, and over another kernel.
+        "N Repeat\nV 1 0 0\nV 1 0 0\nV 1 1 -1\nV 1 -2 0\nV 1 1 -1\nM 0.75\n",
+        "N Between\nV 1 0 0\nV 1 1 0\nV 1 0 1\nV 1 -1 -1\nM 0.3\n",
+        "N OverMean\nK 1 Mean 0 0\nK 1 Mean 1 0\nK 1 Mean 0 1\nM 0.5\n",
+        "N OverMedian\nK 1 Between 0 0\nK 1 Between 2 0\nK 1 Between 0 -1\nM 1.0\n",
         "N Far\nK 1.0 Wide 200 -150\n",
     };
     std::vector<QuilKERNEL2D*> ks;
