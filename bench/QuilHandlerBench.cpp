@@ -5,6 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <memory>
 #include <random>
 
@@ -22,9 +26,34 @@ QuilHandler* handler()
     return g_handler;
 }
 
-// A photo-like test image: smooth gradients with seeded noise.
+// A binary PPM (P6, maxval 255), as the peer comparison script writes it.
+std::unique_ptr<PixelBuffer> readPpm(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    in >> magic >> w >> h >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255 || w <= 0 || h <= 0)
+        return nullptr;
+    std::vector<unsigned char> rgb((size_t)w * h * 3);
+    in.read((char*)rgb.data(), (std::streamsize)rgb.size());
+    auto img = std::make_unique<PixelBuffer>(w, h, 32, false, false, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = &rgb[((size_t)y * w + x) * 3];
+            img->Set(x, y, MakePixel(p[0], p[1], p[2]));
+        }
+    return img;
+}
+
+// A photo-like test image: smooth gradients with seeded noise; or the image
+// named by TESSEL_BENCH_IMAGE, so that peers can be timed on the same pixels.
 std::unique_ptr<PixelBuffer> testImage(int w, int h)
 {
+    if (const char* path = getenv("TESSEL_BENCH_IMAGE"))
+        if (auto img = readPpm(path))
+            return img;
     auto img = std::make_unique<PixelBuffer>(w, h, 32, false, false, false);
     std::mt19937 rng(42);
     for (int y = 0; y < h; ++y)

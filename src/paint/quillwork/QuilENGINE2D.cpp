@@ -68,8 +68,12 @@ bool QuilENGINE2D::plan(QuilKERNEL2D* top)
             node.mode = k->isRank() ? Rank : Sum;
     }
 
-    for (Node& node : nodes)
+    for (Node& node : nodes) {
         planWindow(node);
+        node.linear = node.mode == Sum;
+        for (const Term& t : node.terms)
+            node.linear = node.linear && t.factors.size() == 1 && t.factors[0].offsets.size() == 1;
+    }
 
     // Reach: parents before the kernels they refer to, the top kernel covering the tile.
     nodes.back().used = true;
@@ -291,9 +295,20 @@ private:
         return bytesState[slot] == 1 ? bytes[slot].data() : nullptr;
     }
 
-    // The k-th smallest (from 0) of the counted channel values.
-    static int kth(const int* coarse, const int* fine, int k)
+    // The k-th smallest (from 0) of the n counted channel values, searched from
+    // the nearer end.
+    static int kth(const int* coarse, const int* fine, int k, int n)
     {
+        if (2 * k >= n) {
+            k = n - 1 - k;
+            int cb = 15;
+            while (k >= coarse[cb])
+                k -= coarse[cb--];
+            int j = cb * 16 + 15;
+            while (k >= fine[j])
+                k -= fine[j--];
+            return j;
+        }
         int cb = 0;
         while (k >= coarse[cb])
             k -= coarse[cb++];
@@ -326,12 +341,12 @@ private:
             }
             double* out = plane.data() + y * r.w;
             for (long long x = 0;; ++x) {
-                const int lo = kth(coarse, fine, low);
+                const int lo = kth(coarse, fine, low, count);
                 if (!interpolate)
                     out[x] = channelValue[(unsigned char)lo];
                 else
                     out[x] = channelValue[(unsigned char)lo] * n.weightLow
-                        + channelValue[(unsigned char)kth(coarse, fine, high)] * n.weightHigh;
+                        + channelValue[(unsigned char)kth(coarse, fine, high, count)] * n.weightHigh;
                 if (x + 1 == r.w)
                     break;
                 for (const auto& [p, c] : n.windowSteps) {
@@ -342,6 +357,36 @@ private:
             }
         }
         return true;
+    }
+
+    // A sum of single samples, eight pixels at a time in registers; each pixel
+    // still adds its terms from 0.0 in reading order.
+    void linearRow(const Node& n, long long x0, long long y, size_t w, double* out)
+    {
+        const size_t nt = n.terms.size();
+        rowPointers.resize(nt);
+        for (size_t t = 0; t < nt; ++t) {
+            const Factor& f = n.terms[t].factors[0];
+            rowPointers[t] = sourceRow(f.source, x0 + f.offsets[0].first, y + f.offsets[0].second);
+        }
+        const double* const* p = rowPointers.data();
+        size_t i = 0;
+        for (; i + 8 <= w; i += 8) {
+            double acc[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+            for (size_t t = 0; t < nt; ++t) {
+                const double wt = n.terms[t].weight;
+                const double* s = p[t] + i;
+                for (int k = 0; k < 8; ++k)
+                    acc[k] += wt * s[k];
+            }
+            std::copy(acc, acc + 8, out + i);
+        }
+        for (; i < w; ++i) {
+            double acc = 0.0;
+            for (size_t t = 0; t < nt; ++t)
+                acc += n.terms[t].weight * p[t][i];
+            out[i] = acc;
+        }
     }
 
     void evaluate(const Node& n, const Rect& r, std::vector<double>& plane)
@@ -362,6 +407,10 @@ private:
         for (long long y = 0; y < r.h; ++y) {
             double* out = plane.data() + y * r.w;
             const long long py = r.y0 + y;
+            if (n.mode == Sum && n.linear) {
+                linearRow(n, r.x0, py, w, out);
+                continue;
+            }
             if (n.mode == Sum) {
                 std::fill(out, out + w, 0.0);
                 for (const Term& t : n.terms) {
@@ -449,6 +498,7 @@ private:
     std::vector<double> inputPlane;
     Rect inputRect{0, 0, 0, 0};
     std::vector<double> factor, term, values, gather;
+    std::vector<const double*> rowPointers;
     std::vector<std::vector<unsigned char>> bytes; // per source: input first, then the nodes
     std::vector<char> bytesState;                  // 0 not converted, 1 exact, 2 not channel values
 };

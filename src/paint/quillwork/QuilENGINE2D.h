@@ -70,6 +70,7 @@ private:
         // weight 1.0 picks one of those samples. Over 8-bit channel values it is
         // found with a sliding histogram: the sample offsets, and the changes of
         // the sample multiset from one column to the next.
+        bool linear = false; // a sum of single samples
         bool window = false;
         int windowSource = -1;
         std::vector<std::pair<int, int>> windowOffsets;

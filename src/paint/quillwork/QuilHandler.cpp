@@ -190,12 +190,13 @@ void QuilHandler::ConvertToDsp(PixelBuffer* image)
     image->GetWidthHeight(m_i_Width, m_i_Height);
     const size_t count = (size_t)std::max(m_i_Width, 0) * (size_t)std::max(m_i_Height, 0);
     for (int c = 0; c < 3; ++c) {
-        m_v_Source[c].resize(count);
-        m_v_Result[c].resize(count);
+        // Left uninitialised: every value is written before it is read, by the worker threads.
+        m_p_Source[c] = std::make_unique_for_overwrite<unsigned char[]>(count);
+        m_p_Result[c] = std::make_unique_for_overwrite<unsigned char[]>(count);
     }
-    unsigned char* r = m_v_Source[0].data();
-    unsigned char* g = m_v_Source[1].data();
-    unsigned char* b = m_v_Source[2].data();
+    unsigned char* r = m_p_Source[0].get();
+    unsigned char* g = m_p_Source[1].get();
+    unsigned char* b = m_p_Source[2].get();
     const int width = m_i_Width;
     auto rows = [&](long long y0, long long y1) {
         for (int y = (int)y0; y < (int)y1; ++y)
@@ -227,7 +228,7 @@ bool QuilHandler::StartFilter(const QString& path)
                 encoded(path).constData());
             return false;
         }
-        if (!engine.run(m_v_Source[c].data(), m_v_Result[c].data(), m_i_Width, m_i_Height))
+        if (!engine.run(m_p_Source[c].get(), m_p_Result[c].get(), m_i_Width, m_i_Height))
             return false;
     }
     return true;
@@ -235,9 +236,9 @@ bool QuilHandler::StartFilter(const QString& path)
 
 void QuilHandler::ConvertFromDsp(PixelBuffer* image)
 {
-    const unsigned char* r = m_v_Result[0].data();
-    const unsigned char* g = m_v_Result[1].data();
-    const unsigned char* b = m_v_Result[2].data();
+    const unsigned char* r = m_p_Result[0].get();
+    const unsigned char* g = m_p_Result[1].get();
+    const unsigned char* b = m_p_Result[2].get();
     const int width = m_i_Width;
     auto rows = [&](long long y0, long long y1) {
         for (int y = (int)y0; y < (int)y1; ++y)
@@ -257,7 +258,7 @@ void QuilHandler::ConvertFromDsp(PixelBuffer* image)
 void QuilHandler::DeleteArrays()
 {
     for (int c = 0; c < 3; ++c) {
-        std::vector<unsigned char>().swap(m_v_Source[c]);
-        std::vector<unsigned char>().swap(m_v_Result[c]);
+        m_p_Source[c].reset();
+        m_p_Result[c].reset();
     }
 }

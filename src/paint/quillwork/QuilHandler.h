@@ -5,7 +5,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <vector>
+#include <memory>
 
 class PixelBuffer;
 class QuilKERNEL2D;
@@ -39,8 +39,8 @@ private:
     // The channels of one run, red, green and blue, as 8-bit values: the
     // evaluator reads c / 255.0 and writes back the truncated channel, so the
     // doubles only exist tile by tile. Empty outside a run.
-    std::vector<unsigned char> m_v_Source[3];
-    std::vector<unsigned char> m_v_Result[3];
+    std::unique_ptr<unsigned char[]> m_p_Source[3];
+    std::unique_ptr<unsigned char[]> m_p_Result[3];
     QuilKERNEL2D* m_p_KernelRed = nullptr;
     QuilKERNEL2D* m_p_KernelGreen = nullptr;
     QuilKERNEL2D* m_p_KernelBlue = nullptr;
