@@ -1,3 +1,4 @@
+#include "ApplicationStorage.h"
 #include "PixelBuffer.h"
 #include "QuilHandler.h"
 #include "QuilTestKernels.h"
@@ -105,6 +106,24 @@ TEST(QuilHandler, UnpacksTheLibraryOnceAndLoadsItInOrder)
     QFile::remove(tmp.path() + "/.KERNELS/power3");
     QuilHandler second(tmp.path());
     EXPECT_EQ(*second.GetKernalNames(), names.mid(0, 218));
+}
+
+TEST(QuilHandler, UsesTheApplicationsTemporaryDirectory)
+{
+    QTemporaryDir tmp;
+    ApplicationStorage storage;
+    storage.m_qs_TempDirectory = tmp.path() + "//";
+    g_Application = &storage;
+    QuilHandler h;
+    g_Application = nullptr;
+    EXPECT_EQ(h.GetKernalNames()->size(), 219);
+    EXPECT_TRUE(QFileInfo(tmp.path() + "/.KERNELS/Edge/Kirsch/max").isFile());
+
+    // Without a temporary directory nothing is unpacked anywhere.
+    testing::internal::CaptureStderr();
+    QuilHandler none;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no temporary directory"), std::string::npos);
+    EXPECT_TRUE(none.GetKernalNames()->isEmpty());
 }
 
 TEST(QuilHandler, LoadsOnlyRegularVisibleFilesOfARealDirectory)
