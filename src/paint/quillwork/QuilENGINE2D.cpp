@@ -121,6 +121,14 @@ void QuilENGINE2D::planWindow(Node& node)
     for (auto [p, c] : step)
         if (c != 0)
             node.windowSteps.push_back({p, c});
+    node.rx0 = node.rx1 = count.begin()->first.first;
+    node.ry0 = node.ry1 = count.begin()->first.second;
+    for (auto [o, c] : count) {
+        node.rx0 = std::min(node.rx0, o.first), node.rx1 = std::max(node.rx1, o.first);
+        node.ry0 = std::min(node.ry0, o.second), node.ry1 = std::max(node.ry1, o.second);
+    }
+    node.rectangle = (node.mode == Maximum || node.mode == Minimum)
+        && (long long)count.size() == (long long)(node.rx1 - node.rx0 + 1) * (node.ry1 - node.ry0 + 1);
     node.window = true;
     node.windowSource = src;
 }
@@ -318,11 +326,42 @@ private:
         return j;
     }
 
+    // Maximum or minimum over a rectangle: first down each column, then along the
+    // row. Over channel values equal samples are the same number, so the order
+    // of comparing does not change the result.
+    template <class Better>
+    void extremeRows(const Node& n, const Rect& r, std::vector<double>& plane, Better better)
+    {
+        const Rect& sr = n.windowSource < 0 ? inputRect : rects[n.windowSource];
+        const double* sp = (n.windowSource < 0 ? inputPlane : planes[n.windowSource]).data();
+        const long long cw = r.w + (n.rx1 - n.rx0);
+        if ((long long)term.size() < cw)
+            term.resize((size_t)cw);
+        double* col = term.data();
+        for (long long y = 0; y < r.h; ++y) {
+            const double* first = sp + (r.y0 + y + n.ry0 - sr.y0) * sr.w + (r.x0 + n.rx0 - sr.x0);
+            std::copy(first, first + cw, col);
+            for (int dy = 1; dy <= n.ry1 - n.ry0; ++dy)
+                keepIf(col, first + dy * sr.w, (size_t)cw, better);
+            double* out = plane.data() + y * r.w;
+            std::copy(col, col + r.w, out);
+            for (int dx = 1; dx <= n.rx1 - n.rx0; ++dx)
+                keepIf(out, col + dx, (size_t)r.w, better);
+        }
+    }
+
     bool evaluateWindow(const Node& n, const Rect& r, std::vector<double>& plane)
     {
         const unsigned char* b = channelBytes(n.windowSource);
         if (!b)
             return false;
+        if (n.rectangle) {
+            if (n.mode == Maximum)
+                extremeRows(n, r, plane, [](double a, double m) { return a > m; });
+            else
+                extremeRows(n, r, plane, [](double a, double m) { return a < m; });
+            return true;
+        }
         const Rect& sr = n.windowSource < 0 ? inputRect : rects[n.windowSource];
         const int count = (int)n.windowOffsets.size();
         const int low = n.mode == Maximum ? count - 1 : n.mode == Minimum ? 0 : n.selLow;

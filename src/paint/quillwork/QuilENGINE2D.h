@@ -75,6 +75,9 @@ private:
         int windowSource = -1;
         std::vector<std::pair<int, int>> windowOffsets;
         std::vector<std::pair<std::pair<int, int>, int>> windowSteps;
+        // A maximum or minimum over a full rectangle of offsets is separable.
+        bool rectangle = false;
+        int rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
     };
     struct Rect
     {
