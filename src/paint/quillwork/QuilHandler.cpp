@@ -2,7 +2,6 @@
 
 #include "ApplicationStorage.h"
 #include "PixelBuffer.h"
-#include "QuilDSP2D.h"
 #include "QuilENGINE2D.h"
 #include "QuilKERNEL2D.h"
 #include "QuilKernelMemoryData.h"

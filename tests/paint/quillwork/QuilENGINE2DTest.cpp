@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,13 @@ void compare(QuilKERNEL_MANAGER& reg, QuilKERNEL2D* k, unsigned int w, unsigned 
         ASSERT_TRUE(engine.run(src, fast, 3));
         expectSame(plain, fast, what + (tile ? " in small tiles" : ""));
     }
+    // The front end's road: 8-bit channels in, truncated channels out.
+    std::vector<unsigned char> in(src.getCount()), out(src.getCount());
+    for (unsigned int i = 0; i < src.getCount(); ++i)
+        in[i] = (unsigned char)(src.getData()[i] * 255.0 + 0.5);
+    ASSERT_TRUE(QuilENGINE2D(k).run(in.data(), out.data(), w, h, 2));
+    for (unsigned int i = 0; i < src.getCount(); ++i)
+        ASSERT_EQ(out[i], channelOf(plain.getData()[i])) << what.toStdString() << " as channels at " << i;
 }
 
 } // namespace
