@@ -180,12 +180,13 @@ const ChannelValues channelValue;
 class QuilENGINE2D::Worker
 {
 public:
-    Worker(const QuilENGINE2D& e, const Channel& c) : e(e), c(c), planes(e.nodes.size()), rects(e.nodes.size())
+    Worker(const QuilENGINE2D& e) : e(e), planes(e.nodes.size()), rects(e.nodes.size())
     {
     }
 
-    void tile(long long tx, long long ty, long long tw, long long th)
+    void tile(const Channel& channel, long long tx, long long ty, long long tw, long long th)
     {
+        c = &channel;
         auto rectOf = [&](const Node& n) {
             return Rect{tx - n.left, ty - n.top, tw + n.left + n.right, th + n.top + n.bottom};
         };
@@ -200,12 +201,12 @@ public:
         const std::vector<double>& p = planes.back();
         for (long long y = 0; y < th; ++y) {
             const double* row = p.data() + y * r.w;
-            const long long at = (ty + y) * c.width + tx;
-            if (c.out)
-                std::copy(row, row + tw, c.out + at);
+            const long long at = (ty + y) * c->width + tx;
+            if (c->out)
+                std::copy(row, row + tw, c->out + at);
             else
                 for (long long i = 0; i < tw; ++i)
-                    c.outBytes[at + i] = channelOf(row[i]);
+                    c->outBytes[at + i] = channelOf(row[i]);
         }
     }
 
@@ -216,7 +217,7 @@ private:
             return;
         inputRect = r;
         inputPlane.resize((size_t)(r.w * r.h));
-        const long long W = c.width, H = c.height;
+        const long long W = c->width, H = c->height;
         for (long long y = 0; y < r.h; ++y) {
             double* row = inputPlane.data() + y * r.w;
             long long sy = r.y0 + y;
@@ -226,11 +227,11 @@ private:
             }
             long long a = std::clamp(-r.x0, 0LL, r.w), b = std::clamp(W - r.x0, a, r.w);
             std::fill(row, row + a, 0.0);
-            if (c.in)
-                std::copy(c.in + sy * W + r.x0 + a, c.in + sy * W + r.x0 + b, row + a);
+            if (c->in)
+                std::copy(c->in + sy * W + r.x0 + a, c->in + sy * W + r.x0 + b, row + a);
             else
                 for (long long i = a; i < b; ++i)
-                    row[i] = channelValue[c.inBytes[sy * W + r.x0 + i]];
+                    row[i] = channelValue[c->inBytes[sy * W + r.x0 + i]];
             std::fill(row + b, row + r.w, 0.0);
         }
     }
@@ -303,29 +304,6 @@ private:
         return bytesState[slot] == 1 ? bytes[slot].data() : nullptr;
     }
 
-    // The k-th smallest (from 0) of the n counted channel values, searched from
-    // the nearer end.
-    static int kth(const int* coarse, const int* fine, int k, int n)
-    {
-        if (2 * k >= n) {
-            k = n - 1 - k;
-            int cb = 15;
-            while (k >= coarse[cb])
-                k -= coarse[cb--];
-            int j = cb * 16 + 15;
-            while (k >= fine[j])
-                k -= fine[j--];
-            return j;
-        }
-        int cb = 0;
-        while (k >= coarse[cb])
-            k -= coarse[cb++];
-        int j = cb * 16;
-        while (k >= fine[j])
-            k -= fine[j++];
-        return j;
-    }
-
     // Maximum or minimum over a rectangle: first down each column, then along the
     // row. Over channel values equal samples are the same number, so the order
     // of comparing does not change the result.
@@ -367,31 +345,38 @@ private:
         const int low = n.mode == Maximum ? count - 1 : n.mode == Minimum ? 0 : n.selLow;
         const bool interpolate = n.mode == Select && n.weightHigh != 0.0;
         const int high = std::max(n.selHigh, low);
-        int coarse[16], fine[256];
+        int fine[256];
         for (long long y = 0; y < r.h; ++y) {
-            std::fill(coarse, coarse + 16, 0);
             std::fill(fine, fine + 256, 0);
             // Source index of the sample at offset (dx, dy) from column x of this row.
             const long long base = (r.y0 + y - sr.y0) * sr.w + (r.x0 - sr.x0);
-            for (auto [dx, dy] : n.windowOffsets) {
-                const unsigned char c = b[base + dy * sr.w + dx];
-                ++fine[c];
-                ++coarse[c >> 4];
-            }
+            for (auto [dx, dy] : n.windowOffsets)
+                ++fine[b[base + dy * sr.w + dx]];
+            // m is the wanted value while `below` samples are smaller than m and
+            // below <= low < below + fine[m]; it moves little from pixel to pixel.
+            int m = 0, below = 0;
             double* out = plane.data() + y * r.w;
             for (long long x = 0;; ++x) {
-                const int lo = kth(coarse, fine, low, count);
-                if (!interpolate)
-                    out[x] = channelValue[(unsigned char)lo];
-                else
-                    out[x] = channelValue[(unsigned char)lo] * n.weightLow
-                        + channelValue[(unsigned char)kth(coarse, fine, high, count)] * n.weightHigh;
+                while (below > low)
+                    below -= fine[--m];
+                while (below + fine[m] <= low)
+                    below += fine[m++];
+                if (!interpolate) {
+                    out[x] = channelValue[(unsigned char)m];
+                } else {
+                    int h = m, seen = below + fine[m];
+                    while (seen <= high)
+                        seen += fine[++h];
+                    out[x] = channelValue[(unsigned char)m] * n.weightLow
+                        + channelValue[(unsigned char)h] * n.weightHigh;
+                }
                 if (x + 1 == r.w)
                     break;
                 for (const auto& [p, c] : n.windowSteps) {
                     const unsigned char v = b[base + x + p.second * sr.w + p.first];
                     fine[v] += c;
-                    coarse[v >> 4] += c;
+                    if (v < m)
+                        below += c;
                 }
             }
         }
@@ -531,7 +516,7 @@ private:
     }
 
     const QuilENGINE2D& e;
-    const Channel& c;
+    const Channel* c = nullptr;
     std::vector<std::vector<double>> planes;
     std::vector<Rect> rects;
     std::vector<double> inputPlane;
@@ -551,7 +536,7 @@ bool QuilENGINE2D::run(const QuilDSP2D& source, QuilDSP2D& result, unsigned int 
     c.out = result.getData();
     c.width = source.getWidth();
     c.height = source.getHeight();
-    return runChannel(c, threads);
+    return runChannels(&c, 1, threads);
 }
 
 bool QuilENGINE2D::run(const unsigned char* source, unsigned char* result, long long width, long long height,
@@ -562,18 +547,34 @@ bool QuilENGINE2D::run(const unsigned char* source, unsigned char* result, long 
     c.outBytes = result;
     c.width = width;
     c.height = height;
-    return runChannel(c, threads);
+    return runChannels(&c, 1, threads);
 }
 
-bool QuilENGINE2D::runChannel(const Channel& c, unsigned int threads) const
+bool QuilENGINE2D::run(const unsigned char* const source[], unsigned char* const result[], int channels,
+    long long width, long long height, unsigned int threads) const
+{
+    std::vector<Channel> cs((size_t)std::max(channels, 0));
+    for (int i = 0; i < channels; ++i) {
+        cs[i].inBytes = source[i];
+        cs[i].outBytes = result[i];
+        cs[i].width = width;
+        cs[i].height = height;
+    }
+    return runChannels(cs.data(), channels, threads);
+}
+
+// The tiles of all channels share one pool of workers.
+bool QuilENGINE2D::runChannels(const Channel* cs, int channels, unsigned int threads) const
 {
     if (!valid)
         return false;
-    const long long W = c.width, H = c.height;
+    if (channels <= 0)
+        return true;
+    const long long W = cs[0].width, H = cs[0].height;
     if (W <= 0 || H <= 0)
         return true;
     const long long tilesX = (W + tileSize - 1) / tileSize, tilesY = (H + tileSize - 1) / tileSize;
-    const long long tiles = tilesX * tilesY;
+    const long long perChannel = tilesX * tilesY, tiles = perChannel * channels;
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     threads = (unsigned int)std::min<long long>(threads, tiles);
@@ -581,10 +582,12 @@ bool QuilENGINE2D::runChannel(const Channel& c, unsigned int threads) const
     std::atomic<bool> failed{false};
     auto work = [&]() {
         try {
-            Worker worker(*this, c);
+            Worker worker(*this);
             for (long long t; !failed && (t = next++) < tiles;) {
-                long long tx = (t % tilesX) * tileSize, ty = (t / tilesX) * tileSize;
-                worker.tile(tx, ty, std::min<long long>(tileSize, W - tx), std::min<long long>(tileSize, H - ty));
+                const long long i = t % perChannel;
+                const long long tx = (i % tilesX) * tileSize, ty = (i / tilesX) * tileSize;
+                worker.tile(cs[t / perChannel], tx, ty, std::min<long long>(tileSize, W - tx),
+                    std::min<long long>(tileSize, H - ty));
             }
         } catch (const std::bad_alloc&) {
             failed = true;

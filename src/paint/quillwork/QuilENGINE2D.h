@@ -32,6 +32,9 @@ public:
     // is stored as the channel trunc(v x 255.0) held to 0..255 (0 for not a number).
     bool run(const unsigned char* source, unsigned char* result, long long width, long long height,
         unsigned int threads = 0) const;
+    // Several channels of one size at once, for example red, green and blue.
+    bool run(const unsigned char* const source[], unsigned char* const result[], int channels, long long width,
+        long long height, unsigned int threads = 0) const;
     static unsigned char channelOf(double v)
     {
         double s = v * 255.0;
@@ -94,7 +97,7 @@ private:
     };
     class Worker;
 
-    bool runChannel(const Channel& c, unsigned int threads) const;
+    bool runChannels(const Channel* channels, int count, unsigned int threads) const;
 
     bool plan(QuilKERNEL2D* top);
     static void planWindow(Node& node);

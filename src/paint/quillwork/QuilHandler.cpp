@@ -219,17 +219,18 @@ bool QuilHandler::StartFilter(const QString& path)
     if (!m_p_KernelRed || !m_p_KernelGreen || !m_p_KernelBlue)
         return false;
     // The channels are independent, so each runs on its own over the whole image.
-    QuilKERNEL2D* kernels[3] = {m_p_KernelRed, m_p_KernelGreen, m_p_KernelBlue};
-    for (int c = 0; c < 3; ++c) {
-        QuilENGINE2D engine(kernels[c]);
-        if (!engine.isValid()) {
-            fprintf(stderr, "Kernel filters: %s reaches too far to be evaluated, the image is unchanged\n",
-                encoded(path).constData());
-            return false;
-        }
-        if (!engine.run(m_p_Source[c].get(), m_p_Result[c].get(), m_i_Width, m_i_Height))
-            return false;
+    // The three channels are independent and resolve to the one kernel, so one
+    // evaluator runs them side by side.
+    QuilENGINE2D engine(m_p_KernelRed);
+    if (!engine.isValid()) {
+        fprintf(stderr, "Kernel filters: %s reaches too far to be evaluated, the image is unchanged\n",
+            encoded(path).constData());
+        return false;
     }
+    const unsigned char* sources[3] = {m_p_Source[0].get(), m_p_Source[1].get(), m_p_Source[2].get()};
+    unsigned char* results[3] = {m_p_Result[0].get(), m_p_Result[1].get(), m_p_Result[2].get()};
+    if (!engine.run(sources, results, 3, m_i_Width, m_i_Height))
+        return false;
     return true;
 }
 
