@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <functional>
 #include <map>
@@ -129,6 +132,20 @@ void QuilENGINE2D::planWindow(Node& node)
     }
     node.rectangle = (node.mode == Maximum || node.mode == Minimum)
         && (long long)count.size() == (long long)(node.rx1 - node.rx0 + 1) * (node.ry1 - node.ry0 + 1);
+    // Batcher's odd-even merge sort for the next power of two; comparators that
+    // reach past the last sample only meet padding and are left out.
+    const int n = (int)node.windowOffsets.size();
+    if (node.mode == Select && n <= 16) {
+        int size = 1;
+        while (size < n)
+            size *= 2;
+        for (int p = 1; p < size; p *= 2)
+            for (int k = p; k >= 1; k /= 2)
+                for (int j = k % p; j + k < size; j += 2 * k)
+                    for (int i = 0; i < std::min(k, size - j - k); ++i)
+                        if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < n)
+                            node.network.push_back({i + j, i + j + k});
+    }
     node.window = true;
     node.windowSource = src;
 }
@@ -304,6 +321,55 @@ private:
         return bytesState[slot] == 1 ? bytes[slot].data() : nullptr;
     }
 
+    // The window's samples sorted per pixel by the network, whole rows at a time.
+    // Over channel values (no NaN, no negative zero) the sorted values are exactly
+    // those of the plain evaluation's sort.
+    void sortRows(const Node& n, const Rect& r, std::vector<double>& plane)
+    {
+        const Rect& sr = n.windowSource < 0 ? inputRect : rects[n.windowSource];
+        const double* sp = (n.windowSource < 0 ? inputPlane : planes[n.windowSource]).data();
+        const size_t w = (size_t)r.w, count = n.windowOffsets.size();
+        if (values.size() < count * w)
+            values.resize(count * w);
+        const bool interpolate = n.weightHigh != 0.0;
+        const size_t high = (size_t)std::max(n.selHigh, n.selLow);
+        for (long long y = 0; y < r.h; ++y) {
+            for (size_t j = 0; j < count; ++j) {
+                const auto [dx, dy] = n.windowOffsets[j];
+                const double* s = sp + (r.y0 + y + dy - sr.y0) * sr.w + (r.x0 + dx - sr.x0);
+                std::copy(s, s + w, values.data() + j * w);
+            }
+            for (auto [a, b] : n.network)
+                exchange(values.data() + (size_t)a * w, values.data() + (size_t)b * w, w);
+            double* out = plane.data() + y * r.w;
+            const double* lo = values.data() + (size_t)n.selLow * w;
+            if (!interpolate) {
+                std::copy(lo, lo + w, out);
+            } else {
+                const double* hi = values.data() + high * w;
+                for (size_t i = 0; i < w; ++i)
+                    out[i] = lo[i] * n.weightLow + hi[i] * n.weightHigh;
+            }
+        }
+    }
+    static void exchange(double* __restrict a, double* __restrict b, size_t w)
+    {
+        size_t i = 0;
+#ifdef __SSE2__
+        // minpd(y, x) is y < x ? y : x and maxpd(x, y) is x > y ? x : y, as below.
+        for (; i + 2 <= w; i += 2) {
+            const __m128d x = _mm_loadu_pd(a + i), y = _mm_loadu_pd(b + i);
+            _mm_storeu_pd(a + i, _mm_min_pd(y, x));
+            _mm_storeu_pd(b + i, _mm_max_pd(x, y));
+        }
+#endif
+        for (; i < w; ++i) {
+            const double x = a[i], y = b[i];
+            a[i] = y < x ? y : x;
+            b[i] = y < x ? x : y;
+        }
+    }
+
     // Maximum or minimum over a rectangle: first down each column, then along the
     // row. Over channel values equal samples are the same number, so the order
     // of comparing does not change the result.
@@ -333,6 +399,10 @@ private:
         const unsigned char* b = channelBytes(n.windowSource);
         if (!b)
             return false;
+        if (!n.network.empty()) {
+            sortRows(n, r, plane);
+            return true;
+        }
         if (n.rectangle) {
             if (n.mode == Maximum)
                 extremeRows(n, r, plane, [](double a, double m) { return a > m; });

@@ -78,6 +78,9 @@ private:
         int windowSource = -1;
         std::vector<std::pair<int, int>> windowOffsets;
         std::vector<std::pair<std::pair<int, int>, int>> windowSteps;
+        // Small windows sort their samples with a network of compare-exchanges,
+        // run on whole rows at once.
+        std::vector<std::pair<int, int>> network;
         // A maximum or minimum over a full rectangle of offsets is separable.
         bool rectangle = false;
         int rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
