@@ -218,7 +218,6 @@ bool QuilHandler::StartFilter(const QString& path)
     m_p_KernelBlue = resolve(path);
     if (!m_p_KernelRed || !m_p_KernelGreen || !m_p_KernelBlue)
         return false;
-    // The channels are independent, so each runs on its own over the whole image.
     // The three channels are independent and resolve to the one kernel, so one
     // evaluator runs them side by side.
     QuilENGINE2D engine(m_p_KernelRed);
@@ -229,9 +228,7 @@ bool QuilHandler::StartFilter(const QString& path)
     }
     const unsigned char* sources[3] = {m_p_Source[0].get(), m_p_Source[1].get(), m_p_Source[2].get()};
     unsigned char* results[3] = {m_p_Result[0].get(), m_p_Result[1].get(), m_p_Result[2].get()};
-    if (!engine.run(sources, results, 3, m_i_Width, m_i_Height))
-        return false;
-    return true;
+    return engine.run(sources, results, 3, m_i_Width, m_i_Height);
 }
 
 void QuilHandler::ConvertFromDsp(PixelBuffer* image)
