@@ -465,16 +465,24 @@ private:
         }
         const double* const* p = rowPointers.data();
         size_t i = 0;
+#ifdef __SSE2__
+        // Separate multiply and add per lane, the very operations of the loop below.
         for (; i + 8 <= w; i += 8) {
-            double acc[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+            __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
             for (size_t t = 0; t < nt; ++t) {
-                const double wt = n.terms[t].weight;
+                const __m128d wt = _mm_set1_pd(n.terms[t].weight);
                 const double* s = p[t] + i;
-                for (int k = 0; k < 8; ++k)
-                    acc[k] += wt * s[k];
+                a0 = _mm_add_pd(a0, _mm_mul_pd(wt, _mm_loadu_pd(s)));
+                a1 = _mm_add_pd(a1, _mm_mul_pd(wt, _mm_loadu_pd(s + 2)));
+                a2 = _mm_add_pd(a2, _mm_mul_pd(wt, _mm_loadu_pd(s + 4)));
+                a3 = _mm_add_pd(a3, _mm_mul_pd(wt, _mm_loadu_pd(s + 6)));
             }
-            std::copy(acc, acc + 8, out + i);
+            _mm_storeu_pd(out + i, a0);
+            _mm_storeu_pd(out + i + 2, a1);
+            _mm_storeu_pd(out + i + 4, a2);
+            _mm_storeu_pd(out + i + 6, a3);
         }
+#endif
         for (; i < w; ++i) {
             double acc = 0.0;
             for (size_t t = 0; t < nt; ++t)
