@@ -197,15 +197,18 @@ void QuilHandler::ConvertToDsp(PixelBuffer* image)
     unsigned char* g = m_p_Source[1].get();
     unsigned char* b = m_p_Source[2].get();
     const int width = m_i_Width;
+    const bool words = image->GetDepth() == 32;
     auto rows = [&](long long y0, long long y1) {
-        for (int y = (int)y0; y < (int)y1; ++y)
+        for (int y = (int)y0; y < (int)y1; ++y) {
+            const unsigned int* row = words ? (const unsigned int*)image->GetPixelAddress(0, y) : nullptr;
             for (int x = 0; x < width; ++x) {
                 const size_t i = (size_t)y * width + x;
-                const unsigned int p = image->Get(x, y);
+                const unsigned int p = row ? row[x] : image->Get(x, y);
                 r[i] = (unsigned char)((p >> 16) & 255);
                 g[i] = (unsigned char)((p >> 8) & 255);
                 b[i] = (unsigned char)(p & 255);
             }
+        }
     };
     // Reading pixels has no side effects, so rows may be converted side by side.
     QuilENGINE2D::parallel(m_i_Height, rows);
@@ -237,12 +240,21 @@ void QuilHandler::ConvertFromDsp(PixelBuffer* image)
     const unsigned char* g = m_p_Result[1].get();
     const unsigned char* b = m_p_Result[2].get();
     const int width = m_i_Width;
+    // Without an active safety mask every pixel is written, straight into the row.
+    const bool words = image->GetDepth() == 32
+        && !(image->GetSafetyMaskActive() && image->GetSafetyMask());
     auto rows = [&](long long y0, long long y1) {
-        for (int y = (int)y0; y < (int)y1; ++y)
+        for (int y = (int)y0; y < (int)y1; ++y) {
+            unsigned int* row = words ? (unsigned int*)image->GetPixelAddress(0, y) : nullptr;
             for (int x = 0; x < width; ++x) {
                 const size_t i = (size_t)y * width + x;
-                image->Set(x, y, ((unsigned int)r[i] << 16) | ((unsigned int)g[i] << 8) | b[i]);
+                const unsigned int p = ((unsigned int)r[i] << 16) | ((unsigned int)g[i] << 8) | b[i];
+                if (row)
+                    row[x] = p;
+                else
+                    image->Set(x, y, p);
             }
+        }
     };
     // Rows of 32-bit pixels are separate words; narrower depths pack pixels that rows may share.
     if (image->GetDepth() == 32)
