@@ -169,9 +169,24 @@ size_t QuilENGINE2D::scratchBytes(int tile) const
     return bytes > 1e18 ? (size_t)-1 : (size_t)bytes;
 }
 
+double QuilENGINE2D::samplesPerPixel(int tile) const
+{
+    double samples = 0.0;
+    for (const Node& n : nodes) {
+        if (!n.used)
+            continue;
+        double own = 0.0;
+        for (const Term& t : n.terms)
+            for (const Factor& f : t.factors)
+                own += (double)f.offsets.size();
+        samples += own * (double)(tile + n.left + n.right) * (double)(tile + n.top + n.bottom) / ((double)tile * tile);
+    }
+    return samples;
+}
+
 bool QuilENGINE2D::fitTile(int size)
 {
-    if (scratchBytes(size) > ScratchBudget)
+    if (scratchBytes(size) > ScratchBudget || samplesPerPixel(size) > MaxSamplesPerPixel)
         return false;
     tileSize = size;
     return true;

@@ -22,8 +22,9 @@ public:
     // tile 0 picks the tile size from the memory budget.
     explicit QuilENGINE2D(QuilKERNEL2D* top, int tile = 0);
 
-    // False when the kernel's references cannot be planned (a cycle) or its
-    // planes would not fit the memory budget; run then does nothing.
+    // False when the kernel's references cannot be planned (a cycle), its planes
+    // would not fit the memory budget or it needs too many samples per pixel; run
+    // then does nothing.
     bool isValid() const { return valid; }
     // Evaluates the kernel at every position of source into result (same size).
     // threads 0 uses every core.
@@ -47,6 +48,9 @@ public:
     static void parallel(long long count, const std::function<void(long long begin, long long end)>& body);
 
     static constexpr size_t ScratchBudget = 48u << 20; // bytes per worker thread
+    // A kernel that needs more samples per pixel, its references included, would
+    // keep the program busy for hours on a large image; the library needs a few hundred.
+    static constexpr double MaxSamplesPerPixel = 8192.0;
 
 private:
     struct Factor
@@ -106,6 +110,7 @@ private:
     static void planWindow(Node& node);
     bool fitTile(int size);
     size_t scratchBytes(int tile) const;
+    double samplesPerPixel(int tile) const;
 
     std::vector<Node> nodes; // referred kernels first, the top kernel last
     Node input;              // reach of the input channel

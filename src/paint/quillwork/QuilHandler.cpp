@@ -225,7 +225,7 @@ bool QuilHandler::StartFilter(const QString& path)
     // evaluator runs them side by side.
     QuilENGINE2D engine(m_p_KernelRed);
     if (!engine.isValid()) {
-        fprintf(stderr, "Kernel filters: %s reaches too far to be evaluated, the image is unchanged\n",
+        fprintf(stderr, "Kernel filters: %s is too large to be evaluated, the image is unchanged\n",
             encoded(path).constData());
         return false;
     }

@@ -94,14 +94,24 @@ TEST(QuilENGINE2D, AgreesOnOddKernels)
             compare(reg, k, w, h, seed++, k->getName());
 }
 
-TEST(QuilENGINE2D, RefusesKernelsThatReachTooFar)
+TEST(QuilENGINE2D, RefusesKernelsTooLargeToEvaluate)
 {
     QuilTestRegistry reg;
     reg.add("N A\nV 1.0 -60000 -60000 60000 60000\n");
-    QuilKERNEL2D* top = reg.add("N Top\nK 1.0 A -60000 -60000\nK 1.0 A 60000 60000\n");
+    QuilKERNEL2D* far = reg.add("N Far\nK 1.0 A -60000 -60000\nK 1.0 A 60000 60000\n");
+    // Samples per pixel: every kernel counts once per position, so the sum matters.
+    auto samples = [](int n) {
+        std::string t = "V 1.0";
+        for (int i = 0; i < n; ++i)
+            t += " " + std::to_string(i % 100) + " " + std::to_string(i / 100);
+        return t + "\n";
+    };
+    QuilKERNEL2D* costly = reg.add("N Costly\n" + samples(9000));
+    QuilKERNEL2D* bearable = reg.add("N Bearable\n" + samples(4000));
     reg.resolveAll();
-    QuilENGINE2D engine(top);
-    EXPECT_FALSE(engine.isValid());
+    EXPECT_FALSE(QuilENGINE2D(far).isValid());
+    EXPECT_FALSE(QuilENGINE2D(costly).isValid());
+    EXPECT_TRUE(QuilENGINE2D(bearable, 8).isValid());
     QuilDSP2D src(4, 4), res(4, 4);
-    EXPECT_FALSE(engine.run(src, res));
+    EXPECT_FALSE(QuilENGINE2D(costly).run(src, res));
 }
