@@ -149,13 +149,17 @@ public:
     static void SetQuarterTurnScratchLimit(size_t bytes);
 
 private:
+    friend struct PixelBufferAccess;
+    // For results that are written whole: the pixels are left uncleared (masks are cleared).
+    PixelBuffer(int width, int height, int depth, bool selectionMask, bool safetyMask, bool usedPixelMask,
+                bool clear);
     unsigned int GetUnknownDepth() const;
     void SetRawUnknownDepth() const;
     void FreeAll();
     PixelBuffer* MakeCompanion(int depth, bool withOwnMask);
     PixelBuffer* TouchedFlagLayer() const;
     bool IsMaskFor(const PixelBuffer* mask) const;
-    void TurnPixels(int angle);
+    bool TurnPixels(int angle);
     PixelBuffer* ExtendedCopy(int left, int right, int top, int bottom, unsigned int fill, bool allMasks);
 
     bool m_b_SelectionMaskActive;

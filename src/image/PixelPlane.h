@@ -11,35 +11,67 @@
 
 namespace PixelPlane
 {
+// The raw pixels of one buffer.
+struct Ref
+{
+    unsigned char* data;
+    int width;
+    int height;
+    int depth;
+    size_t Pixels() const { return (size_t)width * (size_t)height; }
+    bool KnownDepth() const { return depth == 1 || depth == 8 || depth == 32; }
+};
+
 // Unpacks n bits starting at bit index first into n bytes of 0 or 1.
 void UnpackBits(const unsigned char* bits, size_t first, size_t n, unsigned char* out);
-// Packs n bytes (non-zero meaning 1) into the bits starting at bit index first.
+// Packs n bytes, each 0 or 1, into the bits starting at bit index first.
 void PackBits(unsigned char* bits, size_t first, size_t n, const unsigned char* in);
 // Copies n bits from bit index srcFirst of src to bit index dstFirst of dst.
 void CopyBits(const unsigned char* src, size_t srcFirst, unsigned char* dst, size_t dstFirst, size_t n);
+// Bit b of byte v moved to bit 7 - b.
+unsigned char ReverseBits(unsigned char v);
+// Quarter turn of a w x h bit plane into a h x w one; both sides must be
+// multiples of 8, so that every row starts on a byte.
+void TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, bool clockwise);
+// Pixel storage of the given size (at least one byte), zeroed when asked;
+// large blocks are asked for in huge pages. Freed with std::free. Null when
+// the memory is not to be had.
+unsigned char* AllocPixels(size_t bytes, bool zero);
+// memcpy of large blocks split over workers (fresh pages fault in in parallel).
+void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
 // Number of worker threads worth using for a job of the given number of pixels.
 int WorkerCount(size_t pixels);
-// Runs body(begin, end) over [0, count) split into contiguous bands, one per worker.
-template <typename Body> void ForBands(int count, int workers, Body body);
+// Runs body(begin, end) over [0, count) split into contiguous bands, one per
+// worker, joined before it returns. Inner band limits are multiples of align, so
+// that bands of depth-1 rows never share a byte when align is 8.
+template <typename Body> void ForBands(int count, int workers, int align, Body body);
 } // namespace PixelPlane
 
 #include <thread>
 #include <vector>
 
-template <typename Body> void PixelPlane::ForBands(int count, int workers, Body body)
+template <typename Body> void PixelPlane::ForBands(int count, int workers, int align, Body body)
 {
-    if (workers <= 1 || count < 2 * workers) {
+    if (workers <= 1 || count < 2 * workers * align) {
         body(0, count);
         return;
     }
+    auto limit = [&](int w) {
+        if (w >= workers)
+            return count;
+        return (int)((long long)count * w / workers / align * align);
+    };
     std::vector<std::thread> threads;
     threads.reserve(workers - 1);
     for (int w = 1; w < workers; ++w) {
-        int begin = (int)((long long)count * w / workers);
-        int end = (int)((long long)count * (w + 1) / workers);
-        threads.emplace_back([&body, begin, end] { body(begin, end); });
+        int begin = limit(w), end = limit(w + 1);
+        try {
+            threads.emplace_back([&body, begin, end] { body(begin, end); });
+        } catch (...) { // no thread to be had: do the band here
+            body(begin, end);
+        }
     }
-    body(0, (int)((long long)count / workers));
+    body(0, limit(1));
     for (auto& t : threads)
         t.join();
 }

@@ -214,6 +214,7 @@ void TesselFileWriter::Unpack(const QString& archive, const QStringList& wanted)
     if (!members.isEmpty()) {
         QStringList arguments = {QStringLiteral("--extract"), QStringLiteral("--no-same-owner"),
                                  QStringLiteral("--no-same-permissions"), QStringLiteral("--no-wildcards"),
+                                 QStringLiteral("--no-recursion"),
                                  QStringLiteral("--directory"), m_qs_TempDirectory};
         RunTar(arguments + source + QStringList{QStringLiteral("--")} + members, nullptr);
     }
@@ -254,7 +255,8 @@ int TesselFileWriter::Pack()
     QFileInfo info(m_qs_Filename);
     QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : m_qs_Filename;
     QFileInfo targetInfo(target);
-    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + "/." + targetInfo.fileName() + ".XXXXXX");
+    // A short prefix of the name keeps the temporary name within NAME_MAX.
+    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + "/." + targetInfo.fileName().left(40) + ".XXXXXX");
     int fd = mkstemp(temp.data());
     if (fd < 0) {
         fprintf(stderr, "cannot write %s\n", QFile::encodeName(target).constData());

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "BaseData.h"
+#include "FileSizeLimit.h"
+#include "ServicesTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <memory>
+
+namespace {
+
+class BaseDataTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Dir.isValid());
+        m_Home = std::make_unique<ScopedEnv>("HOME", QFile::encodeName(m_Dir.path()).constData());
+    }
+    QString Path(const char* name) const { return m_Dir.path() + "/" + name; }
+
+    QTemporaryDir m_Dir;
+    std::unique_ptr<ScopedEnv> m_Home;
+};
+
+} // namespace
+
+TEST_F(BaseDataTest, FileNameFollowsHome)
+{
+    {
+        ScopedEnv home("HOME", "/home/u");
+        EXPECT_EQ(BaseData::CalculateFilename("Tessel"), "/home/u/.Tessel.rc");
+    }
+    {
+        ScopedEnv home("HOME", nullptr);
+        EXPECT_EQ(BaseData::CalculateFilename("Tessel"), ".Tessel.rc");
+    }
+    {
+        ScopedEnv home("HOME", "");
+        EXPECT_EQ(BaseData::CalculateFilename("Tessel"), ".Tessel.rc");
+    }
+    EXPECT_EQ(BaseData::CalculateFilename("Tessel"), m_Dir.path() + "/.Tessel.rc");
+}
+
+// Typed values go to the file in the C locale and come back unchanged, also
+// when the process runs under a locale with a decimal comma.
+TEST_F(BaseDataTest, TypedValuesRoundTrip)
+{
+    for (bool useComma : {false, true}) {
+        std::unique_ptr<CommaLocale> comma;
+        if (useComma) {
+            comma = std::make_unique<CommaLocale>();
+            if (!comma->IsActive()) {
+                ADD_FAILURE() << "no locale with a decimal comma could be made";
+                continue;
+            }
+        }
+        QString file = BaseData::CalculateFilename("Tessel");
+        QFile::remove(file);
+        BaseData store(file);
+        EXPECT_EQ(store.LoadFile(file), 0);
+        store.SetValue("Text", QString("a=b = c"));
+        store.SetValue("Quality", 97);
+        store.SetValue("Negative", -42);
+        store.SetValue("Factor", 2.5);
+        store.SetValue("Small", -0.125);
+        store.SetValue("On", true);
+        store.SetValue("Off", false);
+        store.SetValue("Umlaut", QString::fromUtf8("\xc3\xa4rger"));
+        store.SetValue("Broken", QString("one\ntwo\tthree"));
+        EXPECT_EQ(store.SaveFile(), 1);
+
+        EXPECT_EQ(ReadAll(file), QByteArray("Text=a=b = c\nQuality=97\nNegative=-42\nFactor=2.500000\n"
+                                            "Small=-0.125000\nOn=1\nOff=0\nUmlaut=\xc3\xa4rger\n"
+                                            "Broken=one two three\n"));
+
+        BaseData again(file);
+        QString text;
+        int quality = 0, negative = 0;
+        double factor = 0, small = 0;
+        bool on = false, off = true;
+        EXPECT_TRUE(again.GetValue("Text", text));
+        EXPECT_EQ(text, "a=b = c");
+        EXPECT_TRUE(again.GetValue("Quality", quality));
+        EXPECT_EQ(quality, 97);
+        EXPECT_TRUE(again.GetValue("Negative", negative));
+        EXPECT_EQ(negative, -42);
+        EXPECT_TRUE(again.GetValue("Factor", factor));
+        EXPECT_EQ(factor, 2.5);
+        EXPECT_TRUE(again.GetValue("Small", small));
+        EXPECT_EQ(small, -0.125);
+        EXPECT_TRUE(again.GetValue("On", on));
+        EXPECT_TRUE(on);
+        EXPECT_TRUE(again.GetValue("Off", off));
+        EXPECT_FALSE(off);
+        EXPECT_TRUE(again.GetValue("Umlaut", text));
+        EXPECT_EQ(text, QString::fromUtf8("\xc3\xa4rger"));
+    }
+}
+
+TEST_F(BaseDataTest, ReadsKeysAndValuesAsWritten)
+{
+    QString file = Path("settings.rc");
+    ASSERT_TRUE(WriteAll(file, "x=y=z\n=z\nno separator\nWidth=640\nCount=abc\nFlag=2\nHalf=0.5\n"
+                               "Lead= 7\nx=second\nTrail=1.5e3xyz\n"));
+    BaseData store(file);
+
+    struct { const char* key; bool found; const char* text; } texts[] = {
+        {"x", true, "y=z"}, {"", false, ""}, {"Width", true, "640"}, {"width", false, ""},
+        {"no separator", false, ""}, {"Missing", false, ""},
+    };
+    for (auto& c : texts) {
+        QString value = "untouched";
+        EXPECT_EQ(store.GetValue(c.key, value), c.found) << c.key;
+        EXPECT_EQ(value, c.found ? QString(c.text) : QString("untouched")) << c.key;
+    }
+    struct { const char* key; int number; } ints[] = {{"Count", 0}, {"Flag", 2}, {"Lead", 7}, {"Width", 640}};
+    for (auto& c : ints) {
+        int value = -1;
+        EXPECT_TRUE(store.GetValue(c.key, value)) << c.key;
+        EXPECT_EQ(value, c.number) << c.key;
+    }
+    struct { const char* key; bool flag; } bools[] = {{"Flag", true}, {"Half", false}, {"Count", false}};
+    for (auto& c : bools) {
+        bool value = !c.flag;
+        EXPECT_TRUE(store.GetValue(c.key, value)) << c.key;
+        EXPECT_EQ(value, c.flag) << c.key;
+    }
+    double d = 0;
+    EXPECT_TRUE(store.GetValue("Trail", d));
+    EXPECT_EQ(d, 1500.0);
+    int untouched = 33;
+    EXPECT_FALSE(store.GetValue("Missing", untouched));
+    EXPECT_EQ(untouched, 33);
+}
+
+TEST_F(BaseDataTest, ChangedEntryMovesToTheEndAndOnlyChangesAreSaved)
+{
+    QString file = Path("settings.rc");
+    // The empty line and the trailing blanks show whether the file was rewritten.
+    QByteArray original = "JpegQuality=97\n\nother line \nLast=1\n";
+    ASSERT_TRUE(WriteAll(file, original));
+    BaseData store(file);
+
+    store.SetValue("JpegQuality", 97);
+    store.SetValue("Last", QString("1"));
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), original);
+
+    store.SetValue("JpegQuality", 90);
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), QByteArray("other line \nLast=1\nJpegQuality=90\n"));
+
+    // The flag stays set: a second save writes again.
+    ASSERT_TRUE(WriteAll(file, "changed behind our back\n"));
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), QByteArray("other line \nLast=1\nJpegQuality=90\n"));
+}
+
+TEST_F(BaseDataTest, EmptyAndLongLinesLoseNothing)
+{
+    QString file = Path("settings.rc");
+    QByteArray exact(498 - 2, 'a'), longer(600 - 2, 'b'), huge(20000, 'c');
+    ASSERT_TRUE(WriteAll(file, "a=1\n\nb=2\nE=" + exact + "\nL=" + longer + "\r\nH=" + huge + "\nlast=3"));
+    BaseData store(file);
+    store.SetValue("new", 4);
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), "a=1\nb=2\nE=" + exact + "\nL=" + longer + "\nH=" + huge + "\nlast=3\nnew=4\n");
+    QString value;
+    EXPECT_TRUE(store.GetValue("last", value));
+    EXPECT_EQ(value, "3");
+}
+
+TEST_F(BaseDataTest, SaveFailuresKeepTheOldFile)
+{
+    BaseData noName;
+    noName.SetValue("a", 1);
+    EXPECT_EQ(noName.SaveFile(), 0);
+
+    // A directory below a regular file can never be created, not even by root.
+    ASSERT_TRUE(WriteAll(Path("plain"), "x"));
+    BaseData unwritable(Path("plain/sub/settings.rc"));
+    unwritable.SetValue("a", 1);
+    EXPECT_EQ(unwritable.SaveFile(), 0);
+
+    // A write that fails half way leaves the old file whole and no stray files.
+    QString file = Path("settings.rc");
+    QByteArray original = "Keep=this\n";
+    ASSERT_TRUE(WriteAll(file, original));
+    BaseData store(file);
+    store.SetValue("Big", QString(100000, 'x'));
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_EQ(store.SaveFile(), 0);
+    }
+    EXPECT_EQ(ReadAll(file), original);
+    EXPECT_EQ(QDir(m_Dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"plain", "settings.rc"}));
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file).size(), qsizetype(original.size() + 4 + 100000 + 1));
+}
+
+// Settings kept elsewhere and linked into the home directory stay linked.
+TEST_F(BaseDataTest, SavesThroughASymbolicLink)
+{
+    QDir().mkdir(Path("dotfiles"));
+    ASSERT_TRUE(WriteAll(Path("dotfiles/tessel.rc"), "a=1\n"));
+    ASSERT_TRUE(QFile::link(Path("dotfiles/tessel.rc"), Path(".Tessel.rc")));
+    BaseData store(BaseData::CalculateFilename("Tessel"));
+    store.SetValue("b", 2);
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_TRUE(QFileInfo(Path(".Tessel.rc")).isSymLink());
+    EXPECT_EQ(ReadAll(Path("dotfiles/tessel.rc")), "a=1\nb=2\n");
+}

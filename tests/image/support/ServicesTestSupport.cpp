@@ -1,0 +1,151 @@
+#include "ServicesTestSupport.h"
+
+#include "Tracer.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <zlib.h>
+
+CommaLocale::CommaLocale()
+{
+    auto hasComma = [] { return std::strcmp(std::localeconv()->decimal_point, ",") == 0; };
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+        if (std::setlocale(LC_NUMERIC, name) && hasComma()) {
+            m_b_Active = true;
+            return;
+        }
+    if (!m_Dir.isValid())
+        return;
+    QString target = m_Dir.path() + "/de_DE.UTF-8";
+    QProcess localedef;
+    localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", target});
+    if (!localedef.waitForFinished(60000) || !QFile::exists(target))
+        return;
+    setenv("LOCPATH", QFile::encodeName(m_Dir.path()).constData(), 1);
+    m_b_Active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && hasComma();
+}
+
+CommaLocale::~CommaLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value)
+    : m_s_Name(name)
+{
+    const char* old = getenv(name);
+    m_b_HadOld = old != nullptr;
+    if (old)
+        m_qba_Old = old;
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_b_HadOld)
+        setenv(m_s_Name.c_str(), m_qba_Old.constData(), 1);
+    else
+        unsetenv(m_s_Name.c_str());
+}
+
+void TarBuilder::AddHeader(const std::string& name, char type, qsizetype size, const std::string& link)
+{
+    char header[512];
+    std::memset(header, 0, sizeof(header));
+    std::strncpy(header, name.c_str(), 100);
+    std::snprintf(header + 100, 8, "%07o", type == '5' ? 0755 : 0644);
+    std::snprintf(header + 108, 8, "%07o", 0);
+    std::snprintf(header + 116, 8, "%07o", 0);
+    std::snprintf(header + 124, 12, "%011llo", (unsigned long long)size);
+    std::snprintf(header + 136, 12, "%011o", 1700000000);
+    std::memset(header + 148, ' ', 8);
+    header[156] = type;
+    std::strncpy(header + 157, link.c_str(), 100);
+    std::memcpy(header + 257, "ustar", 6);
+    std::memcpy(header + 263, "00", 2);
+    std::strcpy(header + 265, "root");
+    std::strcpy(header + 297, "root");
+    unsigned int sum = 0;
+    for (unsigned char c : header)
+        sum += c;
+    std::snprintf(header + 148, 8, "%06o", sum);
+    header[155] = ' ';
+    m_qba_Data.append(header, 512);
+}
+
+void TarBuilder::AddFile(const std::string& name, const QByteArray& data)
+{
+    AddHeader(name, '0', data.size(), "");
+    m_qba_Data.append(data);
+    m_qba_Data.append(QByteArray((512 - data.size() % 512) % 512, '\0'));
+}
+
+void TarBuilder::AddSymlink(const std::string& name, const std::string& target)
+{
+    AddHeader(name, '2', 0, target);
+}
+
+void TarBuilder::AddHardlink(const std::string& name, const std::string& target)
+{
+    AddHeader(name, '1', 0, target);
+}
+
+void TarBuilder::AddFifo(const std::string& name)
+{
+    AddHeader(name, '6', 0, "");
+}
+
+void TarBuilder::AddDirectory(const std::string& name)
+{
+    AddHeader(name, '5', 0, "");
+}
+
+bool TarBuilder::WriteGzip(const QString& path) const
+{
+    QByteArray data = m_qba_Data + QByteArray(1024, '\0');
+    gzFile file = gzopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    bool ok = gzwrite(file, data.constData(), unsigned(data.size())) == int(data.size());
+    return gzclose(file) == Z_OK && ok;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray RunProgram(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QByteArray();
+    QByteArray out = process.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+int TraceModuleIndex(const QString& name)
+{
+    for (int i = 0; i < Tracer::GetNumberOfModules(); i++)
+        if (Tracer::GetEntry(i).m_qs_Name == name)
+            return i;
+    return -1;
+}

@@ -1,0 +1,65 @@
+#ifndef TESSEL_SERVICESTESTSUPPORT_H
+#define TESSEL_SERVICESTESTSUPPORT_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+// Switches LC_NUMERIC to a locale with a decimal comma for its lifetime; the
+// locale is generated into a private directory when the system lacks one.
+class CommaLocale
+{
+public:
+    CommaLocale();
+    ~CommaLocale();
+    bool IsActive() const { return m_b_Active; }
+
+private:
+    QTemporaryDir m_Dir;
+    bool m_b_Active = false;
+};
+
+// Sets an environment variable for its lifetime (unset with a null value).
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+
+private:
+    std::string m_s_Name;
+    QByteArray m_qba_Old;
+    bool m_b_HadOld;
+};
+
+// Builds tar archives member by member, hostile ones included (names with
+// "..", absolute names, links, FIFOs), and writes them gzip-compressed.
+class TarBuilder
+{
+public:
+    void AddFile(const std::string& name, const QByteArray& data);
+    void AddSymlink(const std::string& name, const std::string& target);
+    void AddHardlink(const std::string& name, const std::string& target);
+    void AddFifo(const std::string& name);
+    void AddDirectory(const std::string& name);
+    bool WriteGzip(const QString& path) const;
+
+private:
+    void AddHeader(const std::string& name, char type, qsizetype size, const std::string& link);
+    QByteArray m_qba_Data;
+};
+
+// Position of a trace module in the registry, -1 when it is not registered.
+int TraceModuleIndex(const QString& name);
+
+QByteArray ReadAll(const QString& path);
+bool WriteAll(const QString& path, const QByteArray& data);
+// Runs a program with arguments (no shell); its standard output, or a null
+// array when it did not finish with status 0.
+QByteArray RunProgram(const QString& program, const QStringList& arguments);
+
+#endif
