@@ -237,12 +237,34 @@ public:
             if (c->out)
                 std::copy(row, row + tw, c->out + at);
             else
-                for (long long i = 0; i < tw; ++i)
-                    c->outBytes[at + i] = channelOf(row[i]);
+                toChannels(row, c->outBytes + at, tw);
         }
     }
 
 private:
+    // channelOf for a row of values.
+    static void toChannels(const double* v, unsigned char* out, long long w)
+    {
+        long long i = 0;
+#ifdef __SSE2__
+        // maxpd(s, 0) is s > 0 ? s : 0 (0 for not a number), minpd(s, 255) is s < 255 ? s : 255.
+        const __m128d scale = _mm_set1_pd(255.0), zero = _mm_setzero_pd();
+        auto four = [&](const double* p) {
+            __m128i lo = _mm_cvttpd_epi32(
+                _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_loadu_pd(p), scale), zero), scale));
+            __m128i hi = _mm_cvttpd_epi32(
+                _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_loadu_pd(p + 2), scale), zero), scale));
+            return _mm_unpacklo_epi64(lo, hi);
+        };
+        for (; i + 8 <= w; i += 8) {
+            const __m128i words = _mm_packs_epi32(four(v + i), four(v + i + 4));
+            _mm_storel_epi64((__m128i*)(out + i), _mm_packus_epi16(words, words));
+        }
+#endif
+        for (; i < w; ++i)
+            out[i] = channelOf(v[i]);
+    }
+
     void fillInput(const Rect& r)
     {
         if (!e.input.used)
@@ -546,8 +568,18 @@ private:
                 std::fill(out, out + w, 0.0);
                 continue;
             }
-            for (size_t j = 0; j < nt; ++j)
-                termRow(n.terms[j], r.x0, py, (long long)w, values.data() + j * w);
+            // A term of weight 1.0 with one sample is that sample: its row is read in place.
+            rowPointers.resize(nt);
+            for (size_t j = 0; j < nt; ++j) {
+                const Term& t = n.terms[j];
+                if (t.weight == 1.0 && t.factors.size() == 1 && t.factors[0].offsets.size() == 1) {
+                    const auto [dx, dy] = t.factors[0].offsets[0];
+                    rowPointers[j] = sourceRow(t.factors[0].source, r.x0 + dx, py + dy);
+                } else {
+                    termRow(t, r.x0, py, (long long)w, values.data() + j * w);
+                    rowPointers[j] = values.data() + j * w;
+                }
+            }
             combine(n, nt, w, out);
         }
     }
@@ -562,26 +594,26 @@ private:
 
     void combine(const Node& n, size_t nt, size_t w, double* out)
     {
-        const double* v = values.data();
+        const double* const* v = rowPointers.data();
         switch (n.mode) {
         case Maximum:
-            std::copy(v, v + w, out);
+            std::copy(v[0], v[0] + w, out);
             for (size_t j = 1; j < nt; ++j)
-                keepIf(out, v + j * w, w, [](double a, double m) { return a > m; });
+                keepIf(out, v[j], w, [](double a, double m) { return a > m; });
             break;
         case Minimum:
-            std::copy(v, v + w, out);
+            std::copy(v[0], v[0] + w, out);
             for (size_t j = 1; j < nt; ++j)
-                keepIf(out, v + j * w, w, [](double a, double m) { return a < m; });
+                keepIf(out, v[j], w, [](double a, double m) { return a < m; });
             break;
         case Rank:
             for (size_t i = 0; i < w; ++i) {
-                double m = v[i];
+                double m = v[0][i];
                 int c = 0;
                 for (size_t j = 1; j < nt; ++j)
-                    if (v[j * w + i] > m) {
+                    if (v[j][i] > m) {
                         ++c;
-                        m = v[j * w + i];
+                        m = v[j][i];
                     }
                 out[i] = (double)c * n.rankFactor;
             }
@@ -590,7 +622,7 @@ private:
             for (size_t i = 0; i < w; ++i) {
                 double* g = gather.data();
                 for (size_t j = 0; j < nt; ++j)
-                    g[j] = v[j * w + i];
+                    g[j] = v[j][i];
                 std::nth_element(g, g + n.selLow, g + nt, QuilKERNEL2D::lessTotal);
                 double lo = g[n.selLow];
                 if (n.weightHigh == 0.0) {
