@@ -453,6 +453,10 @@ private:
         const bool interpolate = n.mode == Select && n.weightHigh != 0.0;
         const int high = std::max(n.selHigh, low);
         int fine[256];
+        // The column steps as distances in the source plane.
+        steps.clear();
+        for (const auto& [p, c] : n.windowSteps)
+            steps.push_back({p.second * sr.w + p.first, c});
         for (long long y = 0; y < r.h; ++y) {
             std::fill(fine, fine + 256, 0);
             // Source index of the sample at offset (dx, dy) from column x of this row.
@@ -479,11 +483,11 @@ private:
                 }
                 if (x + 1 == r.w)
                     break;
-                for (const auto& [p, c] : n.windowSteps) {
-                    const unsigned char v = b[base + x + p.second * sr.w + p.first];
+                const unsigned char* at = b + base + x;
+                for (const auto& [d, c] : steps) {
+                    const unsigned char v = at[d];
                     fine[v] += c;
-                    if (v < m)
-                        below += c;
+                    below += c * (int)(v < m); // without a branch: samples fall either side at random
                 }
             }
         }
@@ -648,6 +652,7 @@ private:
     Rect inputRect{0, 0, 0, 0};
     std::vector<double> factor, term, values, gather;
     std::vector<const double*> rowPointers;
+    std::vector<std::pair<long long, int>> steps;
     std::vector<std::vector<unsigned char>> bytes; // per source: input first, then the nodes
     std::vector<char> bytesState;                  // 0 not converted, 1 exact, 2 not channel values
 };
