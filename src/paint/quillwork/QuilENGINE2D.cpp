@@ -8,6 +8,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <functional>
 #include <map>
@@ -74,8 +77,10 @@ bool QuilENGINE2D::plan(QuilKERNEL2D* top)
     for (Node& node : nodes) {
         planWindow(node);
         node.linear = node.mode == Sum;
-        for (const Term& t : node.terms)
+        for (const Term& t : node.terms) {
             node.linear = node.linear && t.factors.size() == 1 && t.factors[0].offsets.size() == 1;
+            node.weights.push_back(t.weight);
+        }
     }
 
     // Reach: parents before the kernels they refer to, the top kernel covering the tile.
@@ -208,6 +213,34 @@ struct ChannelValues
 const ChannelValues channelValue;
 
 } // namespace
+
+#if defined(__x86_64__) && defined(__GNUC__)
+static const bool hasAvx = __builtin_cpu_supports("avx");
+
+// Sixteen pixels at a time in four-lane registers; separate multiply and add, so
+// every pixel gets the same roundings as in the plain loop. Returns the pixels done.
+__attribute__((target("avx"))) static size_t linearAvx(
+    const double* const* p, const double* weights, size_t nt, size_t w, double* out)
+{
+    size_t i = 0;
+    for (; i + 16 <= w; i += 16) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        for (size_t t = 0; t < nt; ++t) {
+            const __m256d wt = _mm256_set1_pd(weights[t]);
+            const double* s = p[t] + i;
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(wt, _mm256_loadu_pd(s)));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(wt, _mm256_loadu_pd(s + 4)));
+            a2 = _mm256_add_pd(a2, _mm256_mul_pd(wt, _mm256_loadu_pd(s + 8)));
+            a3 = _mm256_add_pd(a3, _mm256_mul_pd(wt, _mm256_loadu_pd(s + 12)));
+        }
+        _mm256_storeu_pd(out + i, a0);
+        _mm256_storeu_pd(out + i + 4, a1);
+        _mm256_storeu_pd(out + i + 8, a2);
+        _mm256_storeu_pd(out + i + 12, a3);
+    }
+    return i;
+}
+#endif
 
 class QuilENGINE2D::Worker
 {
@@ -506,6 +539,10 @@ private:
         }
         const double* const* p = rowPointers.data();
         size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx)
+            i = linearAvx(p, n.weights.data(), nt, w, out);
+#endif
 #ifdef __SSE2__
         // Separate multiply and add per lane, the very operations of the loop below.
         for (; i + 8 <= w; i += 8) {

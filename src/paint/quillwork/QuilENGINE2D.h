@@ -78,6 +78,7 @@ private:
         // found with a sliding histogram: the sample offsets, and the changes of
         // the sample multiset from one column to the next.
         bool linear = false; // a sum of single samples
+        std::vector<double> weights;
         bool window = false;
         int windowSource = -1;
         std::vector<std::pair<int, int>> windowOffsets;

@@ -58,6 +58,7 @@ TEST(QuilENGINE2D, AgreesWithThePlainEvaluationOnTheWholeLibrary)
         QuilKERNEL2D* k = handler.resolve(tmp.path() + "/.KERNELS/" + name);
         ASSERT_NE(k, nullptr);
         compare(handler, k, 12, 9, seed++, name);
+        compare(handler, k, 37, 3, seed++, name + " (wide)"); // rows long enough for every vector path
     }
 }
 
