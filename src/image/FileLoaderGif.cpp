@@ -33,9 +33,12 @@ void FileLoader::SetGifLine(int y, unsigned char*& pixels, PixelBuffer* image, G
 
 PixelBuffer* FileLoader::LoadFileGif(QString fileName)
 {
-    QByteArray path = QFile::encodeName(fileName);
+    int fd = OpenImageFile(fileName);
+    if (fd < 0)
+        return nullptr;
     int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.constData(), &error);
+    // The library closes the descriptor also when it fails.
+    GifFileType* gif = DGifOpenFileHandle(fd, &error);
     if (!gif)
         return nullptr;
     PixelBuffer* image = nullptr;
@@ -60,8 +63,7 @@ PixelBuffer* FileLoader::LoadFileGif(QString fileName)
 
 PixelBuffer* FileLoader::LoadFileBmp(QString fileName)
 {
-    QByteArray path = QFile::encodeName(fileName);
-    FILE* file = fopen(path.constData(), "rb");
+    FILE* file = OpenImageStream(fileName);
     if (!file)
         return nullptr;
     unsigned char header[54];

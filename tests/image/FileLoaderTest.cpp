@@ -14,7 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -533,6 +538,41 @@ TEST_F(FileLoaderTest, SavesGoThroughLinksAndTakeLongNames)
     ASSERT_EQ(m_Loader.SaveFile(longName, photo.get()), 0);
     back.reset(m_Loader.LoadFile(longName));
     ASSERT_NE(back, nullptr);
+}
+
+// Open descriptors of this process.
+static int OpenDescriptors()
+{
+    return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+TEST_F(FileLoaderTest, OnlyRegularFilesAreRead)
+{
+    // A FIFO named like a picture (the open dialog previews every file it
+    // passes) and a directory load nothing, at once.
+    int before = OpenDescriptors();
+    for (const char* extension : {"jpg", "png", "tif", "gif", "bmp"}) {
+        QString fifo = Path(QString("pipe.") + extension);
+        QByteArray name = QFile::encodeName(fifo);
+        ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
+        ASSERT_TRUE(QDir().mkdir(Path(QString("folder.") + extension)));
+        auto load = std::async(std::launch::async, [&] {
+            FileLoader loader(nullptr);
+            Image image(loader.LoadFile(fifo));
+            Image icon(loader.GetIconforFile(fifo));
+            return image == nullptr && icon == nullptr;
+        });
+        if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "reading " << extension << " from a FIFO blocks";
+            // Let the blocked reader see an end of file, as often as it opens.
+            while (load.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                close(open(name.constData(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_TRUE(load.get()) << extension;
+        Image folder(m_Loader.LoadFile(Path(QString("folder.") + extension)));
+        EXPECT_EQ(folder, nullptr) << extension;
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(FileLoaderTest, GetIntReadsLittleEndian)
