@@ -389,6 +389,39 @@ TEST_F(FileLoaderTest, GifReadsTheFirstImageInDisplayOrder)
         }
 }
 
+TEST_F(FileLoaderTest, GifReadsOnlyTheFirstImage)
+{
+    // A first image far wider than the screen gives its visible part.
+    std::vector<Pixel> map = {0x000000, 0x102030, 0x405060, 0x708090};
+    Fixture::GifImage wide;
+    wide.left = 8;
+    wide.top = 9;
+    wide.width = 3000;
+    wide.height = 2;
+    for (int i = 0; i < 6000; i++)
+        wide.indices.push_back((unsigned char)(1 + i % 3));
+    ASSERT_TRUE(Fixture::WriteGif(Path("wide.gif"), 10, 10, map, wide));
+    Image image(m_Loader.LoadFile(Path("wide.gif")));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetWidth(), 10);
+    ASSERT_EQ(image->GetHeight(), 10);
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 10; x++)
+            EXPECT_EQ(image->Get(x, y), y == 9 && x >= 8 ? map[1 + (x - 8) % 3] : 0u) << x << "," << y;
+
+    // A second image that breaks off does not spoil the first.
+    QByteArray bytes = Fixture::ReadBytes(Path("wide.gif"));
+    ASSERT_EQ(bytes.back(), ';');
+    bytes.chop(1);
+    const char second[] = {',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 5, 0x44};
+    bytes.append(second, sizeof(second));
+    ASSERT_TRUE(Fixture::WriteBytes(Path("broken.gif"), bytes));
+    image.reset(m_Loader.LoadFile(Path("broken.gif")));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Get(8, 9), map[1]);
+    EXPECT_EQ(image->Get(0, 0), 0u);
+}
+
 TEST_F(FileLoaderTest, GifIndicesBeyondTheColourMapAreSkipped)
 {
     // Written with 16 colours, then the global map is cut to 4 entries while
