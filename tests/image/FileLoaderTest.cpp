@@ -605,6 +605,23 @@ TEST_F(FileLoaderTest, OnlyRegularFilesAreRead)
         Image folder(m_Loader.LoadFile(Path(QString("folder.") + extension)));
         EXPECT_EQ(folder, nullptr) << extension;
     }
+    // Files that do load give their descriptors back as well.
+    Image photo(Fixture::PhotoImage(9, 7));
+    for (const char* name : {"good.jpg", "good.png", "good.tif"}) {
+        ASSERT_EQ(m_Loader.SaveFile(Path(name), photo.get()), 0);
+        Image back(m_Loader.LoadFile(Path(name)));
+        EXPECT_NE(back, nullptr) << name;
+    }
+    ASSERT_TRUE(Fixture::WriteBytes(Path("good.bmp"), Fixture::BmpBytes(9, 7, 24, Fixture::PhotoPixels(9, 7))));
+    Fixture::GifImage gif;
+    gif.width = 2;
+    gif.height = 2;
+    gif.indices = {0, 1, 1, 0};
+    ASSERT_TRUE(Fixture::WriteGif(Path("good.gif"), 2, 2, {0, 0xFFFFFF}, gif));
+    for (const char* name : {"good.bmp", "good.gif"}) {
+        Image back(m_Loader.LoadFile(Path(name)));
+        EXPECT_NE(back, nullptr) << name;
+    }
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
