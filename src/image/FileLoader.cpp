@@ -4,6 +4,10 @@
 #include "PixelBuffer.h"
 #include "SafeFileSave.h"
 
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 FileLoader::FileLoader(QWidget* parent)
@@ -42,6 +46,34 @@ PixelBuffer* FileLoader::CreateImage(int width, int height)
         return nullptr;
     }
     return image;
+}
+
+int FileLoader::OpenImageFile(QString fileName)
+{
+    QByteArray path = QFile::encodeName(fileName);
+    // Not blocking in open itself, which is where a FIFO without a writer
+    // would wait.
+    int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FILE* FileLoader::OpenImageStream(QString fileName)
+{
+    int fd = OpenImageFile(fileName);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
 }
 
 int FileLoader::SaveThroughStream(QString fileName, PixelBuffer* image, int (*write)(FILE*, PixelBuffer*, int),

@@ -106,6 +106,11 @@ public:
     // What every reader hands out: a 32-bit image with zeroed selection,
     // safety and used-pixel masks; null when it cannot be made.
     static PixelBuffer* CreateImage(int width, int height);
+    // Opens an image file for reading only when it is a regular file (a
+    // FIFO or device named like a picture would block for good); a
+    // descriptor or a stream, -1 or null otherwise.
+    static int OpenImageFile(QString fileName);
+    static FILE* OpenImageStream(QString fileName);
 
     int GetIconWidth() const { return m_i_IconWidth; }
     int GetIconHeight() const { return m_i_IconHeight; }

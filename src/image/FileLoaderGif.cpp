@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include <gif_lib.h>
 
@@ -31,28 +32,68 @@ void FileLoader::SetGifLine(int y, unsigned char*& pixels, PixelBuffer* image, G
     }
 }
 
+// Reads the first image record row by row straight into the image; later
+// images are never read, and nothing of the size its descriptor claims is
+// allocated (it may be far larger than the screen). False when the file has
+// no image, or its first image is damaged.
+static bool ReadFirstGifImage(FileLoader* loader, GifFileType* gif, PixelBuffer* image)
+{
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    do {
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+            return false;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+                return false;
+            while (block)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                    return false;
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) == GIF_ERROR)
+                return false;
+            const GifImageDesc& desc = gif->Image;
+            // The first image's own map when it has one, as the format defines.
+            ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+            if (!map || !map->Colors || !FileLoader::IsImageSizeAllowed(desc.Width, desc.Height))
+                return false;
+            std::vector<unsigned char> row((size_t)desc.Width);
+            // Interlaced rows are stored in four passes.
+            static const int firstRow[4] = {0, 4, 2, 1};
+            static const int rowStep[4] = {8, 8, 4, 2};
+            int passes = desc.Interlace ? 4 : 1;
+            for (int pass = 0; pass < passes; pass++) {
+                int first = desc.Interlace ? firstRow[pass] : 0;
+                int step = desc.Interlace ? rowStep[pass] : 1;
+                for (int y = first; y < desc.Height; y += step) {
+                    if (DGifGetLine(gif, row.data(), desc.Width) == GIF_ERROR)
+                        return false;
+                    unsigned char* pixels = row.data();
+                    loader->SetGifLine(desc.Top + y, pixels, image, map->Colors, map->ColorCount, desc.Left,
+                                       desc.Width);
+                }
+            }
+            return true;
+        }
+    } while (type != TERMINATE_RECORD_TYPE);
+    return false;
+}
+
 PixelBuffer* FileLoader::LoadFileGif(QString fileName)
 {
-    QByteArray path = QFile::encodeName(fileName);
+    int fd = OpenImageFile(fileName);
+    if (fd < 0)
+        return nullptr;
     int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.constData(), &error);
+    // The library closes the descriptor also when it fails.
+    GifFileType* gif = DGifOpenFileHandle(fd, &error);
     if (!gif)
         return nullptr;
-    PixelBuffer* image = nullptr;
-    // The library de-interlaces while it reads, so rows come in display order.
-    if (IsImageSizeAllowed(gif->SWidth, gif->SHeight) && DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
-        SavedImage* first = &gif->SavedImages[0];
-        const GifImageDesc& desc = first->ImageDesc;
-        // The first image's own map when it has one, as the format defines.
-        ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        if (map && map->Colors && first->RasterBits && desc.Width > 0 && desc.Height > 0) {
-            image = CreateImage(gif->SWidth, gif->SHeight);
-            if (image) {
-                unsigned char* pixels = first->RasterBits;
-                for (int y = 0; y < desc.Height; y++)
-                    SetGifLine(desc.Top + y, pixels, image, map->Colors, map->ColorCount, desc.Left, desc.Width);
-            }
-        }
+    PixelBuffer* image = CreateImage(gif->SWidth, gif->SHeight);
+    if (image && !ReadFirstGifImage(this, gif, image)) {
+        delete image;
+        image = nullptr;
     }
     DGifCloseFile(gif, &error);
     return image;
@@ -60,8 +101,7 @@ PixelBuffer* FileLoader::LoadFileGif(QString fileName)
 
 PixelBuffer* FileLoader::LoadFileBmp(QString fileName)
 {
-    QByteArray path = QFile::encodeName(fileName);
-    FILE* file = fopen(path.constData(), "rb");
+    FILE* file = OpenImageStream(fileName);
     if (!file)
         return nullptr;
     unsigned char header[54];

@@ -101,8 +101,7 @@ int FileLoader::JpegSetFilenameForLoad(QString fileName, int& width, int& height
     JpegClose();
     width = -1;
     height = -1;
-    QByteArray path = QFile::encodeName(fileName);
-    m_p_JpegFile = fopen(path.constData(), "rb");
+    m_p_JpegFile = OpenImageStream(fileName);
     if (!m_p_JpegFile)
         return -1;
     m_p_Jpeg = new FileLoaderJpegState();

@@ -97,8 +97,7 @@ static PixelBuffer* PngReadImage(FILE* file)
 
 PixelBuffer* FileLoader::LoadFilePng(QString fileName)
 {
-    QByteArray path = QFile::encodeName(fileName);
-    FILE* file = fopen(path.constData(), "rb");
+    FILE* file = OpenImageStream(fileName);
     if (!file)
         return nullptr;
     PixelBuffer* image = PngReadImage(file);

@@ -160,12 +160,23 @@ int ReadInto(TIFF* tif, int width, int height, PixelBuffer* target)
     return ReadRgba(tif, width, height, target);
 }
 
+TIFF* OpenTiff(const QString& fileName)
+{
+    int fd = FileLoader::OpenImageFile(fileName);
+    if (fd < 0)
+        return nullptr;
+    QByteArray path = QFile::encodeName(fileName);
+    TIFF* tif = TIFFFdOpen(fd, path.constData(), "r");
+    if (!tif)
+        close(fd);
+    return tif;
+}
+
 } // namespace
 
 PixelBuffer* FileLoader::LoadFileTif(QString fileName)
 {
-    QByteArray path = QFile::encodeName(fileName);
-    TIFF* tif = TIFFOpen(path.constData(), "r");
+    TIFF* tif = OpenTiff(fileName);
     if (!tif)
         return nullptr;
     int width, height;
@@ -183,8 +194,7 @@ PixelBuffer* FileLoader::LoadFileTif(QString fileName)
 
 int FileLoader::LoadFileTiff(QString fileName, PixelBuffer* image)
 {
-    QByteArray path = QFile::encodeName(fileName);
-    TIFF* tif = TIFFOpen(path.constData(), "r");
+    TIFF* tif = OpenTiff(fileName);
     if (!tif)
         return -1;
     int width, height;

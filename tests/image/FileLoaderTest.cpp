@@ -14,7 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -384,6 +389,39 @@ TEST_F(FileLoaderTest, GifReadsTheFirstImageInDisplayOrder)
         }
 }
 
+TEST_F(FileLoaderTest, GifReadsOnlyTheFirstImage)
+{
+    // A first image far wider than the screen gives its visible part.
+    std::vector<Pixel> map = {0x000000, 0x102030, 0x405060, 0x708090};
+    Fixture::GifImage wide;
+    wide.left = 8;
+    wide.top = 9;
+    wide.width = 3000;
+    wide.height = 2;
+    for (int i = 0; i < 6000; i++)
+        wide.indices.push_back((unsigned char)(1 + i % 3));
+    ASSERT_TRUE(Fixture::WriteGif(Path("wide.gif"), 10, 10, map, wide));
+    Image image(m_Loader.LoadFile(Path("wide.gif")));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetWidth(), 10);
+    ASSERT_EQ(image->GetHeight(), 10);
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 10; x++)
+            EXPECT_EQ(image->Get(x, y), y == 9 && x >= 8 ? map[1 + (x - 8) % 3] : 0u) << x << "," << y;
+
+    // A second image that breaks off does not spoil the first.
+    QByteArray bytes = Fixture::ReadBytes(Path("wide.gif"));
+    ASSERT_EQ(bytes.back(), ';');
+    bytes.chop(1);
+    const char second[] = {',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 5, 0x44};
+    bytes.append(second, sizeof(second));
+    ASSERT_TRUE(Fixture::WriteBytes(Path("broken.gif"), bytes));
+    image.reset(m_Loader.LoadFile(Path("broken.gif")));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Get(8, 9), map[1]);
+    EXPECT_EQ(image->Get(0, 0), 0u);
+}
+
 TEST_F(FileLoaderTest, GifIndicesBeyondTheColourMapAreSkipped)
 {
     // Written with 16 colours, then the global map is cut to 4 entries while
@@ -533,6 +571,58 @@ TEST_F(FileLoaderTest, SavesGoThroughLinksAndTakeLongNames)
     ASSERT_EQ(m_Loader.SaveFile(longName, photo.get()), 0);
     back.reset(m_Loader.LoadFile(longName));
     ASSERT_NE(back, nullptr);
+}
+
+// Open descriptors of this process.
+static int OpenDescriptors()
+{
+    return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+TEST_F(FileLoaderTest, OnlyRegularFilesAreRead)
+{
+    // A FIFO named like a picture (the open dialog previews every file it
+    // passes) and a directory load nothing, at once.
+    int before = OpenDescriptors();
+    for (const char* extension : {"jpg", "png", "tif", "gif", "bmp"}) {
+        QString fifo = Path(QString("pipe.") + extension);
+        QByteArray name = QFile::encodeName(fifo);
+        ASSERT_EQ(mkfifo(name.constData(), 0600), 0);
+        ASSERT_TRUE(QDir().mkdir(Path(QString("folder.") + extension)));
+        auto load = std::async(std::launch::async, [&] {
+            FileLoader loader(nullptr);
+            Image image(loader.LoadFile(fifo));
+            Image icon(loader.GetIconforFile(fifo));
+            return image == nullptr && icon == nullptr;
+        });
+        if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "reading " << extension << " from a FIFO blocks";
+            // Let the blocked reader see an end of file, as often as it opens.
+            while (load.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                close(open(name.constData(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_TRUE(load.get()) << extension;
+        Image folder(m_Loader.LoadFile(Path(QString("folder.") + extension)));
+        EXPECT_EQ(folder, nullptr) << extension;
+    }
+    // Files that do load give their descriptors back as well.
+    Image photo(Fixture::PhotoImage(9, 7));
+    for (const char* name : {"good.jpg", "good.png", "good.tif"}) {
+        ASSERT_EQ(m_Loader.SaveFile(Path(name), photo.get()), 0);
+        Image back(m_Loader.LoadFile(Path(name)));
+        EXPECT_NE(back, nullptr) << name;
+    }
+    ASSERT_TRUE(Fixture::WriteBytes(Path("good.bmp"), Fixture::BmpBytes(9, 7, 24, Fixture::PhotoPixels(9, 7))));
+    Fixture::GifImage gif;
+    gif.width = 2;
+    gif.height = 2;
+    gif.indices = {0, 1, 1, 0};
+    ASSERT_TRUE(Fixture::WriteGif(Path("good.gif"), 2, 2, {0, 0xFFFFFF}, gif));
+    for (const char* name : {"good.bmp", "good.gif"}) {
+        Image back(m_Loader.LoadFile(Path(name)));
+        EXPECT_NE(back, nullptr) << name;
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(FileLoaderTest, GetIntReadsLittleEndian)
