@@ -8,9 +8,11 @@
 
 namespace {
 
-// Documents come from outside: a chain of nested masks must not run the
-// reader out of stack.
-const int MaxNesting = 64;
+// Documents come from outside. The program writes masks two levels deep at
+// most (a buffer's masks, and the flag layer of a 32-bit used-pixel mask);
+// anything deeper is skipped, so a small document cannot make the reader
+// allocate a chain of full-size masks or run it out of stack.
+const int MaxNesting = 3;
 int s_i_ReadNesting = 0;
 
 struct NestingGuard

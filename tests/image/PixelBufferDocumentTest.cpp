@@ -236,6 +236,35 @@ TEST_F(PixelBufferDocumentTest, HostileStructuresGiveNoPixelsOrNoMask)
     back = ReadFirst(document, &next);
     EXPECT_FALSE(back->IsValid());
     EXPECT_EQ(next, QString("After"));
+
+    // A used-pixel mask with its flag layer comes back; a mask below that
+    // layer is never written by the program and is not read, so a chain of
+    // masks cannot multiply what a small document allocates.
+    document = Compose("chain.tessel", [&](TesselFileWriter& w) {
+        w.StartStructure("MainImage", "PixelBuffer");
+        w.AddValue("Width", 4);
+        w.AddValue("Height", 3);
+        w.AddValue("Depth", 32);
+        w.AddValue("Filename", Entry(w, image.get()));
+        QString entry = Entry(w, image.get());
+        for (int depth : {32, 1, 1}) {
+            w.StartStructure("UsedPixelMask", "PixelBuffer");
+            w.AddValue("Width", 4);
+            w.AddValue("Height", 3);
+            w.AddValue("Depth", depth);
+            w.AddValue("Filename", entry);
+        }
+        for (int i = 0; i < 4; i++)
+            w.FinishStructure();
+        w.AddValue("After", 1);
+    });
+    back = ReadFirst(document, &next);
+    ASSERT_TRUE(back->IsValid());
+    ASSERT_NE(back->GetUsedPixelMask(), nullptr);
+    EXPECT_EQ(back->GetUsedPixelMask()->GetDepth(), 32);
+    ASSERT_NE(back->GetUsedPixelMask()->GetUsedPixelMask(), nullptr);
+    EXPECT_EQ(back->GetUsedPixelMask()->GetUsedPixelMask()->GetUsedPixelMask(), nullptr);
+    EXPECT_EQ(next, QString("After"));
 }
 
 } // namespace
