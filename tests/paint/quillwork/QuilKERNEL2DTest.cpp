@@ -243,6 +243,18 @@ TEST(QuilKERNEL2D, HostileFilesNeitherHangNorCrash)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("resolve(Self)"), std::string::npos);
     EXPECT_NE(err.find("resolve(A)"), std::string::npos);
+
+    // Names in messages never carry control characters to the terminal, whichever message it is.
+    QuilTestRegistry esc;
+    esc.add("N S\x1b]2;x\x07\nK 1.0 S\x1b]2;x\x07 1 0\nK 1.0 U\x1b[2J 0 0\n");
+    testing::internal::CaptureStderr();
+    esc.resolveAll();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("resolve(S?]2;x?)"), std::string::npos) << err;
+    EXPECT_NE(err.find("resolve(U?[2J)"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(err.find('\x07'), std::string::npos);
+
     QuilDSP2D src(3, 3);
     fillRandom(src, 1);
     QuilDSP2D res(3, 3);
