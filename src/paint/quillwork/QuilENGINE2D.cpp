@@ -180,10 +180,12 @@ double QuilENGINE2D::samplesPerPixel(int tile) const
     for (const Node& n : nodes) {
         if (!n.used)
             continue;
+        // A term or factor without samples still costs a pass over the row, so
+        // thousands of constant terms count like thousands of samples.
         double own = 0.0;
         for (const Term& t : n.terms)
             for (const Factor& f : t.factors)
-                own += (double)f.offsets.size();
+                own += (double)std::max<size_t>(f.offsets.size(), 1);
         samples += own * (double)(tile + n.left + n.right) * (double)(tile + n.top + n.bottom) / ((double)tile * tile);
     }
     return samples;

@@ -6,6 +6,20 @@
 #include <cstdio>
 #include <unordered_map>
 
+namespace {
+
+// Names come from kernel files: control characters are not passed to the terminal.
+QByteArray printable(const QString& name)
+{
+    QByteArray text = name.toLocal8Bit();
+    for (char& c : text)
+        if ((unsigned char)c < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
+}
+
+} // namespace
+
 void QuilKERNEL_MANAGER::checkin(QString&, QuilKERNEL2D* kernel)
 {
     AddTail(kernel);
@@ -29,12 +43,7 @@ QuilKERNEL2D* QuilKERNEL_MANAGER::resolve(const QString& name)
         if (k->getName() == name || k->getFileName() == name)
             return k;
     }
-    // The name comes from a file: control characters are not passed to the terminal.
-    QByteArray text = name.toLocal8Bit();
-    for (char& c : text)
-        if ((unsigned char)c < 0x20 || c == 0x7F)
-            c = '?';
-    fprintf(stderr, "resolve(%s): NOTHING FOUND!!!\n", text.constData());
+    fprintf(stderr, "resolve(%s): NOTHING FOUND!!!\n", printable(name).constData());
     return nullptr;
 }
 
@@ -96,7 +105,7 @@ void QuilKERNEL_MANAGER::breakCycles()
             if (why) {
                 f->setKernel(nullptr);
                 fprintf(stderr, "resolve(%s): reference %s, the input is read instead\n",
-                    f->getName().toLocal8Bit().constData(), why);
+                    printable(f->getName()).constData(), why);
                 continue;
             }
             if (s == Done) {

@@ -109,9 +109,15 @@ TEST(QuilENGINE2D, RefusesKernelsTooLargeToEvaluate)
     };
     QuilKERNEL2D* costly = reg.add("N Costly\n" + samples(9000));
     QuilKERNEL2D* bearable = reg.add("N Bearable\n" + samples(4000));
+    // Constant terms sample nothing, but each is a pass over every row all the same.
+    std::string constants = "N Constants\n";
+    for (int i = 0; i < 9000; ++i)
+        constants += i % 2 ? "V 1.0\n" : "K 1.0 A\n";
+    QuilKERNEL2D* constant = reg.add(constants);
     reg.resolveAll();
     EXPECT_FALSE(QuilENGINE2D(far).isValid());
     EXPECT_FALSE(QuilENGINE2D(costly).isValid());
+    EXPECT_FALSE(QuilENGINE2D(constant).isValid());
     EXPECT_TRUE(QuilENGINE2D(bearable, 8).isValid());
     QuilDSP2D src(4, 4), res(4, 4);
     EXPECT_FALSE(QuilENGINE2D(costly).run(src, res));

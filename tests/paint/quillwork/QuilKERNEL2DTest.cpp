@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <fstream>
+#include <locale>
 #include <vector>
 
 namespace {
@@ -92,13 +93,23 @@ TEST(QuilKERNEL2D, NamesModesAndCleaning)
     EXPECT_EQ(reg.add("V 0.0 0 0\nV 1 0 0\nM 0.5\n")->getTerms().size(), 2u);
 }
 
+// A decimal comma for every stream made while it is the global locale.
+struct DecimalComma : std::numpunct<char>
+{
+    char do_decimal_point() const override { return ','; }
+};
+
 TEST(QuilKERNEL2D, NumbersIgnoreTheUserLocale)
 {
+    // The C library's numbers follow LC_NUMERIC (the German locale may be missing
+    // here), the C++ streams' the global locale: both read a decimal comma.
     const char* old = setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
-    setlocale(LC_NUMERIC, "de_DE.UTF-8"); // may be missing; then the test is plain
+    setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    std::locale previous = std::locale::global(std::locale(std::locale::classic(), new DecimalComma));
     QuilTestRegistry reg;
     QuilKERNEL2D* k = reg.add("V 0.111111 0 0\nM 0.25\n");
+    std::locale::global(previous);
     setlocale(LC_NUMERIC, saved.c_str());
     ASSERT_EQ(k->getTerms().size(), 1u);
     EXPECT_EQ(k->getTerms()[0].weight, 0.111111);
@@ -243,6 +254,18 @@ TEST(QuilKERNEL2D, HostileFilesNeitherHangNorCrash)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("resolve(Self)"), std::string::npos);
     EXPECT_NE(err.find("resolve(A)"), std::string::npos);
+
+    // Names in messages never carry control characters to the terminal, whichever message it is.
+    QuilTestRegistry esc;
+    esc.add("N S\x1b]2;x\x07\nK 1.0 S\x1b]2;x\x07 1 0\nK 1.0 U\x1b[2J 0 0\n");
+    testing::internal::CaptureStderr();
+    esc.resolveAll();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("resolve(S?]2;x?)"), std::string::npos) << err;
+    EXPECT_NE(err.find("resolve(U?[2J)"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(err.find('\x07'), std::string::npos);
+
     QuilDSP2D src(3, 3);
     fillRandom(src, 1);
     QuilDSP2D res(3, 3);
