@@ -217,7 +217,8 @@ const ChannelValues channelValue;
 } // namespace
 
 #if defined(__x86_64__) && defined(__GNUC__)
-static const bool hasAvx = __builtin_cpu_supports("avx");
+// Asked from a static initialiser, so the CPU model is set up explicitly first.
+static const bool hasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
 
 // Sixteen pixels at a time in four-lane registers; separate multiply and add, so
 // every pixel gets the same roundings as in the plain loop. Returns the pixels done.
