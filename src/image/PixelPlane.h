@@ -11,6 +11,17 @@
 
 namespace PixelPlane
 {
+// The raw pixels of one buffer.
+struct Ref
+{
+    unsigned char* data;
+    int width;
+    int height;
+    int depth;
+    size_t Pixels() const { return (size_t)width * (size_t)height; }
+    bool KnownDepth() const { return depth == 1 || depth == 8 || depth == 32; }
+};
+
 // Unpacks n bits starting at bit index first into n bytes of 0 or 1.
 void UnpackBits(const unsigned char* bits, size_t first, size_t n, unsigned char* out);
 // Packs n bytes (non-zero meaning 1) into the bits starting at bit index first.
@@ -19,27 +30,37 @@ void PackBits(unsigned char* bits, size_t first, size_t n, const unsigned char* 
 void CopyBits(const unsigned char* src, size_t srcFirst, unsigned char* dst, size_t dstFirst, size_t n);
 // Number of worker threads worth using for a job of the given number of pixels.
 int WorkerCount(size_t pixels);
-// Runs body(begin, end) over [0, count) split into contiguous bands, one per worker.
-template <typename Body> void ForBands(int count, int workers, Body body);
+// Runs body(begin, end) over [0, count) split into contiguous bands, one per
+// worker, joined before it returns. Inner band limits are multiples of align, so
+// that bands of depth-1 rows never share a byte when align is 8.
+template <typename Body> void ForBands(int count, int workers, int align, Body body);
 } // namespace PixelPlane
 
 #include <thread>
 #include <vector>
 
-template <typename Body> void PixelPlane::ForBands(int count, int workers, Body body)
+template <typename Body> void PixelPlane::ForBands(int count, int workers, int align, Body body)
 {
-    if (workers <= 1 || count < 2 * workers) {
+    if (workers <= 1 || count < 2 * workers * align) {
         body(0, count);
         return;
     }
+    auto limit = [&](int w) {
+        if (w >= workers)
+            return count;
+        return (int)((long long)count * w / workers / align * align);
+    };
     std::vector<std::thread> threads;
     threads.reserve(workers - 1);
     for (int w = 1; w < workers; ++w) {
-        int begin = (int)((long long)count * w / workers);
-        int end = (int)((long long)count * (w + 1) / workers);
-        threads.emplace_back([&body, begin, end] { body(begin, end); });
+        int begin = limit(w), end = limit(w + 1);
+        try {
+            threads.emplace_back([&body, begin, end] { body(begin, end); });
+        } catch (...) { // no thread to be had: do the band here
+            body(begin, end);
+        }
     }
-    body(0, (int)((long long)count / workers));
+    body(0, limit(1));
     for (auto& t : threads)
         t.join();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "GeoCoordinate.h"
 #include "PixelBuffer.h"
 
 RectRegion::RectRegion()
@@ -349,6 +350,30 @@ void RectRegion::AddPoint(int x, int y)
         AdjustWidthHeight();
 }
 
+void RectRegion::AddCoordinate(GeoCoordinate* point)
+{
+    if (!point)
+        return;
+    float x = point->GetX(), y = point->GetY();
+    if (m_b_Empty) {
+        // Start and end are the point itself, not start + 1.0 - 1.0 rounded.
+        m_b_Float = true;
+        m_f_StartX = m_f_EndX = x;
+        m_f_StartY = m_f_EndY = y;
+        m_f_Width = m_f_Height = 1.0f;
+        m_b_Empty = false;
+        return;
+    }
+    if (!m_b_Float) {
+        AddPoint((int)x, (int)y);
+        return;
+    }
+    bool changed = Widen(m_f_StartX, m_f_EndX, x);
+    changed = Widen(m_f_StartY, m_f_EndY, y) || changed;
+    if (changed)
+        AdjustWidthHeight();
+}
+
 bool RectRegion::PointInRegion(int x, int y) const
 {
     if (m_b_Float)
@@ -361,6 +386,14 @@ bool RectRegion::PointInRegion(float x, float y) const
     if (m_b_Float)
         return m_f_StartX <= x && x <= m_f_EndX && m_f_StartY <= y && y <= m_f_EndY;
     return PointInRegion((int)x, (int)y);
+}
+
+bool RectRegion::PointInRegion(GeoCoordinate point) const
+{
+    float x = point.GetX(), y = point.GetY();
+    if (m_b_Float)
+        return m_f_StartX <= x && x <= m_f_EndX && m_f_StartY <= y && y <= m_f_EndY;
+    return (float)m_i_StartX <= x && x <= (float)m_i_EndX && (float)m_i_StartY <= y && y <= (float)m_i_EndY;
 }
 
 bool RectRegion::ContainsRegion(const RectRegion& other) const

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "ColorCalculation.h"
@@ -9,6 +10,8 @@ struct HLSCase
 {
     int r, g, b;
     int hue, lightness, saturation;
+    std::array<int, 3> RGB() const { return {r, g, b}; }
+    std::array<int, 3> HLS() const { return {hue, lightness, saturation}; }
 };
 
 TEST(ColorCalculation, RGBToHLSAtTheHueBoundariesAndForGrey)
@@ -31,16 +34,12 @@ TEST(ColorCalculation, RGBToHLSAtTheHueBoundariesAndForGrey)
         {255, 255, 255, 0, 100, 0},
     };
     for (const auto& c : cases) {
-        int h = -1, l = -1, s = -1;
-        ColorCalculation::RGBToHLS(c.r, c.g, c.b, h, l, s);
-        EXPECT_EQ(h, c.hue) << c.r << "," << c.g << "," << c.b;
-        EXPECT_EQ(l, c.lightness) << c.r << "," << c.g << "," << c.b;
-        EXPECT_EQ(s, c.saturation) << c.r << "," << c.g << "," << c.b;
-
-        ColorCalculation::PixelToHLS(MakePixel(c.r, c.g, c.b), h, l, s);
-        EXPECT_EQ(h, c.hue);
-        EXPECT_EQ(l, c.lightness);
-        EXPECT_EQ(s, c.saturation);
+        std::array<int, 3> hls = {-1, -1, -1};
+        ColorCalculation::RGBToHLS(c.r, c.g, c.b, hls[0], hls[1], hls[2]);
+        EXPECT_EQ(hls, c.HLS()) << c.r << "," << c.g << "," << c.b;
+        hls = {-1, -1, -1};
+        ColorCalculation::PixelToHLS(MakePixel(c.r, c.g, c.b), hls[0], hls[1], hls[2]);
+        EXPECT_EQ(hls, c.HLS()) << c.r << "," << c.g << "," << c.b;
     }
 }
 
@@ -64,11 +63,9 @@ TEST(ColorCalculation, HLSToRGBAtTheHueBoundariesAndForGrey)
         {255, 255, 255, 77, 100, 100},
     };
     for (const auto& c : cases) {
-        int r = -1, g = -1, b = -1;
-        ColorCalculation::HLSToRGB(c.hue, c.lightness, c.saturation, r, g, b);
-        EXPECT_EQ(r, c.r) << c.hue << "," << c.lightness << "," << c.saturation;
-        EXPECT_EQ(g, c.g) << c.hue << "," << c.lightness << "," << c.saturation;
-        EXPECT_EQ(b, c.b) << c.hue << "," << c.lightness << "," << c.saturation;
+        std::array<int, 3> rgb = {-1, -1, -1};
+        ColorCalculation::HLSToRGB(c.hue, c.lightness, c.saturation, rgb[0], rgb[1], rgb[2]);
+        EXPECT_EQ(rgb, c.RGB()) << c.hue << "," << c.lightness << "," << c.saturation;
         EXPECT_EQ(ColorCalculation::HLSToPixel(c.hue, c.lightness, c.saturation), MakePixel(c.r, c.g, c.b));
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "GeoCoordinate.h"
 #include "MaskSettings.h"
 #include "PixelBuffer.h"
 #include "RectRegion.h"
@@ -130,6 +131,23 @@ TEST(RectRegion, ClipUnionAndPoints)
     p.AddPoint(3, 7); // inside: nothing changes
     ExpectBox(p, {2, 6, 5, 9, 4, 4, false});
 
+    RectRegion g;
+    GeoCoordinate c1(2.5f, 1.5f), c2(-1.25f, 3.0f);
+    g.AddCoordinate(&c1);
+    EXPECT_TRUE(g.IsFloat());
+    EXPECT_FLOAT_EQ(g.GetStartXFloat(), 2.5f);
+    EXPECT_FLOAT_EQ(g.GetEndXFloat(), 2.5f);
+    EXPECT_FLOAT_EQ(g.GetEndYFloat(), 1.5f);
+    g.AddCoordinate(&c2);
+    EXPECT_FLOAT_EQ(g.GetStartXFloat(), -1.25f);
+    EXPECT_FLOAT_EQ(g.GetEndYFloat(), 3.0f);
+    EXPECT_FLOAT_EQ(g.GetWidthFloat(), 4.75f);
+    RectRegion gi(0, 0, 2, 2);
+    gi.AddCoordinate(&c2); // an integer region truncates the point toward zero
+    EXPECT_EQ(gi.GetStartX(), -1);
+    EXPECT_EQ(gi.GetEndY(), 3);
+    EXPECT_FALSE(gi.IsFloat());
+
     RectRegion x;
     x.Extend(1, 1, 1, 1); // the stored zeros grow, empty or not
     ExpectBox(x, {-1, -1, 1, 1, 3, 3, false});
@@ -156,6 +174,10 @@ TEST(RectRegion, PointContainmentAndOverlap)
     RectRegion f(0.5f, 0.5f, 2.0f, 2.0f);
     EXPECT_TRUE(f.PointInRegion(0, 0)); // a float region truncates itself for an int point
     EXPECT_FALSE(f.PointInRegion(0.4f, 1.0f));
+    EXPECT_TRUE(r.PointInRegion(GeoCoordinate(5.0f, 7.0f))); // compared in float: no truncation
+    EXPECT_FALSE(r.PointInRegion(GeoCoordinate(5.5f, 7.0f)));
+    EXPECT_TRUE(f.PointInRegion(GeoCoordinate(1.5f, 0.5f)));
+    EXPECT_FALSE(f.PointInRegion(GeoCoordinate(1.6f, 0.5f)));
     RectRegion e;
     e.SetEmpty();
     EXPECT_TRUE(e.PointInRegion(0, 0));
