@@ -176,9 +176,11 @@ void MainFrame::CreateSimple(QApplication* application, ApplicationFrame* frame)
     m_p_GlobalStorage->m_p_Undo = m_p_Undo;
 
     // The panels in their fixed order; the shell's own dialogs among them.
+    // The window keeps the factory it was built with.
+    m_p_PanelFactory = g_p_PanelFactory;
     auto panel = [this](PanelFactory::PanelKind kind) {
-        if (g_p_PanelFactory)
-            SetPanel(kind, g_p_PanelFactory->CreatePanel(kind, this, m_p_GlobalStorage));
+        if (m_p_PanelFactory)
+            SetPanel(kind, m_p_PanelFactory->CreatePanel(kind, this, m_p_GlobalStorage));
     };
     panel(PanelFactory::ColorSelectPanel);
     panel(PanelFactory::ManipulationPanel);
@@ -377,9 +379,9 @@ void MainFrame::dropEvent(QDropEvent* event)
         int x = 0;
         int y = 0;
         m_p_GlobalStorage->m_p_Zoom->GetBufferCoordinate(local.x(), local.y(), x, y);
-        if (m_p_MotiveBox && g_p_PanelFactory) {
+        if (m_p_MotiveBox && m_p_PanelFactory) {
             ShowPanel(m_p_MotiveBox);
-            g_p_PanelFactory->AddImageToWorkArea(m_p_MotiveBox, image, x, y);
+            m_p_PanelFactory->AddImageToWorkArea(m_p_MotiveBox, image, x, y);
         } else {
             delete image;
         }
@@ -468,15 +470,15 @@ void MainFrame::TestObjectBoxMenu() { ShowPanel(m_p_TestObjectBox); }
 void MainFrame::RedEyeBoxMenu()
 {
     ShowPanel(m_p_RedEyeBox);
-    if (m_p_RedEyeBox && g_p_PanelFactory)
-        g_p_PanelFactory->Activate(m_p_RedEyeBox);
+    if (m_p_RedEyeBox && m_p_PanelFactory)
+        m_p_PanelFactory->Activate(m_p_RedEyeBox);
 }
 
 void MainFrame::BlendBoxMenu()
 {
     ShowPanel(m_p_BlendBox);
-    if (m_p_BlendBox && g_p_PanelFactory)
-        g_p_PanelFactory->Activate(m_p_BlendBox);
+    if (m_p_BlendBox && m_p_PanelFactory)
+        m_p_PanelFactory->Activate(m_p_BlendBox);
 }
 
 void MainFrame::SettingsMenu()
@@ -589,32 +591,32 @@ void MainFrame::UndoSelectionMenu()
 
 void MainFrame::ZoomInAccelPressed()
 {
-    if (m_p_ZoomBox && g_p_PanelFactory)
-        g_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, true);
+    if (m_p_ZoomBox && m_p_PanelFactory)
+        m_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, true);
 }
 
 void MainFrame::ZoomOutAccelPressed()
 {
-    if (m_p_ZoomBox && g_p_PanelFactory)
-        g_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, false);
+    if (m_p_ZoomBox && m_p_PanelFactory)
+        m_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, false);
 }
 
 void MainFrame::RotateLeftPressed()
 {
-    if (m_p_RotationBox && g_p_PanelFactory)
-        g_p_PanelFactory->Rotate(m_p_RotationBox, 270);
+    if (m_p_RotationBox && m_p_PanelFactory)
+        m_p_PanelFactory->Rotate(m_p_RotationBox, 270);
 }
 
 void MainFrame::RotateRightPressed()
 {
-    if (m_p_RotationBox && g_p_PanelFactory)
-        g_p_PanelFactory->Rotate(m_p_RotationBox, 90);
+    if (m_p_RotationBox && m_p_PanelFactory)
+        m_p_PanelFactory->Rotate(m_p_RotationBox, 90);
 }
 
 void MainFrame::Rotate180Pressed()
 {
-    if (m_p_RotationBox && g_p_PanelFactory)
-        g_p_PanelFactory->Rotate(m_p_RotationBox, 180);
+    if (m_p_RotationBox && m_p_PanelFactory)
+        m_p_PanelFactory->Rotate(m_p_RotationBox, 180);
 }
 
 void MainFrame::KeyUpPressed() { m_p_ImageFrame->ScrollbarShortcut(true, false, false, false); }

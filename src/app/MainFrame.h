@@ -198,6 +198,7 @@ private:
     QMenu* m_p_NewImageMenu = nullptr;
     QMenu* m_p_OptionsMenu = nullptr;
     Undo* m_p_Undo = nullptr;
+    PanelFactory* m_p_PanelFactory = nullptr;
     int m_i_TimerId = 0;
     bool m_b_Modified = false;
     bool m_b_Closing = false;

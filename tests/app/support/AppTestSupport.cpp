@@ -60,7 +60,7 @@ void AnswerNextDialog(const QString& buttonText)
             return;
         }
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-            if (button->text() == buttonText) {
+            if (button->text().remove('&') == buttonText) {
                 button->click();
                 return;
             }
