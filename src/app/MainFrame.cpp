@@ -530,10 +530,23 @@ void MainFrame::SetUndoMenu()
         m_p_ToolButtons[1]->setEnabled(m_p_Undo->IsRedoPossible());
 }
 
-void MainFrame::AfterUndo(bool sizeChanged)
+void MainFrame::RunUndoStep(int step, int index)
 {
+    bool sizeChanged = false;
+    PixelBuffer*& image = m_p_GlobalStorage->m_p_PixelBuffer;
+    if (step == UndoStepBack && m_p_Undo->IsUndoPossible())
+        m_p_Undo->DoUndo(image, sizeChanged);
+    else if (step == UndoStepForward && m_p_Undo->IsRedoPossible())
+        m_p_Undo->DoRedo(image, sizeChanged);
+    else if (step == UndoStepJump)
+        m_p_Undo->DoUndo(image, sizeChanged, index);
+    else
+        return;
+    m_p_ImageFrame->RedrawAll(false);
     m_b_Modified = true;
     if (sizeChanged) {
+        // The view tells of the new size, and so does the window: receivers
+        // hear it twice.
         m_p_ImageFrame->ChangeImageDimensions();
         m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageResize", nullptr);
     }
@@ -543,43 +556,23 @@ void MainFrame::AfterUndo(bool sizeChanged)
 
 void MainFrame::UndoButtonPressed()
 {
-    bool sizeChanged = false;
-    if (!m_p_Undo->IsUndoPossible())
-        return;
-    m_p_Undo->DoUndo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
-    m_p_ImageFrame->RedrawAll(false);
-    AfterUndo(sizeChanged);
+    RunUndoStep(UndoStepBack, 0);
 }
 
 void MainFrame::RedoButtonPressed()
 {
-    bool sizeChanged = false;
-    if (!m_p_Undo->IsRedoPossible())
-        return;
-    m_p_Undo->DoRedo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
-    m_p_ImageFrame->RedrawAll(false);
-    AfterUndo(sizeChanged);
+    RunUndoStep(UndoStepForward, 0);
 }
 
 void MainFrame::UndoMenu()
 {
-    bool sizeChanged = false;
-    if (m_p_Undo->IsUndoPossible())
-        m_p_Undo->DoUndo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
-    else if (m_p_Undo->IsRedoPossible())
-        m_p_Undo->DoRedo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
-    else
-        return;
-    m_p_ImageFrame->RedrawAll(false);
-    AfterUndo(sizeChanged);
+    // One item both ways: it undoes while it can, and redoes only then.
+    RunUndoStep(m_p_Undo->IsUndoPossible() ? UndoStepBack : UndoStepForward, 0);
 }
 
 void MainFrame::UndoIconSelected(int index)
 {
-    bool sizeChanged = false;
-    m_p_Undo->DoUndo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged, index);
-    m_p_ImageFrame->RedrawAll(false);
-    AfterUndo(sizeChanged);
+    RunUndoStep(UndoStepJump, index);
 }
 
 void MainFrame::UndoSelectionMenu()
@@ -870,12 +863,20 @@ void MainFrame::SaveFile()
     AskAndSave();
 }
 
-int MainFrame::WriteFile(TesselFileWriter* writer, QString name)
+void MainFrame::GetSectionPanels(QWidget* panels[11]) const
 {
     // In the order of k_SectionNames.
-    QWidget* const panels[11] = {m_p_MotiveBox, m_p_GridBox, m_p_ColorSelectBox, m_p_RedEyeBox,
-                                 m_p_FilterBox, m_p_PaintBox, m_p_GraphikBox, m_p_RotationBox,
-                                 m_p_CorrectionBox, m_p_BlendBox, m_p_EffectBox};
+    QWidget* const ordered[11] = {m_p_MotiveBox, m_p_GridBox, m_p_ColorSelectBox, m_p_RedEyeBox,
+                                  m_p_FilterBox, m_p_PaintBox, m_p_GraphikBox, m_p_RotationBox,
+                                  m_p_CorrectionBox, m_p_BlendBox, m_p_EffectBox};
+    for (int i = 0; i < 11; ++i)
+        panels[i] = ordered[i];
+}
+
+int MainFrame::WriteFile(TesselFileWriter* writer, QString name)
+{
+    QWidget* panels[11];
+    GetSectionPanels(panels);
     int result = writer->StartStructure(name, "MainFrame");
     for (int i = 0; i < 11 && result == 0; ++i) {
         DocumentSection* section = dynamic_cast<DocumentSection*>(panels[i]);
@@ -898,9 +899,8 @@ int MainFrame::WriteFile(TesselFileWriter* writer, QString name)
 
 int MainFrame::LoadFile(TesselFileWriter* writer)
 {
-    QWidget* const panels[11] = {m_p_MotiveBox, m_p_GridBox, m_p_ColorSelectBox, m_p_RedEyeBox,
-                                 m_p_FilterBox, m_p_PaintBox, m_p_GraphikBox, m_p_RotationBox,
-                                 m_p_CorrectionBox, m_p_BlendBox, m_p_EffectBox};
+    QWidget* panels[11];
+    GetSectionPanels(panels);
     m_ImageInfo.Clear();
     QString key;
     QString value;

@@ -151,7 +151,11 @@ private:
     void CreateSimple(QApplication* application, ApplicationFrame* frame);
     void CreateMenu();
     void ShowPanel(QWidget* panel);
-    void AfterUndo(bool sizeChanged);
+    enum UndoStep { UndoStepBack, UndoStepForward, UndoStepJump };
+    // Undo, redo or a jump to state index; then the view, the size news and
+    // the undo controls follow.
+    void RunUndoStep(int step, int index);
+    void GetSectionPanels(QWidget* panels[11]) const;
     // Loads through FileLoader with this window's section; null on failure.
     PixelBuffer* LoadWithSection(QString name, FileLoaderOptions& options);
     void ZoomToOne();
