@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -161,5 +162,63 @@ TEST(ApplicationFrameTest, AutosavedDocumentsBringTheNoticeUnlessSwitchedOff)
             << setting;
         delete frame;
         qputenv("HOME", oldHome);
+    }
+}
+
+namespace {
+// The smallest file a translator loads: the format's magic number alone.
+void WriteTranslation(const QString& path)
+{
+    static const unsigned char magic[16] = {0x3C, 0xB8, 0x64, 0x18, 0xCA, 0xEF, 0x9C, 0x95,
+                                            0xCD, 0x21, 0x1C, 0xBF, 0x60, 0xA1, 0xBD, 0xDD};
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(magic), sizeof magic);
+}
+
+// Starts the application object in a working directory with the given
+// settings line and RC_LANG; gives the translation it installed, or "".
+QString TranslationAfter(const QString& workingDir, const QString& settingsLine, const char* rcLang)
+{
+    QTemporaryDir home;
+    QFile settings(home.filePath(".Tessel.rc"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write(settingsLine.toUtf8() + "\n");
+    settings.close();
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString oldCwd = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    if (rcLang)
+        qputenv("RC_LANG", rcLang);
+    else
+        qunsetenv("RC_LANG");
+    QDir::setCurrent(workingDir);
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    const QString installed = frame->IsTranslatorInstalled() ? frame->GetTranslationFile() : QString();
+    delete frame;
+    QDir::setCurrent(oldCwd);
+    qputenv("HOME", oldHome);
+    qunsetenv("RC_LANG");
+    return installed;
+}
+} // namespace
+
+TEST(ApplicationFrameTest, TranslationFromTheLocaleOrRcLangThenFromTheSetting)
+{
+    QTemporaryDir work;
+    const QString locale = QLocale::system().name();
+    // Where the locale name is too short, RC_LANG's first two letters count.
+    const bool fromLocale = locale.length() >= 2;
+    const QString own = fromLocale ? "Tessel_" + locale + ".qm" : QString("Tessel_fr.qm");
+    WriteTranslation(work.filePath(own));
+    EXPECT_EQ(TranslationAfter(work.path(), "", "fr_FR"), own);
+
+    QTemporaryDir empty;
+    const QString named = work.filePath("named.qm");
+    WriteTranslation(named);
+    EXPECT_EQ(TranslationAfter(empty.path(), "LanguageFilename=" + named, "fr_FR"), named);
+    EXPECT_EQ(TranslationAfter(empty.path(), "LanguageFilename=" + work.filePath("none.qm"), nullptr), "");
+    if (!fromLocale) {
+        EXPECT_EQ(TranslationAfter(work.path(), "", nullptr), "");
     }
 }

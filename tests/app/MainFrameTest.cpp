@@ -330,6 +330,21 @@ TEST_F(MainFrameTest, ChangedWindowAsksBeforeClosing)
     EXPECT_EQ(m_Shell.Terminations(), 1);
 }
 
+TEST_F(MainFrameTest, ExitAllStopsWhenAChangedWindowIsKept)
+{
+    MainFrame* plain = NewWindow();
+    MainFrame* changed = NewWindow();
+    QPointer<MainFrame> alive(plain);
+    Image(changed)->Set(0, 0, 0x1);
+    SendImageChanged(changed);
+    AnswerNextDialog("Cancel");
+    plain->ExitFile();
+    Settle();
+    EXPECT_FALSE(alive.isNull());
+    EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
+    EXPECT_EQ(m_Shell.Terminations(), 0);
+}
+
 TEST_F(MainFrameTest, ExitAllDeletesNewestFirstAndEndsOnce)
 {
     QStringList order;
