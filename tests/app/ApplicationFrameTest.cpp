@@ -110,6 +110,9 @@ TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
     ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(home + "/.tessel").constData()), 0);
     const QString dir = TempDirectoryAfter({home, scratch.path(), ""});
     EXPECT_NE(dir, home + "/.tessel");
+    // Named with a trailing slash, the link is still seen as a link.
+    EXPECT_FALSE(ApplicationFrame::IsSafeDirectory(home + "/.tessel/"));
+    EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(elsewhere + "/"));
     EXPECT_FALSE(dir.isEmpty());
     EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(dir));
     EXPECT_EQ(Mode(dir), mode_t(0700));
