@@ -87,8 +87,11 @@ MainFrame::~MainFrame()
     delete m_p_Autosave;
     m_p_Autosave = nullptr;
     if (m_p_ParentLink) {
-        m_p_ParentLink->TellChildTerminate();
-        m_p_ParentLink->RemoveChildCallback();
+        PictureUpdateConnection* link = m_p_ParentLink;
+        link->TellChildTerminate();
+        // Reaches this window only when the parent left it linked; it then
+        // forgets the link itself.
+        link->RemoveChildCallback();
         m_p_ParentLink = nullptr;
     }
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_MessageServer)
