@@ -1,0 +1,200 @@
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMimeData>
+#include <QDropEvent>
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "ApplicationFrame.h"
+#include "DragAndDrop.h"
+#include "DrawingArea.h"
+#include "FileDialogService.h"
+#include "FileLoader.h"
+#include "GlobalStorage.h"
+#include "ImageFrame.h"
+#include "MainFrame.h"
+#include "MessageServer.h"
+#include "PixelBuffer.h"
+#include "Undo.h"
+
+namespace {
+// Answers every file dialog with the next prepared path, as a user would.
+class ScriptedDialog : public FileDialogService
+{
+public:
+    FileDialogAnswer Run(QWidget*, FileLoader*, const FileDialogRequest& request) override
+    {
+        FileDialogAnswer answer;
+        m_i_Asked++;
+        m_b_LastWasLoad = request.m_b_Load;
+        if (m_qs_Next.isEmpty())
+            return answer;
+        answer.m_b_Accepted = true;
+        answer.m_qs_File = m_qs_Next;
+        answer.m_qs_Filter = FileLoader::FilterForExtension(FileLoader::GetExtension(m_qs_Next));
+        m_qs_Next.clear();
+        return answer;
+    }
+    QString m_qs_Next;
+    int m_i_Asked = 0;
+    bool m_b_LastWasLoad = false;
+};
+
+// Builds only a stand-in for the motive panel and records what it is handed.
+class MotiveRecorder : public PanelFactory
+{
+public:
+    QWidget* CreatePanel(PanelKind kind, MainFrame*, GlobalStorage*) override
+    {
+        return kind == MotivePanel ? new QWidget() : nullptr;
+    }
+    void Rotate(QWidget*, int) override {}
+    void ZoomOneStep(QWidget*, bool) override {}
+    void Activate(QWidget*) override {}
+    void AddImageToWorkArea(QWidget* panel, PixelBuffer* image, int x, int y) override
+    {
+        m_b_Shown = panel->isVisible();
+        m_i_Width = image->GetWidth();
+        m_i_X = x;
+        m_i_Y = y;
+        delete image;
+    }
+    bool m_b_Shown = false;
+    int m_i_Width = -1;
+    int m_i_X = -1;
+    int m_i_Y = -1;
+};
+
+class MainFrameCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { FileLoader::SetFileDialogService(&m_Dialog); }
+    void TearDown() override { FileLoader::SetFileDialogService(nullptr); }
+    MainFrame* NewWindow()
+    {
+        MainFrame* window = new MainFrame(nullptr, TestApplication(), m_Shell.Frame());
+        m_Shell.Frame()->AddMainFrame(window);
+        return window;
+    }
+    static PixelBuffer* Image(MainFrame* window) { return window->GetImageFrame()->GetActualPixelBuffer(); }
+
+    ShellFixture m_Shell;
+    ScriptedDialog m_Dialog;
+};
+} // namespace
+
+TEST_F(MainFrameCommandsTest, LoadImageReplacesOnlyOnSuccess)
+{
+    MainFrame* window = NewWindow();
+    PixelBuffer before(Image(window));
+
+    m_Dialog.m_qs_Next.clear(); // dismissed
+    window->LoadFile();
+    EXPECT_TRUE(m_Dialog.m_b_LastWasLoad);
+    m_Dialog.m_qs_Next = m_Shell.File("missing.png");
+    window->LoadFile();
+    EXPECT_TRUE(Image(window)->CompareBuffer(&before, true));
+    EXPECT_EQ(window->GetUndo()->GetImagesFilled(), 0);
+    EXPECT_EQ(window->windowTitle(), "Tessel");
+
+    // A document saved by another window brings its information along.
+    const QString photo = m_Shell.File("shore.png");
+    ASSERT_TRUE(WritePatternPng(photo, 12, 7));
+    MainFrame* other = NewWindow();
+    other->LoadImage(photo);
+    other->GetImageInfo()->m_qs_Comment = "low tide";
+    const QString document = m_Shell.File("shore.tessel");
+    ASSERT_EQ(other->SaveFile(document), 0);
+
+    m_Dialog.m_qs_Next = document;
+    window->LoadFile();
+    EXPECT_TRUE(Image(window)->CompareBuffer(Image(other), true));
+    EXPECT_EQ(window->windowTitle(), document);
+    EXPECT_EQ(window->GetFilename(), document);
+    EXPECT_EQ(window->GetImageInfo()->m_qs_Comment, "low tide");
+    EXPECT_EQ(window->GetImageInfo()->m_qs_ImageName, "shore");
+    EXPECT_TRUE(window->GetUndo()->IsUndoPossible());
+    EXPECT_FALSE(window->IsModified());
+}
+
+TEST_F(MainFrameCommandsTest, FailedSaveIsReportedAndTheImageStaysChanged)
+{
+    MainFrame* window = NewWindow();
+    Image(window)->Set(2, 2, 0x00FF00);
+    window->GetImageFrame()->GetGlobalStorage()->m_p_MessageServer->SendMessage(0, nullptr, "ImageChanged", nullptr);
+    ASSERT_TRUE(window->IsModified());
+
+    m_Dialog.m_qs_Next = m_Shell.File("no/such/dir/x.png");
+    AnswerNextDialog("OK");
+    EXPECT_EQ(window->AskAndSave(), -1);
+    EXPECT_TRUE(window->IsModified());
+
+    m_Dialog.m_qs_Next = m_Shell.File("kept.png");
+    EXPECT_EQ(window->AskAndSave(), 0);
+    EXPECT_FALSE(window->IsModified());
+    EXPECT_TRUE(QFile::exists(m_Shell.File("kept.png")));
+    EXPECT_FALSE(m_Dialog.m_b_LastWasLoad);
+}
+
+TEST_F(MainFrameCommandsTest, NewWindowFromFileOpensEvenWhenTheFileFails)
+{
+    MainFrame* window = NewWindow();
+    m_Dialog.m_qs_Next = m_Shell.File("missing.png");
+    window->NewFileLoad();
+    ASSERT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
+    MainFrame* opened = m_Shell.Frame()->GetMainFrame(1);
+    EXPECT_EQ(Image(opened)->GetWidth(), 100);
+    EXPECT_EQ(Image(opened)->Get(50, 50), 0u);
+    EXPECT_EQ(opened->GetImageInfo()->m_qs_ImageName, "default");
+    EXPECT_EQ(opened->windowTitle(), m_Shell.File("missing.png"));
+}
+
+TEST_F(MainFrameCommandsTest, DroppedImageOfThisProcessBecomesAMotiveAtTheDropPoint)
+{
+    MotiveRecorder recorder;
+    MainFrame::SetPanelFactory(&recorder);
+    MainFrame* window = NewWindow();
+    MainFrame::SetPanelFactory(nullptr);
+    window->show();
+    QApplication::processEvents();
+
+    PixelBuffer dragged(5, 3, 32, true, true, true);
+    const unsigned long id = DragAndDrop::RegisterDragImage(&dragged);
+    auto* data = new QMimeData();
+    data->setData(DragAndDrop::MimeType, DragAndDrop::MakeImagePayload(id));
+    DrawingArea* area = window->GetImageFrame()->GetGlobalStorage()->m_p_DrawingArea;
+    const QPoint at = window->mapFromGlobal(area->mapToGlobal(QPoint(30, 40)));
+    QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    DragAndDrop::WithdrawDragImage();
+    delete data;
+
+    EXPECT_TRUE(recorder.m_b_Shown);
+    EXPECT_EQ(recorder.m_i_Width, 5);
+    EXPECT_EQ(recorder.m_i_X, 30);
+    EXPECT_EQ(recorder.m_i_Y, 40);
+}
+
+TEST_F(MainFrameCommandsTest, CreateEmptyOpensAWhiteImageAboveABlackOne)
+{
+    MainFrame* window = NewWindow();
+    window->GetImageInfo()->SetImageName("mine");
+    AnswerNextDialog("OK");
+    window->NewFileBlank();
+    ASSERT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
+    MainFrame* blank = m_Shell.Frame()->GetMainFrame(1);
+    EXPECT_EQ(blank->windowTitle(), "Tessel");
+    EXPECT_EQ(Image(blank)->GetWidth(), 100);
+    EXPECT_EQ(Image(blank)->Get(99, 99), 0xFFFFFFu);
+    blank->UndoButtonPressed();
+    EXPECT_EQ(Image(blank)->Get(99, 99), 0u);
+    EXPECT_EQ(window->GetImageInfo()->m_qs_ImageName, "mine");
+
+    AnswerNextDialog("Abort");
+    window->NewFileBlank();
+    EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
+}
