@@ -898,6 +898,18 @@ template <typename F> void ForEachShapePixel(PixelBuffer* shape, F f)
                 f(i, j);
 }
 
+// The target position of shape pixel (i, j) of a stamp at (x, y), taken in
+// 64 bits; false when it lies outside the target, where nothing is written.
+bool StampPosition(PixelBuffer* target, int x, int y, Int64 i, Int64 j, int& px, int& py)
+{
+    Int64 tx = (Int64)x + i, ty = (Int64)y + j;
+    if (tx < 0 || ty < 0 || tx >= target->GetWidth() || ty >= target->GetHeight())
+        return false;
+    px = (int)tx;
+    py = (int)ty;
+    return true;
+}
+
 } // namespace
 
 void BufferPainter::DrawBrush(PixelBuffer* target, int x, int y)
@@ -907,7 +919,11 @@ void BufferPainter::DrawBrush(PixelBuffer* target, int x, int y)
         return;
     m_ChangedRegion.SetXYWH(RegionCoordinate(x), RegionCoordinate(y), shape->GetWidth(), shape->GetHeight());
     PainterBrush* brush = m_p_CurrentBorderBrush;
-    ForEachShapePixel(shape, [&](int i, int j) { DrawPixel(target, brush, x + i, y + j); });
+    ForEachShapePixel(shape, [&](int i, int j) {
+        int px, py;
+        if (StampPosition(target, x, y, i, j, px, py))
+            DrawPixel(target, brush, px, py);
+    });
 }
 
 void BufferPainter::DrawCopyBrush(PixelBuffer* target, int x, int y)
@@ -922,7 +938,9 @@ void BufferPainter::DrawCopyBrush(PixelBuffer* target, int x, int y)
         if (sx < 0 || sy < 0 || sx >= w || sy >= h)
             return;
         // Read and written pixel by pixel: a stroke may copy what it just painted.
-        DrawPixel(target, (Pixel)target->Get((int)sx, (int)sy), x + i, y + j);
+        int px, py;
+        if (StampPosition(target, x, y, i, j, px, py))
+            DrawPixel(target, (Pixel)target->Get((int)sx, (int)sy), px, py);
     });
 }
 
@@ -953,7 +971,9 @@ void BufferPainter::DrawAirBrush(PixelBuffer* target, int x, int y)
     ForEachShapePixel(shape, [&](int i, int j) {
         Int64 d = (hw - i) * (hw - i) + (hh - j) * (hh - j);
         int level = d < R / 25 ? 95 : d < R / 9 ? 96 : d < R / 4 ? 97 : 98;
-        int px = x + i, py = y + j;
+        int px, py;
+        if (!StampPosition(target, x, y, i, j, px, py))
+            return;
         bool valid;
         Pixel value = brush->GetBrushPixel(px, py, valid);
         if (valid)
@@ -978,8 +998,11 @@ void BufferPainter::DrawSpeckle(PixelBuffer* target, int x, int y)
             return;
         for (int b = -r; b <= r; b++)
             for (int a = -r; a <= r; a++)
-                if (a * a + b * b <= r * r)
-                    DrawPixel(target, brush, x + i + a, y + j + b);
+                if (a * a + b * b <= r * r) {
+                    int px, py;
+                    if (StampPosition(target, x, y, (Int64)i + a, (Int64)j + b, px, py))
+                        DrawPixel(target, brush, px, py);
+                }
     });
 }
 
