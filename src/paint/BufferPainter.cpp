@@ -690,10 +690,13 @@ RectRegion BufferPainter::DrawEllipseSimple(PixelBuffer* target, PainterBrush* b
                 std::swap(a0, b0);
                 std::swap(a1, b1);
             }
-            for (Int64 j = (Int64)a0; a0 <= a1 && j <= (Int64)a1; j++)
-                rowPair(j);
-            for (Int64 j = (Int64)b0; b0 <= b1 && j <= (Int64)b1; j++)
-                rowPair(j);
+            // An empty range may hold bounds beyond every integer: test before converting.
+            if (a0 <= a1)
+                for (Int64 j = (Int64)a0; j <= (Int64)a1; j++)
+                    rowPair(j);
+            if (b0 <= b1)
+                for (Int64 j = (Int64)b0; j <= (Int64)b1; j++)
+                    rowPair(j);
         }
     }
     float x = std::sqrt(k * ry * ry);

@@ -420,12 +420,15 @@ TEST(BufferPainterShapes, FarAwayFiguresStayCheap)
     outline.DrawFreeFigure(figure.get(), corners.get(), true);
     EXPECT_EQ(CountValue(figure.get(), c_Inner), 100);
 
-    auto spline = Canvas(10, 10);
-    GeoCoordinateList square;
-    for (auto [x, y] : {std::pair{-1e9f, -1e9f}, {1e9f, -1e9f}, {1e9f, 1e9f}, {-1e9f, 1e9f}})
-        square.AddElement(GeoCoordinate(x, y));
-    outline.DrawSpline(spline.get(), &square, true);
-    EXPECT_EQ(CountValue(spline.get(), c_Inner), 100);
+    // Dabs of a spline lie beyond every integer for the larger corners.
+    for (float far : {1e9f, 1e30f}) {
+        auto spline = Canvas(10, 10);
+        GeoCoordinateList square;
+        for (auto [x, y] : {std::pair{-far, -far}, {far, -far}, {far, far}, {-far, far}})
+            square.AddElement(GeoCoordinate(x, y));
+        outline.DrawSpline(spline.get(), &square, true);
+        EXPECT_EQ(CountValue(spline.get(), c_Inner), 100) << far;
+    }
 }
 
 TEST(BufferPainterShapes, DirectRowWritingMatchesThePixelPipeline)
