@@ -284,12 +284,14 @@ void BufferPainter::ApplyFilter(PixelBuffer* target, int x, int y)
     PixelBuffer* source = target->GetUsedPixelMask();
     if (!source || source->GetDepth() != 32)
         return;
-    int w = m_i_FilterWidth;
+    // The half width is stored unchecked: the window is clipped in 64 bits.
+    Int64 w = m_i_FilterWidth;
     int sw = source->GetWidth(), sh = source->GetHeight();
-    int y0 = std::max(0, y - w), y1 = std::min(sh - 1, y + w);
-    int x0 = std::max(0, x - w), x1 = std::min(sw - 1, x + w);
-    if (y0 > y1 || x0 > x1)
+    Int64 top = std::max<Int64>(0, y - w), bottom = std::min<Int64>(sh - 1, y + w);
+    Int64 left = std::max<Int64>(0, x - w), right = std::min<Int64>(sw - 1, x + w);
+    if (top > bottom || left > right)
         return;
+    int y0 = (int)top, y1 = (int)bottom, x0 = (int)left, x1 = (int)right;
     Pixel c = source->Get(x, y);
     bool nearRule = m_b_FilterNearDistanceActive;
     int algorithm = m_i_FilterAlgorithm;
