@@ -218,7 +218,7 @@ void BufferPainter::DrawPixel(PixelBuffer* target, PainterBrush* brush, int x, i
         int h, l, s;
         ColorCalculation::RGBToHLS(PixelRed(old), PixelGreen(old), PixelBlue(old), h, l, s);
         int& v = brush->m_b_LightnessMode ? l : s;
-        v = std::clamp(v + brush->m_i_LightnessFactor, 0, 100);
+        v = (int)std::clamp<Int64>((Int64)v + brush->m_i_LightnessFactor, 0, 100);
         int r, g, b;
         ColorCalculation::HLSToRGB(h, l, s, r, g, b);
         target->Set(x, y, MakePixel(r, g, b));

@@ -97,6 +97,16 @@ TEST(BufferPainterPipeline, LightnessIsAddedOncePerStrokeWithTheMask)
     saturation.SetTransparencyFactor(90);
     saturation.DrawPoint(red.get(), 0, 0);
     EXPECT_EQ(red->Get(0, 0), ColorCalculation::HLSToPixel(0, 50, 0));
+
+    // A factor at either end of the int range still clamps to 0..100.
+    for (int factor : {INT_MAX, INT_MIN}) {
+        auto grey = Image(1, 1, 0x808080);
+        BufferPainter extreme;
+        extreme.SetLightnessMode(true);
+        extreme.SetLightnessFactor(factor);
+        extreme.DrawPoint(grey.get(), 0, 0);
+        EXPECT_EQ(grey->Get(0, 0), factor > 0 ? 0xFFFFFFu : 0x000000u) << factor;
+    }
 }
 
 TEST(BufferPainterPipeline, RecolourMovesHuesWithinTheDistance)
