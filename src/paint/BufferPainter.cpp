@@ -218,7 +218,7 @@ void BufferPainter::DrawPixel(PixelBuffer* target, PainterBrush* brush, int x, i
         int h, l, s;
         ColorCalculation::RGBToHLS(PixelRed(old), PixelGreen(old), PixelBlue(old), h, l, s);
         int& v = brush->m_b_LightnessMode ? l : s;
-        v = std::clamp(v + brush->m_i_LightnessFactor, 0, 100);
+        v = (int)std::clamp<Int64>((Int64)v + brush->m_i_LightnessFactor, 0, 100);
         int r, g, b;
         ColorCalculation::HLSToRGB(h, l, s, r, g, b);
         target->Set(x, y, MakePixel(r, g, b));
@@ -284,12 +284,14 @@ void BufferPainter::ApplyFilter(PixelBuffer* target, int x, int y)
     PixelBuffer* source = target->GetUsedPixelMask();
     if (!source || source->GetDepth() != 32)
         return;
-    int w = m_i_FilterWidth;
+    // The half width is stored unchecked: the window is clipped in 64 bits.
+    Int64 w = m_i_FilterWidth;
     int sw = source->GetWidth(), sh = source->GetHeight();
-    int y0 = std::max(0, y - w), y1 = std::min(sh - 1, y + w);
-    int x0 = std::max(0, x - w), x1 = std::min(sw - 1, x + w);
-    if (y0 > y1 || x0 > x1)
+    Int64 top = std::max<Int64>(0, y - w), bottom = std::min<Int64>(sh - 1, y + w);
+    Int64 left = std::max<Int64>(0, x - w), right = std::min<Int64>(sw - 1, x + w);
+    if (top > bottom || left > right)
         return;
+    int y0 = (int)top, y1 = (int)bottom, x0 = (int)left, x1 = (int)right;
     Pixel c = source->Get(x, y);
     bool nearRule = m_b_FilterNearDistanceActive;
     int algorithm = m_i_FilterAlgorithm;
@@ -690,10 +692,13 @@ RectRegion BufferPainter::DrawEllipseSimple(PixelBuffer* target, PainterBrush* b
                 std::swap(a0, b0);
                 std::swap(a1, b1);
             }
-            for (Int64 j = (Int64)a0; a0 <= a1 && j <= (Int64)a1; j++)
-                rowPair(j);
-            for (Int64 j = (Int64)b0; b0 <= b1 && j <= (Int64)b1; j++)
-                rowPair(j);
+            // An empty range may hold bounds beyond every integer: test before converting.
+            if (a0 <= a1)
+                for (Int64 j = (Int64)a0; j <= (Int64)a1; j++)
+                    rowPair(j);
+            if (b0 <= b1)
+                for (Int64 j = (Int64)b0; j <= (Int64)b1; j++)
+                    rowPair(j);
         }
     }
     float x = std::sqrt(k * ry * ry);
@@ -898,6 +903,18 @@ template <typename F> void ForEachShapePixel(PixelBuffer* shape, F f)
                 f(i, j);
 }
 
+// The target position of shape pixel (i, j) of a stamp at (x, y), taken in
+// 64 bits; false when it lies outside the target, where nothing is written.
+bool StampPosition(PixelBuffer* target, int x, int y, Int64 i, Int64 j, int& px, int& py)
+{
+    Int64 tx = (Int64)x + i, ty = (Int64)y + j;
+    if (tx < 0 || ty < 0 || tx >= target->GetWidth() || ty >= target->GetHeight())
+        return false;
+    px = (int)tx;
+    py = (int)ty;
+    return true;
+}
+
 } // namespace
 
 void BufferPainter::DrawBrush(PixelBuffer* target, int x, int y)
@@ -907,7 +924,11 @@ void BufferPainter::DrawBrush(PixelBuffer* target, int x, int y)
         return;
     m_ChangedRegion.SetXYWH(RegionCoordinate(x), RegionCoordinate(y), shape->GetWidth(), shape->GetHeight());
     PainterBrush* brush = m_p_CurrentBorderBrush;
-    ForEachShapePixel(shape, [&](int i, int j) { DrawPixel(target, brush, x + i, y + j); });
+    ForEachShapePixel(shape, [&](int i, int j) {
+        int px, py;
+        if (StampPosition(target, x, y, i, j, px, py))
+            DrawPixel(target, brush, px, py);
+    });
 }
 
 void BufferPainter::DrawCopyBrush(PixelBuffer* target, int x, int y)
@@ -922,7 +943,9 @@ void BufferPainter::DrawCopyBrush(PixelBuffer* target, int x, int y)
         if (sx < 0 || sy < 0 || sx >= w || sy >= h)
             return;
         // Read and written pixel by pixel: a stroke may copy what it just painted.
-        DrawPixel(target, (Pixel)target->Get((int)sx, (int)sy), x + i, y + j);
+        int px, py;
+        if (StampPosition(target, x, y, i, j, px, py))
+            DrawPixel(target, (Pixel)target->Get((int)sx, (int)sy), px, py);
     });
 }
 
@@ -953,7 +976,9 @@ void BufferPainter::DrawAirBrush(PixelBuffer* target, int x, int y)
     ForEachShapePixel(shape, [&](int i, int j) {
         Int64 d = (hw - i) * (hw - i) + (hh - j) * (hh - j);
         int level = d < R / 25 ? 95 : d < R / 9 ? 96 : d < R / 4 ? 97 : 98;
-        int px = x + i, py = y + j;
+        int px, py;
+        if (!StampPosition(target, x, y, i, j, px, py))
+            return;
         bool valid;
         Pixel value = brush->GetBrushPixel(px, py, valid);
         if (valid)
@@ -978,8 +1003,11 @@ void BufferPainter::DrawSpeckle(PixelBuffer* target, int x, int y)
             return;
         for (int b = -r; b <= r; b++)
             for (int a = -r; a <= r; a++)
-                if (a * a + b * b <= r * r)
-                    DrawPixel(target, brush, x + i + a, y + j + b);
+                if (a * a + b * b <= r * r) {
+                    int px, py;
+                    if (StampPosition(target, x, y, (Int64)i + a, (Int64)j + b, px, py))
+                        DrawPixel(target, brush, px, py);
+                }
     });
 }
 

@@ -384,6 +384,30 @@ TEST(BufferPainterShapes, ClippingToTheTargetKeepsEveryPixel)
     }
 }
 
+TEST(BufferPainterShapes, SplineNearTheTargetIsPaintedAsOnALargerTarget)
+{
+    // Beyond the right and bottom edges of the small target the curve is
+    // flattened coarsely; what lands inside must not change for it.
+    Sequence seq;
+    for (int round = 0; round < 400; round++) {
+        GeoCoordinateList control;
+        int n = seq.Next(1, 7);
+        for (int i = 0; i < n; i++)
+            control.AddElement(GeoCoordinate(seq.Next(-400, 1200) * 0.1f, seq.Next(-400, 1200) * 0.1f));
+        int w = seq.Next(0, 6);
+        bool closed = seq.Next(0, 1) == 1, inner = seq.Next(0, 1) == 1;
+        auto small = Canvas(30, 30), large = Canvas(150, 150);
+        for (PixelBuffer* t : {small.get(), large.get()}) {
+            Painter p(w);
+            p.SetDrawInnerEnable(inner);
+            p.DrawSpline(t, &control, closed);
+        }
+        for (int y = 0; y < 30; y++)
+            for (int x = 0; x < 30; x++)
+                ASSERT_EQ(small->Get(x, y), large->Get(x, y)) << round << " at " << x << "," << y;
+    }
+}
+
 TEST(BufferPainterShapes, FarAwayFiguresStayCheap)
 {
     const int big = 2000000000;
@@ -420,12 +444,15 @@ TEST(BufferPainterShapes, FarAwayFiguresStayCheap)
     outline.DrawFreeFigure(figure.get(), corners.get(), true);
     EXPECT_EQ(CountValue(figure.get(), c_Inner), 100);
 
-    auto spline = Canvas(10, 10);
-    GeoCoordinateList square;
-    for (auto [x, y] : {std::pair{-1e9f, -1e9f}, {1e9f, -1e9f}, {1e9f, 1e9f}, {-1e9f, 1e9f}})
-        square.AddElement(GeoCoordinate(x, y));
-    outline.DrawSpline(spline.get(), &square, true);
-    EXPECT_EQ(CountValue(spline.get(), c_Inner), 100);
+    // Dabs of a spline lie beyond every integer for the larger corners.
+    for (float far : {1e9f, 1e30f}) {
+        auto spline = Canvas(10, 10);
+        GeoCoordinateList square;
+        for (auto [x, y] : {std::pair{-far, -far}, {far, -far}, {far, far}, {-far, far}})
+            square.AddElement(GeoCoordinate(x, y));
+        outline.DrawSpline(spline.get(), &square, true);
+        EXPECT_EQ(CountValue(spline.get(), c_Inner), 100) << far;
+    }
 }
 
 TEST(BufferPainterShapes, DirectRowWritingMatchesThePixelPipeline)

@@ -2,6 +2,7 @@
 // drawing, transparency, the colour sources and mask mode.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 #include "BufferPainter.h"
@@ -96,6 +97,16 @@ TEST(BufferPainterPipeline, LightnessIsAddedOncePerStrokeWithTheMask)
     saturation.SetTransparencyFactor(90);
     saturation.DrawPoint(red.get(), 0, 0);
     EXPECT_EQ(red->Get(0, 0), ColorCalculation::HLSToPixel(0, 50, 0));
+
+    // A factor at either end of the int range still clamps to 0..100.
+    for (int factor : {INT_MAX, INT_MIN}) {
+        auto grey = Image(1, 1, 0x808080);
+        BufferPainter extreme;
+        extreme.SetLightnessMode(true);
+        extreme.SetLightnessFactor(factor);
+        extreme.DrawPoint(grey.get(), 0, 0);
+        EXPECT_EQ(grey->Get(0, 0), factor > 0 ? 0xFFFFFFu : 0x000000u) << factor;
+    }
 }
 
 TEST(BufferPainterPipeline, RecolourMovesHuesWithinTheDistance)
@@ -325,6 +336,17 @@ TEST(BufferPainterPipeline, FilterWindowIsClippedAndNeedsTheColourCopy)
     painter.SetFilterMode(true);
     painter.DrawPoint(image.get(), 0, 0); // window (0,0)-(1,1): pixels 0, 1, 3, 8
     EXPECT_EQ(image->Get(0, 0), MakePixel((0 + 10 + 30 + 80) / 4, 20, (255 + 254 + 252 + 247) / 4));
+
+    // A half width at the end of the int range takes the whole image; a
+    // negative one has no window and leaves the pixel.
+    for (int width : {INT_MAX, INT_MIN}) {
+        auto wide = FilterImage();
+        Pixel before = wide->Get(2, 2);
+        painter.SetFilterWidth(width);
+        painter.DrawPoint(wide.get(), 2, 2);
+        EXPECT_EQ(wide->Get(2, 2), width > 0 ? MakePixel(40, 20, 251) : before) << width;
+    }
+    painter.SetFilterWidth(1);
 
     // A 1-bit used-pixel mask holds no picture: the pixel stays.
     auto flat = FilterImage();

@@ -1,6 +1,7 @@
 // The brush tools: stamp, clone, airbrush, speckle, smear and marked pixels.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 #include "BufferPainter.h"
@@ -236,4 +237,23 @@ TEST(BufferPainterTools, MarkedPixelsArePaintedAndBounded)
     RectRegion far(8, 8, 2, 2);
     painter.DrawMarkedPixel(second.get(), mark.get(), &far);
     EXPECT_TRUE(painter.GetChangedRegion().IsEmpty());
+}
+
+TEST(BufferPainterTools, StampsAtTheEdgeOfTheCoordinateRangeWriteNothing)
+{
+    // Shape pixels of a stamp placed at the far end of the int range lie
+    // beyond every target; they must be skipped, not computed past the range.
+    for (int edge : {INT_MAX - 2, INT_MIN}) {
+        auto image = Image(4, 4, 0x102030);
+        BufferPainter painter;
+        painter.SetBorderColor(0xFFFFFF);
+        painter.SetSpeckleParameter(1, 1);
+        painter.SetBrushShape(Square(9));
+        painter.DrawBrush(image.get(), edge, edge);
+        painter.DrawAirBrush(image.get(), edge, edge);
+        painter.DrawCopyBrush(image.get(), edge, edge);
+        painter.DrawSpeckle(image.get(), edge, edge);
+        painter.DrawSmear(image.get(), edge, edge, 1, 1);
+        EXPECT_EQ(CountValue(image.get(), 0x102030), 16) << edge;
+    }
 }
