@@ -334,6 +334,7 @@ TEST(PixelBuffer, UsedPixelMaskFormsAndResize)
     b.ResizeInternalTo(5, 5);
     EXPECT_EQ(b.Get(3, 3), 9u);
     b.GetSelectionMask()->SetRaw(0, 0, 1);
+    b.UsedPixelMaskSet(1, 1, 1);
     b.ResizeInternalTo(8, 3);
     EXPECT_EQ(b.GetWidth(), 8);
     EXPECT_EQ(b.Get(3, 2), 0u);
@@ -342,4 +343,9 @@ TEST(PixelBuffer, UsedPixelMaskFormsAndResize)
         EXPECT_EQ(m->GetHeight(), 3);
         EXPECT_TRUE(m->GetUsedRegion(1).IsEmpty() || m->GetDepth() == 32);
     }
+    EXPECT_TRUE(b.GetUsedPixelMask()->GetUsedRegion(0x808080).IsEmpty());
+    PixelBuffer* inner = b.GetUsedPixelMask()->GetUsedPixelMask(); // the flag layer goes along
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetWidth() * 10 + inner->GetHeight(), 83);
+    EXPECT_TRUE(inner->GetUsedRegion(1).IsEmpty());
 }
