@@ -65,13 +65,10 @@ TEST(PixelBuffer, StoresEachDepthInItsLayout)
     EXPECT_EQ(data, nullptr); // no byte address at depth 1
     PixelBuffer copy(&b1);
     EXPECT_EQ(copy.Get(0, 1), 1u);
-    // Read the bytes back through an 8-bit view of the same number of pixels.
-    PixelBuffer probe(16, 1, 1, false, false, false);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x)
-            probe.SetRaw(y * 3 + x, 0, b1.Get(x, y));
-    EXPECT_EQ(probe.Get(3, 0), 1u); // (0, 1): bit 3 of byte 0
-    EXPECT_EQ(probe.Get(8, 0), 1u); // (2, 2): bit 0 of byte 1
+    // The stored bytes themselves, not what Get makes of them.
+    const unsigned char* bits = b1.GetData();
+    EXPECT_EQ(bits[0], 1u << 3); // (0, 1): bit 3 of byte 0
+    EXPECT_EQ(bits[1], 1u);      // (2, 2): bit 0 of byte 1
     b1.SetRaw(0, 1, 0);
     EXPECT_EQ(b1.Get(0, 1), 0u);
 }
@@ -219,10 +216,11 @@ TEST(PixelBuffer, CleanInvertAndQueries)
     s.GetSelectionMask()->SetRaw(4, 2, 1); // the very last bit
     EXPECT_TRUE(s.IsSelectionMaskUsed());
     PixelBuffer spare(5, 3, 32, true, false, false);
-    spare.GetSelectionMask()->InvertBuffer();
-    spare.GetSelectionMask()->SetRaw(4, 2, 0);
-    spare.GetSelectionMask()->Clean(0);
-    EXPECT_FALSE(spare.IsSelectionMaskUsed());
+    spare.GetSelectionMask()->InvertBuffer(); // 15 pixel bits and the spare bit of byte 1
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            spare.GetSelectionMask()->SetRaw(x, y, 0);
+    EXPECT_FALSE(spare.IsSelectionMaskUsed()); // only the spare bit is left set
     PixelBuffer nomask(2, 2, 32, false, false, false);
     EXPECT_FALSE(nomask.IsSelectionMaskUsed());
 
@@ -336,6 +334,7 @@ TEST(PixelBuffer, UsedPixelMaskFormsAndResize)
     b.ResizeInternalTo(5, 5);
     EXPECT_EQ(b.Get(3, 3), 9u);
     b.GetSelectionMask()->SetRaw(0, 0, 1);
+    b.UsedPixelMaskSet(1, 1, 1);
     b.ResizeInternalTo(8, 3);
     EXPECT_EQ(b.GetWidth(), 8);
     EXPECT_EQ(b.Get(3, 2), 0u);
@@ -344,4 +343,9 @@ TEST(PixelBuffer, UsedPixelMaskFormsAndResize)
         EXPECT_EQ(m->GetHeight(), 3);
         EXPECT_TRUE(m->GetUsedRegion(1).IsEmpty() || m->GetDepth() == 32);
     }
+    EXPECT_TRUE(b.GetUsedPixelMask()->GetUsedRegion(0x808080).IsEmpty());
+    PixelBuffer* inner = b.GetUsedPixelMask()->GetUsedPixelMask(); // the flag layer goes along
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetWidth() * 10 + inner->GetHeight(), 83);
+    EXPECT_TRUE(inner->GetUsedRegion(1).IsEmpty());
 }
