@@ -149,6 +149,7 @@ public:
     static void SetQuarterTurnScratchLimit(size_t bytes);
 
 private:
+    friend struct PixelBufferAccess;
     unsigned int GetUnknownDepth() const;
     void SetRawUnknownDepth() const;
     void FreeAll();

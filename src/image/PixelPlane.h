@@ -11,6 +11,17 @@
 
 namespace PixelPlane
 {
+// The raw pixels of one buffer.
+struct Ref
+{
+    unsigned char* data;
+    int width;
+    int height;
+    int depth;
+    size_t Pixels() const { return (size_t)width * (size_t)height; }
+    bool KnownDepth() const { return depth == 1 || depth == 8 || depth == 32; }
+};
+
 // Unpacks n bits starting at bit index first into n bytes of 0 or 1.
 void UnpackBits(const unsigned char* bits, size_t first, size_t n, unsigned char* out);
 // Packs n bytes (non-zero meaning 1) into the bits starting at bit index first.

@@ -1,0 +1,87 @@
+#include "FileLoader.h"
+
+#include "FileLoaderOptions.h"
+#include "PixelBuffer.h"
+
+FileLoader::FileLoader(QWidget* parent)
+    : m_p_Parent(parent), m_p_Options(nullptr), m_p_JpegFile(nullptr), m_p_Jpeg(nullptr),
+      m_p_JpegLine(nullptr), m_i_IconWidth(128), m_i_IconHeight(128)
+{
+}
+
+FileLoader::~FileLoader()
+{
+    // A line reader left open by its caller still owns a file and the
+    // library's memory.
+    JpegClose();
+}
+
+QString FileLoader::GetExtension(QString fileName)
+{
+    int dot = fileName.lastIndexOf('.');
+    if (dot <= 0)
+        return QString();
+    return fileName.mid(dot + 1).toLower();
+}
+
+bool FileLoader::IsImageSizeAllowed(long long width, long long height)
+{
+    return width > 0 && height > 0 && width <= 65535 && height <= 65535 && width * height <= (1LL << 28);
+}
+
+PixelBuffer* FileLoader::LoadFile(QString fileName, FileLoaderOptions* options)
+{
+    m_p_Options = options;
+    if (options)
+        options->m_i_SelectionFromFile = 0;
+
+    QString extension = GetExtension(fileName);
+    if (extension == "jpg")
+        return LoadFileJpeg(fileName);
+    if (extension == "gif")
+        return LoadFileGif(fileName);
+    if (extension == "tif")
+        return LoadFileTif(fileName);
+    if (extension == "png") {
+        PixelBuffer* image = LoadFilePng(fileName);
+        if (options && image && image->IsSelectionMaskUsed())
+            options->m_i_SelectionFromFile = 1;
+        return image;
+    }
+    if (extension == "bmp")
+        return LoadFileBmp(fileName);
+    if (extension == "tessel") {
+        bool withFrame = options && options->CarriesMainFrame();
+        PixelBuffer* image = LoadFileTessel(fileName, withFrame ? options : nullptr);
+        if (options && !withFrame)
+            options->m_i_SelectionFromFile = 1;
+        return image;
+    }
+    return nullptr;
+}
+
+int FileLoader::SaveFile(QString fileName, PixelBuffer* image, FileLoaderOptions* options)
+{
+    m_p_Options = options;
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return -1;
+
+    QString extension = GetExtension(fileName);
+    if (extension == "jpg")
+        return SaveFileJpeg(fileName, image);
+    if (extension == "tif")
+        return SaveFileTiff(fileName, image);
+    if (extension == "png")
+        return SaveFilePng(fileName, image);
+    if (extension == "tessel")
+        return SaveFileTessel(fileName, image, options);
+    return -1;
+}
+
+int GetInt(void* bytes)
+{
+    const unsigned char* b = static_cast<const unsigned char*>(bytes);
+    unsigned int value = (unsigned int)b[0] | ((unsigned int)b[1] << 8) | ((unsigned int)b[2] << 16)
+                         | ((unsigned int)b[3] << 24);
+    return (int)value;
+}

@@ -1,0 +1,126 @@
+#ifndef TESSEL_FILELOADER_H
+#define TESSEL_FILELOADER_H
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+#include "Pixel.h"
+
+class QWidget;
+class PixelBuffer;
+class TesselFileWriter;
+class FileLoaderOptions;
+class FileDialogService;
+struct FileDialogRequest;
+struct FileDialogAnswer;
+struct GifColorType;
+struct _ExifContent;
+struct _ExifEntry;
+
+// The libjpeg state of the line reader; kept out of this header so that
+// includers do not pull in the codec headers.
+struct FileLoaderJpegState;
+
+// Reads image files into PixelBuffers and writes them back; the format is
+// chosen by the lower-cased extension. Made for one task, holds nothing
+// between calls but the pointers given to it.
+class FileLoader
+{
+public:
+    FileLoader(QWidget* parent);
+    ~FileLoader();
+
+    // Format dispatch. LoadFile gives a new buffer (caller owns) or null;
+    // SaveFile gives 0, or -1 when nothing usable was written.
+    PixelBuffer* LoadFile(QString fileName, FileLoaderOptions* options = nullptr);
+    int SaveFile(QString fileName, PixelBuffer* image, FileLoaderOptions* options = nullptr);
+    static QString GetExtension(QString fileName);
+
+    // Readers: a new 32-bit buffer with zeroed selection, safety and
+    // used-pixel masks, or null.
+    PixelBuffer* LoadFileJpeg(QString fileName);
+    PixelBuffer* LoadFilePng(QString fileName);
+    PixelBuffer* LoadFileTif(QString fileName);
+    PixelBuffer* LoadFileGif(QString fileName);
+    PixelBuffer* LoadFileBmp(QString fileName);
+    // Colours one row of a GIF's first image, width indices placed from
+    // column left on; indices beyond the colour map leave their pixel alone.
+    void SetGifLine(int y, unsigned char*& pixels, PixelBuffer* image, GifColorType* colours, int colourCount,
+                    int left, int width);
+
+    // Document raster entries: fills a buffer that already has the entry's
+    // size and depth. -1 when the file cannot be opened, else 0.
+    int LoadFileTiff(QString fileName, PixelBuffer* image);
+
+    // Writers: 0, or -1 when the file could not be written. The old file is
+    // replaced only after the new one was written whole.
+    int SaveFileJpeg(QString fileName, PixelBuffer* image);
+    int SaveFilePng(QString fileName, PixelBuffer* image);
+    int SaveFileTiff(QString fileName, PixelBuffer* image);
+
+    // JPEG line reader, shared with the thumbnails.
+    int JpegSetFilenameForLoad(QString fileName, int& width, int& height);
+    unsigned char* JpegReadLine();
+    void JpegClose();
+    // Every step-th sample of the row just read, as count pixels.
+    void JpegLineToPixels(const unsigned char* line, Pixel* target, int count, int step);
+
+    // Documents, thumbnails, EXIF.
+    int SaveFileTessel(QString path, PixelBuffer* image, FileLoaderOptions* options);
+    PixelBuffer* LoadFileTessel(QString path, FileLoaderOptions* options);
+    int SaveIconFile(TesselFileWriter* writer, PixelBuffer* image);
+    PixelBuffer* GetIconforFile(QString path);
+    PixelBuffer* GetIconforJpegFile(QString path);
+    PixelBuffer* GetIconforTifFile(QString path);
+    PixelBuffer* GetIconforGifFile(QString path);
+    PixelBuffer* GetIconforPngFile(QString path);
+    int LoadExifData(QString path);
+    static void ExifDataForeachContentFunction(_ExifContent* content, void* user);
+    static void ExifContentForeachEntryFunction(_ExifEntry* entry, void* user);
+    void AddExifData(QString name, QString value);
+
+    // File dialog and file names.
+    QString AskForFilename(bool load, QString suggested);
+    QString GetImageFileDirectory();
+    static QString GetPureName(QString path);
+    static int MakeDirectory(QString path);
+
+    // The dialog itself lives with the widgets; the program installs it at
+    // start. Without one, AskForFilename answers as if dismissed.
+    static void SetFileDialogService(FileDialogService* service);
+    static FileDialogService* GetFileDialogService();
+
+    // What the dialog is asked, and what becomes of its answer; kept apart
+    // from the dialog so that the rules hold without a display.
+    static FileDialogRequest MakeDialogRequest(bool load, QString suggested, QString lastDirectory,
+                                               QString imageDirectory);
+    static QString FinishDialog(bool load, const FileDialogAnswer& answer, QString& lastDirectory);
+    static QString FilterForExtension(QString extension);
+    static QString ExtensionForFilter(QString filter);
+
+    // Sizes read from files are checked against these before anything is
+    // allocated: at most 65535 a side and 2^28 pixels.
+    static bool IsImageSizeAllowed(long long width, long long height);
+
+    int GetIconWidth() const { return m_i_IconWidth; }
+    int GetIconHeight() const { return m_i_IconHeight; }
+    QWidget* GetParent() const { return m_p_Parent; }
+
+private:
+    int JpegQuality();
+
+    QWidget* m_p_Parent;
+    FileLoaderOptions* m_p_Options;
+    FILE* m_p_JpegFile;
+    FileLoaderJpegState* m_p_Jpeg;
+    unsigned char* m_p_JpegLine;
+    int m_i_IconWidth;
+    int m_i_IconHeight;
+};
+
+// The unsigned little-endian 32-bit value of four bytes, as an int.
+int GetInt(void* bytes);
+
+#endif

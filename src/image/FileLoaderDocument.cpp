@@ -1,0 +1,211 @@
+// Documents (".tessel"), thumbnails and the EXIF lines of JPEG files.
+#include "FileLoader.h"
+
+#include "DocumentSection.h"
+#include "FileLoaderOptions.h"
+#include "Pixel.h"
+#include "PixelBuffer.h"
+#include "TesselFileWriter.h"
+
+#include <QFile>
+
+#include <libexif/exif-data.h>
+
+int FileLoader::SaveFileTessel(QString path, PixelBuffer* image, FileLoaderOptions* options)
+{
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return -1;
+    TesselFileWriter writer;
+    if (writer.OpenForWrite(path) != 0)
+        return -1;
+    int result = image->WriteFile(&writer, "MainImage");
+    if (result == 0 && options && options->CarriesMainFrame())
+        result = options->m_p_MainFrame->WriteFile(&writer, "MainFrame") == 0 ? 0 : -1;
+    if (result == 0)
+        result = SaveIconFile(&writer, image);
+    if (result != 0) {
+        // The writer is not closed, so nothing is packed and the old document
+        // stays as it was; its directory goes with it.
+        return -1;
+    }
+    return writer.Close() == 0 ? 0 : -1;
+}
+
+PixelBuffer* FileLoader::LoadFileTessel(QString path, FileLoaderOptions* options)
+{
+    TesselFileWriter writer;
+    if (writer.OpenForRead(path) != 0)
+        return nullptr;
+    PixelBuffer* image = nullptr;
+    QString key, value;
+    bool isStart = false, isEnd = false;
+    while (writer.GetValue(key, value, isStart, isEnd) == 0) {
+        if (key == "MainImage" && value == "PixelBuffer" && isStart) {
+            delete image;
+            image = new PixelBuffer(&writer);
+            if (!image->IsValid()) {
+                delete image;
+                image = nullptr;
+            }
+        } else if (options && options->CarriesMainFrame() && key == "MainFrame" && value == "MainFrame"
+                   && isStart) {
+            // The window's section is applied only to go with an image that
+            // was read, so a broken document leaves the window as it was.
+            if (image)
+                options->m_p_MainFrame->LoadFile(&writer);
+            else
+                writer.SkipStructure();
+        } else if (isEnd) {
+            break;
+        } else if (isStart) {
+            writer.SkipStructure();
+        }
+    }
+    writer.Close();
+    return image;
+}
+
+int FileLoader::SaveIconFile(TesselFileWriter* writer, PixelBuffer* image)
+{
+    QString path = writer->GetPathFilename("Icon.tif");
+    if (path.isEmpty())
+        return -1;
+    PixelBuffer* icon = image->CreateIconFromBuffer(m_i_IconWidth, m_i_IconHeight);
+    if (!icon)
+        return -1;
+    int result = SaveFileTiff(path, icon);
+    delete icon;
+    return result;
+}
+
+// A thumbnail of a whole image, which is then released.
+static PixelBuffer* IconOf(PixelBuffer* image, int width, int height)
+{
+    if (!image)
+        return nullptr;
+    PixelBuffer* icon = image->CreateIconFromBuffer(width, height);
+    delete image;
+    return icon;
+}
+
+PixelBuffer* FileLoader::GetIconforFile(QString path)
+{
+    QString extension = GetExtension(path);
+    if (extension == "jpg")
+        return GetIconforJpegFile(path);
+    if (extension == "tif")
+        return GetIconforTifFile(path);
+    if (extension == "gif")
+        return GetIconforGifFile(path);
+    if (extension == "png")
+        return GetIconforPngFile(path);
+    if (extension == "tessel") {
+        TesselFileWriter writer;
+        QString icon = writer.GetIconFileForFile(path);
+        if (icon.isEmpty()) {
+            writer.DeleteTempIconFile();
+            return nullptr;
+        }
+        PixelBuffer* image = LoadFileTif(icon);
+        writer.DeleteTempIconFile();
+        // Our own thumbnails fit the box; one from elsewhere is fitted.
+        if (image && (image->GetWidth() > m_i_IconWidth || image->GetHeight() > m_i_IconHeight))
+            image = IconOf(image, m_i_IconWidth, m_i_IconHeight);
+        return image;
+    }
+    return nullptr;
+}
+
+PixelBuffer* FileLoader::GetIconforTifFile(QString path)
+{
+    return IconOf(LoadFileTif(path), m_i_IconWidth, m_i_IconHeight);
+}
+
+PixelBuffer* FileLoader::GetIconforGifFile(QString path)
+{
+    return IconOf(LoadFileGif(path), m_i_IconWidth, m_i_IconHeight);
+}
+
+PixelBuffer* FileLoader::GetIconforPngFile(QString path)
+{
+    return IconOf(LoadFilePng(path), m_i_IconWidth, m_i_IconHeight);
+}
+
+// Decoded row by row and sampled, so that a large photograph is never held
+// whole.
+PixelBuffer* FileLoader::GetIconforJpegFile(QString path)
+{
+    int width, height;
+    if (JpegSetFilenameForLoad(path, width, height) != 0 || width <= 0 || height <= 0) {
+        JpegClose();
+        return nullptr;
+    }
+    int step = 1;
+    if (width >= m_i_IconWidth || height >= m_i_IconHeight) {
+        int stepX = (width + m_i_IconWidth - 1) / m_i_IconWidth;
+        int stepY = (height + m_i_IconHeight - 1) / m_i_IconHeight;
+        step = stepX > stepY ? stepX : stepY;
+    }
+    // A very long strip would sample to nothing; keep one pixel of it.
+    int iconWidth = width / step > 0 ? width / step : 1;
+    int iconHeight = height / step > 0 ? height / step : 1;
+    PixelBuffer* icon = new PixelBuffer(iconWidth, iconHeight, 32, true, true, true);
+    if (!icon->IsValid()) {
+        delete icon;
+        JpegClose();
+        return nullptr;
+    }
+    for (int y = 0; y < height; y++) {
+        unsigned char* line = JpegReadLine();
+        if (!line)
+            break;
+        if (y % step == 0 && y / step < iconHeight) {
+            Pixel* row = static_cast<Pixel*>(static_cast<void*>(icon->GetPixelAddress(0, y / step)));
+            JpegLineToPixels(line, row, iconWidth, step);
+        }
+    }
+    JpegClose();
+    return icon;
+}
+
+int FileLoader::LoadExifData(QString path)
+{
+    if (!m_p_Options)
+        return -1;
+    QByteArray name = QFile::encodeName(path);
+    ExifData* data = exif_data_new_from_file(name.constData());
+    if (!data)
+        return -1;
+    exif_data_foreach_content(data, ExifDataForeachContentFunction, this);
+    exif_data_unref(data);
+    return 0;
+}
+
+void FileLoader::ExifDataForeachContentFunction(_ExifContent* content, void* user)
+{
+    exif_content_foreach_entry(content, ExifContentForeachEntryFunction, user);
+}
+
+void FileLoader::ExifContentForeachEntryFunction(_ExifEntry* entry, void* user)
+{
+    char buffer[2000];
+    const char* text = exif_entry_get_value(entry, buffer, sizeof(buffer));
+    if (!text)
+        return;
+    const char* name = exif_tag_get_name_in_ifd(entry->tag, exif_entry_get_ifd(entry));
+    if (!name)
+        return;
+    static_cast<FileLoader*>(user)->AddExifData(QString::fromUtf8(name), QString::fromUtf8(text));
+}
+
+void FileLoader::AddExifData(QString name, QString value)
+{
+    if (!m_p_Options)
+        return;
+    // The lines are stored one per line of a text entry: a line break inside
+    // a value from the file must not make two lines of it.
+    for (QChar& c : value)
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    m_p_Options->AddExifLine(name + " = " + value);
+}

@@ -1,0 +1,824 @@
+// PixelBuffer's geometric and whole-image transforms. Each one gives exactly the
+// result of its per-pixel definition, but walks raw rows: depth-1 rows go through
+// byte rows, and the mapping of a result pixel to its source pixel is computed
+// once per row and shared by the pixels and every mask.
+
+#include "PixelBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include "PixelPlane.h"
+#include "PixelVector.h"
+
+using PixelPlane::Ref;
+
+struct PixelBufferAccess
+{
+    static Ref Of(const PixelBuffer* b)
+    {
+        return {b->m_uc_Data, b->m_i_Width, b->m_i_Height, b->m_i_Depth};
+    }
+    static void Adopt(PixelBuffer* b, PixelBuffer* PixelBuffer::*mask, PixelBuffer* replacement)
+    {
+        delete (b->*mask);
+        b->*mask = replacement;
+    }
+};
+
+namespace
+{
+size_t g_QuarterTurnScratchLimit = std::numeric_limits<size_t>::max();
+
+template <int D> using Elem = std::conditional_t<D == 32, unsigned int, unsigned char>;
+
+template <int D> inline unsigned ReadAt(const unsigned char* d, size_t k)
+{
+    if constexpr (D == 32)
+        return reinterpret_cast<const unsigned int*>(d)[k];
+    else if constexpr (D == 8)
+        return d[k];
+    else
+        return (d[k >> 3] >> (k & 7)) & 1u;
+}
+
+// What SetRaw stores for a value; depth 1 is kept as one byte 0/1 per pixel here.
+template <int D> inline Elem<D> StoreValue(unsigned v)
+{
+    if constexpr (D == 32)
+        return v;
+    else if constexpr (D == 8)
+        return (unsigned char)v;
+    else
+        return v != 0;
+}
+
+inline unsigned StoreValue(int depth, unsigned v)
+{
+    return depth == 32 ? v : depth == 8 ? (v & 0xFF) : (v != 0);
+}
+
+// One result row: out[x] = source pixel idx[x], or the background where idx[x] < 0.
+template <int SD, int DD> void GatherLoop(const unsigned char* src, const int* idx, int n, void* out, unsigned bg)
+{
+    Elem<DD>* o = static_cast<Elem<DD>*>(out);
+    Elem<DD> b = StoreValue<DD>(bg);
+    for (int x = 0; x < n; ++x) {
+        int k = idx[x];
+        o[x] = k < 0 ? b : StoreValue<DD>(ReadAt<SD>(src, (size_t)k));
+    }
+}
+
+template <int SD> void GatherTo(const unsigned char* src, const int* idx, int n, void* out, int dd, unsigned bg)
+{
+    switch (dd) {
+    case 32: GatherLoop<SD, 32>(src, idx, n, out, bg); break;
+    case 8: GatherLoop<SD, 8>(src, idx, n, out, bg); break;
+    default: GatherLoop<SD, 1>(src, idx, n, out, bg); break;
+    }
+}
+
+// A source plane and the result plane it maps into. A companion whose size does
+// not match its owner's is read pixel by pixel through its own bounds check.
+struct PlanePair
+{
+    Ref src;
+    const PixelBuffer* srcBuffer;
+    int ownerWidth;
+    int ownerHeight;
+    Ref dst;
+    unsigned bg;
+
+    void GatherRow(const int* idx, int n, void* out) const
+    {
+        if (src.width == ownerWidth && src.height == ownerHeight && src.KnownDepth() && src.data) {
+            switch (src.depth) {
+            case 32: GatherTo<32>(src.data, idx, n, out, dst.depth, bg); return;
+            case 8: GatherTo<8>(src.data, idx, n, out, dst.depth, bg); return;
+            default: GatherTo<1>(src.data, idx, n, out, dst.depth, bg); return;
+            }
+        }
+        for (int x = 0; x < n; ++x) {
+            int k = idx[x];
+            unsigned v = k < 0 ? bg : srcBuffer->Get(k % ownerWidth, k / ownerWidth);
+            v = StoreValue(dst.depth, v);
+            if (dst.depth == 32)
+                static_cast<unsigned int*>(out)[x] = v;
+            else
+                static_cast<unsigned char*>(out)[x] = (unsigned char)v;
+        }
+    }
+};
+
+// Builds result rows in place at depth 8 and 32, through a byte row at depth 1.
+class RowWriter
+{
+public:
+    explicit RowWriter(const Ref& dst) : m_Dst(dst), m_Bytes(dst.depth == 1 ? dst.width : 0) {}
+    void* Row(int j)
+    {
+        if (m_Dst.depth == 1)
+            return m_Bytes.data();
+        return m_Dst.data + (size_t)j * m_Dst.width * (m_Dst.depth / 8);
+    }
+    void Done(int j)
+    {
+        if (m_Dst.depth == 1)
+            PixelPlane::PackBits(m_Dst.data, (size_t)j * m_Dst.width, m_Dst.width, m_Bytes.data());
+    }
+
+private:
+    Ref m_Dst;
+    std::vector<unsigned char> m_Bytes;
+};
+
+// Fills every row of the result planes from the source pixel indices that
+// rowIndex(j, idx) gives for result row j (-1: no source pixel).
+template <typename RowIndex> void MapRows(std::vector<PlanePair> pairs, int width, int height, RowIndex rowIndex)
+{
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                               [&](const PlanePair& p) {
+                                   return !p.dst.data || !p.dst.KnownDepth() || p.dst.width != width ||
+                                          p.dst.height != height || !p.src.KnownDepth();
+                               }),
+                pairs.end());
+    if (pairs.empty() || width <= 0 || height <= 0)
+        return;
+    PixelPlane::ForBands(height, PixelPlane::WorkerCount((size_t)width * height), 8, [&](int begin, int end) {
+        std::vector<int> idx(width);
+        std::vector<RowWriter> writers;
+        writers.reserve(pairs.size());
+        for (auto& p : pairs)
+            writers.emplace_back(p.dst);
+        for (int j = begin; j < end; ++j) {
+            rowIndex(j, idx.data());
+            for (size_t k = 0; k < pairs.size(); ++k) {
+                pairs[k].GatherRow(idx.data(), width, writers[k].Row(j));
+                writers[k].Done(j);
+            }
+        }
+    });
+}
+
+PlanePair Pair(const PixelBuffer* src, const PixelBuffer* owner, const PixelBuffer* dst, unsigned bg)
+{
+    return {PixelBufferAccess::Of(src), src, owner->GetWidth(), owner->GetHeight(), PixelBufferAccess::Of(dst), bg};
+}
+
+// Source positions of the error-term walk that scales a run of oldSize to newSize.
+std::vector<int> ScaleSteps(int oldSize, int newSize)
+{
+    std::vector<int> steps(std::max(newSize, 0));
+    if (oldSize == newSize) {
+        for (int t = 0; t < newSize; ++t)
+            steps[t] = t;
+        return steps;
+    }
+    long long term = newSize < oldSize ? newSize / 2 : newSize;
+    int src = 0;
+    for (int t = 0; t < newSize; ++t) {
+        steps[t] = src < oldSize ? src : -1;
+        term -= oldSize;
+        while (term < 1) {
+            ++src;
+            term += newSize;
+        }
+    }
+    return steps;
+}
+
+// Copies a w x h block of equal depth from (sx, sy) of src to (dx, dy) of dst,
+// leaving out what lies outside either plane.
+void BlitRect(const Ref& src, long long sx, long long sy, const Ref& dst, long long dx, long long dy, long long w,
+              long long h)
+{
+    if (src.depth != dst.depth || !src.KnownDepth() || !src.data || !dst.data)
+        return;
+    auto clip = [](long long& s, long long& d, long long& n, long long sLimit, long long dLimit) {
+        long long cut = std::max({0LL, -s, -d});
+        s += cut, d += cut, n -= cut;
+        n = std::min({n, sLimit - s, dLimit - d});
+    };
+    clip(sx, dx, w, src.width, dst.width);
+    clip(sy, dy, h, src.height, dst.height);
+    if (w <= 0 || h <= 0)
+        return;
+    for (long long y = 0; y < h; ++y) {
+        size_t s = (size_t)(sy + y) * src.width + sx, d = (size_t)(dy + y) * dst.width + dx;
+        if (src.depth == 1)
+            PixelPlane::CopyBits(src.data, s, dst.data, d, (size_t)w);
+        else
+            std::memcpy(dst.data + d * (src.depth / 8), src.data + s * (src.depth / 8), (size_t)w * (src.depth / 8));
+    }
+}
+
+// Quarter turn of a w x h plane into a h x w one, in tiles so that both sides stay in cache.
+template <typename T> void TurnInto(const T* src, T* dst, int w, int h, bool clockwise)
+{
+    const int tile = 64;
+    PixelPlane::ForBands(w, PixelPlane::WorkerCount((size_t)w * h), 1, [&](int begin, int end) {
+        for (int x0 = begin; x0 < end; x0 += tile)
+            for (int y0 = 0; y0 < h; y0 += tile) {
+                int x1 = std::min(x0 + tile, end), y1 = std::min(y0 + tile, h);
+                for (int x = x0; x < x1; ++x) {
+                    const T* s = src + x;
+                    if (clockwise) {
+                        T* d = dst + (size_t)x * h + (h - 1);
+                        for (int y = y0; y < y1; ++y)
+                            d[-y] = s[(size_t)y * w];
+                    } else {
+                        T* d = dst + (size_t)(w - 1 - x) * h;
+                        for (int y = y0; y < y1; ++y)
+                            d[y] = s[(size_t)y * w];
+                    }
+                }
+            }
+    });
+}
+
+// The same turn within the storage itself: every pixel cycle is followed once,
+// marked in a one-bit visited map, so no second pixel array is needed.
+template <typename Read, typename Write> bool TurnByCycles(int w, int h, bool clockwise, Read read, Write write)
+{
+    size_t n = (size_t)w * h;
+    std::vector<uint64_t> visited;
+    try {
+        visited.assign((n + 63) / 64, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (size_t start = 0; start < n; ++start) {
+        if (visited[start >> 6] >> (start & 63) & 1)
+            continue;
+        unsigned held = read(start);
+        size_t pos = start;
+        do {
+            visited[pos >> 6] |= 1ull << (pos & 63);
+            size_t x = pos % w, y = pos / w;
+            size_t dest = clockwise ? x * h + (h - 1 - y) : (w - 1 - x) * h + y;
+            unsigned found = read(dest);
+            write(dest, held);
+            held = found;
+            pos = dest;
+        } while (pos != start);
+    }
+    return true;
+}
+
+bool BitAt(const unsigned char* bits, size_t i)
+{
+    return (bits[i >> 3] >> (i & 7)) & 1;
+}
+
+void PutBit(unsigned char* bits, size_t i, bool v)
+{
+    unsigned char m = (unsigned char)(1u << (i & 7));
+    bits[i >> 3] = v ? (bits[i >> 3] | m) : (bits[i >> 3] & ~m);
+}
+
+void* ScratchAlloc(size_t bytes)
+{
+    return bytes <= g_QuarterTurnScratchLimit ? std::malloc(std::max<size_t>(bytes, 1)) : nullptr;
+}
+} // namespace
+
+void PixelBuffer::SetQuarterTurnScratchLimit(size_t bytes)
+{
+    g_QuarterTurnScratchLimit = bytes;
+}
+
+// Quarter turns
+
+int PixelBuffer::Rotate(int angle)
+{
+    if (angle != 90 && angle != 180 && angle != 270)
+        return 0;
+    // Each companion turns with its own companions, so nested masks keep their owner's shape.
+    for (PixelBuffer* mask : {m_p_UsedPixelMask, m_p_SelectionMask, m_p_SafetyMask})
+        if (mask)
+            mask->Rotate(angle);
+    TurnPixels(angle);
+    if (angle != 180)
+        std::swap(m_i_Width, m_i_Height);
+    return 1;
+}
+
+void PixelBuffer::TurnPixels(int angle)
+{
+    Ref me = PixelBufferAccess::Of(this);
+    size_t n = me.Pixels();
+    if (!me.data || n == 0 || !me.KnownDepth())
+        return;
+    int w = me.width, h = me.height;
+    if (angle == 180) {
+        // Pixel i changes place with pixel n - 1 - i.
+        if (m_i_Depth == 32)
+            std::reverse((unsigned int*)m_uc_Data, (unsigned int*)m_uc_Data + n);
+        else if (m_i_Depth == 8)
+            std::reverse(m_uc_Data, m_uc_Data + n);
+        else if (auto* bytes = (unsigned char*)ScratchAlloc(n)) {
+            PixelPlane::UnpackBits(m_uc_Data, 0, n, bytes);
+            std::reverse(bytes, bytes + n);
+            PixelPlane::PackBits(m_uc_Data, 0, n, bytes);
+            std::free(bytes);
+        } else {
+            for (size_t i = 0, j = n - 1; i < j; ++i, --j) {
+                bool a = BitAt(m_uc_Data, i), b = BitAt(m_uc_Data, j);
+                PutBit(m_uc_Data, i, b);
+                PutBit(m_uc_Data, j, a);
+            }
+        }
+        return;
+    }
+    bool clockwise = angle == 90;
+    if (m_i_Depth == 32 || m_i_Depth == 8) {
+        if (void* turned = ScratchAlloc((size_t)m_i_DataSize)) {
+            if (m_i_Depth == 32)
+                TurnInto((const unsigned int*)m_uc_Data, (unsigned int*)turned, w, h, clockwise);
+            else
+                TurnInto((const unsigned char*)m_uc_Data, (unsigned char*)turned, w, h, clockwise);
+            std::free(m_uc_Data);
+            m_uc_Data = (unsigned char*)turned;
+            return;
+        }
+        if (m_i_Depth == 32) {
+            auto* p = (unsigned int*)m_uc_Data;
+            TurnByCycles(w, h, clockwise, [p](size_t i) { return p[i]; }, [p](size_t i, unsigned v) { p[i] = v; });
+        } else {
+            unsigned char* p = m_uc_Data;
+            TurnByCycles(w, h, clockwise, [p](size_t i) { return (unsigned)p[i]; },
+                         [p](size_t i, unsigned v) { p[i] = (unsigned char)v; });
+        }
+        return;
+    }
+    if (auto* bytes = (unsigned char*)ScratchAlloc(2 * n)) {
+        PixelPlane::UnpackBits(m_uc_Data, 0, n, bytes);
+        TurnInto((const unsigned char*)bytes, bytes + n, w, h, clockwise);
+        PixelPlane::PackBits(m_uc_Data, 0, n, bytes + n);
+        std::free(bytes);
+        return;
+    }
+    unsigned char* p = m_uc_Data;
+    TurnByCycles(w, h, clockwise, [p](size_t i) { return (unsigned)BitAt(p, i); },
+                 [p](size_t i, unsigned v) { PutBit(p, i, v != 0); });
+}
+
+// Mirroring
+
+void PixelBuffer::MirrorX()
+{
+    for (PixelBuffer* b : {this, m_p_SelectionMask, m_p_SafetyMask, m_p_UsedPixelMask})
+        if (b)
+            b->MirrorBuffer(true);
+}
+
+void PixelBuffer::MirrorY()
+{
+    for (PixelBuffer* b : {this, m_p_SelectionMask, m_p_SafetyMask, m_p_UsedPixelMask})
+        if (b)
+            b->MirrorBuffer(false);
+}
+
+void PixelBuffer::MirrorBuffer(bool leftRight)
+{
+    Ref me = PixelBufferAccess::Of(this);
+    if (!me.data || me.Pixels() == 0 || !me.KnownDepth())
+        return;
+    int w = me.width, h = me.height, bpp = me.depth / 8;
+    int workers = PixelPlane::WorkerCount(me.Pixels());
+    if (leftRight) {
+        PixelPlane::ForBands(h, workers, 8, [&](int begin, int end) {
+            std::vector<unsigned char> row(me.depth == 1 ? w : 0);
+            for (int y = begin; y < end; ++y) {
+                if (me.depth == 32) {
+                    auto* r = (unsigned int*)me.data + (size_t)y * w;
+                    std::reverse(r, r + w);
+                } else if (me.depth == 8) {
+                    unsigned char* r = me.data + (size_t)y * w;
+                    std::reverse(r, r + w);
+                } else {
+                    PixelPlane::UnpackBits(me.data, (size_t)y * w, w, row.data());
+                    std::reverse(row.begin(), row.end());
+                    PixelPlane::PackBits(me.data, (size_t)y * w, w, row.data());
+                }
+            }
+        });
+        return;
+    }
+    // Row pairs from the outside in; bit rows of a pair may share bytes with a
+    // neighbouring pair, so they are not split over workers.
+    PixelPlane::ForBands(h / 2, me.depth == 1 ? 1 : workers, 1, [&](int begin, int end) {
+        std::vector<unsigned char> a(me.depth == 1 ? w : 0), b(a.size());
+        for (int y = begin; y < end; ++y) {
+            size_t top = (size_t)y * w, bottom = (size_t)(h - 1 - y) * w;
+            if (me.depth == 1) {
+                PixelPlane::UnpackBits(me.data, top, w, a.data());
+                PixelPlane::UnpackBits(me.data, bottom, w, b.data());
+                PixelPlane::PackBits(me.data, top, w, b.data());
+                PixelPlane::PackBits(me.data, bottom, w, a.data());
+            } else {
+                std::swap_ranges(me.data + top * bpp, me.data + (top + w) * bpp, me.data + bottom * bpp);
+            }
+        }
+    });
+}
+
+// Colour tables
+
+void PixelBuffer::ConvertColors(unsigned char* redTable, unsigned char* greenTable, unsigned char* blueTable)
+{
+    if (!redTable || !greenTable || !blueTable || !m_uc_Data)
+        return;
+    const PixelBuffer* sel = m_b_SelectionMaskActive ? m_p_SelectionMask : nullptr;
+    const PixelBuffer* safe = m_b_SafetyMaskActive ? m_p_SafetyMask : nullptr;
+    auto convert = [&](unsigned p) {
+        return (unsigned)redTable[(p >> 16) & 0xFF] << 16 | (unsigned)greenTable[(p >> 8) & 0xFF] << 8 |
+               (unsigned)blueTable[p & 0xFF];
+    };
+    Ref me = PixelBufferAccess::Of(this);
+    if (!me.KnownDepth() || (sel && !IsMaskFor(sel)) || (safe && !IsMaskFor(safe))) {
+        for (int y = 0; y < m_i_Height; ++y)
+            for (int x = 0; x < m_i_Width; ++x)
+                if ((!sel || sel->Get(x, y) == 1) && !(safe && safe->Get(x, y) == 1))
+                    SetRaw(x, y, convert(Get(x, y)));
+        return;
+    }
+    // The masks have this buffer's size, so pixel i of the buffer is bit i of each mask.
+    const unsigned char* selBits = sel ? sel->m_uc_Data : nullptr;
+    const unsigned char* safeBits = safe ? safe->m_uc_Data : nullptr;
+    unsigned small[256]; // what an 8- or 1-bit pixel value becomes
+    if (me.depth != 32)
+        for (unsigned v = 0; v < 256; ++v)
+            small[v] = StoreValue(me.depth, convert(v));
+    int w = me.width;
+    PixelPlane::ForBands(me.height, PixelPlane::WorkerCount(me.Pixels()), 8, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            size_t i = (size_t)y * w;
+            for (int x = 0; x < w; ++x, ++i) {
+                if (selBits && !BitAt(selBits, i))
+                    continue;
+                if (safeBits && BitAt(safeBits, i))
+                    continue;
+                if (me.depth == 32) {
+                    auto* p = (unsigned int*)me.data + i;
+                    *p = convert(*p);
+                } else if (me.depth == 8) {
+                    me.data[i] = (unsigned char)small[me.data[i]];
+                } else {
+                    PutBit(me.data, i, small[BitAt(me.data, i)] != 0);
+                }
+            }
+        }
+    });
+}
+
+void PixelBuffer::SetFull(int x, int y, PixelBuffer* source, int sourceX, int sourceY)
+{
+    if (!source)
+        return;
+    Set(x, y, source->Get(sourceX, sourceY));
+    PixelBuffer* mine[3] = {m_p_SelectionMask, m_p_SafetyMask, m_p_UsedPixelMask};
+    PixelBuffer* theirs[3] = {source->m_p_SelectionMask, source->m_p_SafetyMask, source->m_p_UsedPixelMask};
+    for (int k = 0; k < 3; ++k)
+        if (mine[k] && theirs[k])
+            mine[k]->Set(x, y, theirs[k]->Get(sourceX, sourceY));
+}
+
+// New buffers
+
+PixelBuffer* PixelBuffer::Rotate(double angle)
+{
+    if (!std::isfinite(angle))
+        return nullptr;
+    const double quarter = 1.5707963267948966;
+    double k = std::floor(angle / quarter);
+    double r = angle - k * quarter;
+    int q = (int)std::fmod(k, 4.0);
+    if (q < 0)
+        q += 4;
+    int w = m_i_Width, h = m_i_Height;
+    int W = q % 2 ? h : w, H = q % 2 ? w : h;
+    double s = std::sin(r), c = std::cos(r);
+    int offset = (int)std::trunc(H * s);
+    long long newWidth = (long long)std::trunc(W * c) + offset + 1;
+    long long newHeight = (long long)std::trunc(H * c) + (long long)std::trunc(W * s) + 1;
+    if (newWidth > MaxSide || newHeight > MaxSide)
+        return nullptr;
+    auto* result = new PixelBuffer((int)newWidth, (int)newHeight, m_i_Depth, m_p_SelectionMask != nullptr,
+                                   m_p_SafetyMask != nullptr, m_p_UsedPixelMask != nullptr);
+    if (!result->IsValid()) {
+        delete result;
+        return nullptr;
+    }
+    if (!PixelBufferAccess::Of(this).KnownDepth()) {
+        result->Clean(0xFFFFFF);
+        return result;
+    }
+    std::vector<PlanePair> pairs = {Pair(this, this, result, 0xFFFFFF)};
+    if (m_p_SelectionMask)
+        pairs.push_back(Pair(m_p_SelectionMask, this, result->m_p_SelectionMask, 0));
+    if (m_p_SafetyMask)
+        pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
+    if (m_p_UsedPixelMask)
+        pairs.push_back(Pair(m_p_UsedPixelMask, this, result->m_p_UsedPixelMask, 0));
+    int nw = (int)newWidth;
+    MapRows(pairs, nw, (int)newHeight, [&](int j, int* idx) {
+        double sj = s * j, cj = c * j;
+        for (int i = 0; i < nw; ++i) {
+            double u = i - offset;
+            int sx = (int)(c * u + sj), sy = (int)(-s * u + cj);
+            if (sx < 0 || sx >= W || sy < 0 || sy >= H) {
+                idx[i] = -1;
+                continue;
+            }
+            switch (q) {
+            case 0: idx[i] = sy * w + sx; break;
+            case 1: idx[i] = (W - 1 - sx) * w + sy; break;
+            case 2: idx[i] = (H - 1 - sy) * w + (W - 1 - sx); break;
+            default: idx[i] = sx * w + (H - 1 - sy); break;
+            }
+        }
+    });
+    return result;
+}
+
+PixelBuffer* PixelBuffer::Scale(int width, int height)
+{
+    auto* result = new PixelBuffer(width, height, m_i_Depth, m_p_SelectionMask != nullptr, m_p_SafetyMask != nullptr,
+                                   false);
+    if (!result->IsValid()) {
+        delete result;
+        return nullptr;
+    }
+    if (m_p_UsedPixelMask) {
+        PixelBuffer* used = m_p_UsedPixelMask->Scale(width, height);
+        if (!used) {
+            delete result;
+            return nullptr;
+        }
+        result->m_p_UsedPixelMask = used;
+    }
+    int w = m_i_Width;
+    std::vector<int> rows = ScaleSteps(m_i_Height, height), cols = ScaleSteps(w, width);
+    std::vector<PlanePair> pairs = {Pair(this, this, result, 0)};
+    if (m_p_SelectionMask)
+        pairs.push_back(Pair(m_p_SelectionMask, this, result->m_p_SelectionMask, 0));
+    if (m_p_SafetyMask)
+        pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
+    MapRows(pairs, width, height, [&](int j, int* idx) {
+        int row = rows[j];
+        for (int x = 0; x < width; ++x)
+            idx[x] = row < 0 || cols[x] < 0 ? -1 : row * w + cols[x];
+    });
+    return result;
+}
+
+void PixelBuffer::ScaleLineInBuffer(int sourceRow, PixelBuffer* target, int targetRow, bool selection, bool safety,
+                                    bool usedPixels)
+{
+    if (!target)
+        return;
+    std::vector<int> cols = ScaleSteps(m_i_Width, target->m_i_Width);
+    auto copyRow = [&](const PixelBuffer* from, PixelBuffer* to) {
+        if (!from || !to)
+            return;
+        for (int x = 0; x < (int)cols.size(); ++x)
+            to->SetRaw(x, targetRow, cols[x] < 0 ? 0 : from->Get(cols[x], sourceRow));
+    };
+    copyRow(this, target);
+    if (selection)
+        copyRow(m_p_SelectionMask, target->m_p_SelectionMask);
+    if (safety)
+        copyRow(m_p_SafetyMask, target->m_p_SafetyMask);
+    if (usedPixels)
+        copyRow(m_p_UsedPixelMask, target->m_p_UsedPixelMask);
+}
+
+PixelBuffer* PixelBuffer::CreateNewImageFromRegion(RectRegion region)
+{
+    auto* result = new PixelBuffer(region.GetWidth(), region.GetHeight(), m_i_Depth, true, true, false);
+    if (!result->IsValid()) {
+        delete result;
+        return nullptr;
+    }
+    BlitRect(PixelBufferAccess::Of(this), region.GetStartX(), region.GetStartY(), PixelBufferAccess::Of(result), 0, 0,
+             region.GetWidth(), region.GetHeight());
+    return result;
+}
+
+PixelBuffer* PixelBuffer::CreateNewImageFromSelected(RectRegion* region, PixelBuffer* mask)
+{
+    if (!mask)
+        mask = m_p_SelectionMask;
+    if (!mask)
+        return nullptr;
+    RectRegion box = mask->GetUsedRegion(1);
+    if (box.IsEmpty())
+        return nullptr;
+    auto* result = new PixelBuffer(box.GetWidth(), box.GetHeight(), m_i_Depth, true, true, false);
+    if (!result->IsValid()) {
+        delete result;
+        return nullptr;
+    }
+    int bx = box.GetStartX(), by = box.GetStartY();
+    PixelBuffer* sel = result->m_p_SelectionMask;
+    PixelBuffer* safe = result->m_p_SafetyMask;
+    for (int y = 0; y < result->m_i_Height; ++y)
+        for (int x = 0; x < result->m_i_Width; ++x) {
+            if (mask->Get(bx + x, by + y) == 1) {
+                result->SetRaw(x, y, Get(bx + x, by + y));
+                sel->SetRaw(x, y, 1);
+                safe->SetRaw(x, y, m_p_SafetyMask ? m_p_SafetyMask->Get(bx + x, by + y) : 0);
+            } else {
+                result->SetRaw(x, y, 0xFFFFFF);
+            }
+        }
+    if (region)
+        *region = box;
+    return result;
+}
+
+PixelBuffer* PixelBuffer::CreateBorderDistanceBuffer()
+{
+    PixelBuffer* sel = m_p_SelectionMask;
+    if (!sel)
+        return nullptr;
+    auto* result = new PixelBuffer(m_i_Width, m_i_Height, 8, false, false, false);
+    if (!result->IsValid()) {
+        delete result;
+        return nullptr;
+    }
+    int w = m_i_Width, h = m_i_Height;
+    unsigned char* d = result->m_uc_Data;
+    if (IsMaskFor(sel))
+        PixelPlane::UnpackBits(sel->m_uc_Data, 0, (size_t)w * h, d);
+    else
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                d[(size_t)y * w + x] = sel->Get(x, y) == 1;
+    for (int y = 1; y < h - 1; ++y) {
+        unsigned char* row = d + (size_t)y * w;
+        for (int x = 1; x < w - 1; ++x)
+            if (row[x] > 0)
+                row[x] = (unsigned char)std::min(std::min(row[x - w], row[x - 1]) + 1, 255);
+    }
+    for (int y = h - 2; y >= 1; --y) {
+        unsigned char* row = d + (size_t)y * w;
+        for (int x = w - 2; x >= 1; --x)
+            if (row[x] > 0)
+                row[x] = (unsigned char)std::min({std::min(row[x + w], row[x + 1]) + 1, (int)row[x], 255});
+    }
+    return result;
+}
+
+PixelBuffer* PixelBuffer::GetExtendedBuffer(int left, int right, int top, int bottom, unsigned int fill)
+{
+    return ExtendedCopy(left, right, top, bottom, fill, true);
+}
+
+// The image gains all three masks; a mask is extended with only the companions
+// it already has (the inner layer of a 32-bit used-pixel mask), so that repeated
+// extending does not pile up zeroed masks inside masks.
+PixelBuffer* PixelBuffer::ExtendedCopy(int left, int right, int top, int bottom, unsigned int fill, bool allMasks)
+{
+    long long nw = (long long)left + m_i_Width + right, nh = (long long)top + m_i_Height + bottom;
+    if (nw < 0 || nh < 0 || nw > MaxSide || nh > MaxSide)
+        return nullptr;
+    auto* result = new PixelBuffer((int)nw, (int)nh, m_i_Depth, allMasks, allMasks, allMasks);
+    if (!result->IsValid()) {
+        delete result;
+        return nullptr;
+    }
+    result->Clean(fill);
+    BlitRect(PixelBufferAccess::Of(this), 0, 0, PixelBufferAccess::Of(result), left, top, m_i_Width, m_i_Height);
+    PixelBuffer* PixelBuffer::*kinds[3] = {&PixelBuffer::m_p_SelectionMask, &PixelBuffer::m_p_SafetyMask,
+                                           &PixelBuffer::m_p_UsedPixelMask};
+    for (auto kind : kinds) {
+        if (!(this->*kind))
+            continue;
+        PixelBuffer* extended = (this->*kind)->ExtendedCopy(left, right, top, bottom, 0, false);
+        if (!extended) {
+            delete result;
+            return nullptr;
+        }
+        PixelBufferAccess::Adopt(result, kind, extended);
+    }
+    if (m_p_SelectionMask)
+        result->m_b_SelectionMaskActive = m_b_SelectionMaskActive;
+    if (m_p_SafetyMask)
+        result->m_b_SafetyMaskActive = m_b_SafetyMaskActive;
+    return result;
+}
+
+PixelBuffer* PixelBuffer::CreateIconFromBuffer(int maxWidth, int maxHeight)
+{
+    // A 0 x 0 image or box has no scale factor to speak of.
+    if (m_i_Width <= 0 || m_i_Height <= 0 || maxWidth <= 0 || maxHeight <= 0)
+        return nullptr;
+    float f = std::max((float)m_i_Width / (float)maxWidth, (float)m_i_Height / (float)maxHeight);
+    int iw = std::max(1, (int)((float)m_i_Width / f)), ih = std::max(1, (int)((float)m_i_Height / f));
+    auto* result = new PixelBuffer(iw, ih, 32, m_p_SelectionMask != nullptr, m_p_SafetyMask != nullptr,
+                                   m_p_UsedPixelMask != nullptr);
+    if (!result->IsValid()) {
+        delete result;
+        return nullptr;
+    }
+    bool known = PixelBufferAccess::Of(this).KnownDepth();
+    if (!known)
+        GetUnknownDepth();
+    const PixelBuffer* from[3] = {m_p_SelectionMask, m_p_SafetyMask, m_p_UsedPixelMask};
+    PixelBuffer* to[3] = {result->m_p_SelectionMask, result->m_p_SafetyMask, result->m_p_UsedPixelMask};
+    float sy = 0.0f;
+    for (int y = 0; y < ih; ++y, sy += f) {
+        float sx = 0.0f;
+        for (int x = 0; x < iw; ++x, sx += f) {
+            int px = (int)sx, py = (int)sy;
+            result->Set(x, y, known ? Get(px, py) : 0);
+            for (int k = 0; k < 3; ++k)
+                if (from[k] && to[k])
+                    to[k]->Set(x, y, from[k]->Get(px, py));
+        }
+    }
+    return result;
+}
+
+// Histograms
+
+namespace
+{
+// Counts every pixel into bins[key(pixel)], rows split over workers.
+template <typename Key> void CountPixels(const Ref& me, int bins, Key key, std::vector<uint32_t>& counts)
+{
+    counts.assign(bins, 0);
+    std::mutex merge;
+    PixelPlane::ForBands(me.height, PixelPlane::WorkerCount(me.Pixels()), 1, [&](int begin, int end) {
+        std::vector<uint32_t> mine(bins, 0);
+        for (int y = begin; y < end; ++y) {
+            size_t i = (size_t)y * me.width;
+            for (int x = 0; x < me.width; ++x, ++i) {
+                unsigned v = me.depth == 32 ? ((const unsigned int*)me.data)[i]
+                             : me.depth == 8 ? me.data[i]
+                                             : BitAt(me.data, i);
+                key(v, mine);
+            }
+        }
+        std::lock_guard<std::mutex> lock(merge);
+        for (int b = 0; b < bins; ++b)
+            counts[b] += mine[b];
+    });
+}
+
+// Adds counts to a vector as that many increments would (the vectors may be one and the same).
+void StoreCounts(PixelVector* vector, const std::vector<uint32_t>& counts, int first)
+{
+    for (int b = 0; b < 256; ++b)
+        if (counts[first + b])
+            vector->Set(b, vector->Get(b) + counts[first + b]);
+}
+} // namespace
+
+void PixelBuffer::HistogramBW(PixelVector* bins)
+{
+    if (!bins)
+        return;
+    bins->Clean(0);
+    Ref me = PixelBufferAccess::Of(this);
+    if (!me.data || !me.KnownDepth())
+        return;
+    std::vector<uint32_t> counts;
+    CountPixels(me, 256, [](unsigned p, std::vector<uint32_t>& c) { ++c[(PixelRed(p) + PixelGreen(p) + PixelBlue(p)) / 3]; },
+                counts);
+    StoreCounts(bins, counts, 0);
+}
+
+void PixelBuffer::HistogramRGB(PixelVector* red, PixelVector* green, PixelVector* blue)
+{
+    if (!red || !green || !blue)
+        return;
+    red->Clean(0);
+    green->Clean(0);
+    blue->Clean(0);
+    Ref me = PixelBufferAccess::Of(this);
+    if (!me.data || !me.KnownDepth())
+        return;
+    std::vector<uint32_t> counts;
+    CountPixels(me, 768,
+                [](unsigned p, std::vector<uint32_t>& c) {
+                    ++c[PixelRed(p)];
+                    ++c[256 + PixelGreen(p)];
+                    ++c[512 + PixelBlue(p)];
+                },
+                counts);
+    StoreCounts(red, counts, 0);
+    StoreCounts(green, counts, 256);
+    StoreCounts(blue, counts, 512);
+}

@@ -1,0 +1,30 @@
+#ifndef TESSEL_SAFEFILESAVE_H
+#define TESSEL_SAFEFILESAVE_H
+
+#include <QByteArray>
+#include <QString>
+
+// Writes a file through a fresh temporary file in the target's directory
+// that replaces the target only once it was written whole, so a failed save
+// never leaves a truncated file behind. Without Commit the temporary file is
+// removed again.
+class SafeFileSave
+{
+public:
+    SafeFileSave(QString target);
+    ~SafeFileSave();
+
+    // Creates the temporary file; false when the directory is not writable.
+    bool Open();
+    // The temporary file's path in the encoding the C libraries take.
+    const char* GetTempPath() const { return m_qba_TempPath.constData(); }
+    // Renames the temporary file over the target; 0, or -1 on failure.
+    int Commit();
+
+private:
+    QByteArray m_qba_Target;
+    QByteArray m_qba_TempPath;
+    bool m_b_Open;
+};
+
+#endif

@@ -1,0 +1,89 @@
+#ifndef TESSEL_SELECTION_H
+#define TESSEL_SELECTION_H
+
+#include <QString>
+
+#include "Callback.h"
+#include "PMemVector.h"
+#include "PixelCoordinate.h"
+#include "Tracer.h"
+
+class GlobalStorage;
+
+// The record a selection callback receives; it lives only during the call.
+struct SelectionCallbackData
+{
+    QString m_qs_OperationName;
+    int m_i_Reason = 0;         // 1 gesture done, 2 selection ended
+    int m_i_SelectionType = 0;
+};
+
+// Turns a view's mouse events into gestures (1 point, 2 rectangle, 3 line,
+// 4 continuous, 5 ellipse, 6 circle, 7 square, 8 free draw), shows a rubber
+// band while one is dragged and reports finished gestures to the armed
+// callback. A short-time selection runs for one gesture over the regular one.
+class Selection : public Tracer
+{
+public:
+    explicit Selection(GlobalStorage* storage);
+    ~Selection();
+
+    void ActivateSelection(int type, QString name, Callback cb);
+    void DeactivateSelection();
+    void DeactivateSelection(int type, QString name, Callback cb);
+    void ActivateShortTimeSelection(int type, QString name, Callback cb);
+
+    void GetSelectionPoint(int& x, int& y) const;
+    void GetSelectionLine(int& x1, int& y1, int& x2, int& y2) const;
+    void GetSelectionRectangle(int& x1, int& y1, int& x2, int& y2) const;
+    void GetSelectionQuadrat(int& x1, int& y1, int& x2, int& y2) const;
+    void GetSelectionEllipse(int& cx, int& cy, int& rx, int& ry) const;
+    void GetSelectionCircle(int& cx, int& cy, int& r) const;
+    int GetMouseEventType() const { return m_i_MouseEventType; }
+    int GetButtonState() const { return m_i_ButtonState; }
+    PMemVector<PixelCoordinate>* GetSelectionPointList() { return m_p_BufferPointList; }
+    bool IsInSelection() const { return m_i_ButtonHeld != 0; }
+
+    static void* MouseEventArrivedCB(void* self, void* argument);
+    void* MouseEventArrived(void* argument);
+
+    // Corner of the square with side max(|dx|, |dy|) laid out in the drag's direction.
+    static void CalculateQuadratCoordinates(int x1, int y1, int x2, int y2, int& qx, int& qy);
+
+private:
+    void CleanUpShortTimeSelection();
+    void ExecuteRegularCallback();
+    void CallAndClear(Callback& slot, const QString& name, int reason, int type);
+    static void Call(Callback cb, QString name, int reason, int type);
+    void ShowOperation(const QString& name);
+    void RubberBandEvent(int type, int eventType);
+    void FreeDrawEvent(int eventType);
+    void ShowFigure(int type);
+    void ConvertListIntoBufferCoordinates();
+
+    int m_i_ShortTimeActive = 0;
+    Callback m_cb_Regular;
+    QString m_qs_RegularName;
+    int m_i_RegularType = 0;
+    Callback m_cb_ShortTime;
+    QString m_qs_ShortTimeName;
+    int m_i_ShortTimeType = 0;
+    GlobalStorage* m_p_GlobalStorage;
+    int m_i_StartX = 0;
+    int m_i_StartY = 0;
+    int m_i_EndX = 0;
+    int m_i_EndY = 0;
+    int m_i_RubberBandDrawn = 0;
+    int m_i_StartWindowX = 0;
+    int m_i_StartWindowY = 0;
+    int m_i_LastWindowX = 0;
+    int m_i_LastWindowY = 0;
+    int m_i_MouseEventType = 0;
+    int m_i_ButtonState = 0;
+    PMemVector<PixelCoordinate>* m_p_WindowPointList;
+    PMemVector<PixelCoordinate>* m_p_BufferPointList;
+    int m_i_IgnoreUntilRelease = 0;
+    int m_i_ButtonHeld = 0;
+};
+
+#endif

@@ -1,0 +1,106 @@
+#ifndef TESSEL_ZOOM_H
+#define TESSEL_ZOOM_H
+
+#include "Pixel.h"
+#include "RectRegion.h"
+#include "Tracer.h"
+
+class GlobalStorage;
+class PixelBuffer;
+class QImage;
+
+// Renders a rectangle of a view's image into the drawing surface's off-screen
+// image at the view's zoom factor, and converts between window and image
+// coordinates. Factor 1 is one to one, n >= 2 magnifies n times, -n shows
+// every n-th pixel.
+class Zoom : public Tracer
+{
+public:
+    explicit Zoom(GlobalStorage* storage);
+    ~Zoom();
+
+    void SetSourceBuffer(PixelBuffer* buffer) { m_p_SourceBuffer = buffer; }
+    void SetSourceLeftTop(int left, int top) { m_i_SourceLeft = left; m_i_SourceTop = top; }
+    void SetZoomFactor(int factor) { m_i_ZoomFactor = factor; }
+    void SetDestinationImage(QImage* image) { m_p_DestinationImage = image; }
+    void SetDestinationArea(RectRegion area) { m_r_DestinationArea = area; }
+    void SetMaximumPossibleDestinationArea(RectRegion area) { m_r_MaximumPossibleArea = area; }
+
+    void DoZoom();
+    RectRegion GetZoomedOutputArea() const { return m_r_OutputArea; }
+
+    void GetBufferCoordinate(int x, int y, int& bx, int& by);
+    bool GetWindowCoordinate(int bx, int by, int& x, int& y, bool clamp);
+
+    void SetSafetyMaskVisible(bool on) { m_b_SafetyMaskVisible = on; }
+    bool GetSafetyMaskVisible() const { return m_b_SafetyMaskVisible; }
+    void SetSelectionMaskVisible(bool on) { m_b_SelectionMaskVisible = on; }
+    bool GetSelectionMaskVisible() const { return m_b_SelectionMaskVisible; }
+    void SetSafetyMaskColor(Pixel color) { m_px_SafetyMaskColor = color; }
+    void SetSelectionMaskColor(Pixel color) { m_px_SelectionMaskColor = color; }
+    static Pixel MergeColors(Pixel a, Pixel b);
+
+    void SetGridColor(Pixel color) { m_px_GridColor = color; }
+    void SetGridVisible(bool on) { m_b_GridVisible = on; }
+    void SetGridParameters(int offsetX, int offsetY, int spacingX, int spacingY);
+
+    void SetCorrectionCurve(unsigned char* red, unsigned char* green, unsigned char* blue);
+    void SetCorrectionEnabled(bool on) { m_b_CorrectionEnabled = on; }
+    Pixel ApplyCorrection(Pixel p) const;
+
+    void DrawObjectImagesTransparent(bool on) { m_b_ObjectImagesTransparent = on; }
+
+    int GetZoomFactor() const { return m_i_ZoomFactor; }
+    int GetSourceLeft() const { return m_i_SourceLeft; }
+    int GetSourceTop() const { return m_i_SourceTop; }
+
+private:
+    // The destination area clipped to the off-screen image; false when
+    // nothing of it lies there.
+    bool ClippedDestination(int& sx, int& sy, int& ex, int& ey) const;
+    Pixel TreatPixel(Pixel p, int px, int py, const PixelBuffer* selection,
+                     const PixelBuffer* safety) const;
+    void DoZoom1To1();
+    void DoZoom1To1WithMasks();
+    void DoZoom1ToLarger();
+    void DoZoom1ToLargerWithMasks();
+    void DoZoom1ToSmaller();
+    void DoZoom1ToSmallerWithMasks();
+    void DoZoom1ToLargerLoop(bool treat);
+    void DoZoom1ToSmallerLoop(bool treat);
+    void ZoomGraphicObjects();
+    void AddGridLines();
+    void TraceArea(const char* title, int sx, int sy, int ex, int ey);
+    void TraceDestinationArea(const char* title);
+    // The masks whose tint is shown (null when not treating or not shown).
+    void TintedMasks(bool treat, const PixelBuffer*& selection, const PixelBuffer*& safety) const;
+
+    GlobalStorage* m_p_GlobalStorage;
+    int m_i_ZoomFactor = 1;
+    int m_i_SourceLeft = 0;
+    int m_i_SourceTop = 0;
+    QImage* m_p_DestinationImage = nullptr;
+    RectRegion m_r_DestinationArea;
+    RectRegion m_r_MaximumPossibleArea;
+    RectRegion m_r_OutputArea;
+    PixelBuffer* m_p_SourceBuffer = nullptr;
+    bool m_b_SafetyMaskVisible = false;
+    bool m_b_SelectionMaskVisible = false;
+    Pixel m_px_SafetyMaskColor = 0xFFBB88;
+    // Until the user picks one, selected pixels are tinted light blue.
+    Pixel m_px_SelectionMaskColor = 0x88BBFF;
+    Pixel m_px_GridColor = 0xFF33CC;
+    bool m_b_GridVisible = false;
+    int m_i_GridOffsetX = 1;
+    int m_i_GridOffsetY = 1;
+    int m_i_GridSpacingX = 2;
+    int m_i_GridSpacingY = 2;
+    unsigned char m_uc_CorrectionRed[256];
+    unsigned char m_uc_CorrectionGreen[256];
+    unsigned char m_uc_CorrectionBlue[256];
+    bool m_b_CorrectionEnabled = false;
+    bool m_b_ObjectImagesTransparent = false;
+    int m_i_PointMarkerSize = 5;
+};
+
+#endif

@@ -1,0 +1,318 @@
+// Documents through FileLoader (with a stand-in for the main window's own
+// section), thumbnails of every format, and the EXIF lines of JPEG files.
+#include "FileLoader.h"
+#include "DocumentSection.h"
+#include "FileLoaderOptions.h"
+#include "ImageFileFixtures.h"
+#include "PixelBuffer.h"
+#include "TesselFileWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct TemporaryHome
+{
+    QTemporaryDir dir;
+    TemporaryHome() { qputenv("HOME", QFile::encodeName(dir.path())); }
+} s_Home;
+
+using Image = std::unique_ptr<PixelBuffer>;
+
+// Stands in for the main window: writes one value in its structure and
+// records what it read back.
+class SectionDouble : public DocumentSection
+{
+public:
+    int WriteFile(TesselFileWriter* writer, QString name) override
+    {
+        writer->StartStructure(name, "MainFrame");
+        writer->AddValue("Zoom", m_i_Value);
+        writer->FinishStructure();
+        return m_i_WriteResult;
+    }
+    int LoadFile(TesselFileWriter* writer) override
+    {
+        m_i_Loads++;
+        QString key, value;
+        bool isStart = false, isEnd = false;
+        while (writer->GetValue(key, value, isStart, isEnd) == 0 && !isEnd) {
+            if (isStart)
+                writer->SkipStructure();
+            else if (key == "Zoom")
+                m_i_Read = value.toInt();
+        }
+        return 0;
+    }
+    int m_i_Value = 7;
+    int m_i_WriteResult = 0;
+    int m_i_Loads = 0;
+    int m_i_Read = -1;
+};
+
+class FileLoaderDocumentTest : public ::testing::Test
+{
+protected:
+    QString Path(const QString& name) const { return m_Dir.path() + "/" + name; }
+    QString Compose(const QString& name, const std::function<void(TesselFileWriter&)>& compose)
+    {
+        QString path = Path(name);
+        TesselFileWriter writer;
+        EXPECT_EQ(writer.OpenForWrite(path), 0);
+        compose(writer);
+        EXPECT_EQ(writer.Close(), 0);
+        return path;
+    }
+    QStringList TopLevelStarts(const QString& document)
+    {
+        QStringList starts;
+        for (const QString& line : QString::fromUtf8(Fixture::DocumentEntry(document, "ControlFile")).split('\n'))
+            if (!line.startsWith(' ') && line.endsWith('{'))
+                starts << line;
+        return starts;
+    }
+    FileLoaderOptions WithSection()
+    {
+        FileLoaderOptions options;
+        options.m_i_MainFrameValid = 1;
+        options.m_p_MainFrame = &m_Section;
+        return options;
+    }
+
+    QTemporaryDir m_Dir;
+    FileLoader m_Loader{nullptr};
+    SectionDouble m_Section;
+};
+
+TEST_F(FileLoaderDocumentTest, ADocumentKeepsImageSectionAndThumbnail)
+{
+    Image image(Fixture::PhotoImage(640, 480));
+    image->GetSelectionMask()->SetRaw(10, 20, 1);
+    image->SetSelectionMaskActive(true);
+    FileLoaderOptions options = WithSection();
+    ASSERT_EQ(m_Loader.SaveFile(Path("doc.tessel"), image.get(), &options), 0);
+
+    EXPECT_EQ(TopLevelStarts(Path("doc.tessel")), QStringList({"MainImage=PixelBuffer{", "MainFrame=MainFrame{"}));
+    QStringList members = Fixture::DocumentMembers(Path("doc.tessel"));
+    EXPECT_EQ(members.last(), QString("Icon.tif"));
+    Fixture::WriteBytes(Path("icon.tif"), Fixture::DocumentEntry(Path("doc.tessel"), "Icon.tif"));
+    Fixture::TiffTags tags;
+    ASSERT_TRUE(Fixture::ReadTiffTags(Path("icon.tif"), tags));
+    EXPECT_EQ(tags.width, 128);
+    EXPECT_EQ(tags.height, 96);
+    EXPECT_EQ(tags.samples, 3);
+
+    m_Section.m_i_Value = 0;
+    FileLoaderOptions loadOptions = WithSection();
+    Image back(m_Loader.LoadFile(Path("doc.tessel"), &loadOptions));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->CompareBuffer(image.get(), true));
+    EXPECT_TRUE(back->GetSelectionMaskActive());
+    EXPECT_EQ(m_Section.m_i_Loads, 1);
+    EXPECT_EQ(m_Section.m_i_Read, 7);
+    EXPECT_EQ(loadOptions.m_i_SelectionFromFile, 0);
+
+    // Its thumbnail is the stored one.
+    Image icon(m_Loader.GetIconforFile(Path("doc.tessel")));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetWidth(), 128);
+    EXPECT_EQ(icon->GetHeight(), 96);
+    EXPECT_EQ(icon->Get(1, 1), image->Get(5, 5));
+}
+
+TEST_F(FileLoaderDocumentTest, TheSectionTravelsOnlyWithAMainWindow)
+{
+    Image image(Fixture::PhotoImage(20, 10));
+    FileLoaderOptions none;
+    ASSERT_EQ(m_Loader.SaveFile(Path("plain.tessel"), image.get(), &none), 0);
+    EXPECT_EQ(TopLevelStarts(Path("plain.tessel")), QStringList({"MainImage=PixelBuffer{"}));
+
+    FileLoaderOptions options = WithSection();
+    Image back(m_Loader.LoadFile(Path("plain.tessel"), &options));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(m_Section.m_i_Loads, 0);
+
+    // A document read without a window is taken to bring its own selection.
+    ASSERT_EQ(m_Loader.SaveFile(Path("full.tessel"), image.get(), &options), 0);
+    FileLoaderOptions flagged;
+    flagged.m_i_MainFrameValid = 1;
+    back.reset(m_Loader.LoadFile(Path("full.tessel"), &flagged));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(flagged.m_i_SelectionFromFile, 1);
+    EXPECT_EQ(m_Section.m_i_Loads, 0);
+}
+
+TEST_F(FileLoaderDocumentTest, TopLevelReadingSkipsTheUnknownAndStopsAtAnEnd)
+{
+    Image image(Fixture::PhotoImage(6, 4));
+    auto compose = [&](bool endBefore) {
+        return [&, endBefore](TesselFileWriter& w) {
+            image->WriteFile(&w, "MainImage");
+            w.AddValue("Loose", 1);
+            w.StartStructure("Other", "Thing");
+            w.StartStructure("MainFrame", "MainFrame");
+            w.AddValue("Zoom", 3);
+            w.FinishStructure();
+            w.FinishStructure();
+            if (endBefore)
+                w.FinishStructure();  // a "}" at the top level
+            w.StartStructure("MainFrame", "MainFrame");
+            w.AddValue("Zoom", 5);
+            w.FinishStructure();
+        };
+    };
+    QString skipped = Compose("skip.tessel", compose(false));
+    QString ended = Compose("end.tessel", compose(true));
+
+    FileLoaderOptions options = WithSection();
+    Image back(m_Loader.LoadFile(skipped, &options));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(m_Section.m_i_Loads, 1);
+    EXPECT_EQ(m_Section.m_i_Read, 5);
+
+    back.reset(m_Loader.LoadFile(ended, &options));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(m_Section.m_i_Loads, 1);
+}
+
+TEST_F(FileLoaderDocumentTest, WithoutAGoodMainImageNothingIsLoadedOrApplied)
+{
+    Image image(Fixture::PhotoImage(6, 4));
+    SectionDouble writerSection;
+    QString noImage = Compose("noimage.tessel", [&](TesselFileWriter& w) { writerSection.WriteFile(&w, "MainFrame"); });
+    QString emptyImage = Compose("empty.tessel", [&](TesselFileWriter& w) {
+        w.StartStructure("MainImage", "PixelBuffer");
+        w.AddValue("Width", 6);
+        w.AddValue("Height", 4);
+        w.AddValue("Depth", 32);
+        w.FinishStructure();
+        writerSection.WriteFile(&w, "MainFrame");
+    });
+    QString sectionFirst = Compose("first.tessel", [&](TesselFileWriter& w) {
+        writerSection.WriteFile(&w, "MainFrame");
+        image->WriteFile(&w, "MainImage");
+    });
+    Fixture::WriteBytes(Path("text.tessel"), "not an archive");
+    for (const QString& path : {noImage, emptyImage, Path("text.tessel"), Path("missing.tessel")}) {
+        FileLoaderOptions options = WithSection();
+        EXPECT_EQ(m_Loader.LoadFile(path, &options), nullptr) << path.toStdString();
+        EXPECT_EQ(m_Section.m_i_Loads, 0) << path.toStdString();
+    }
+    // A section met before any image is not applied either.
+    FileLoaderOptions options = WithSection();
+    Image back(m_Loader.LoadFile(sectionFirst, &options));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(m_Section.m_i_Loads, 0);
+}
+
+TEST_F(FileLoaderDocumentTest, AFailedDocumentSaveKeepsTheOldDocument)
+{
+    Image image(Fixture::PhotoImage(6, 4));
+    FileLoaderOptions options = WithSection();
+    ASSERT_EQ(m_Loader.SaveFile(Path("keep.tessel"), image.get(), &options), 0);
+    QByteArray before = Fixture::ReadBytes(Path("keep.tessel"));
+
+    Image other(Fixture::PhotoImage(9, 9));
+    m_Section.m_i_WriteResult = -1;
+    EXPECT_EQ(m_Loader.SaveFile(Path("keep.tessel"), other.get(), &options), -1);
+    EXPECT_EQ(Fixture::ReadBytes(Path("keep.tessel")), before);
+    Fixture::WriteBytes(Path("plain"), "x");
+    m_Section.m_i_WriteResult = 0;
+    EXPECT_EQ(m_Loader.SaveFile(Path("plain/doc.tessel"), other.get(), &options), -1);
+}
+
+TEST_F(FileLoaderDocumentTest, ThumbnailsFitTheBox)
+{
+    auto jpeg = [&](int w, int h) {
+        QString path = Path(QString("t%1x%2.jpg").arg(w).arg(h));
+        std::vector<unsigned char> rgb;
+        for (Pixel p : Fixture::PhotoPixels(w, h))
+            rgb.insert(rgb.end(), {(unsigned char)PixelRed(p), (unsigned char)PixelGreen(p), (unsigned char)PixelBlue(p)});
+        Fixture::WriteJpeg(path, w, h, 3, rgb);
+        return path;
+    };
+    Image small(Fixture::PhotoImage(100, 60));
+    ASSERT_EQ(m_Loader.SaveFile(Path("small.png"), small.get()), 0);
+    ASSERT_EQ(m_Loader.SaveFile(Path("small.tif"), small.get()), 0);
+    Fixture::GifImage gif;
+    gif.width = 300;
+    gif.height = 30;
+    gif.indices.assign(300 * 30, 1);
+    Fixture::WriteGif(Path("wide.gif"), 300, 30, {0, 0xFF0000}, gif);
+    Fixture::WriteBytes(Path("small.bmp"), Fixture::BmpBytes(10, 6, 24, Fixture::PhotoPixels(10, 6)));
+    Compose("noicon.tessel", [&](TesselFileWriter& w) { small->WriteFile(&w, "MainImage"); });
+
+    const struct { QString path; int width; int height; } cases[] = {
+        {jpeg(100, 60), 100, 60}, {jpeg(1000, 300), 125, 37}, {jpeg(100, 300), 33, 100}, {jpeg(128, 50), 128, 50},
+        {Path("small.png"), 128, 76}, {Path("small.tif"), 128, 76}, {Path("wide.gif"), 128, 12},
+        {Path("small.bmp"), 0, 0}, {Path("noicon.tessel"), 0, 0}, {Path("small.xyz"), 0, 0},
+    };
+    for (const auto& c : cases) {
+        Image icon(m_Loader.GetIconforFile(c.path));
+        SCOPED_TRACE(c.path.toStdString());
+        if (c.width == 0) {
+            EXPECT_EQ(icon, nullptr);
+            continue;
+        }
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->GetWidth(), c.width);
+        EXPECT_EQ(icon->GetHeight(), c.height);
+    }
+
+    // The JPEG thumbnail samples every step-th pixel of every step-th row.
+    Image full(m_Loader.LoadFile(jpeg(1000, 300)));
+    Image icon(m_Loader.GetIconforFile(jpeg(1000, 300)));
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(icon, nullptr);
+    for (int y = 0; y < 37; y++)
+        for (int x = 0; x < 125; x++)
+            ASSERT_EQ(icon->Get(x, y), full->Get(x * 8, y * 8)) << x << "," << y;
+}
+
+TEST_F(FileLoaderDocumentTest, JpegExifBecomesNameValueLines)
+{
+    std::vector<unsigned char> rgb(16 * 8 * 3, 0x80);
+    ASSERT_TRUE(Fixture::WriteJpeg(Path("exif.jpg"), 16, 8, 3, rgb, 90, "Tessel Maker", "Model\nTwo"));
+    ASSERT_TRUE(Fixture::WriteJpeg(Path("plain.jpg"), 16, 8, 3, rgb));
+
+    FileLoaderOptions options;
+    Image image(m_Loader.LoadFile(Path("exif.jpg"), &options));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(options.IsExifInfoValid(), 1);
+    QStringList lines = *options.GetExifInfo();
+    EXPECT_TRUE(lines.contains("Make = Tessel Maker")) << lines.join("|").toStdString();
+    // A line break inside a value stays inside its line.
+    EXPECT_TRUE(lines.contains("Model = Model Two")) << lines.join("|").toStdString();
+
+    FileLoaderOptions none;
+    image.reset(m_Loader.LoadFile(Path("plain.jpg"), &none));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(none.IsExifInfoValid(), 0);
+    EXPECT_EQ(none.GetNumberOfExifLines(), 0);
+    EXPECT_EQ(m_Loader.LoadExifData(Path("exif.jpg")), 0);  // the options of the last call
+    FileLoader fresh(nullptr);
+    EXPECT_EQ(fresh.LoadExifData(Path("exif.jpg")), -1);
+}
+
+TEST_F(FileLoaderDocumentTest, OptionsKeepTheirExifLines)
+{
+    FileLoaderOptions options;
+    EXPECT_EQ(options.m_i_SelectionFromFile, 0);
+    EXPECT_FALSE(options.CarriesMainFrame());
+    options.AddExifLine("A = 1");
+    options.AddExifLine("B = 2");
+    EXPECT_EQ(options.IsExifInfoValid(), 1);
+    EXPECT_EQ(options.GetExifLine(1), QString("B = 2"));
+    EXPECT_EQ(options.GetExifLine(2), QString());
+    options.ClearExif();
+    EXPECT_EQ(options.IsExifInfoValid(), 0);
+    EXPECT_EQ(options.GetNumberOfExifLines(), 0);
+}
+
+} // namespace

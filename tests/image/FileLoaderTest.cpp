@@ -1,0 +1,534 @@
+// Reading and writing image files: the format choice, each codec on files
+// written by the libraries themselves, bad files and failed saves.
+#include "FileLoader.h"
+#include "FileLoaderOptions.h"
+#include "ApplicationStorage.h"
+#include "BaseData.h"
+#include "ImageFileFixtures.h"
+#include "PixelBuffer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Tests never touch the real home directory.
+struct TemporaryHome
+{
+    QTemporaryDir dir;
+    TemporaryHome() { qputenv("HOME", QFile::encodeName(dir.path())); }
+} s_Home;
+
+using Image = std::unique_ptr<PixelBuffer>;
+
+class FileLoaderTest : public ::testing::Test
+{
+protected:
+    QString Path(const QString& name) const { return m_Dir.path() + "/" + name; }
+    static std::vector<unsigned char> Rgb(const std::vector<Pixel>& pixels)
+    {
+        std::vector<unsigned char> bytes;
+        for (Pixel p : pixels) {
+            bytes.push_back((unsigned char)PixelRed(p));
+            bytes.push_back((unsigned char)PixelGreen(p));
+            bytes.push_back((unsigned char)PixelBlue(p));
+        }
+        return bytes;
+    }
+    static void ExpectPixels(PixelBuffer* image, int width, int height, const std::vector<Pixel>& pixels)
+    {
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->GetWidth(), width);
+        ASSERT_EQ(image->GetHeight(), height);
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                ASSERT_EQ(image->Get(x, y), pixels[(size_t)y * width + x]) << "at " << x << "," << y;
+    }
+    // Every reader hands out a 32-bit image with all three masks, zeroed and
+    // inactive (the PNG's selection aside).
+    static void ExpectFreshMasks(PixelBuffer* image)
+    {
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetDepth(), 32);
+        ASSERT_NE(image->GetSelectionMask(), nullptr);
+        ASSERT_NE(image->GetSafetyMask(), nullptr);
+        ASSERT_NE(image->GetUsedPixelMask(), nullptr);
+        EXPECT_FALSE(image->GetSelectionMaskActive());
+        EXPECT_FALSE(image->GetSafetyMaskActive());
+        EXPECT_TRUE(image->GetSafetyMask()->GetUsedRegion(1).IsEmpty());
+    }
+
+    QTemporaryDir m_Dir;
+    FileLoader m_Loader{nullptr};
+};
+
+TEST_F(FileLoaderTest, ExtensionIsTheLowerCasedTextAfterTheLastDot)
+{
+    const struct { const char* name; const char* extension; } cases[] = {
+        {"photo.JPG", "jpg"}, {"a.b.Tessel", "tessel"}, {"/home/u/my.pictures/image", "pictures/image"},
+        {".png", ""}, {"noext", ""}, {"x.", ""}, {"/d/scan.tiff", "tiff"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileLoader::GetExtension(c.name), QString(c.extension)) << c.name;
+}
+
+TEST_F(FileLoaderTest, OnlyTheKnownExtensionsLoadAndSave)
+{
+    Image image(Fixture::PhotoImage(8, 6));
+    ASSERT_EQ(m_Loader.SaveFile(Path("photo.JPG"), image.get()), 0);
+    Image loaded(m_Loader.LoadFile(Path("photo.JPG")));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetWidth(), 8);
+
+    // Same bytes under names the loader does not take.
+    QFile::copy(Path("photo.JPG"), Path("photo.jpeg"));
+    QFile::copy(Path("photo.JPG"), Path("scan.tiff"));
+    QFile::copy(Path("photo.JPG"), Path("noext"));
+    for (const char* name : {"photo.jpeg", "scan.tiff", "noext", ".png", "a.gif.txt"})
+        EXPECT_EQ(m_Loader.LoadFile(Path(name)), nullptr) << name;
+    for (const char* name : {"out.jpeg", "out.tiff", "out", "out.gif", "out.bmp"}) {
+        EXPECT_EQ(m_Loader.SaveFile(Path(name), image.get()), -1) << name;
+        EXPECT_FALSE(QFile::exists(Path(name))) << name;
+    }
+}
+
+TEST_F(FileLoaderTest, JpegReadsExactlyWhatLibjpegDecodes)
+{
+    const int w = 37, h = 23;
+    ASSERT_TRUE(Fixture::WriteJpeg(Path("rgb.jpg"), w, h, 3, Rgb(Fixture::PhotoPixels(w, h))));
+    std::vector<unsigned char> grey((size_t)w * h);
+    for (size_t i = 0; i < grey.size(); i++)
+        grey[i] = (unsigned char)(i * 11);
+    ASSERT_TRUE(Fixture::WriteJpeg(Path("grey.jpg"), w, h, 1, grey));
+
+    for (const char* name : {"rgb.jpg", "grey.jpg"}) {
+        int dw, dh, components;
+        std::vector<unsigned char> samples;
+        ASSERT_TRUE(Fixture::DecodeJpeg(Path(name), dw, dh, components, samples));
+        std::vector<Pixel> expected;
+        for (size_t i = 0; i < (size_t)w * h; i++) {
+            const unsigned char* s = &samples[i * components];
+            expected.push_back(components == 1 ? MakePixel(s[0], s[0], s[0]) : MakePixel(s[0], s[1], s[2]));
+        }
+        Image image(m_Loader.LoadFile(Path(name)));
+        ExpectPixels(image.get(), w, h, expected);
+        ExpectFreshMasks(image.get());
+    }
+}
+
+TEST_F(FileLoaderTest, CmykJpegIsConvertedToRgb)
+{
+    // Adobe-style inverted inks: pure cyan, magenta, yellow, black, white.
+    const unsigned char inks[5][4] = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 255}, {0, 0, 0, 0}};
+    const Pixel expected[5] = {0x00FFFF, 0xFF00FF, 0xFFFF00, 0x000000, 0xFFFFFF};
+    const int block = 16;
+    std::vector<unsigned char> samples;
+    for (int y = 0; y < block; y++)
+        for (int i = 0; i < 5; i++)
+            for (int x = 0; x < block; x++)
+                for (int c = 0; c < 4; c++)
+                    samples.push_back((unsigned char)(255 - inks[i][c]));
+    ASSERT_TRUE(Fixture::WriteJpeg(Path("cmyk.jpg"), 5 * block, block, 4, samples, 100));
+    Image image(m_Loader.LoadFile(Path("cmyk.jpg")));
+    ASSERT_NE(image, nullptr);
+    for (int i = 0; i < 5; i++) {
+        Pixel p = image->Get(i * block + block / 2, block / 2);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR((int)((p >> shift) & 0xFF), (int)((expected[i] >> shift) & 0xFF), 6) << "ink " << i;
+    }
+}
+
+TEST_F(FileLoaderTest, JpegIsWrittenWithTheQualityFromTheSettings)
+{
+    Image image(Fixture::PhotoImage(40, 30));
+    ASSERT_EQ(g_Application, nullptr);
+    ASSERT_EQ(m_Loader.SaveFileJpeg(Path("default.jpg"), image.get()), 0);
+    EXPECT_EQ(Fixture::JpegLumaTable(Path("default.jpg")), Fixture::JpegLumaTableForQuality(97));
+
+    ApplicationStorage storage;
+    BaseData settings(Path("settings.rc"));
+    storage.m_p_BaseData = &settings;
+    g_Application = &storage;
+    ASSERT_EQ(m_Loader.SaveFileJpeg(Path("nokey.jpg"), image.get()), 0);
+    settings.SetValue("JpegQuality", 50);
+    ASSERT_EQ(m_Loader.SaveFileJpeg(Path("fifty.jpg"), image.get()), 0);
+    g_Application = nullptr;
+    EXPECT_EQ(Fixture::JpegLumaTable(Path("nokey.jpg")), Fixture::JpegLumaTableForQuality(97));
+    EXPECT_EQ(Fixture::JpegLumaTable(Path("fifty.jpg")), Fixture::JpegLumaTableForQuality(50));
+
+    // What we write, libjpeg reads back as RGB close to the original.
+    int w, h, components;
+    std::vector<unsigned char> samples;
+    ASSERT_TRUE(Fixture::DecodeJpeg(Path("default.jpg"), w, h, components, samples));
+    ASSERT_EQ(components, 3);
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 30);
+    Pixel first = MakePixel(samples[0], samples[1], samples[2]);
+    for (int shift : {16, 8, 0})
+        EXPECT_NEAR((int)((first >> shift) & 0xFF), (int)((image->Get(0, 0) >> shift) & 0xFF), 12);
+}
+
+TEST_F(FileLoaderTest, PngAlphaBecomesTheSelectionMask)
+{
+    const int w = 5, h = 3;
+    std::vector<Pixel> pixels = Fixture::PhotoPixels(w, h);
+    std::vector<unsigned char> rgba;
+    for (int i = 0; i < w * h; i++) {
+        Pixel p = pixels[i];
+        rgba.insert(rgba.end(), {(unsigned char)PixelRed(p), (unsigned char)PixelGreen(p),
+                                 (unsigned char)PixelBlue(p), (unsigned char)(i == 7 ? 1 : 0)});
+    }
+    ASSERT_TRUE(Fixture::WritePng(Path("one.png"), w, h, 6, 8, rgba));
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 0;
+    ASSERT_TRUE(Fixture::WritePng(Path("none.png"), w, h, 6, 8, rgba));
+    ASSERT_TRUE(Fixture::WritePng(Path("rgb.png"), w, h, 2, 8, Rgb(pixels)));
+    ASSERT_TRUE(Fixture::WritePng(Path("interlaced.png"), w, h, 2, 8, Rgb(pixels), true));
+
+    const struct { const char* name; int selected; } cases[] = {
+        {"one.png", 1}, {"none.png", 0}, {"rgb.png", 0}, {"interlaced.png", 0}};
+    for (const auto& c : cases) {
+        FileLoaderOptions options;
+        options.m_i_SelectionFromFile = 7;
+        Image image(m_Loader.LoadFile(Path(c.name), &options));
+        ExpectPixels(image.get(), w, h, pixels);
+        EXPECT_EQ(options.m_i_SelectionFromFile, c.selected) << c.name;
+        EXPECT_FALSE(image->GetSelectionMaskActive());
+        RectRegion used = image->GetSelectionMask()->GetUsedRegion(1);
+        if (c.selected) {
+            EXPECT_EQ(used.GetStartX(), 2);
+            EXPECT_EQ(used.GetStartY(), 1);
+            EXPECT_EQ(used.GetWidth(), 1);
+            EXPECT_EQ(used.GetHeight(), 1);
+        } else {
+            EXPECT_TRUE(used.IsEmpty()) << c.name;
+        }
+    }
+}
+
+TEST_F(FileLoaderTest, PngOfOtherKindsLoadsNothing)
+{
+    const int w = 4, h = 4;
+    const struct { const char* name; int type; int depth; int bytesPerPixel; } cases[] = {
+        {"grey.png", 0, 8, 1}, {"palette.png", 3, 8, 1}, {"greyalpha.png", 4, 8, 2}, {"rgb16.png", 2, 16, 6},
+        {"rgba16.png", 6, 16, 8},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> samples((size_t)w * h * c.bytesPerPixel, 0x40);
+        ASSERT_TRUE(Fixture::WritePng(Path(c.name), w, h, c.type, c.depth, samples));
+        EXPECT_EQ(m_Loader.LoadFile(Path(c.name)), nullptr) << c.name;
+    }
+}
+
+TEST_F(FileLoaderTest, PngCarriesTheSelectionOnlyWhenThereIsOne)
+{
+    const int w = 6, h = 4;
+    // mask state: none, inactive empty, active empty, inactive with a pixel
+    const struct { bool mask; bool active; bool pixel; int type; } cases[] = {
+        {false, false, false, 2}, {false, true, false, 2}, {true, false, false, 2},
+        {true, true, false, 6}, {true, false, true, 6},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Image image(new PixelBuffer(w, h, 32, c.mask, false, false));
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                image->SetRaw(x, y, Fixture::PhotoPixel(x, y));
+        image->SetSelectionMaskActive(c.active);
+        if (c.pixel)
+            image->GetSelectionMask()->SetRaw(3, 2, 1);
+        QString path = Path(QString("out%1.png").arg(n++));
+        ASSERT_EQ(m_Loader.SaveFile(path, image.get()), 0);
+        EXPECT_EQ(Fixture::PngColourType(path), c.type) << n;
+        int dw, dh;
+        std::vector<unsigned char> rgba;
+        ASSERT_TRUE(Fixture::DecodePng(path, dw, dh, rgba));
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const unsigned char* p = &rgba[((size_t)y * w + x) * 4];
+                EXPECT_EQ(MakePixel(p[0], p[1], p[2]), Fixture::PhotoPixel(x, y));
+                int alpha = c.type == 2 || (c.pixel && x == 3 && y == 2) ? 255 : 0;
+                EXPECT_EQ(p[3], alpha) << n << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
+{
+    const int w = 13, h = 5;
+    std::vector<Pixel> photo = Fixture::PhotoPixels(w, h);
+    std::vector<unsigned char> rgb = Rgb(photo), rgba, grey, bits((size_t)((w + 7) / 8) * h, 0);
+    std::vector<Pixel> greyPixels, bitPixels, rgbaPixels;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            Pixel p = photo[(size_t)y * w + x];
+            bool transparent = x == 4 && y == 2;
+            rgba.insert(rgba.end(), {(unsigned char)PixelRed(p), (unsigned char)PixelGreen(p),
+                                     (unsigned char)PixelBlue(p), (unsigned char)(transparent ? 0 : 255)});
+            rgbaPixels.push_back(transparent ? 0 : p);
+            grey.push_back((unsigned char)(x * 19 + y));
+            greyPixels.push_back((Pixel)(x * 19 + y) * 0x010101u);
+            bool set = (x + y) % 3 == 0;
+            if (set)
+                bits[(size_t)y * ((w + 7) / 8) + x / 8] |= (unsigned char)(0x80 >> (x % 8));
+            bitPixels.push_back(set ? 0xFFFFFF : 0);
+        }
+    Fixture::TiffLayout rgbLayout, rgbTiled, rgbDeflate, rgbaLayout, greyLayout, bitLayout;
+    rgbTiled.tileSize = 16;
+    rgbDeflate.compression = 8;
+    rgbDeflate.rowsPerStrip = 2;
+    rgbaLayout.samples = 4;
+    rgbaLayout.extraAlpha = true;
+    greyLayout.samples = 1;
+    greyLayout.photometric = 1;
+    bitLayout = greyLayout;
+    bitLayout.bits = 1;
+    const struct { const char* name; Fixture::TiffLayout layout; const std::vector<unsigned char>* samples;
+                   const std::vector<Pixel>* expected; } cases[] = {
+        {"rgb.tif", rgbLayout, &rgb, &photo},        {"tiled.tif", rgbTiled, &rgb, &photo},
+        {"deflate.tif", rgbDeflate, &rgb, &photo},   {"rgba.tif", rgbaLayout, &rgba, &rgbaPixels},
+        {"grey.tif", greyLayout, &grey, &greyPixels}, {"bits.tif", bitLayout, &bits, &bitPixels},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Fixture::WriteTiff(Path(c.name), w, h, c.layout, *c.samples)) << c.name;
+        Image image(m_Loader.LoadFile(Path(c.name)));
+        SCOPED_TRACE(c.name);
+        ExpectPixels(image.get(), w, h, *c.expected);
+        ExpectFreshMasks(image.get());
+    }
+}
+
+TEST_F(FileLoaderTest, TiffEntriesRoundTripAtEveryDepth)
+{
+    for (int depth : {1, 8, 32}) {
+        SCOPED_TRACE(depth);
+        Image image(new PixelBuffer(13, 3, depth, false, false, false));
+        for (int y = 0; y < 3; y++)
+            for (int x = 0; x < 13; x++)
+                image->SetRaw(x, y, depth == 1 ? (x * 5 + y) % 3 == 0 : Fixture::PhotoPixel(x, y));
+        QString path = Path(QString("entry%1.tif").arg(depth));
+        ASSERT_EQ(m_Loader.SaveFileTiff(path, image.get()), 0);
+        Fixture::TiffTags tags;
+        ASSERT_TRUE(Fixture::ReadTiffTags(path, tags));
+        EXPECT_EQ(tags.samples, depth == 32 ? 3 : 1);
+        EXPECT_EQ(tags.bits, depth == 1 ? 1 : 8);
+        EXPECT_EQ(tags.photometric, depth == 32 ? 2 : 1);
+        EXPECT_EQ(tags.compression, 1);
+        EXPECT_EQ(tags.rowsPerStrip, 1);
+        EXPECT_EQ(tags.orientation, 1);
+
+        Image same(new PixelBuffer(13, 3, depth, false, false, false));
+        EXPECT_EQ(m_Loader.LoadFileTiff(path, same.get()), 0);
+        EXPECT_TRUE(same->CompareBuffer(image.get(), false));
+
+        // A larger target keeps what the entry does not cover; a smaller one
+        // takes only what fits.
+        Image larger(new PixelBuffer(15, 4, depth, false, false, false));
+        larger->Clean(depth == 1 ? 1 : 0x123456);
+        ASSERT_EQ(m_Loader.LoadFileTiff(path, larger.get()), 0);
+        Image smaller(new PixelBuffer(4, 2, depth, false, false, false));
+        ASSERT_EQ(m_Loader.LoadFileTiff(path, smaller.get()), 0);
+        unsigned int fill = depth == 1 ? 1 : depth == 8 ? 0x56 : 0x123456;
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 15; x++) {
+                unsigned int expected = x < 13 && y < 3 ? image->Get(x, y) : fill;
+                EXPECT_EQ(larger->Get(x, y), expected) << x << "," << y;
+                if (x < 4 && y < 2) {
+                    EXPECT_EQ(smaller->Get(x, y), image->Get(x, y));
+                }
+            }
+    }
+    EXPECT_EQ(m_Loader.LoadFileTiff(Path("missing.tif"), nullptr), -1);
+}
+
+TEST_F(FileLoaderTest, GifReadsTheFirstImageInDisplayOrder)
+{
+    // 16 rows stored in the four interlace passes; row y has colour y.
+    std::vector<Pixel> map;
+    for (int i = 0; i < 16; i++)
+        map.push_back(MakePixel(i * 16, 255 - i, i));
+    Fixture::GifImage interlaced;
+    interlaced.width = 3;
+    interlaced.height = 16;
+    interlaced.interlaced = true;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 3; x++)
+            interlaced.indices.push_back((unsigned char)y);
+    ASSERT_TRUE(Fixture::WriteGif(Path("interlaced.gif"), 3, 16, map, interlaced));
+    std::vector<Pixel> expected;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 3; x++)
+            expected.push_back(map[y]);
+    Image image(m_Loader.LoadFile(Path("interlaced.gif")));
+    ExpectPixels(image.get(), 3, 16, expected);
+    ExpectFreshMasks(image.get());
+
+    // A 4 x 4 image at (2, 3) on a 10 x 10 screen, with its own map.
+    Fixture::GifImage small;
+    small.left = 2;
+    small.top = 3;
+    small.width = 4;
+    small.height = 4;
+    small.localMap = {0x112233, 0x445566, 0x778899, 0xAABBCC};
+    for (int i = 0; i < 16; i++)
+        small.indices.push_back((unsigned char)(i % 4));
+    ASSERT_TRUE(Fixture::WriteGif(Path("small.gif"), 10, 10, map, small));
+    image.reset(m_Loader.LoadFile(Path("small.gif")));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetWidth(), 10);
+    ASSERT_EQ(image->GetHeight(), 10);
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 10; x++) {
+            bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+            Pixel want = inside ? small.localMap[((y - 3) * 4 + (x - 2)) % 4] : 0;
+            EXPECT_EQ(image->Get(x, y), want) << x << "," << y;
+        }
+}
+
+TEST_F(FileLoaderTest, GifIndicesBeyondTheColourMapAreSkipped)
+{
+    // Written with 16 colours, then the global map is cut to 4 entries while
+    // the raster keeps its indices up to 15.
+    std::vector<Pixel> map;
+    for (int i = 0; i < 16; i++)
+        map.push_back(MakePixel(i * 16 + 1, 2, 3));
+    Fixture::GifImage image;
+    image.width = 16;
+    image.height = 2;
+    for (int i = 0; i < 32; i++)
+        image.indices.push_back((unsigned char)(i % 16));
+    ASSERT_TRUE(Fixture::WriteGif(Path("full.gif"), 16, 2, map, image));
+    QByteArray bytes = Fixture::ReadBytes(Path("full.gif"));
+    ASSERT_EQ((unsigned char)bytes[10] & 0x87, 0x83);  // global map of 16 entries
+    bytes[10] = (char)(((unsigned char)bytes[10] & ~0x07) | 0x01);
+    bytes.remove(13 + 12, 36);
+    ASSERT_TRUE(Fixture::WriteBytes(Path("cut.gif"), bytes));
+
+    Image loaded(m_Loader.LoadFile(Path("cut.gif")));
+    ASSERT_NE(loaded, nullptr);
+    for (int x = 0; x < 16; x++)
+        EXPECT_EQ(loaded->Get(x, 1), x < 4 ? map[x] : 0u) << x;
+}
+
+TEST_F(FileLoaderTest, BmpReadsUncompressedTrueColourOnly)
+{
+    std::vector<Pixel> column = {0x102030, 0x405060, 0x708090};
+    ASSERT_TRUE(Fixture::WriteBytes(Path("narrow.bmp"), Fixture::BmpBytes(1, 3, 24, column)));
+    Image image(m_Loader.LoadFile(Path("narrow.bmp")));
+    ExpectPixels(image.get(), 1, 3, column);
+    ExpectFreshMasks(image.get());
+
+    std::vector<Pixel> photo = Fixture::PhotoPixels(7, 5);
+    ASSERT_TRUE(Fixture::WriteBytes(Path("photo.bmp"), Fixture::BmpBytes(7, 5, 24, photo)));
+    image.reset(m_Loader.LoadFile(Path("photo.bmp")));
+    ExpectPixels(image.get(), 7, 5, photo);
+
+    for (int bits : {8, 16, 32}) {
+        QString path = Path(QString("b%1.bmp").arg(bits));
+        ASSERT_TRUE(Fixture::WriteBytes(path, Fixture::BmpBytes(7, 5, bits, photo)));
+        EXPECT_EQ(m_Loader.LoadFile(path), nullptr) << bits;
+    }
+}
+
+TEST_F(FileLoaderTest, BadFilesLoadAsNull)
+{
+    Image photo(Fixture::PhotoImage(64, 48));
+    ASSERT_EQ(m_Loader.SaveFile(Path("good.jpg"), photo.get()), 0);
+    ASSERT_EQ(m_Loader.SaveFile(Path("good.png"), photo.get()), 0);
+    ASSERT_EQ(m_Loader.SaveFile(Path("good.tif"), photo.get()), 0);
+    auto truncated = [&](const char* from, const char* to) {
+        QByteArray bytes = Fixture::ReadBytes(Path(from));
+        Fixture::WriteBytes(Path(to), bytes.left(bytes.size() / 2));
+    };
+    truncated("good.jpg", "cut.jpg");
+    truncated("good.png", "cut.png");
+    truncated("good.tif", "cut.tif");
+    Fixture::WriteBytes(Path("text.jpg"), "This is not a picture.\n");
+    Fixture::WriteBytes(Path("empty.gif"), "");
+    Fixture::WriteBytes(Path("text.gif"), "GIF89a but then nothing sensible");
+    QByteArray wide = Fixture::BmpBytes(1, 1, 24, {0});
+    wide[18] = (char)0xFF, wide[19] = (char)0xFF, wide[20] = (char)0xFF, wide[21] = 0x7F;
+    Fixture::WriteBytes(Path("wide.bmp"), wide);
+    truncated("good.png", "cut.bmp");
+    QByteArray shortBmp = Fixture::BmpBytes(7, 5, 24, Fixture::PhotoPixels(7, 5));
+    Fixture::WriteBytes(Path("short.bmp"), shortBmp.left(shortBmp.size() - 3));
+    // A TIFF claiming 100000 x 100000 pixels in one strip.
+    ASSERT_TRUE(Fixture::WriteTiff(Path("huge.tif"), 1, 1, Fixture::TiffLayout(), {1, 2, 3}));
+    QByteArray huge = Fixture::ReadBytes(Path("huge.tif"));
+    int patched = 0;
+    for (int i = 8; i + 12 <= huge.size(); i += 2) {
+        unsigned char* p = reinterpret_cast<unsigned char*>(huge.data()) + i;
+        int tag = p[0] | (p[1] << 8);
+        if ((tag == 256 || tag == 257) && p[2] == 3 && p[4] == 1) {  // SHORT width/length
+            p[2] = 4;                                               // becomes LONG 100000
+            p[8] = 0xA0, p[9] = 0x86, p[10] = 0x01, p[11] = 0;
+            patched++;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    Fixture::WriteBytes(Path("huge.tif"), huge);
+
+    for (const char* name : {"cut.jpg", "cut.png", "cut.tif", "text.jpg", "empty.gif", "text.gif", "wide.bmp",
+                             "cut.bmp", "short.bmp", "huge.tif", "missing.png"}) {
+        EXPECT_EQ(m_Loader.LoadFile(Path(name)), nullptr) << name;
+        // A thumbnail shows what could be decoded of a cut JPEG.
+        Image icon(m_Loader.GetIconforFile(Path(name)));
+        EXPECT_EQ(icon == nullptr, QString(name) != "cut.jpg") << name;
+    }
+    // An entry that cannot be decoded leaves the target as it was.
+    Image target(new PixelBuffer(4, 4, 32, false, false, false));
+    target->Clean(0xABCDEF);
+    m_Loader.LoadFileTiff(Path("huge.tif"), target.get());
+    m_Loader.LoadFileTiff(Path("text.jpg"), target.get());
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++)
+            EXPECT_EQ(target->Get(x, y), 0xABCDEFu);
+}
+
+TEST_F(FileLoaderTest, FailedSavesReportAndKeepTheOldFile)
+{
+    Image photo(Fixture::PhotoImage(20, 10));
+    Image empty(new PixelBuffer(0, 0, 32, false, false, false));
+    Fixture::WriteBytes(Path("plain"), "a plain file, not a folder");
+    for (const char* extension : {"jpg", "png", "tif", "tessel"}) {
+        SCOPED_TRACE(extension);
+        // The folder cannot be made: its place is taken by a plain file.
+        QString inFile = Path("plain/out.") + extension;
+        EXPECT_EQ(m_Loader.SaveFile(inFile, photo.get()), -1);
+
+        QString existing = Path("keep.") + extension;
+        ASSERT_TRUE(Fixture::WriteBytes(existing, "old content"));
+        EXPECT_EQ(m_Loader.SaveFile(existing, empty.get()), -1);
+        EXPECT_EQ(m_Loader.SaveFile(existing, nullptr), -1);
+        EXPECT_EQ(Fixture::ReadBytes(existing), QByteArray("old content"));
+
+        // A good save replaces it whole and leaves no stray file behind.
+        EXPECT_EQ(m_Loader.SaveFile(existing, photo.get()), 0);
+        Image back(m_Loader.LoadFile(existing));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetWidth(), 20);
+    }
+    // Wider than JPEG can hold: the old file stays.
+    Image wide(new PixelBuffer(70000, 1, 32, false, false, false));
+    EXPECT_EQ(m_Loader.SaveFile(Path("keep.jpg"), wide.get()), -1);
+    Image back(m_Loader.LoadFile(Path("keep.jpg")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetWidth(), 20);
+    QStringList stray = QDir(m_Dir.path()).entryList(QStringList() << ".*", QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(stray.isEmpty()) << stray.join(",").toStdString();
+}
+
+TEST_F(FileLoaderTest, GetIntReadsLittleEndian)
+{
+    unsigned char bytes[][4] = {{1, 0, 0, 0}, {0x78, 0x56, 0x34, 0x12}, {0xFF, 0xFF, 0xFF, 0x7F}};
+    EXPECT_EQ(GetInt(bytes[0]), 1);
+    EXPECT_EQ(GetInt(bytes[1]), 0x12345678);
+    EXPECT_EQ(GetInt(bytes[2]), 0x7FFFFFFF);
+}
+
+} // namespace

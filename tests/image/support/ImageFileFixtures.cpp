@@ -1,0 +1,411 @@
+#include "ImageFileFixtures.h"
+
+#include "PixelBuffer.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <libexif/exif-data.h>
+#include <png.h>
+#include <tiffio.h>
+
+namespace Fixture {
+
+Pixel PhotoPixel(int x, int y)
+{
+    unsigned int noise = (unsigned int)(x * 7919 + y * 104729) * 2654435761u;
+    int r = (x * 255 / 97 + (int)(noise >> 28)) & 0xFF;
+    int g = (y * 255 / 89 + (int)((noise >> 20) & 7)) & 0xFF;
+    int b = ((x + y) * 3 + (int)((noise >> 12) & 15)) & 0xFF;
+    return MakePixel(r, g, b);
+}
+
+std::vector<Pixel> PhotoPixels(int width, int height)
+{
+    std::vector<Pixel> pixels((size_t)width * height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            pixels[(size_t)y * width + x] = PhotoPixel(x, y);
+    return pixels;
+}
+
+PixelBuffer* PhotoImage(int width, int height)
+{
+    PixelBuffer* image = new PixelBuffer(width, height, 32, true, true, true);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            image->SetRaw(x, y, PhotoPixel(x, y));
+    return image;
+}
+
+static void AddAscii(ExifData* data, ExifTag tag, const char* text)
+{
+    ExifMem* mem = exif_mem_new_default();
+    ExifEntry* entry = exif_entry_new_mem(mem);
+    size_t size = strlen(text) + 1;
+    entry->data = static_cast<unsigned char*>(exif_mem_alloc(mem, (ExifLong)size));
+    memcpy(entry->data, text, size);
+    entry->size = (unsigned int)size;
+    entry->components = size;
+    entry->format = EXIF_FORMAT_ASCII;
+    entry->tag = tag;
+    exif_content_add_entry(data->ifd[EXIF_IFD_0], entry);
+    exif_entry_unref(entry);
+    exif_mem_unref(mem);
+}
+
+bool WriteJpeg(const QString& path, int width, int height, int components, const std::vector<unsigned char>& samples,
+               int quality, const char* make, const char* model)
+{
+    FILE* file = fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    if (make || model) {
+        ExifData* data = exif_data_new();
+        exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
+        if (make)
+            AddAscii(data, EXIF_TAG_MAKE, make);
+        if (model)
+            AddAscii(data, EXIF_TAG_MODEL, model);
+        unsigned char* bytes = nullptr;
+        unsigned int size = 0;
+        exif_data_save_data(data, &bytes, &size);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, bytes, size);
+        free(bytes);
+        exif_data_unref(data);
+    }
+    for (int y = 0; y < height; y++) {
+        JSAMPROW row = const_cast<unsigned char*>(samples.data()) + (size_t)y * width * components;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    fclose(file);
+    return true;
+}
+
+bool DecodeJpeg(const QString& path, int& width, int& height, int& components, std::vector<unsigned char>& samples)
+{
+    FILE* file = fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return false;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    width = info.output_width;
+    height = info.output_height;
+    components = info.output_components;
+    samples.assign((size_t)width * height * components, 0);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = samples.data() + (size_t)info.output_scanline * width * components;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    fclose(file);
+    return true;
+}
+
+std::vector<unsigned int> JpegLumaTable(const QString& path)
+{
+    std::vector<unsigned int> table;
+    FILE* file = fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return table;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    if (info.quant_tbl_ptrs[0])
+        table.assign(info.quant_tbl_ptrs[0]->quantval, info.quant_tbl_ptrs[0]->quantval + DCTSIZE2);
+    jpeg_destroy_decompress(&info);
+    fclose(file);
+    return table;
+}
+
+std::vector<unsigned int> JpegLumaTableForQuality(int quality)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    std::vector<unsigned int> table(info.quant_tbl_ptrs[0]->quantval, info.quant_tbl_ptrs[0]->quantval + DCTSIZE2);
+    jpeg_destroy_compress(&info);
+    return table;
+}
+
+bool WritePng(const QString& path, int width, int height, int colourType, int bitDepth,
+              const std::vector<unsigned char>& samples, bool interlaced)
+{
+    FILE* file = fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[256];
+        for (int i = 0; i < 256; i++)
+            palette[i] = png_color{(png_byte)i, (png_byte)(255 - i), (png_byte)(i / 2)};
+        png_set_PLTE(png, info, palette, 256);
+    }
+    png_set_IHDR(png, info, width, height, bitDepth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<png_bytep> rows((size_t)height);
+    for (int y = 0; y < height; y++)
+        rows[y] = const_cast<unsigned char*>(samples.data()) + (size_t)y * rowBytes;
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
+    return true;
+}
+
+int PngColourType(const QString& path)
+{
+    FILE* file = fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return -1;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    int type = png_get_color_type(png, info);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+    return type;
+}
+
+bool DecodePng(const QString& path, int& width, int& height, std::vector<unsigned char>& rgba)
+{
+    FILE* file = fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    rgba.assign((size_t)width * height * 4, 0);
+    std::vector<png_bytep> rows((size_t)height);
+    for (int y = 0; y < height; y++)
+        rows[y] = rgba.data() + (size_t)y * width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+    return true;
+}
+
+bool WriteTiff(const QString& path, int width, int height, const TiffLayout& layout,
+               const std::vector<unsigned char>& samples)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, (uint32_t)width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, (uint32_t)height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t)layout.samples);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, (uint16_t)layout.bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, (uint16_t)layout.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, (uint16_t)PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, (uint16_t)layout.compression);
+    if (layout.extraAlpha) {
+        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, (uint16_t)1, &extra);
+    }
+    size_t rowBytes = ((size_t)width * layout.samples * layout.bits + 7) / 8;
+    bool ok = true;
+    if (layout.tileSize > 0) {
+        int t = layout.tileSize;
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, (uint32_t)t);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, (uint32_t)t);
+        size_t bytesPerPixel = (size_t)layout.samples * layout.bits / 8;
+        std::vector<unsigned char> tile((size_t)t * t * bytesPerPixel);
+        for (int ty = 0; ty < height; ty += t)
+            for (int tx = 0; tx < width; tx += t) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (int y = 0; y < t && ty + y < height; y++)
+                    for (int x = 0; x < t && tx + x < width; x++)
+                        memcpy(&tile[((size_t)y * t + x) * bytesPerPixel],
+                               &samples[(size_t)(ty + y) * rowBytes + (size_t)(tx + x) * bytesPerPixel],
+                               bytesPerPixel);
+                ok = ok && TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0) >= 0;
+            }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, (uint32_t)layout.rowsPerStrip);
+        for (int y = 0; y < height; y++)
+            ok = ok && TIFFWriteScanline(tif, const_cast<unsigned char*>(samples.data()) + (size_t)y * rowBytes,
+                                         (uint32_t)y, 0) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+bool ReadTiffTags(const QString& path, TiffTags& tags)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return false;
+    uint16_t value16 = 0;
+    uint32_t value32 = 0;
+    if (TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &value16))
+        tags.samples = value16;
+    if (TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &value16))
+        tags.bits = value16;
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &value16))
+        tags.photometric = value16;
+    if (TIFFGetField(tif, TIFFTAG_COMPRESSION, &value16))
+        tags.compression = value16;
+    if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &value16))
+        tags.orientation = value16;
+    if (TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &value32))
+        tags.rowsPerStrip = (int)value32;
+    if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &value32))
+        tags.width = (int)value32;
+    if (TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &value32))
+        tags.height = (int)value32;
+    TIFFClose(tif);
+    return true;
+}
+
+static ColorMapObject* MakeMap(const std::vector<Pixel>& colours)
+{
+    std::vector<GifColorType> entries(colours.size());
+    for (size_t i = 0; i < colours.size(); i++)
+        entries[i] = GifColorType{(GifByteType)PixelRed(colours[i]), (GifByteType)PixelGreen(colours[i]),
+                                  (GifByteType)PixelBlue(colours[i])};
+    return GifMakeMapObject((int)colours.size(), entries.data());
+}
+
+bool WriteGif(const QString& path, int screenWidth, int screenHeight, const std::vector<Pixel>& globalMap,
+              const GifImage& image)
+{
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &error);
+    if (!gif)
+        return false;
+    ColorMapObject* global = globalMap.empty() ? nullptr : MakeMap(globalMap);
+    ColorMapObject* local = image.localMap.empty() ? nullptr : MakeMap(image.localMap);
+    bool ok = EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, global) == GIF_OK
+              && EGifPutImageDesc(gif, image.left, image.top, image.width, image.height, image.interlaced, local)
+                     == GIF_OK;
+    // Rows go out in the order they are stored: the four passes when
+    // interlaced.
+    std::vector<int> order;
+    if (image.interlaced) {
+        const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; pass++)
+            for (int y = start[pass]; y < image.height; y += step[pass])
+                order.push_back(y);
+    } else {
+        for (int y = 0; y < image.height; y++)
+            order.push_back(y);
+    }
+    for (int y : order)
+        ok = ok && EGifPutLine(gif, const_cast<unsigned char*>(image.indices.data()) + (size_t)y * image.width,
+                               image.width) == GIF_OK;
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(global);
+    GifFreeMapObject(local);
+    return ok;
+}
+
+static void PutLE(QByteArray& bytes, int offset, unsigned int value, int size)
+{
+    for (int i = 0; i < size; i++)
+        bytes[offset + i] = (char)((value >> (8 * i)) & 0xFF);
+}
+
+QByteArray BmpBytes(int width, int height, int bitsPerPixel, const std::vector<Pixel>& pixels)
+{
+    int stride = ((width * 3 + 3) & ~3);
+    QByteArray bytes(54, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    PutLE(bytes, 2, 54 + stride * height, 4);
+    PutLE(bytes, 10, 54, 4);
+    PutLE(bytes, 14, 40, 4);
+    PutLE(bytes, 18, (unsigned int)width, 4);
+    PutLE(bytes, 22, (unsigned int)height, 4);
+    PutLE(bytes, 26, 1, 2);
+    PutLE(bytes, 28, (unsigned int)bitsPerPixel, 2);
+    PutLE(bytes, 34, stride * height, 4);
+    for (int r = 0; r < height; r++) {
+        QByteArray row(stride, 0);
+        int y = height - 1 - r;
+        for (int x = 0; x < width; x++) {
+            Pixel p = pixels[(size_t)y * width + x];
+            row[x * 3] = (char)PixelBlue(p);
+            row[x * 3 + 1] = (char)PixelGreen(p);
+            row[x * 3 + 2] = (char)PixelRed(p);
+        }
+        bytes += row;
+    }
+    return bytes;
+}
+
+QStringList DocumentMembers(const QString& path)
+{
+    QProcess tar;
+    tar.start("tar", QStringList() << "-tzf" << path);
+    tar.waitForFinished(-1);
+    return QString::fromUtf8(tar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QByteArray DocumentEntry(const QString& path, const QString& member)
+{
+    QProcess tar;
+    tar.start("tar", QStringList() << "-xzOf" << path << "--" << member);
+    tar.waitForFinished(-1);
+    return tar.readAllStandardOutput();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace Fixture

@@ -1,0 +1,71 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+#include "QtUtilReadOnlyLineEdit.h"
+#include "QtUtility.h"
+
+TEST(QtUtility, MeasuresTheDefaultFontOnce)
+{
+    const QFont original = QApplication::font();
+    QtUtility utility;
+    EXPECT_EQ(utility.GetMaximalFontWidth(), QFontMetrics(QFont()).maxWidth());
+    EXPECT_EQ(utility.GetMaximalFontHeight(), QFontMetrics(QFont()).height());
+    const int width = utility.GetMaximalFontWidth();
+    QFont big = original;
+    big.setPointSize(original.pointSize() > 0 ? original.pointSize() * 3 : 30);
+    QApplication::setFont(big);
+    EXPECT_EQ(utility.GetMaximalFontWidth(), width);
+    QApplication::setFont(original);
+
+    // Tooltips read black on light pink.
+    EXPECT_EQ(QToolTip::palette().color(QPalette::Active, QPalette::ToolTipBase), QColor(255, 211, 211));
+    EXPECT_EQ(QToolTip::palette().color(QPalette::Active, QPalette::ToolTipText), QColor(0, 0, 0));
+}
+
+TEST(QtUtility, WaitCursorStacks)
+{
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    QtUtility::StartWaitingCursor();
+    QtUtility::StartWaitingCursor();
+    QtUtility::EndWaitingCursor();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QtUtility::EndWaitingCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtUtility, ReadOnlyFieldLooksLikeTheWindow)
+{
+    QWidget parent;
+    QtUtilReadOnlyLineEdit* field = new QtUtilReadOnlyLineEdit(&parent);
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_TRUE(field->objectName().isEmpty());
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        EXPECT_EQ(field->palette().color(group, QPalette::Base),
+                  field->palette().color(field->palette().currentColorGroup(), QPalette::Window));
+    field->setText("X:   1  Y:   2");
+    EXPECT_EQ(field->text(), "X:   1  Y:   2");
+}
+
+TEST(QtUtility, DragPayloadsSplitIntoNameAndValue)
+{
+    struct Case { QByteArray payload; QString name; QString value; };
+    const Case cases[] = {
+        {QByteArray("Color=16711680", 15), "Color", "16711680"},
+        {QByteArray("PixelBuffer=7f3a", 17), "PixelBuffer", "7f3a"},
+        {QByteArray("a=b=c", 6), "a", "b=c"},
+        {QByteArray("x", 1), "", "untouched"},        // too short
+        {QByteArray(100, 'n'), "", "untouched"},      // too long
+        {QByteArray("NoValue", 8), QString("NoValue") + QChar(0), "untouched"},
+    };
+    for (const Case& c : cases) {
+        QByteArray payload = c.payload;
+        QString value = "untouched";
+        EXPECT_EQ(QtUtility::GetDragSourceName(&payload, &value), c.name) << c.payload.constData();
+        EXPECT_EQ(value, c.value) << c.payload.constData();
+    }
+    QByteArray withControls("a\nb\0", 4);
+    EXPECT_EQ(QtUtility::GetDragSourceText(&withControls).size(), 4);
+}

@@ -1,0 +1,140 @@
+// The Qt file dialog behind FileLoader::AskForFilename, answered by a timer
+// as a user would, and its preview pane.
+#include "FileDialog.h"
+#include "FileLoader.h"
+#include "FilePreview.h"
+#include "ApplicationStorage.h"
+#include "PixelBuffer.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct TemporaryHome
+{
+    QTemporaryDir dir;
+    TemporaryHome() { qputenv("HOME", QFile::encodeName(dir.path())); }
+} s_Home;
+
+QApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "FileDialogTest";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+class FileDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        g_Application = &m_Storage;
+        FileDialog::Install();
+    }
+    void TearDown() override
+    {
+        FileLoader::SetFileDialogService(nullptr);
+        g_Application = nullptr;
+    }
+    // Runs the next dialog with what the user does in it.
+    QString Ask(bool load, const QString& suggested, const std::function<void(QFileDialog*)>& user)
+    {
+        QTimer::singleShot(0, [user] {
+            QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            user(dialog);
+        });
+        FileLoader loader(nullptr);
+        return loader.AskForFilename(load, suggested);
+    }
+    QString Path(const QString& name) const { return m_Dir.path() + "/" + name; }
+    void MakeImage(const QString& name, int width, int height)
+    {
+        std::unique_ptr<PixelBuffer> image(new PixelBuffer(width, height, 32, false, false, false));
+        image->Clean(0x336699);
+        FileLoader loader(nullptr);
+        ASSERT_EQ(loader.SaveFile(Path(name), image.get()), 0);
+    }
+
+    ApplicationStorage m_Storage;
+    QTemporaryDir m_Dir;
+};
+
+TEST_F(FileDialogTest, OpenDialogShowsFiltersPreviewAndRemembersItsDirectory)
+{
+    MakeImage("photo.png", 40, 30);
+    m_Storage.m_qs_LastImageDirectory = m_Dir.path();
+    QString shownText;
+    bool hadPixmap = false;
+    QString chosen = Ask(true, "", [&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QString("Tessel: Load a File"));
+        EXPECT_EQ(dialog->nameFilters().size(), 6);
+        EXPECT_EQ(dialog->selectedNameFilter(), QString("Images (*.jpg *.gif *.tif *.png *.bmp *.tessel)"));
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir(m_Dir.path()).absolutePath());
+        FilePreview* preview = dialog->findChild<FilePreview*>();
+        ASSERT_NE(preview, nullptr);
+        emit dialog->currentChanged(Path("photo.png"));
+        hadPixmap = !preview->pixmap().isNull();
+        emit dialog->currentChanged(Path("missing.txt"));
+        shownText = preview->text();
+        dialog->selectFile(Path("photo.png"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(chosen, Path("photo.png"));
+    EXPECT_TRUE(hadPixmap);
+    EXPECT_EQ(shownText, QString("No Preview available"));
+    EXPECT_EQ(m_Storage.m_qs_LastImageDirectory, QDir(m_Dir.path()).absolutePath());
+
+    EXPECT_EQ(Ask(true, "", [](QFileDialog* dialog) { dialog->reject(); }), QString());
+}
+
+TEST_F(FileDialogTest, SaveDialogPreselectsAndAppendsTheExtension)
+{
+    QString suggested = Path("holiday.tif");
+    QString chosen = Ask(false, suggested, [&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QString("Tessel: Save a File"));
+        EXPECT_EQ(dialog->nameFilters().size(), 4);
+        EXPECT_EQ(dialog->selectedNameFilter(), QString("Tiff (*.tif )"));
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir(m_Dir.path()).absolutePath());
+        EXPECT_EQ(dialog->findChild<FilePreview*>(), nullptr);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(chosen, Path("holiday.tif"));
+
+    chosen = Ask(false, Path("scan.gif"), [&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->selectedNameFilter(), QString("Tessel (*.tessel )"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(chosen, Path("scan.tessel"));
+    EXPECT_EQ(m_Storage.m_qs_LastImageDirectory, QString());
+}
+
+TEST_F(FileDialogTest, PreviewFitsTheThumbnailToThePane)
+{
+    MakeImage("wide.png", 256, 192);
+    FileLoader loader(nullptr);
+    FilePreview preview(nullptr, &loader);
+    preview.resize(256, 256);
+    preview.ShowPreview(Path("wide.png"));
+    ASSERT_FALSE(preview.pixmap().isNull());
+    EXPECT_EQ(preview.pixmap().width(), 256);
+    EXPECT_EQ(preview.pixmap().height(), 192);
+    EXPECT_EQ(preview.pixmap().toImage().pixel(10, 10) & 0xFFFFFF, 0x336699u);
+    preview.previewUrl(QUrl::fromLocalFile(Path("nothing.png")));
+    EXPECT_TRUE(preview.pixmap().isNull());
+    EXPECT_EQ(preview.text(), QString("No Preview available"));
+}
+
+} // namespace
