@@ -1,0 +1,50 @@
+#ifndef TESSEL_STANDARDDIALOG_H
+#define TESSEL_STANDARDDIALOG_H
+
+#include <QDialog>
+#include <QString>
+
+class GlobalStorage;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+// The frame shared by the tool panels and the shell's dialogs: a non-modal
+// dialog with a content area for the subclass, an optional "Close" row, the
+// hook for the view's named messages and a position kept in the settings.
+class StandardDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Flag bit 0 (value 1): no "Close" row.
+    StandardDialog(QWidget* parent, GlobalStorage* storage, unsigned int flags);
+    ~StandardDialog() override;
+
+    // What a panel registers with its view's MessageServer, itself as receiver.
+    static void* OnMessageReceiveCB(void* receiver, QString name, void* data);
+    virtual void OnMessageReceive(QString name, void* data);
+
+    // The position lives in the settings under name + ".Position" as "x,y".
+    void LoadPosition(QString name);
+    void SavePosition();
+    // Shrinks the dialog to the smallest size its layout allows.
+    void ResizeDisplay();
+
+    QWidget* GetContentWidget() const { return m_p_Content; }
+    GlobalStorage* GetGlobalStorage() const { return m_p_GlobalStorage; }
+    QPushButton* GetCloseButton() const { return m_p_CloseButton; }
+    QString GetPositionKey() const { return m_qs_PositionKey; }
+
+public slots:
+    void ClosePressed();
+
+protected:
+    GlobalStorage* m_p_GlobalStorage;
+    QPushButton* m_p_CloseButton;
+    QVBoxLayout* m_p_Layout;
+    QWidget* m_p_Content;
+    QString m_qs_PositionKey;
+    unsigned int m_ui_Flags;
+};
+
+#endif

@@ -1,0 +1,161 @@
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "ApplicationStorage.h"
+#include "BaseData.h"
+#include "MessageServer.h"
+#include "QtUtilLine.h"
+#include "QtUtilSpacer.h"
+#include "StandardDialog.h"
+
+namespace {
+QApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "standarddialogtest";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+// A settings store in a scratch file, published through g_Application.
+class StandardDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        m_p_Storage = new ApplicationStorage();
+        m_p_Storage->m_p_BaseData = new BaseData(m_Dir.filePath("settings.rc"));
+        g_Application = m_p_Storage;
+    }
+    void TearDown() override
+    {
+        g_Application = nullptr;
+        delete m_p_Storage->m_p_BaseData;
+        delete m_p_Storage;
+    }
+    BaseData* Settings() { return m_p_Storage->m_p_BaseData; }
+
+    QTemporaryDir m_Dir;
+    ApplicationStorage* m_p_Storage = nullptr;
+};
+
+struct Probe : StandardDialog
+{
+    Probe(unsigned int flags) : StandardDialog(nullptr, nullptr, flags) {}
+    void OnMessageReceive(QString name, void*) override { m_qsl_Heard << name; }
+    QStringList m_qsl_Heard;
+};
+} // namespace
+
+TEST_F(StandardDialogTest, StoredPositionMovesTheDialogOnlyWhenTwoNumbersRead)
+{
+    struct Case { const char* stored; bool moves; int x; int y; };
+    const Case cases[] = {
+        {"120,-5", true, 120, -5}, {"10,20,30", true, 10, 20}, {"120", false, 0, 0}, {"abc", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Settings()->SetValue(QString("PaintBox.Position"), QString(c.stored));
+        StandardDialog dialog(nullptr, nullptr, 0);
+        dialog.move(333, 444);
+        dialog.LoadPosition("PaintBox");
+        EXPECT_EQ(dialog.GetPositionKey(), "PaintBox");
+        const QPoint expected = c.moves ? QPoint(c.x, c.y) : QPoint(333, 444);
+        EXPECT_EQ(dialog.pos(), expected) << c.stored;
+    }
+}
+
+TEST_F(StandardDialogTest, PositionIsRecordedOnlyWhenTheDialogIsDeleted)
+{
+    auto* dialog = new StandardDialog(nullptr, nullptr, 0);
+    dialog->LoadPosition("GridBox");
+    dialog->move(31, 42);
+    QString value;
+    EXPECT_FALSE(Settings()->GetValue(QString("GridBox.Position"), value));
+    delete dialog;
+    ASSERT_TRUE(Settings()->GetValue(QString("GridBox.Position"), value));
+    EXPECT_EQ(value, "31,42");
+}
+
+TEST_F(StandardDialogTest, DialogWithoutKeyStoresNothing)
+{
+    auto* dialog = new StandardDialog(nullptr, nullptr, 0);
+    dialog->LoadPosition("");
+    dialog->move(5, 6);
+    delete dialog;
+    // A save now writes nothing because nothing was modified: no file appears.
+    EXPECT_EQ(Settings()->SaveFile(), 1);
+    EXPECT_FALSE(QFile::exists(m_Dir.filePath("settings.rc")));
+}
+
+TEST_F(StandardDialogTest, CloseRowHidesAndFlagOneLeavesItOut)
+{
+    Probe with(0);
+    ASSERT_NE(with.GetCloseButton(), nullptr);
+    EXPECT_EQ(with.objectName(), "StandardDialog");
+    EXPECT_FALSE(with.isModal());
+    with.resize(300, 200);
+    with.show();
+    QApplication::processEvents();
+    QPushButton* close = with.GetCloseButton();
+    // The spacer pushes the button to the right end of its row.
+    EXPECT_GE(close->geometry().right(), with.width() - 3);
+    close->click();
+    EXPECT_FALSE(with.isVisible());
+
+    Probe without(1);
+    EXPECT_EQ(without.GetCloseButton(), nullptr);
+    EXPECT_TRUE(without.findChildren<QPushButton*>().isEmpty());
+}
+
+TEST_F(StandardDialogTest, MessagesReachTheOverrideThroughTheTrampoline)
+{
+    Probe dialog(0);
+    MessageServer server;
+    server.AddMessageReceiver(StandardDialog::OnMessageReceiveCB, &dialog, "ImageResize");
+    server.SendMessage(0, nullptr, "ImageResize", nullptr);
+    server.SendMessage(0, nullptr, "ImageNewBuffer", nullptr);
+    EXPECT_EQ(dialog.m_qsl_Heard, QStringList{"ImageResize"});
+}
+
+TEST_F(StandardDialogTest, ResizeDisplayShrinksToTheLayout)
+{
+    StandardDialog dialog(nullptr, nullptr, 0);
+    dialog.resize(600, 500);
+    dialog.show();
+    QApplication::processEvents();
+    dialog.ResizeDisplay();
+    EXPECT_LT(dialog.width(), 600);
+    EXPECT_LT(dialog.height(), 500);
+    EXPECT_EQ(dialog.size(), dialog.minimumSizeHint().expandedTo(dialog.minimumSize()));
+}
+
+TEST_F(StandardDialogTest, SpacersAndLinesTakeTheirPolicies)
+{
+    QtUtilSpacer row(true, false, nullptr);
+    EXPECT_EQ(row.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    EXPECT_EQ(row.sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+    for (bool h : {false, true}) {
+        QtUtilSpacer column(h, true, nullptr);
+        EXPECT_EQ(column.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        EXPECT_EQ(column.sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+    }
+    QtUtilLine horizontal(true, false, nullptr);
+    EXPECT_EQ(horizontal.maximumHeight(), 1);
+    QtUtilLine vertical(false, true, nullptr);
+    EXPECT_EQ(vertical.maximumWidth(), 1);
+    QtUtilLine both(true, true, nullptr);
+    EXPECT_EQ(both.maximumSize(), QSize(1, 1));
+    EXPECT_EQ(both.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+
+    // The line is drawn in the foreground colour by its own background.
+    QWidget plain;
+    const QColor foreground = plain.palette().color(QPalette::WindowText);
+    vertical.resize(1, 10);
+    const QImage shot = vertical.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(0, 5)), foreground);
+}
