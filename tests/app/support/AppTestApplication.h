@@ -1,0 +1,10 @@
+#ifndef TESSEL_APPTESTAPPLICATION_H
+#define TESSEL_APPTESTAPPLICATION_H
+
+class QApplication;
+
+// The QApplication of a shell test, made on first use, and a services record
+// with the built-in icon library (only when no other code set one).
+QApplication* AppTestApplication();
+
+#endif
