@@ -9,6 +9,8 @@
 
 #include "ApplicationStorage.h"
 #include "BaseData.h"
+#include "GlobalStorage.h"
+#include "MessageServer.h"
 #include "QtUtilSpacer.h"
 
 StandardDialog::StandardDialog(QWidget* parent, GlobalStorage* storage, unsigned int flags)
@@ -42,6 +44,9 @@ StandardDialog::StandardDialog(QWidget* parent, GlobalStorage* storage, unsigned
 StandardDialog::~StandardDialog()
 {
     SavePosition();
+    // A panel registered with its view's bus must not be called once gone.
+    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_MessageServer)
+        m_p_GlobalStorage->m_p_MessageServer->RemoveMessageReceiver(this);
 }
 
 void StandardDialog::ClosePressed()

@@ -1,0 +1,211 @@
+#include "ApplicationFrame.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ApplicationStorage.h"
+#include "AutosaveBox.h"
+#include "AutosaveInfoDialog.h"
+#include "BaseData.h"
+#include "IconLibrary.h"
+#include "IconLibraryMemoryData.h"
+#include "MainFrame.h"
+#include "QtUtility.h"
+#include "SettingsBox.h"
+
+ApplicationFrame::ApplicationFrame(QApplication* application)
+{
+    m_p_Storage = new ApplicationStorage();
+    m_p_Storage->m_p_IconLibrary = new IconLibrary(IconLibraryMemoryData, IconLibraryMemoryDataSize);
+    m_p_Storage->m_p_QtUtility = new QtUtility();
+    m_p_Storage->m_p_ApplicationFrame = this;
+    m_p_Storage->m_p_Application = application;
+    g_Application = m_p_Storage;
+
+    LoadBaseData();
+    LoadTranslator();
+    CalculateTempDirectory();
+
+    // Only the path through Terminate ends the program (after the settings).
+    if (application)
+        application->setQuitOnLastWindowClosed(false);
+
+    m_p_SettingsBox = new SettingsBox(nullptr, nullptr);
+    m_p_AutosaveBox = new AutosaveBox(nullptr);
+    if (m_p_AutosaveBox->GetNumberOfFiles() > 0) {
+        bool tell = true;
+        m_p_Storage->m_p_BaseData->GetValue(QString("AutosaveTellAtStartup"), tell);
+        if (tell) {
+            m_p_AutosaveInfoDialog = new AutosaveInfoDialog(nullptr);
+            m_p_AutosaveInfoDialog->show();
+        }
+    }
+}
+
+ApplicationFrame::~ApplicationFrame()
+{
+    delete m_p_AutosaveInfoDialog;
+    delete m_p_AutosaveBox;
+    delete m_p_SettingsBox;
+    m_l_MainFrames.clear();
+    m_i_Count = 0;
+    if (m_p_Storage->m_p_Application && m_p_Storage->m_p_Translator)
+        m_p_Storage->m_p_Application->removeTranslator(m_p_Storage->m_p_Translator);
+    delete m_p_Storage->m_p_Translator;
+    delete m_p_Storage->m_p_BaseData;
+    delete m_p_Storage->m_p_QtUtility;
+    delete m_p_Storage->m_p_IconLibrary;
+    if (g_Application == m_p_Storage)
+        g_Application = nullptr;
+    delete m_p_Storage;
+}
+
+void ApplicationFrame::LoadBaseData()
+{
+    m_p_Storage->m_p_BaseData = new BaseData(BaseData::CalculateFilename("Tessel"));
+}
+
+void ApplicationFrame::LoadTranslator()
+{
+    QTranslator* translator = new QTranslator();
+    m_p_Storage->m_p_Translator = translator;
+
+    QString name;
+    const QString locale = QLocale::system().name();
+    if (locale.length() >= 2) {
+        name = "Tessel_" + locale + ".qm";
+    } else {
+        const char* language = std::getenv("RC_LANG");
+        if (language)
+            name = "Tessel_" + QString::fromLocal8Bit(language).left(2) + ".qm";
+    }
+    bool loaded = !name.isEmpty() && translator->load(name, ".");
+    if (loaded)
+        m_qs_TranslationFile = name;
+    if (!loaded && m_p_Storage->m_p_BaseData) {
+        QString file;
+        if (m_p_Storage->m_p_BaseData->GetValue(QString("LanguageFilename"), file) && !file.isEmpty()) {
+            loaded = translator->load(file, "/");
+            if (loaded)
+                m_qs_TranslationFile = file;
+        }
+    }
+    if (loaded && m_p_Storage->m_p_Application) {
+        m_p_Storage->m_p_Application->installTranslator(translator);
+        m_b_TranslatorInstalled = true;
+    }
+}
+
+bool ApplicationFrame::IsSafeDirectory(const QString& path)
+{
+    struct stat st;
+    const QByteArray name = QFile::encodeName(path);
+    if (lstat(name.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid();
+}
+
+QString ApplicationFrame::MakePrivateTempDirectory()
+{
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + "/tessel-XXXXXX");
+    if (!mkdtemp(pattern.data()))
+        return QString();
+    return QFile::decodeName(pattern);
+}
+
+void ApplicationFrame::CalculateTempDirectory()
+{
+    QString dir;
+    if (m_p_Storage->m_p_BaseData)
+        m_p_Storage->m_p_BaseData->GetValue(QString("TempDirectory"), dir);
+    if (dir.isEmpty()) {
+        const char* home = std::getenv("HOME");
+        if (home) {
+            dir = QFile::decodeName(home);
+        } else {
+            char buffer[4096];
+            dir = getcwd(buffer, sizeof buffer) ? QFile::decodeName(buffer) : QString(".");
+        }
+        dir += "/.tessel";
+    }
+    // Private to the user: snapshots, autosaves and the kernels live here.
+    const QByteArray name = QFile::encodeName(dir);
+    if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        std::fprintf(stderr, "Tessel: cannot create the temporary directory %s: %s\n", name.constData(),
+                     std::strerror(errno));
+    if (!IsSafeDirectory(dir)) {
+        const QString fallback = MakePrivateTempDirectory();
+        std::fprintf(stderr,
+                     "Tessel: the temporary directory %s is not a directory of this user; using %s instead\n",
+                     name.constData(), QFile::encodeName(fallback).constData());
+        if (!fallback.isEmpty())
+            dir = fallback;
+    }
+    m_p_Storage->m_qs_TempDirectory = dir;
+}
+
+void ApplicationFrame::AddMainFrame(MainFrame* window)
+{
+    m_l_MainFrames.append(window);
+    ++m_i_Count;
+}
+
+void ApplicationFrame::RemoveMainFrame(MainFrame* window)
+{
+    const int index = m_l_MainFrames.indexOf(window);
+    if (index >= 0) {
+        m_l_MainFrames.removeAt(index);
+        --m_i_Count;
+    }
+    if (m_i_Count == 0)
+        Terminate();
+}
+
+void ApplicationFrame::ExitCall(MainFrame*)
+{
+    if (m_b_Terminating)
+        return;
+    for (int i = m_l_MainFrames.count() - 1; i >= 0; --i)
+        if (!m_l_MainFrames[i]->ConfirmClose())
+            return;
+    m_b_Terminating = true;
+    for (MainFrame* window : m_l_MainFrames)
+        window->hide();
+    // The windows are deleted from the event loop, never inside the menu
+    // command of one of them.
+    QTimer::singleShot(0, [this]() {
+        while (!m_l_MainFrames.isEmpty()) {
+            MainFrame* window = m_l_MainFrames.takeLast();
+            --m_i_Count;
+            delete window;
+        }
+        m_b_Terminating = false;
+        Terminate();
+    });
+}
+
+void ApplicationFrame::Terminate()
+{
+    if (m_p_Storage && m_p_Storage->m_p_BaseData)
+        m_p_Storage->m_p_BaseData->SaveFile();
+    if (m_TerminateHandler)
+        m_TerminateHandler();
+    else
+        QCoreApplication::exit(0);
+}
+
+void ApplicationFrame::OpenSettingsBox()
+{
+    if (m_p_SettingsBox)
+        m_p_SettingsBox->show();
+}

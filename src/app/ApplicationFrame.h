@@ -1,0 +1,72 @@
+#ifndef TESSEL_APPLICATIONFRAME_H
+#define TESSEL_APPLICATIONFRAME_H
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class ApplicationStorage;
+class AutosaveBox;
+class AutosaveInfoDialog;
+class MainFrame;
+class QApplication;
+class SettingsBox;
+
+// The application object: fills the global services record, keeps the
+// process's settings and autosave dialogs and the list of main windows, and
+// ends the program when the last window is gone.
+class ApplicationFrame
+{
+public:
+    explicit ApplicationFrame(QApplication* application);
+    // Deletes what the constructor made; reached after the event loop ended.
+    ~ApplicationFrame();
+
+    void AddMainFrame(MainFrame* window);
+    // Takes the window off the list; with none left the program ends.
+    void RemoveMainFrame(MainFrame* window);
+    // "Exit All": asks for every changed window, then deletes the windows,
+    // newest first, and ends the program.
+    void ExitCall(MainFrame* window);
+    // Writes the settings when a value changed, then ends the event loop
+    // with status 0.
+    void Terminate();
+    void OpenSettingsBox();
+
+    void LoadBaseData();
+    void LoadTranslator();
+    void CalculateTempDirectory();
+
+    int GetNumberOfMainFrames() const { return m_i_Count; }
+    MainFrame* GetMainFrame(int index) const { return m_l_MainFrames.value(index); }
+    AutosaveBox* GetAutosaveBox() const { return m_p_AutosaveBox; }
+    SettingsBox* GetSettingsBox() const { return m_p_SettingsBox; }
+    AutosaveInfoDialog* GetAutosaveInfoDialog() const { return m_p_AutosaveInfoDialog; }
+    ApplicationStorage* GetStorage() const { return m_p_Storage; }
+    bool IsTranslatorInstalled() const { return m_b_TranslatorInstalled; }
+    QString GetTranslationFile() const { return m_qs_TranslationFile; }
+
+    // Tests replace the end of the program (the default ends the event loop).
+    void SetTerminateHandler(std::function<void()> handler) { m_TerminateHandler = std::move(handler); }
+
+    // The directory the temporary files go to when the configured one cannot
+    // be used safely: a fresh private one. Empty when even that fails.
+    static QString MakePrivateTempDirectory();
+    // True when path is a real directory (no link) owned by this user.
+    static bool IsSafeDirectory(const QString& path);
+
+private:
+    ApplicationStorage* m_p_Storage = nullptr;
+    SettingsBox* m_p_SettingsBox = nullptr;
+    AutosaveBox* m_p_AutosaveBox = nullptr;
+    int m_i_Count = 0;
+    QList<MainFrame*> m_l_MainFrames;
+    AutosaveInfoDialog* m_p_AutosaveInfoDialog = nullptr;
+    bool m_b_TranslatorInstalled = false;
+    QString m_qs_TranslationFile;
+    bool m_b_Terminating = false;
+    std::function<void()> m_TerminateHandler;
+};
+
+#endif

@@ -1,0 +1,984 @@
+#include "MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "AboutBox.h"
+#include "ApplicationFrame.h"
+#include "ApplicationStorage.h"
+#include "Autosave.h"
+#include "AutosaveBox.h"
+#include "DrawingArea.h"
+#include "FileLoader.h"
+#include "FileLoaderOptions.h"
+#include "GlobalStorage.h"
+#include "Hardcopy.h"
+#include "IconLibrary.h"
+#include "ImageFrame.h"
+#include "ImageInfoBox.h"
+#include "MessageServer.h"
+#include "NewImageBox.h"
+#include "PictureUpdateConnection.h"
+#include "PixelBuffer.h"
+#include "QUToolButton.h"
+#include "Selection.h"
+#include "SnapshotBox.h"
+#include "StatusBar.h"
+#include "TesselFileWriter.h"
+#include "TracerBox.h"
+#include "Undo.h"
+#include "Zoom.h"
+
+namespace {
+PanelFactory* g_p_PanelFactory = nullptr;
+
+// The structures of the window's document section, in their fixed order;
+// all but the last are written by the panel of that class name.
+const char* const k_SectionNames[] = {"MotiveBox", "GridBox", "ColorSelectBox", "RedEyeBox",
+                                      "FilterBox", "PaintBox", "GraphikBox", "RotationBox",
+                                      "CorrectionBox", "BlendBox", "EffectBox", "ImageInfo"};
+} // namespace
+
+void MainFrame::SetPanelFactory(PanelFactory* factory)
+{
+    g_p_PanelFactory = factory;
+}
+
+PanelFactory* MainFrame::GetPanelFactory()
+{
+    return g_p_PanelFactory;
+}
+
+MainFrame::MainFrame(QWidget* parent, QApplication* application, ApplicationFrame* frame)
+    : QMainWindow(parent, Qt::Window)
+{
+    setObjectName("MainFrameFrame");
+    CreateSimple(application, frame);
+    DoChangedProcessing();
+}
+
+MainFrame::MainFrame(QWidget* parent, QApplication* application, ApplicationFrame* frame, int width, int height)
+    : QMainWindow(parent, Qt::Window)
+{
+    setObjectName("MainFrameFrame");
+    CreateSimple(application, frame);
+    m_p_ImageFrame->ReplacePixelbuffer(new PixelBuffer(width, height, 32, true, true, true));
+    DoChangedProcessing();
+}
+
+MainFrame::~MainFrame()
+{
+    if (m_i_TimerId)
+        killTimer(m_i_TimerId);
+    delete m_p_Autosave;
+    m_p_Autosave = nullptr;
+    if (m_p_ParentLink) {
+        m_p_ParentLink->TellChildTerminate();
+        m_p_ParentLink->RemoveChildCallback();
+        m_p_ParentLink = nullptr;
+    }
+    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_MessageServer)
+        m_p_GlobalStorage->m_p_MessageServer->RemoveMessageReceiver(this);
+
+    // The panels go before the view: they hold its record and are
+    // registered with its message bus. Their positions are recorded as
+    // they are deleted.
+    QWidget** panels[] = {&m_p_ColorSelectBox, &m_p_ManipulationBox, &m_p_RotationBox, &m_p_ZoomBox,
+                          &m_p_GraphikBox, &m_p_PaintBox, reinterpret_cast<QWidget**>(&m_p_TracerBox),
+                          &m_p_FilterBox, &m_p_MaskBox, reinterpret_cast<QWidget**>(&m_p_AboutBox),
+                          &m_p_GridBox, &m_p_TestObjectBox, &m_p_CorrectionBox, &m_p_RedEyeBox,
+                          &m_p_MotiveBox, &m_p_BlendBox, &m_p_EffectBox,
+                          reinterpret_cast<QWidget**>(&m_p_SnapshotBox),
+                          reinterpret_cast<QWidget**>(&m_p_ImageInfoBox)};
+    for (QWidget** panel : panels) {
+        delete *panel;
+        *panel = nullptr;
+    }
+
+    delete m_p_Undo;
+    m_p_Undo = nullptr;
+    StatusBar* status = nullptr;
+    if (m_p_GlobalStorage) {
+        m_p_GlobalStorage->m_p_Undo = nullptr;
+        status = m_p_GlobalStorage->m_p_StatusBar;
+        m_p_GlobalStorage->m_p_StatusBar = nullptr;
+    }
+    delete m_p_ImageFrame; // with its record and image
+    m_p_ImageFrame = nullptr;
+    m_p_GlobalStorage = nullptr;
+    delete status;
+}
+
+void MainFrame::SetPanel(PanelFactory::PanelKind kind, QWidget* panel)
+{
+    QWidget** fields[PanelFactory::NumberOfPanels] = {
+        &m_p_ColorSelectBox, &m_p_ManipulationBox, &m_p_RotationBox, &m_p_ZoomBox, &m_p_GraphikBox,
+        &m_p_PaintBox, &m_p_FilterBox, &m_p_MaskBox, &m_p_GridBox, &m_p_TestObjectBox,
+        &m_p_CorrectionBox, &m_p_RedEyeBox, &m_p_MotiveBox, &m_p_BlendBox, &m_p_EffectBox};
+    *fields[kind] = panel;
+    if (panel)
+        panel->hide();
+}
+
+QWidget* MainFrame::GetPanel(PanelFactory::PanelKind kind) const
+{
+    QWidget* const panels[PanelFactory::NumberOfPanels] = {
+        m_p_ColorSelectBox, m_p_ManipulationBox, m_p_RotationBox, m_p_ZoomBox, m_p_GraphikBox,
+        m_p_PaintBox, m_p_FilterBox, m_p_MaskBox, m_p_GridBox, m_p_TestObjectBox,
+        m_p_CorrectionBox, m_p_RedEyeBox, m_p_MotiveBox, m_p_BlendBox, m_p_EffectBox};
+    return kind >= 0 && kind < PanelFactory::NumberOfPanels ? panels[kind] : nullptr;
+}
+
+void MainFrame::CreateSimple(QApplication* application, ApplicationFrame* frame)
+{
+    setWindowTitle("Tessel");
+    if (g_Application && g_Application->m_p_IconLibrary) {
+        QPixmap* icon = g_Application->m_p_IconLibrary->GetPixmap("Tessel", IconLibrary::KeyColor);
+        if (icon) {
+            setWindowIcon(QIcon(*icon));
+            delete icon;
+        }
+    }
+    setIconSize(QSize(32, 32));
+
+    m_qs_Filename.clear();
+    m_ImageInfo.Clear();
+    m_ImageInfo.SetImageName("default");
+    m_p_ParentLink = nullptr;
+    m_p_ApplicationFrame = frame;
+
+    m_p_Toolbar = new QToolBar("System", this);
+    m_p_Toolbar->setObjectName("MainFrameToolbar");
+    addToolBar(m_p_Toolbar);
+
+    m_p_ImageFrame = new ImageFrame(this, application, nullptr, 0, 0, 0);
+    m_p_GlobalStorage = m_p_ImageFrame->GetGlobalStorage();
+    connect(m_p_ImageFrame, &ImageFrame::UndoClicked, this, &MainFrame::UndoButtonPressed);
+
+    m_DragAndDrop.SetAcceptType(DragAndDropFilename | DragAndDropImage);
+    setAcceptDrops(true);
+
+    m_p_Undo = new Undo(this, nullptr);
+    m_p_GlobalStorage->m_p_Undo = m_p_Undo;
+
+    // The panels in their fixed order; the shell's own dialogs among them.
+    auto panel = [this](PanelFactory::PanelKind kind) {
+        if (g_p_PanelFactory)
+            SetPanel(kind, g_p_PanelFactory->CreatePanel(kind, this, m_p_GlobalStorage));
+    };
+    panel(PanelFactory::ColorSelectPanel);
+    panel(PanelFactory::ManipulationPanel);
+    panel(PanelFactory::RotationPanel);
+    panel(PanelFactory::ZoomPanel);
+    panel(PanelFactory::GraphikPanel);
+    panel(PanelFactory::PaintPanel);
+    m_p_TracerBox = new TracerBox(this, nullptr);
+    panel(PanelFactory::FilterPanel);
+    panel(PanelFactory::MaskPanel);
+    m_p_AboutBox = new AboutBox(this);
+    panel(PanelFactory::GridPanel);
+    panel(PanelFactory::TestObjectPanel);
+    panel(PanelFactory::CorrectionPanel);
+    panel(PanelFactory::RedEyePanel);
+    panel(PanelFactory::MotivePanel);
+    panel(PanelFactory::BlendPanel);
+    panel(PanelFactory::EffectPanel);
+    m_p_SnapshotBox = new SnapshotBox(this);
+    m_p_ImageInfoBox = new ImageInfoBox(this, m_p_GlobalStorage);
+
+    setCentralWidget(m_p_ImageFrame);
+    CreateMenu();
+
+    m_p_GlobalStorage->m_p_StatusBar = new StatusBar(statusBar());
+    m_p_GlobalStorage->m_p_Application = application;
+
+    const struct { const char* icon; const char* tip; } buttons[7] = {
+        {"Undo", QT_TR_NOOP("Undo")},           {"Redo", QT_TR_NOOP("Redo")},
+        {"ColorSelect", QT_TR_NOOP("Color Selection")}, {"ZoomIn", QT_TR_NOOP("Zoom In")},
+        {"ZoomOut", QT_TR_NOOP("Zoom Out")},    {"Snapshot", QT_TR_NOOP("Snapshot")},
+        {"Hardcopy", QT_TR_NOOP("Grab Image")}};
+    for (int i = 0; i < 7; ++i) {
+        m_p_ToolButtons[i] = new QUToolButton(m_p_Toolbar, buttons[i].icon, tr(buttons[i].tip), 0);
+        m_p_Toolbar->addWidget(m_p_ToolButtons[i]);
+    }
+    connect(m_p_ToolButtons[0], &QToolButton::pressed, this, &MainFrame::UndoButtonPressed);
+    connect(m_p_ToolButtons[1], &QToolButton::pressed, this, &MainFrame::RedoButtonPressed);
+    SetUndoMenu();
+    connect(m_p_ToolButtons[2], &QToolButton::pressed, this, &MainFrame::ColorSelectMenu);
+    connect(m_p_ToolButtons[3], &QToolButton::pressed, this, &MainFrame::ZoomInAccelPressed);
+    connect(m_p_ToolButtons[4], &QToolButton::pressed, this, &MainFrame::ZoomOutAccelPressed);
+    connect(m_p_Undo, &Undo::IconSelected, this, &MainFrame::UndoIconSelected);
+    connect(m_p_ToolButtons[5], &QToolButton::pressed, this, &MainFrame::SnapshotPressed);
+    connect(m_p_ToolButtons[6], &QToolButton::pressed, this, &MainFrame::HardcopyPressed);
+    connect(m_p_ImageInfoBox, &ImageInfoBox::InformationChanged, this, &MainFrame::ImageInformationChanged);
+
+    m_p_GlobalStorage->m_p_MessageServer->AddMessageReceiver(OnMessageReceiveCB, this, "ImageChanged");
+
+    resize(400, 500);
+
+    const struct { Qt::Key key; void (MainFrame::*slot)(); } keys[] = {
+        {Qt::Key_Less, &MainFrame::ZoomOutAccelPressed}, {Qt::Key_Greater, &MainFrame::ZoomInAccelPressed},
+        {Qt::Key_7, &MainFrame::RotateLeftPressed},      {Qt::Key_8, &MainFrame::Rotate180Pressed},
+        {Qt::Key_9, &MainFrame::RotateRightPressed},     {Qt::Key_Up, &MainFrame::KeyUpPressed},
+        {Qt::Key_Down, &MainFrame::KeyDownPressed},      {Qt::Key_Left, &MainFrame::KeyLeftPressed},
+        {Qt::Key_Right, &MainFrame::KeyRightPressed}};
+    for (const auto& k : keys) {
+        QShortcut* shortcut = new QShortcut(QKeySequence(k.key), this);
+        connect(shortcut, &QShortcut::activated, this, k.slot);
+        m_l_Keys.append(shortcut);
+    }
+
+    m_p_Autosave = new Autosave(this);
+    m_i_TimerId = startTimer(1000);
+
+    UpdateImageSize();
+    m_p_ImageInfoBox->SetImageInfo(&m_ImageInfo);
+}
+
+void MainFrame::CreateMenu()
+{
+    m_p_NewImageMenu = new QMenu(tr("New Image"), this);
+    m_p_NewImageMenu->addAction(tr("Load File"), this, &MainFrame::NewFileLoad);
+    m_p_NewImageMenu->addAction(tr("Create Empty"), this, &MainFrame::NewFileBlank);
+
+    m_p_FileMenu = new QMenu(tr("File"), this);
+    m_p_FileMenu->addMenu(m_p_NewImageMenu);
+    m_p_FileMenu->addSeparator();
+    m_p_FileMenu->addAction(tr("Load Image"), this, qOverload<>(&MainFrame::LoadFile));
+    m_p_FileMenu->addAction(tr("Save Image"), this, qOverload<>(&MainFrame::SaveFile));
+    m_p_FileMenu->addSeparator();
+    m_p_FileMenu->addAction(tr("Snapshots"), this, &MainFrame::SnapshotBoxMenu);
+    if (m_p_ApplicationFrame && m_p_ApplicationFrame->GetAutosaveBox()
+        && m_p_ApplicationFrame->GetAutosaveBox()->GetNumberOfFiles() > 0)
+        m_p_FileMenu->addAction(tr("Automatic saved Images"), this, &MainFrame::AutosaveBoxMenu);
+    m_p_FileMenu->addSeparator();
+    m_p_FileMenu->addAction(tr("Close Image"), this, &MainFrame::CloseFile);
+    m_p_FileMenu->addSeparator();
+    m_p_FileMenu->addAction(tr("Exit All"), this, &MainFrame::ExitFile);
+
+    m_p_WorkMenu = new QMenu(tr("Work"), this);
+    m_p_WorkMenu->addAction(tr("Manipulate"), this, &MainFrame::ManipulationBoxMenu);
+    m_p_WorkMenu->addAction(tr("Rotate"), this, &MainFrame::RotationBoxMenu);
+    m_p_WorkMenu->addAction(tr("Graphic"), this, &MainFrame::GraphikBoxMenu);
+    m_p_WorkMenu->addAction(tr("Paint"), this, &MainFrame::PaintBoxMenu);
+    m_p_WorkMenu->addAction(tr("Filter"), this, &MainFrame::FilterBoxMenu);
+    m_p_WorkMenu->addAction(tr("Correction"), this, &MainFrame::CorrectionBoxMenu);
+    m_p_WorkMenu->addAction(tr("Red Eye Reduction"), this, &MainFrame::RedEyeBoxMenu);
+    m_p_WorkMenu->addAction(tr("Motive"), this, &MainFrame::MotiveBoxMenu);
+    m_p_WorkMenu->addAction(tr("Blend"), this, &MainFrame::BlendBoxMenu);
+    m_p_WorkMenu->addAction(tr("Effects"), this, &MainFrame::EffectBoxMenu);
+
+    m_p_ViewMenu = new QMenu(tr("View"), this);
+    m_p_ViewMenu->addAction(tr("Zoom"), this, &MainFrame::ZoomBoxMenu);
+    m_p_ViewMenu->addAction(tr("Mask"), this, &MainFrame::MaskBoxMenu);
+    m_p_ViewMenu->addAction(tr("Color Selection"), this, &MainFrame::ColorSelectMenu);
+    m_p_ViewMenu->addAction(tr("Grid"), this, &MainFrame::GridBoxMenu);
+    m_p_ViewMenu->addSeparator();
+    m_p_ViewMenu->addAction(tr("Image Details"), this, &MainFrame::ImageInfoBoxMenu);
+
+    m_p_OptionsMenu = new QMenu(tr("Options"), this);
+    m_p_OptionsMenu->addAction(tr("Settings"), this, &MainFrame::SettingsMenu);
+
+    m_p_UndoMenu = new QMenu(tr("Undo"), this);
+    m_p_UndoAction = m_p_UndoMenu->addAction(tr("Undo"), this, &MainFrame::UndoMenu);
+    m_p_UndoMenu->addAction(tr("Show Undo Buffers"), this, &MainFrame::UndoSelectionMenu);
+
+    m_p_HelpMenu = new QMenu(tr("Help"), this);
+    m_p_HelpMenu->addAction(tr("About Tessel"), this, &MainFrame::About);
+
+    for (QMenu* menu : {m_p_FileMenu, m_p_WorkMenu, m_p_ViewMenu, m_p_OptionsMenu, m_p_UndoMenu, m_p_HelpMenu})
+        menuBar()->addMenu(menu);
+}
+
+QUToolButton* MainFrame::GetToolButton(int index) const
+{
+    return index >= 0 && index < 7 ? m_p_ToolButtons[index] : nullptr;
+}
+
+QApplication* MainFrame::GetApplication() const
+{
+    return m_p_GlobalStorage ? m_p_GlobalStorage->m_p_Application : nullptr;
+}
+
+void MainFrame::AddToToolbar(QWidget* widget)
+{
+    if (widget)
+        m_p_Toolbar->addWidget(widget);
+}
+
+// ---- events
+
+void MainFrame::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_i_TimerId) {
+        QMainWindow::timerEvent(event);
+        return;
+    }
+    Selection* selection = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_Selection : nullptr;
+    if (selection && selection->IsInSelection())
+        return;
+    if (m_p_Autosave)
+        m_p_Autosave->TimerEvent();
+}
+
+void MainFrame::closeEvent(QCloseEvent* event)
+{
+    // The window is deleted from the event loop, not inside its own handler.
+    event->ignore();
+    CloseFile();
+}
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_DragAndDrop.IsEventAcceptable(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainFrame::dragMoveEvent(QDragMoveEvent*)
+{
+}
+
+void MainFrame::dropEvent(QDropEvent* event)
+{
+    const int type = m_DragAndDrop.GetEventType(event);
+    if (type == DragAndDropFilename) {
+        const QString name = m_DragAndDrop.GetFilename(event);
+        if (name.isEmpty())
+            return;
+        FileLoaderOptions options;
+        PixelBuffer* image = LoadWithSection(name, options);
+        if (image) {
+            ReplaceNewImage(image, name);
+            TakeImageName(name, &options);
+        }
+        event->acceptProposedAction();
+    } else if (type == DragAndDropImage) {
+        PixelBuffer* image = m_DragAndDrop.GetPixelBuffer(event);
+        if (!image)
+            return;
+        DrawingArea* area = m_p_GlobalStorage->m_p_DrawingArea;
+        const QPoint local = area->mapFromGlobal(mapToGlobal(event->position().toPoint()));
+        int x = 0;
+        int y = 0;
+        m_p_GlobalStorage->m_p_Zoom->GetBufferCoordinate(local.x(), local.y(), x, y);
+        if (m_p_MotiveBox && g_p_PanelFactory) {
+            ShowPanel(m_p_MotiveBox);
+            g_p_PanelFactory->AddImageToWorkArea(m_p_MotiveBox, image, x, y);
+        } else {
+            delete image;
+        }
+        event->acceptProposedAction();
+    }
+}
+
+// ---- closing
+
+bool MainFrame::ConfirmClose()
+{
+    if (!m_b_Modified)
+        return true;
+    QMessageBox box(this);
+    box.setWindowTitle(tr("Tessel: Close Image"));
+    box.setText(tr("The image has been changed since it was loaded or saved. Save it?"));
+    QPushButton* save = box.addButton(tr("Save"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == discard)
+        return true;
+    if (box.clickedButton() == save)
+        return AskAndSave() == 0;
+    return false;
+}
+
+void MainFrame::ScheduleClose()
+{
+    if (m_b_Closing)
+        return;
+    m_b_Closing = true;
+    hide();
+    QPointer<MainFrame> self(this);
+    ApplicationFrame* frame = m_p_ApplicationFrame;
+    QTimer::singleShot(0, [self, frame]() {
+        if (!self)
+            return;
+        MainFrame* window = self.data();
+        delete window;
+        if (frame)
+            frame->RemoveMainFrame(window);
+    });
+}
+
+void MainFrame::CloseFile()
+{
+    if (m_b_Closing || !ConfirmClose())
+        return;
+    ScheduleClose();
+}
+
+void MainFrame::ExitFile()
+{
+    if (m_p_ApplicationFrame)
+        m_p_ApplicationFrame->ExitCall(this);
+}
+
+// ---- panels and dialogs
+
+void MainFrame::ShowPanel(QWidget* panel)
+{
+    if (panel)
+        panel->show();
+}
+
+void MainFrame::About() { ShowPanel(m_p_AboutBox); }
+void MainFrame::ManipulationBoxMenu() { ShowPanel(m_p_ManipulationBox); }
+void MainFrame::RotationBoxMenu() { ShowPanel(m_p_RotationBox); }
+void MainFrame::GraphikBoxMenu() { ShowPanel(m_p_GraphikBox); }
+void MainFrame::PaintBoxMenu() { ShowPanel(m_p_PaintBox); }
+void MainFrame::ZoomBoxMenu() { ShowPanel(m_p_ZoomBox); }
+void MainFrame::ColorSelectMenu() { ShowPanel(m_p_ColorSelectBox); }
+void MainFrame::FilterBoxMenu() { ShowPanel(m_p_FilterBox); }
+void MainFrame::MaskBoxMenu() { ShowPanel(m_p_MaskBox); }
+void MainFrame::GridBoxMenu() { ShowPanel(m_p_GridBox); }
+void MainFrame::CorrectionBoxMenu() { ShowPanel(m_p_CorrectionBox); }
+void MainFrame::MotiveBoxMenu() { ShowPanel(m_p_MotiveBox); }
+void MainFrame::EffectBoxMenu() { ShowPanel(m_p_EffectBox); }
+void MainFrame::SnapshotBoxMenu() { ShowPanel(m_p_SnapshotBox); }
+void MainFrame::ImageInfoBoxMenu() { ShowPanel(m_p_ImageInfoBox); }
+void MainFrame::TestObjectBoxMenu() { ShowPanel(m_p_TestObjectBox); }
+
+void MainFrame::RedEyeBoxMenu()
+{
+    ShowPanel(m_p_RedEyeBox);
+    if (m_p_RedEyeBox && g_p_PanelFactory)
+        g_p_PanelFactory->Activate(m_p_RedEyeBox);
+}
+
+void MainFrame::BlendBoxMenu()
+{
+    ShowPanel(m_p_BlendBox);
+    if (m_p_BlendBox && g_p_PanelFactory)
+        g_p_PanelFactory->Activate(m_p_BlendBox);
+}
+
+void MainFrame::SettingsMenu()
+{
+    if (m_p_ApplicationFrame)
+        m_p_ApplicationFrame->OpenSettingsBox();
+}
+
+void MainFrame::AutosaveBoxMenu()
+{
+    if (g_Application && g_Application->m_p_ApplicationFrame)
+        ShowPanel(g_Application->m_p_ApplicationFrame->GetAutosaveBox());
+}
+
+void MainFrame::TracerBoxMenu()
+{
+    ShowPanel(m_p_TracerBox);
+}
+
+void MainFrame::HardcopyPressed()
+{
+    Hardcopy* hardcopy = new Hardcopy(m_p_GlobalStorage);
+    hardcopy->DoHardcopy();
+    delete hardcopy;
+}
+
+// ---- undo
+
+void MainFrame::SetUndoMenu()
+{
+    QString text;
+    bool enabled = true;
+    if (m_p_Undo->IsUndoPossible()) {
+        text = tr("Undo");
+    } else if (m_p_Undo->IsRedoPossible()) {
+        text = tr("Redo");
+    } else {
+        text = "----";
+        enabled = false;
+    }
+    m_p_ImageFrame->SetUndoText(text);
+    if (m_p_UndoAction) {
+        m_p_UndoAction->setText(text);
+        m_p_UndoAction->setEnabled(enabled);
+    }
+    if (m_p_ToolButtons[0])
+        m_p_ToolButtons[0]->setEnabled(m_p_Undo->IsUndoPossible());
+    if (m_p_ToolButtons[1])
+        m_p_ToolButtons[1]->setEnabled(m_p_Undo->IsRedoPossible());
+}
+
+void MainFrame::AfterUndo(bool sizeChanged)
+{
+    m_b_Modified = true;
+    if (sizeChanged) {
+        m_p_ImageFrame->ChangeImageDimensions();
+        m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageResize", nullptr);
+    }
+    SetUndoMenu();
+    UpdateImageSize();
+}
+
+void MainFrame::UndoButtonPressed()
+{
+    bool sizeChanged = false;
+    if (!m_p_Undo->IsUndoPossible())
+        return;
+    m_p_Undo->DoUndo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
+    m_p_ImageFrame->RedrawAll(false);
+    AfterUndo(sizeChanged);
+}
+
+void MainFrame::RedoButtonPressed()
+{
+    bool sizeChanged = false;
+    if (!m_p_Undo->IsRedoPossible())
+        return;
+    m_p_Undo->DoRedo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
+    m_p_ImageFrame->RedrawAll(false);
+    AfterUndo(sizeChanged);
+}
+
+void MainFrame::UndoMenu()
+{
+    bool sizeChanged = false;
+    if (m_p_Undo->IsUndoPossible())
+        m_p_Undo->DoUndo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
+    else if (m_p_Undo->IsRedoPossible())
+        m_p_Undo->DoRedo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
+    else
+        return;
+    m_p_ImageFrame->RedrawAll(false);
+    AfterUndo(sizeChanged);
+}
+
+void MainFrame::UndoIconSelected(int index)
+{
+    bool sizeChanged = false;
+    m_p_Undo->DoUndo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged, index);
+    m_p_ImageFrame->RedrawAll(false);
+    AfterUndo(sizeChanged);
+}
+
+void MainFrame::UndoSelectionMenu()
+{
+    m_p_Undo->ShowSelectionBox();
+}
+
+// ---- keys
+
+void MainFrame::ZoomInAccelPressed()
+{
+    if (m_p_ZoomBox && g_p_PanelFactory)
+        g_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, true);
+}
+
+void MainFrame::ZoomOutAccelPressed()
+{
+    if (m_p_ZoomBox && g_p_PanelFactory)
+        g_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, false);
+}
+
+void MainFrame::RotateLeftPressed()
+{
+    if (m_p_RotationBox && g_p_PanelFactory)
+        g_p_PanelFactory->Rotate(m_p_RotationBox, 270);
+}
+
+void MainFrame::RotateRightPressed()
+{
+    if (m_p_RotationBox && g_p_PanelFactory)
+        g_p_PanelFactory->Rotate(m_p_RotationBox, 90);
+}
+
+void MainFrame::Rotate180Pressed()
+{
+    if (m_p_RotationBox && g_p_PanelFactory)
+        g_p_PanelFactory->Rotate(m_p_RotationBox, 180);
+}
+
+void MainFrame::KeyUpPressed() { m_p_ImageFrame->ScrollbarShortcut(true, false, false, false); }
+void MainFrame::KeyDownPressed() { m_p_ImageFrame->ScrollbarShortcut(false, true, false, false); }
+void MainFrame::KeyLeftPressed() { m_p_ImageFrame->ScrollbarShortcut(false, false, true, false); }
+void MainFrame::KeyRightPressed() { m_p_ImageFrame->ScrollbarShortcut(false, false, false, true); }
+
+// ---- change processing and image information
+
+void* MainFrame::OnMessageReceiveCB(void* receiver, QString name, void* data)
+{
+    return receiver ? static_cast<MainFrame*>(receiver)->OnMessageReceive(name, data) : nullptr;
+}
+
+void* MainFrame::OnMessageReceive(QString name, void*)
+{
+    if (name == "ImageChanged") {
+        m_b_Modified = true;
+        DoChangedProcessing();
+        UpdateImageSize();
+    }
+    return nullptr;
+}
+
+void MainFrame::DoChangedProcessing()
+{
+    m_p_Undo->SaveBufferToUndo(m_p_ImageFrame->GetActualPixelBuffer());
+    SetUndoMenu();
+}
+
+void MainFrame::UpdateImageSize()
+{
+    PixelBuffer* image = m_p_ImageFrame->GetActualPixelBuffer();
+    if (image && m_p_ImageInfoBox)
+        m_p_ImageInfoBox->SetSize(image->GetWidth(), image->GetHeight());
+}
+
+void MainFrame::TakeImageName(QString name, FileLoaderOptions* options)
+{
+    if (m_ImageInfo.m_qs_ImageName.isEmpty())
+        m_ImageInfo.SetImageName(FileLoader::GetPureName(name));
+    if (options && options->IsExifInfoValid())
+        m_ImageInfo.SetExifInfo(options->GetExifInfo());
+    m_p_SnapshotBox->SetImageName(m_ImageInfo.m_qs_ImageName);
+    m_p_ImageInfoBox->SetImageInfo(&m_ImageInfo);
+    UpdateImageSize();
+}
+
+void MainFrame::ImageInformationChanged()
+{
+    m_p_ImageInfoBox->GetImageInfo(&m_ImageInfo);
+    if (!m_ImageInfo.m_qs_ImageName.isEmpty())
+        m_p_SnapshotBox->SetImageName(m_ImageInfo.m_qs_ImageName);
+}
+
+// ---- loading
+
+void MainFrame::ZoomToOne()
+{
+    m_p_ImageFrame->SetZoomFactor(1);
+    m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ZoomChanged", nullptr);
+}
+
+void MainFrame::ReplaceNewImage(PixelBuffer* image, QString name)
+{
+    m_p_ImageFrame->ReplacePixelbuffer(image);
+    ZoomToOne();
+    DoChangedProcessing();
+    m_b_Modified = false;
+    setWindowTitle(name);
+    m_qs_Filename = name;
+}
+
+int MainFrame::LoadImage(QString name)
+{
+    if (name.isEmpty())
+        return -1;
+    FileLoader* loader = new FileLoader(this);
+    m_ImageInfo.Clear();
+    FileLoaderOptions options;
+    PixelBuffer* image = loader->LoadFile(name, &options);
+    if (image)
+        m_p_ImageFrame->ReplacePixelbuffer(image);
+    TakeImageName(name, &options);
+    ZoomToOne();
+    DoChangedProcessing();
+    delete loader;
+    setWindowTitle(name);
+    return 0;
+}
+
+PixelBuffer* MainFrame::LoadWithSection(QString name, FileLoaderOptions& options)
+{
+    // The section is read into this window only when the document loads
+    // whole; a failed load leaves the image and the panels as they were.
+    FileLoader* loader = new FileLoader(this);
+    m_ImageInfo.Clear();
+    options.m_i_MainFrameValid = 1;
+    options.m_p_MainFrame = this;
+    PixelBuffer* image = loader->LoadFile(name, &options);
+    delete loader;
+    return image;
+}
+
+void MainFrame::LoadFile()
+{
+    FileLoader* asker = new FileLoader(this);
+    const QString name = asker->AskForFilename(true, QString());
+    delete asker;
+    if (name.isEmpty())
+        return;
+    if (m_p_GlobalStorage->m_p_Selection)
+        m_p_GlobalStorage->m_p_Selection->DeactivateSelection();
+    FileLoaderOptions options;
+    PixelBuffer* image = LoadWithSection(name, options);
+    if (image) {
+        ReplaceNewImage(image, name);
+        TakeImageName(name, &options);
+    }
+}
+
+void MainFrame::NewFileLoad()
+{
+    FileLoader* asker = new FileLoader(this);
+    const QString name = asker->AskForFilename(true, QString());
+    delete asker;
+    if (name.isEmpty())
+        return;
+    MainFrame* window = new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, 100, 100);
+    FileLoader* loader = new FileLoader(this);
+    FileLoaderOptions options;
+    options.m_i_MainFrameValid = 1;
+    options.m_p_MainFrame = window;
+    PixelBuffer* image = loader->LoadFile(name, &options);
+    delete loader;
+    if (m_p_ApplicationFrame)
+        m_p_ApplicationFrame->AddMainFrame(window);
+    if (image)
+        window->m_p_ImageFrame->ReplacePixelbuffer(image);
+    window->TakeImageName(name, &options);
+    window->DoChangedProcessing();
+    window->setWindowTitle(name);
+    window->m_qs_Filename = name;
+    window->show();
+}
+
+void MainFrame::NewFileBlank()
+{
+    NewImageBox* box = new NewImageBox(this, m_p_GlobalStorage);
+    if (box->exec() == QDialog::Accepted && box->GetWidth() > 0 && box->GetHeight() > 0) {
+        MainFrame* window =
+            new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, box->GetWidth(), box->GetHeight());
+        PixelBuffer* image = window->m_p_ImageFrame->GetActualPixelBuffer();
+        if (image->IsValid()) {
+            if (m_p_ApplicationFrame)
+                m_p_ApplicationFrame->AddMainFrame(window);
+            for (int y = 0; y < image->GetHeight(); ++y)
+                for (int x = 0; x < image->GetWidth(); ++x)
+                    image->Set(x, y, 0xFFFFFF);
+            window->DoChangedProcessing();
+            window->show();
+        } else {
+            delete window;
+            QMessageBox::warning(this, tr("Tessel: Create Empty"), tr("There is not enough memory for an image of this size."));
+        }
+    }
+    delete box;
+}
+
+MainFrame* MainFrame::NewPicture(PixelBuffer* image)
+{
+    if (!image)
+        return nullptr;
+    PixelBuffer* copy = new PixelBuffer(image);
+    if (!copy->IsValid()) {
+        delete copy;
+        return nullptr;
+    }
+    ApplicationFrame* frame = g_Application ? g_Application->m_p_ApplicationFrame : nullptr;
+    QApplication* application = g_Application ? g_Application->m_p_Application : nullptr;
+    MainFrame* window = new MainFrame(nullptr, application, frame, 100, 100);
+    if (frame)
+        frame->AddMainFrame(window);
+    window->m_p_ImageFrame->ReplacePixelbuffer(copy);
+    window->DoChangedProcessing();
+    window->setWindowTitle(QString());
+    window->m_qs_Filename.clear();
+    window->show();
+    return window;
+}
+
+MainFrame* MainFrame::NewPicture(QString name)
+{
+    ApplicationFrame* frame = g_Application ? g_Application->m_p_ApplicationFrame : nullptr;
+    QApplication* application = g_Application ? g_Application->m_p_Application : nullptr;
+    MainFrame* window = new MainFrame(nullptr, application, frame, 100, 100);
+    FileLoader* loader = new FileLoader(nullptr);
+    FileLoaderOptions options;
+    options.m_i_MainFrameValid = 1;
+    options.m_p_MainFrame = window;
+    PixelBuffer* image = loader->LoadFile(name, &options);
+    delete loader;
+    if (!image) {
+        delete window;
+        return nullptr;
+    }
+    if (frame)
+        frame->AddMainFrame(window);
+    window->m_p_ImageFrame->ReplacePixelbuffer(image);
+    window->TakeImageName(name, &options);
+    window->DoChangedProcessing();
+    window->setWindowTitle(name);
+    window->m_qs_Filename = name;
+    window->show();
+    return window;
+}
+
+// ---- saving
+
+int MainFrame::SaveFile(QString name)
+{
+    if (name.isEmpty())
+        return -1;
+    FileLoader* loader = new FileLoader(this);
+    FileLoaderOptions options;
+    options.m_i_MainFrameValid = 1;
+    options.m_p_MainFrame = this;
+    const int result = loader->SaveFile(name, m_p_ImageFrame->GetActualPixelBuffer(), &options);
+    delete loader;
+    return result;
+}
+
+int MainFrame::AskAndSave()
+{
+    FileLoader* asker = new FileLoader(this);
+    const QString name = asker->AskForFilename(false, m_qs_Filename);
+    delete asker;
+    if (name.isEmpty())
+        return -1;
+    if (SaveFile(name) != 0) {
+        QMessageBox::warning(this, tr("Tessel: Save Image"),
+                             tr("The image could not be saved as %1. The file there was left as it was.").arg(name));
+        return -1;
+    }
+    m_b_Modified = false;
+    return 0;
+}
+
+void MainFrame::SaveFile()
+{
+    AskAndSave();
+}
+
+int MainFrame::WriteFile(TesselFileWriter* writer, QString name)
+{
+    // In the order of k_SectionNames.
+    QWidget* const panels[11] = {m_p_MotiveBox, m_p_GridBox, m_p_ColorSelectBox, m_p_RedEyeBox,
+                                 m_p_FilterBox, m_p_PaintBox, m_p_GraphikBox, m_p_RotationBox,
+                                 m_p_CorrectionBox, m_p_BlendBox, m_p_EffectBox};
+    int result = writer->StartStructure(name, "MainFrame");
+    for (int i = 0; i < 11 && result == 0; ++i) {
+        DocumentSection* section = dynamic_cast<DocumentSection*>(panels[i]);
+        if (section) {
+            result = section->WriteFile(writer, k_SectionNames[i]);
+        } else {
+            // A window without that panel still writes its place, so every
+            // document has the same layout.
+            result = writer->StartStructure(k_SectionNames[i], k_SectionNames[i]);
+            if (result == 0)
+                result = writer->FinishStructure();
+        }
+    }
+    if (result == 0)
+        result = m_ImageInfo.WriteFile(writer, "ImageInfo");
+    if (result == 0)
+        result = writer->FinishStructure();
+    return result;
+}
+
+int MainFrame::LoadFile(TesselFileWriter* writer)
+{
+    QWidget* const panels[11] = {m_p_MotiveBox, m_p_GridBox, m_p_ColorSelectBox, m_p_RedEyeBox,
+                                 m_p_FilterBox, m_p_PaintBox, m_p_GraphikBox, m_p_RotationBox,
+                                 m_p_CorrectionBox, m_p_BlendBox, m_p_EffectBox};
+    m_ImageInfo.Clear();
+    QString key;
+    QString value;
+    bool start = false;
+    bool end = false;
+    while (writer->GetValue(key, value, start, end) == 0) {
+        if (end)
+            break;
+        if (!start)
+            continue;
+        int found = -1;
+        for (int i = 0; i < 12; ++i)
+            if (key == k_SectionNames[i] && value == k_SectionNames[i])
+                found = i;
+        if (found == 11) {
+            m_ImageInfo.LoadFile(writer);
+        } else if (found >= 0 && dynamic_cast<DocumentSection*>(panels[found])) {
+            dynamic_cast<DocumentSection*>(panels[found])->LoadFile(writer);
+        } else {
+            writer->SkipStructure();
+        }
+    }
+    return 0;
+}
+
+// ---- snapshots and the parent link
+
+void MainFrame::SnapshotPressed()
+{
+    if (!g_Application)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString dir = g_Application->GetTempDir() + "/Snapshot";
+    FileLoader::MakeDirectory(dir);
+    // The name comes from the user or a document: only a plain file name part.
+    QString part = m_ImageInfo.m_qs_ImageName;
+    part.replace('/', '_');
+    while (part.startsWith('.'))
+        part.remove(0, 1);
+    if (part.isEmpty())
+        part = "default";
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const QString file = QString::asprintf("%s-%04d%02d%02d_%02d%02d%02d.tessel", part.toLocal8Bit().constData(),
+                                           d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+    SaveFile(dir + "/" + file);
+    m_p_SnapshotBox->Update();
+}
+
+void MainFrame::SetParentPicture(PictureUpdateConnection* link)
+{
+    m_p_ParentLink = link;
+    if (!link)
+        return;
+    link->SetChildCallback(Callback(ParentUpdateMessageCB, this));
+    if (!m_p_UpdateAction) {
+        m_p_FileMenu->addSeparator();
+        m_p_UpdateAction = m_p_FileMenu->addAction(tr("Update Parent"), this, &MainFrame::UpdateParentPressed);
+    }
+    m_p_UpdateAction->setVisible(true);
+}
+
+void MainFrame::UpdateParentPressed()
+{
+    if (m_p_ParentLink)
+        m_p_ParentLink->TellChildHasUpdatedImage(m_p_ImageFrame->GetActualPixelBuffer());
+}
+
+void* MainFrame::ParentUpdateMessageCB(void* window, void* message)
+{
+    return window ? static_cast<MainFrame*>(window)->ParentUpdateMessage(message) : nullptr;
+}
+
+void* MainFrame::ParentUpdateMessage(void* message)
+{
+    PictureUpdateMessage* update = static_cast<PictureUpdateMessage*>(message);
+    if (update && update->m_i_Code == 2) {
+        if (m_p_UpdateAction)
+            m_p_UpdateAction->setVisible(false);
+        m_p_ParentLink = nullptr;
+    }
+    return nullptr;
+}

@@ -1,0 +1,206 @@
+#ifndef TESSEL_MAINFRAME_H
+#define TESSEL_MAINFRAME_H
+
+#include <QMainWindow>
+#include <QString>
+
+#include "DocumentSection.h"
+#include "DragAndDrop.h"
+#include "ImageInfo.h"
+#include "PanelFactory.h"
+
+class AboutBox;
+class ApplicationFrame;
+class Autosave;
+class FileLoaderOptions;
+class GlobalStorage;
+class ImageFrame;
+class ImageInfoBox;
+class PictureUpdateConnection;
+class PixelBuffer;
+class QAction;
+class QApplication;
+class QMenu;
+class QShortcut;
+class QToolBar;
+class QUToolButton;
+class SnapshotBox;
+class TesselFileWriter;
+class TracerBox;
+class Undo;
+
+// The main window of one image: its view, undo history, tool panels,
+// toolbar, menus, keys and timer; loading and saving; its document section.
+class MainFrame : public QMainWindow, public DocumentSection
+{
+    Q_OBJECT
+public:
+    MainFrame(QWidget* parent, QApplication* application, ApplicationFrame* frame);
+    MainFrame(QWidget* parent, QApplication* application, ApplicationFrame* frame, int width, int height);
+    ~MainFrame() override;
+
+    // Installed once by the program; windows built without one have no panels.
+    static void SetPanelFactory(PanelFactory* factory);
+    static PanelFactory* GetPanelFactory();
+
+    ImageFrame* GetImageFrame() const { return m_p_ImageFrame; }
+    QWidget* GetColorSelectBox() const { return m_p_ColorSelectBox; }
+    QWidget* GetPanel(PanelFactory::PanelKind kind) const;
+    void AddToToolbar(QWidget* widget);
+    QToolBar* GetSystemToolbar() const { return m_p_Toolbar; }
+    Undo* GetUndo() const { return m_p_Undo; }
+    ImageInfoBox* GetImageInfoBox() const { return m_p_ImageInfoBox; }
+    SnapshotBox* GetSnapshotBox() const { return m_p_SnapshotBox; }
+    Autosave* GetAutosave() const { return m_p_Autosave; }
+    ImageInfo* GetImageInfo() { return &m_ImageInfo; }
+    QString GetFilename() const { return m_qs_Filename; }
+    QUToolButton* GetToolButton(int index) const;
+    QAction* GetUndoAction() const { return m_p_UndoAction; }
+    QMenu* GetFileMenu() const { return m_p_FileMenu; }
+    // True when the image changed since it was built, loaded or saved.
+    bool IsModified() const { return m_b_Modified; }
+
+    static void* OnMessageReceiveCB(void* receiver, QString name, void* data);
+    virtual void* OnMessageReceive(QString name, void* data);
+
+    // Loading.
+    int LoadImage(QString name);
+    void ReplaceNewImage(PixelBuffer* image, QString name);
+    static MainFrame* NewPicture(PixelBuffer* image);
+    static MainFrame* NewPicture(QString name);
+    // Saving: 0, or -1 when nothing was written.
+    int SaveFile(QString name);
+    // The window's document section.
+    int WriteFile(TesselFileWriter* writer, QString name) override;
+    int LoadFile(TesselFileWriter* writer) override;
+
+    void UpdateImageSize();
+    void TakeImageName(QString name, FileLoaderOptions* options);
+    void SetUndoMenu();
+    void SetParentPicture(PictureUpdateConnection* link);
+    static void* ParentUpdateMessageCB(void* window, void* message);
+    void* ParentUpdateMessage(void* message);
+
+    // The Save, Discard or Cancel question for a changed image; true when
+    // the window may go.
+    bool ConfirmClose();
+    // Hides the window and deletes it from the event loop, then takes it off
+    // the application's list. No question asked.
+    void ScheduleClose();
+    // The save dialog, then the save: 0, or -1 when dismissed or failed
+    // (the user is told of a failure).
+    int AskAndSave();
+
+public slots:
+    void About();
+    void LoadFile();
+    void SaveFile();
+    void CloseFile();
+    void ExitFile();
+    void NewFileLoad();
+    void NewFileBlank();
+    void ManipulationBoxMenu();
+    void RotationBoxMenu();
+    void GraphikBoxMenu();
+    void PaintBoxMenu();
+    void ZoomBoxMenu();
+    void ColorSelectMenu();
+    void FilterBoxMenu();
+    void MaskBoxMenu();
+    void GridBoxMenu();
+    void CorrectionBoxMenu();
+    void RedEyeBoxMenu();
+    void MotiveBoxMenu();
+    void BlendBoxMenu();
+    void EffectBoxMenu();
+    void SnapshotBoxMenu();
+    void ImageInfoBoxMenu();
+    void SettingsMenu();
+    void UndoMenu();
+    void UndoSelectionMenu();
+    void AutosaveBoxMenu();
+    void TracerBoxMenu();
+    void TestObjectBoxMenu();
+    void DoChangedProcessing();
+    void UndoIconSelected(int index);
+    void UndoButtonPressed();
+    void RedoButtonPressed();
+    void ZoomInAccelPressed();
+    void ZoomOutAccelPressed();
+    void UpdateParentPressed();
+    void SnapshotPressed();
+    void HardcopyPressed();
+    void RotateLeftPressed();
+    void RotateRightPressed();
+    void Rotate180Pressed();
+    void KeyUpPressed();
+    void KeyDownPressed();
+    void KeyLeftPressed();
+    void KeyRightPressed();
+    void ImageInformationChanged();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void Construct();
+    void CreateSimple(QApplication* application, ApplicationFrame* frame);
+    void CreateMenu();
+    void ShowPanel(QWidget* panel);
+    void AfterUndo(bool sizeChanged);
+    // Loads through FileLoader with this window's section; null on failure.
+    PixelBuffer* LoadWithSection(QString name, FileLoaderOptions& options);
+    void ZoomToOne();
+    QApplication* GetApplication() const;
+    void SetPanel(PanelFactory::PanelKind kind, QWidget* panel);
+
+    ApplicationFrame* m_p_ApplicationFrame = nullptr;
+    ImageFrame* m_p_ImageFrame = nullptr;
+    QWidget* m_p_ColorSelectBox = nullptr;
+    QWidget* m_p_ManipulationBox = nullptr;
+    QWidget* m_p_RotationBox = nullptr;
+    QWidget* m_p_ZoomBox = nullptr;
+    QWidget* m_p_GraphikBox = nullptr;
+    QWidget* m_p_PaintBox = nullptr;
+    GlobalStorage* m_p_GlobalStorage = nullptr;
+    TracerBox* m_p_TracerBox = nullptr;
+    QWidget* m_p_FilterBox = nullptr;
+    QWidget* m_p_MaskBox = nullptr;
+    AboutBox* m_p_AboutBox = nullptr;
+    QWidget* m_p_GridBox = nullptr;
+    QWidget* m_p_TestObjectBox = nullptr;
+    QWidget* m_p_CorrectionBox = nullptr;
+    QWidget* m_p_RedEyeBox = nullptr;
+    QWidget* m_p_BlendBox = nullptr;
+    QWidget* m_p_EffectBox = nullptr;
+    SnapshotBox* m_p_SnapshotBox = nullptr;
+    ImageInfoBox* m_p_ImageInfoBox = nullptr;
+    QToolBar* m_p_Toolbar = nullptr;
+    QUToolButton* m_p_ToolButtons[7] = {};
+    DragAndDrop m_DragAndDrop;
+    QWidget* m_p_MotiveBox = nullptr;
+    QMenu* m_p_UndoMenu = nullptr;
+    QList<QShortcut*> m_l_Keys;
+    QAction* m_p_UndoAction = nullptr;
+    QAction* m_p_UpdateAction = nullptr;
+    QString m_qs_Filename;
+    ImageInfo m_ImageInfo;
+    PictureUpdateConnection* m_p_ParentLink = nullptr;
+    Autosave* m_p_Autosave = nullptr;
+    QMenu* m_p_FileMenu = nullptr;
+    QMenu* m_p_WorkMenu = nullptr;
+    QMenu* m_p_ViewMenu = nullptr;
+    QMenu* m_p_HelpMenu = nullptr;
+    QMenu* m_p_NewImageMenu = nullptr;
+    QMenu* m_p_OptionsMenu = nullptr;
+    Undo* m_p_Undo = nullptr;
+    int m_i_TimerId = 0;
+    bool m_b_Modified = false;
+    bool m_b_Closing = false;
+};
+
+#endif

@@ -1,0 +1,39 @@
+#include <QApplication>
+
+#include "ApplicationFrame.h"
+#include "FileDialog.h"
+#include "MainFrame.h"
+#include "ToolPanelFactory.h"
+#include "TestHooks.h"
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ApplicationFrame* frame = new ApplicationFrame(&application);
+    FileDialog::Install();
+    ToolPanelFactory panels;
+    MainFrame::SetPanelFactory(&panels);
+
+    const QStringList arguments = application.arguments();
+    if (arguments.count() > 1) {
+        for (int i = 1; i < arguments.count(); ++i) {
+            MainFrame* window = new MainFrame(nullptr, &application, frame);
+            frame->AddMainFrame(window);
+            window->LoadImage(arguments[i]);
+            window->show();
+        }
+    } else {
+        MainFrame* window = new MainFrame(nullptr, &application, frame);
+        frame->AddMainFrame(window);
+        window->show();
+    }
+    TestHooks::Install(frame);
+
+    const int result = application.exec();
+    // The windows are gone by now; what remains goes before the application.
+    for (int i = frame->GetNumberOfMainFrames() - 1; i >= 0; --i)
+        delete frame->GetMainFrame(i);
+    MainFrame::SetPanelFactory(nullptr);
+    delete frame;
+    return result;
+}

@@ -1,0 +1,32 @@
+#ifndef TESSEL_BLENDBOX_H
+#define TESSEL_BLENDBOX_H
+
+#include "StandardDialog.h"
+
+#include "DocumentSection.h"
+
+class GlobalStorage;
+class MainFrame;
+class TesselFileWriter;
+
+// The BlendBox tool panel of a main window, built hidden with the window. It
+// keeps its settings in the window's documents under its own name;
+// its controls are not built yet.
+class BlendBox : public StandardDialog, public DocumentSection
+{
+    Q_OBJECT
+public:
+    BlendBox(QWidget* parent, GlobalStorage* storage, MainFrame* window);
+
+    // An empty structure of the panel's own type under the given key.
+    int WriteFile(TesselFileWriter* writer, QString name) override;
+    // Reads the structure whose start line was just read, to its end.
+    int LoadFile(TesselFileWriter* writer) override;
+
+    void DoActivate();
+
+private:
+    MainFrame* m_p_MainFrame;
+};
+
+#endif

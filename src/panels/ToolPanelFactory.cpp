@@ -1,0 +1,77 @@
+#include "ToolPanelFactory.h"
+
+#include "BlendBox.h"
+#include "ColorSelectBox.h"
+#include "CorrectionBox.h"
+#include "EffectBox.h"
+#include "FilterBox.h"
+#include "GraphikBox.h"
+#include "GridBox.h"
+#include "MainFrame.h"
+#include "ManipulationBox.h"
+#include "MaskBox.h"
+#include "MotiveBox.h"
+#include "PaintBox.h"
+#include "PixelBuffer.h"
+#include "RedEyeBox.h"
+#include "RotationBox.h"
+#include "TestObjectBox.h"
+#include "ZoomBox.h"
+
+QWidget* ToolPanelFactory::CreatePanel(PanelKind kind, MainFrame* window, GlobalStorage* storage)
+{
+    switch (kind) {
+    case ColorSelectPanel: return new ColorSelectBox(window, storage);
+    case ManipulationPanel: return new ManipulationBox(window, storage);
+    case RotationPanel: return new RotationBox(window, storage);
+    case ZoomPanel: return new ZoomBox(window, storage);
+    case GraphikPanel: return new GraphikBox(window, storage, window);
+    case PaintPanel: return new PaintBox(window, storage, window);
+    case FilterPanel: return new FilterBox(window, storage, window);
+    case MaskPanel: return new MaskBox(window, storage, window);
+    case GridPanel: return new GridBox(window, storage, window);
+    case TestObjectPanel: return new TestObjectBox(window, storage);
+    case CorrectionPanel: return new CorrectionBox(window, storage);
+    case RedEyePanel: return new RedEyeBox(window, storage);
+    case MotivePanel: return new MotiveBox(window, storage);
+    case BlendPanel: return new BlendBox(window, storage, window);
+    case EffectPanel: return new EffectBox(window, storage, window);
+    case NumberOfPanels: break;
+    }
+    return nullptr;
+}
+
+void ToolPanelFactory::Rotate(QWidget* rotationPanel, int degrees)
+{
+    RotationBox* box = qobject_cast<RotationBox*>(rotationPanel);
+    if (box)
+        box->RotateFixedAngle(degrees);
+}
+
+void ToolPanelFactory::ZoomOneStep(QWidget* zoomPanel, bool zoomIn)
+{
+    ZoomBox* box = qobject_cast<ZoomBox*>(zoomPanel);
+    if (!box)
+        return;
+    if (zoomIn)
+        box->ZoomInOneStep();
+    else
+        box->ZoomOutOneStep();
+}
+
+void ToolPanelFactory::Activate(QWidget* panel)
+{
+    if (RedEyeBox* redEye = qobject_cast<RedEyeBox*>(panel))
+        redEye->DoActivate();
+    else if (BlendBox* blend = qobject_cast<BlendBox*>(panel))
+        blend->DoActivate();
+}
+
+void ToolPanelFactory::AddImageToWorkArea(QWidget* motivePanel, PixelBuffer* image, int x, int y)
+{
+    MotiveBox* box = qobject_cast<MotiveBox*>(motivePanel);
+    if (box)
+        box->AddImageToWorkArea(image, x, y);
+    else
+        delete image;
+}

@@ -1,0 +1,47 @@
+#!/bin/sh
+# Runs the real program in an X server as a user would: opens a photo,
+# checks the screen shows it at zoom 1 from the top-left corner, saves it
+# as a document, opens the document and checks the same pixels are shown.
+set -eu
+tessel="$1"
+picture="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home"
+mkdir -p "$HOME"
+# Leaks that system libraries keep by design are suppressed; their stacks
+# are only recognised when unwound in full.
+supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
+export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
+unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE || true
+
+run() {
+    xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$@"
+}
+
+"$picture" make "$work/photo.png"
+
+echo "== tessel photo.png, saved as out.tessel"
+run TESSEL_TEST_SCREENSHOT="$work/shot1.png" TESSEL_TEST_SAVE_AS="$work/out.tessel" TESSEL_TEST_CLOSE=1 \
+    "$tessel" "$work/photo.png"
+"$picture" compare "$work/photo.png" "$work/shot1.png"
+members="$(tar tzf "$work/out.tessel" | sort | tr '\n' ' ')"
+case "$members" in
+    "ControlFile FILE00000000 "*"Icon.tif ") ;;
+    *) echo "unexpected document members: $members"; exit 1 ;;
+esac
+sections="$(tar xzf "$work/out.tessel" -O ControlFile | sed -n 's/^ \([A-Za-z]*\)=\1{$/\1/p' | tr '\n' ' ')"
+expected="MotiveBox GridBox ColorSelectBox RedEyeBox FilterBox PaintBox GraphikBox RotationBox CorrectionBox BlendBox EffectBox ImageInfo "
+if [ "$sections" != "$expected" ]; then
+    echo "window section holds: $sections"
+    exit 1
+fi
+# Closing the last window wrote the settings.
+test -f "$HOME/.Tessel.rc"
+grep -q '^PaintBox.Position=' "$HOME/.Tessel.rc"
+
+echo "== tessel out.tessel"
+run TESSEL_TEST_SCREENSHOT="$work/shot2.png" TESSEL_TEST_CLOSE=1 "$tessel" "$work/out.tessel"
+"$picture" compare "$work/photo.png" "$work/shot2.png"
+echo "end-to-end: passed"
