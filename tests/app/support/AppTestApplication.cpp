@@ -6,13 +6,19 @@
 #include "IconLibrary.h"
 #include "IconLibraryMemoryData.h"
 
-QApplication* AppTestApplication()
+QApplication* AppTestQApplication()
 {
     static int argc = 1;
     static char name[] = "apptest";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance())
         new QApplication(argc, argv);
+    return qobject_cast<QApplication*>(QApplication::instance());
+}
+
+QApplication* AppTestApplication()
+{
+    AppTestQApplication();
     static ApplicationStorage storage;
     static IconLibrary icons(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     if (!g_Application) {

@@ -7,4 +7,8 @@ class QApplication;
 // with the built-in icon library (only when no other code set one).
 QApplication* AppTestApplication();
 
+// Only the QApplication, for tests that build the application object,
+// which makes the services record itself.
+QApplication* AppTestQApplication();
+
 #endif
