@@ -2,9 +2,11 @@
 // the steady state the ring is full and the new state reuses the buffer of
 // the state it drops. "TenEdits" runs the first ten edits of a window once,
 // for a peak-memory reading under /usr/bin/time -v.
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include "PixelBuffer.h"
+#include "Undo.h"
 #include "UndoStates.h"
 
 namespace {
@@ -36,6 +38,27 @@ void BM_UndoCopyFullRing(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UndoCopyFullRing)->Unit(benchmark::kMillisecond);
+
+// The whole recording step of the history: the copy and the ten thumbnails.
+void BM_UndoHistorySave(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    PixelBuffer* image = Edited();
+    Undo history(nullptr, nullptr);
+    for (int i = 0; i < UndoStates::Capacity; ++i)
+        history.SaveBufferToUndo(image);
+    for (auto _ : state) {
+        image->SetRaw(0, 0, image->Get(0, 0) + 1);
+        history.SaveBufferToUndo(image);
+    }
+}
+BENCHMARK(BM_UndoHistorySave)->Unit(benchmark::kMillisecond);
 
 // After an undo the new state lands on the redo state and reuses it.
 void BM_UndoCopyAfterUndo(benchmark::State& state)
