@@ -108,8 +108,12 @@ void ApplicationFrame::LoadTranslator()
 
 bool ApplicationFrame::IsSafeDirectory(const QString& path)
 {
+    // A trailing "/" would make lstat follow a link.
+    QString plain = path;
+    while (plain.length() > 1 && plain.endsWith('/'))
+        plain.chop(1);
     struct stat st;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = QFile::encodeName(plain);
     if (lstat(name.constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == getuid();

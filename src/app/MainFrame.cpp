@@ -176,9 +176,11 @@ void MainFrame::CreateSimple(QApplication* application, ApplicationFrame* frame)
     m_p_GlobalStorage->m_p_Undo = m_p_Undo;
 
     // The panels in their fixed order; the shell's own dialogs among them.
+    // The window keeps the factory it was built with.
+    m_p_PanelFactory = g_p_PanelFactory;
     auto panel = [this](PanelFactory::PanelKind kind) {
-        if (g_p_PanelFactory)
-            SetPanel(kind, g_p_PanelFactory->CreatePanel(kind, this, m_p_GlobalStorage));
+        if (m_p_PanelFactory)
+            SetPanel(kind, m_p_PanelFactory->CreatePanel(kind, this, m_p_GlobalStorage));
     };
     panel(PanelFactory::ColorSelectPanel);
     panel(PanelFactory::ManipulationPanel);
@@ -381,9 +383,9 @@ void MainFrame::dropEvent(QDropEvent* event)
         int x = 0;
         int y = 0;
         m_p_GlobalStorage->m_p_Zoom->GetBufferCoordinate(local.x(), local.y(), x, y);
-        if (m_p_MotiveBox && g_p_PanelFactory) {
+        if (m_p_MotiveBox && m_p_PanelFactory) {
             ShowPanel(m_p_MotiveBox);
-            g_p_PanelFactory->AddImageToWorkArea(m_p_MotiveBox, image, x, y);
+            m_p_PanelFactory->AddImageToWorkArea(m_p_MotiveBox, image, x, y);
         } else {
             delete image;
         }
@@ -472,15 +474,15 @@ void MainFrame::TestObjectBoxMenu() { ShowPanel(m_p_TestObjectBox); }
 void MainFrame::RedEyeBoxMenu()
 {
     ShowPanel(m_p_RedEyeBox);
-    if (m_p_RedEyeBox && g_p_PanelFactory)
-        g_p_PanelFactory->Activate(m_p_RedEyeBox);
+    if (m_p_RedEyeBox && m_p_PanelFactory)
+        m_p_PanelFactory->Activate(m_p_RedEyeBox);
 }
 
 void MainFrame::BlendBoxMenu()
 {
     ShowPanel(m_p_BlendBox);
-    if (m_p_BlendBox && g_p_PanelFactory)
-        g_p_PanelFactory->Activate(m_p_BlendBox);
+    if (m_p_BlendBox && m_p_PanelFactory)
+        m_p_PanelFactory->Activate(m_p_BlendBox);
 }
 
 void MainFrame::SettingsMenu()
@@ -532,10 +534,23 @@ void MainFrame::SetUndoMenu()
         m_p_ToolButtons[1]->setEnabled(m_p_Undo->IsRedoPossible());
 }
 
-void MainFrame::AfterUndo(bool sizeChanged)
+void MainFrame::RunUndoStep(int step, int index)
 {
+    bool sizeChanged = false;
+    PixelBuffer*& image = m_p_GlobalStorage->m_p_PixelBuffer;
+    if (step == UndoStepBack && m_p_Undo->IsUndoPossible())
+        m_p_Undo->DoUndo(image, sizeChanged);
+    else if (step == UndoStepForward && m_p_Undo->IsRedoPossible())
+        m_p_Undo->DoRedo(image, sizeChanged);
+    else if (step == UndoStepJump)
+        m_p_Undo->DoUndo(image, sizeChanged, index);
+    else
+        return;
+    m_p_ImageFrame->RedrawAll(false);
     m_b_Modified = true;
     if (sizeChanged) {
+        // The view tells of the new size, and so does the window: receivers
+        // hear it twice.
         m_p_ImageFrame->ChangeImageDimensions();
         m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageResize", nullptr);
     }
@@ -545,43 +560,23 @@ void MainFrame::AfterUndo(bool sizeChanged)
 
 void MainFrame::UndoButtonPressed()
 {
-    bool sizeChanged = false;
-    if (!m_p_Undo->IsUndoPossible())
-        return;
-    m_p_Undo->DoUndo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
-    m_p_ImageFrame->RedrawAll(false);
-    AfterUndo(sizeChanged);
+    RunUndoStep(UndoStepBack, 0);
 }
 
 void MainFrame::RedoButtonPressed()
 {
-    bool sizeChanged = false;
-    if (!m_p_Undo->IsRedoPossible())
-        return;
-    m_p_Undo->DoRedo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
-    m_p_ImageFrame->RedrawAll(false);
-    AfterUndo(sizeChanged);
+    RunUndoStep(UndoStepForward, 0);
 }
 
 void MainFrame::UndoMenu()
 {
-    bool sizeChanged = false;
-    if (m_p_Undo->IsUndoPossible())
-        m_p_Undo->DoUndo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
-    else if (m_p_Undo->IsRedoPossible())
-        m_p_Undo->DoRedo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged);
-    else
-        return;
-    m_p_ImageFrame->RedrawAll(false);
-    AfterUndo(sizeChanged);
+    // One item both ways: it undoes while it can, and redoes only then.
+    RunUndoStep(m_p_Undo->IsUndoPossible() ? UndoStepBack : UndoStepForward, 0);
 }
 
 void MainFrame::UndoIconSelected(int index)
 {
-    bool sizeChanged = false;
-    m_p_Undo->DoUndo(m_p_GlobalStorage->m_p_PixelBuffer, sizeChanged, index);
-    m_p_ImageFrame->RedrawAll(false);
-    AfterUndo(sizeChanged);
+    RunUndoStep(UndoStepJump, index);
 }
 
 void MainFrame::UndoSelectionMenu()
@@ -593,32 +588,32 @@ void MainFrame::UndoSelectionMenu()
 
 void MainFrame::ZoomInAccelPressed()
 {
-    if (m_p_ZoomBox && g_p_PanelFactory)
-        g_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, true);
+    if (m_p_ZoomBox && m_p_PanelFactory)
+        m_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, true);
 }
 
 void MainFrame::ZoomOutAccelPressed()
 {
-    if (m_p_ZoomBox && g_p_PanelFactory)
-        g_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, false);
+    if (m_p_ZoomBox && m_p_PanelFactory)
+        m_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, false);
 }
 
 void MainFrame::RotateLeftPressed()
 {
-    if (m_p_RotationBox && g_p_PanelFactory)
-        g_p_PanelFactory->Rotate(m_p_RotationBox, 270);
+    if (m_p_RotationBox && m_p_PanelFactory)
+        m_p_PanelFactory->Rotate(m_p_RotationBox, 270);
 }
 
 void MainFrame::RotateRightPressed()
 {
-    if (m_p_RotationBox && g_p_PanelFactory)
-        g_p_PanelFactory->Rotate(m_p_RotationBox, 90);
+    if (m_p_RotationBox && m_p_PanelFactory)
+        m_p_PanelFactory->Rotate(m_p_RotationBox, 90);
 }
 
 void MainFrame::Rotate180Pressed()
 {
-    if (m_p_RotationBox && g_p_PanelFactory)
-        g_p_PanelFactory->Rotate(m_p_RotationBox, 180);
+    if (m_p_RotationBox && m_p_PanelFactory)
+        m_p_PanelFactory->Rotate(m_p_RotationBox, 180);
 }
 
 void MainFrame::KeyUpPressed() { m_p_ImageFrame->ScrollbarShortcut(true, false, false, false); }
@@ -872,12 +867,20 @@ void MainFrame::SaveFile()
     AskAndSave();
 }
 
-int MainFrame::WriteFile(TesselFileWriter* writer, QString name)
+void MainFrame::GetSectionPanels(QWidget* panels[11]) const
 {
     // In the order of k_SectionNames.
-    QWidget* const panels[11] = {m_p_MotiveBox, m_p_GridBox, m_p_ColorSelectBox, m_p_RedEyeBox,
-                                 m_p_FilterBox, m_p_PaintBox, m_p_GraphikBox, m_p_RotationBox,
-                                 m_p_CorrectionBox, m_p_BlendBox, m_p_EffectBox};
+    QWidget* const ordered[11] = {m_p_MotiveBox, m_p_GridBox, m_p_ColorSelectBox, m_p_RedEyeBox,
+                                  m_p_FilterBox, m_p_PaintBox, m_p_GraphikBox, m_p_RotationBox,
+                                  m_p_CorrectionBox, m_p_BlendBox, m_p_EffectBox};
+    for (int i = 0; i < 11; ++i)
+        panels[i] = ordered[i];
+}
+
+int MainFrame::WriteFile(TesselFileWriter* writer, QString name)
+{
+    QWidget* panels[11];
+    GetSectionPanels(panels);
     int result = writer->StartStructure(name, "MainFrame");
     for (int i = 0; i < 11 && result == 0; ++i) {
         DocumentSection* section = dynamic_cast<DocumentSection*>(panels[i]);
@@ -900,9 +903,8 @@ int MainFrame::WriteFile(TesselFileWriter* writer, QString name)
 
 int MainFrame::LoadFile(TesselFileWriter* writer)
 {
-    QWidget* const panels[11] = {m_p_MotiveBox, m_p_GridBox, m_p_ColorSelectBox, m_p_RedEyeBox,
-                                 m_p_FilterBox, m_p_PaintBox, m_p_GraphikBox, m_p_RotationBox,
-                                 m_p_CorrectionBox, m_p_BlendBox, m_p_EffectBox};
+    QWidget* panels[11];
+    GetSectionPanels(panels);
     m_ImageInfo.Clear();
     QString key;
     QString value;

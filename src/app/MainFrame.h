@@ -151,7 +151,11 @@ private:
     void CreateSimple(QApplication* application, ApplicationFrame* frame);
     void CreateMenu();
     void ShowPanel(QWidget* panel);
-    void AfterUndo(bool sizeChanged);
+    enum UndoStep { UndoStepBack, UndoStepForward, UndoStepJump };
+    // Undo, redo or a jump to state index; then the view, the size news and
+    // the undo controls follow.
+    void RunUndoStep(int step, int index);
+    void GetSectionPanels(QWidget* panels[11]) const;
     // Loads through FileLoader with this window's section; null on failure.
     PixelBuffer* LoadWithSection(QString name, FileLoaderOptions& options);
     void ZoomToOne();
@@ -198,6 +202,7 @@ private:
     QMenu* m_p_NewImageMenu = nullptr;
     QMenu* m_p_OptionsMenu = nullptr;
     Undo* m_p_Undo = nullptr;
+    PanelFactory* m_p_PanelFactory = nullptr;
     int m_i_TimerId = 0;
     bool m_b_Modified = false;
     bool m_b_Closing = false;

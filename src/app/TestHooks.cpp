@@ -66,7 +66,8 @@ void TestHooks::Install(ApplicationFrame* frame)
         poll->deleteLater();
         delete waited;
         window->GetImageFrame()->RedrawAll(false);
-        QTimer::singleShot(500, [window]() { RunHooks(window); });
+        window->repaint();
+        QTimer::singleShot(800, [window]() { RunHooks(window); });
     });
     poll->start(100);
 }

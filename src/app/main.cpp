@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 
 #include "ApplicationFrame.h"
 #include "FileDialog.h"
@@ -15,12 +16,12 @@ int main(int argc, char** argv)
     ToolPanelFactory panels;
     MainFrame::SetPanelFactory(&panels);
 
-    const QStringList arguments = application.arguments();
-    if (arguments.count() > 1) {
-        for (int i = 1; i < arguments.count(); ++i) {
+    // Qt has taken its own options out of argc and argv.
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i) {
             MainFrame* window = new MainFrame(nullptr, &application, frame);
             frame->AddMainFrame(window);
-            window->LoadImage(arguments[i]);
+            window->LoadImage(QFile::decodeName(argv[i]));
             window->show();
         }
     } else {

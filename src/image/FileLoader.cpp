@@ -2,6 +2,9 @@
 
 #include "FileLoaderOptions.h"
 #include "PixelBuffer.h"
+#include "SafeFileSave.h"
+
+#include <unistd.h>
 
 FileLoader::FileLoader(QWidget* parent)
     : m_p_Parent(parent), m_p_Options(nullptr), m_p_JpegFile(nullptr), m_p_Jpeg(nullptr),
@@ -27,6 +30,38 @@ QString FileLoader::GetExtension(QString fileName)
 bool FileLoader::IsImageSizeAllowed(long long width, long long height)
 {
     return width > 0 && height > 0 && width <= 65535 && height <= 65535 && width * height <= (1LL << 28);
+}
+
+PixelBuffer* FileLoader::CreateImage(int width, int height)
+{
+    if (!IsImageSizeAllowed(width, height))
+        return nullptr;
+    PixelBuffer* image = new PixelBuffer(width, height, 32, true, true, true);
+    if (!image->IsValid()) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+int FileLoader::SaveThroughStream(QString fileName, PixelBuffer* image, int (*write)(FILE*, PixelBuffer*, int),
+                                  int option)
+{
+    SafeFileSave save(fileName);
+    if (!save.Open())
+        return -1;
+    int fd = save.TakeDescriptor();
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        return -1;
+    }
+    int result = write(file, image, option);
+    if (fclose(file) != 0)
+        result = -1;
+    if (result == 0)
+        result = save.Commit();
+    return result;
 }
 
 PixelBuffer* FileLoader::LoadFile(QString fileName, FileLoaderOptions* options)

@@ -103,12 +103,19 @@ public:
     // Sizes read from files are checked against these before anything is
     // allocated: at most 65535 a side and 2^28 pixels.
     static bool IsImageSizeAllowed(long long width, long long height);
+    // What every reader hands out: a 32-bit image with zeroed selection,
+    // safety and used-pixel masks; null when it cannot be made.
+    static PixelBuffer* CreateImage(int width, int height);
 
     int GetIconWidth() const { return m_i_IconWidth; }
     int GetIconHeight() const { return m_i_IconHeight; }
     QWidget* GetParent() const { return m_p_Parent; }
 
 private:
+    // Writes through a temporary file that replaces the target only when the
+    // writer (given the open stream, the image and its option) succeeded.
+    static int SaveThroughStream(QString fileName, PixelBuffer* image, int (*write)(FILE*, PixelBuffer*, int),
+                                 int option);
     int JpegQuality();
 
     QWidget* m_p_Parent;

@@ -43,7 +43,8 @@ PixelBuffer* FileLoader::LoadFileTessel(QString path, FileLoaderOptions* options
         if (key == "MainImage" && value == "PixelBuffer" && isStart) {
             delete image;
             image = new PixelBuffer(&writer);
-            if (!image->IsValid()) {
+            // A window shows only 32-bit images.
+            if (!image->IsValid() || image->GetDepth() != 32) {
                 delete image;
                 image = nullptr;
             }
@@ -149,9 +150,8 @@ PixelBuffer* FileLoader::GetIconforJpegFile(QString path)
     // A very long strip would sample to nothing; keep one pixel of it.
     int iconWidth = width / step > 0 ? width / step : 1;
     int iconHeight = height / step > 0 ? height / step : 1;
-    PixelBuffer* icon = new PixelBuffer(iconWidth, iconHeight, 32, true, true, true);
-    if (!icon->IsValid()) {
-        delete icon;
+    PixelBuffer* icon = CreateImage(iconWidth, iconHeight);
+    if (!icon) {
         JpegClose();
         return nullptr;
     }

@@ -3,6 +3,7 @@
 
 #include "Pixel.h"
 #include "PixelBuffer.h"
+#include "PixelRow.h"
 
 #include <QFile>
 
@@ -45,11 +46,8 @@ PixelBuffer* FileLoader::LoadFileGif(QString fileName)
         // The first image's own map when it has one, as the format defines.
         ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (map && map->Colors && first->RasterBits && desc.Width > 0 && desc.Height > 0) {
-            image = new PixelBuffer(gif->SWidth, gif->SHeight, 32, true, true, true);
-            if (!image->IsValid()) {
-                delete image;
-                image = nullptr;
-            } else {
+            image = CreateImage(gif->SWidth, gif->SHeight);
+            if (image) {
                 unsigned char* pixels = first->RasterBits;
                 for (int y = 0; y < desc.Height; y++)
                     SetGifLine(desc.Top + y, pixels, image, map->Colors, map->ColorCount, desc.Left, desc.Width);
@@ -79,9 +77,9 @@ PixelBuffer* FileLoader::LoadFileBmp(QString fileName)
         fclose(file);
         return nullptr;
     }
-    PixelBuffer* image = new PixelBuffer(width, height, 32, true, true, true);
+    PixelBuffer* image = CreateImage(width, height);
     size_t stride = ((size_t)width * 3 + 3) & ~(size_t)3;
-    unsigned char* row = image->IsValid() ? new (std::nothrow) unsigned char[stride] : nullptr;
+    unsigned char* row = image ? new (std::nothrow) unsigned char[stride] : nullptr;
     if (!row) {
         delete image;
         fclose(file);
@@ -94,10 +92,8 @@ PixelBuffer* FileLoader::LoadFileBmp(QString fileName)
             fclose(file);
             return nullptr;
         }
-        Pixel* out = static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, height - 1 - r)));
-        const unsigned char* in = row;
-        for (int x = 0; x < width; x++, in += 3)
-            out[x] = ((Pixel)in[2] << 16) | ((Pixel)in[1] << 8) | in[0];
+        PixelRow::FromBgr(row, static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, height - 1 - r))),
+                          width);
     }
     delete[] row;
     fclose(file);

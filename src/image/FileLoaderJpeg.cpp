@@ -4,7 +4,7 @@
 #include "FileLoaderOptions.h"
 #include "Pixel.h"
 #include "PixelBuffer.h"
-#include "SafeFileSave.h"
+#include "PixelRow.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
 
@@ -151,7 +151,11 @@ void FileLoader::JpegLineToPixels(const unsigned char* line, Pixel* target, int 
         return;
     FileLoaderJpegState* state = m_p_Jpeg;
     int components = state->info.output_components;
-    if (components == 1) {
+    if (step == 1 && components == 1) {
+        PixelRow::FromGrey(line, target, count);
+    } else if (step == 1 && components == 3) {
+        PixelRow::FromRgb(line, target, count);
+    } else if (components == 1) {
         for (int x = 0; x < count; x++)
             target[x] = (Pixel)line[x * step] * 0x010101u;
     } else if (components == 3) {
@@ -182,9 +186,8 @@ PixelBuffer* FileLoader::LoadFileJpeg(QString fileName)
         JpegClose();
         return nullptr;
     }
-    PixelBuffer* image = new PixelBuffer(width, height, 32, true, true, true);
-    if (!image->IsValid()) {
-        delete image;
+    PixelBuffer* image = CreateImage(width, height);
+    if (!image) {
         JpegClose();
         return nullptr;
     }
@@ -241,13 +244,8 @@ static int JpegCompress(FILE* file, PixelBuffer* image, int quality)
     for (int y = 0; y < height; y++) {
         unsigned char* out = buffer;
         if (words) {
-            const Pixel* row = static_cast<const Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y)));
-            for (int x = 0; x < width; x++, out += 3) {
-                Pixel p = row[x];
-                out[0] = (unsigned char)(p >> 16);
-                out[1] = (unsigned char)(p >> 8);
-                out[2] = (unsigned char)p;
-            }
+            PixelRow::ToRgb(static_cast<const Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y))), buffer,
+                            width);
         } else {
             for (int x = 0; x < width; x++, out += 3) {
                 Pixel p = image->Get(x, y);
@@ -271,17 +269,5 @@ int FileLoader::SaveFileJpeg(QString fileName, PixelBuffer* image)
     if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0 || image->GetWidth() > 65500
         || image->GetHeight() > 65500)
         return -1;
-    int quality = JpegQuality();
-    SafeFileSave save(fileName);
-    if (!save.Open())
-        return -1;
-    FILE* file = fopen(save.GetTempPath(), "wb");
-    if (!file)
-        return -1;
-    int result = JpegCompress(file, image, quality);
-    if (fclose(file) != 0)
-        result = -1;
-    if (result == 0)
-        result = save.Commit();
-    return result;
+    return SaveThroughStream(fileName, image, JpegCompress, JpegQuality());
 }

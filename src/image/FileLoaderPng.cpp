@@ -4,7 +4,7 @@
 
 #include "Pixel.h"
 #include "PixelBuffer.h"
-#include "SafeFileSave.h"
+#include "PixelRow.h"
 
 #include <QFile>
 
@@ -23,8 +23,7 @@ static void PngRowToImage(const unsigned char* source, PixelBuffer* image, int y
     int width = image->GetWidth();
     Pixel* row = RowWords(image, y);
     if (!alpha) {
-        for (int x = 0; x < width; x++, source += 3)
-            row[x] = ((Pixel)source[0] << 16) | ((Pixel)source[1] << 8) | source[2];
+        PixelRow::FromRgb(source, row, width);
         return;
     }
     PixelBuffer* mask = image->GetSelectionMask();
@@ -69,8 +68,8 @@ static PixelBuffer* PngReadImage(FILE* file)
     png_read_update_info(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);
     bool alpha = colourType == PNG_COLOR_TYPE_RGB_ALPHA;
-    image = new PixelBuffer((int)width, (int)height, 32, true, true, true);
-    if (!image->IsValid())
+    image = FileLoader::CreateImage((int)width, (int)height);
+    if (!image)
         png_error(png, "out of memory");
     if (passes == 1) {
         rows = static_cast<unsigned char*>(malloc(rowBytes));
@@ -107,7 +106,7 @@ PixelBuffer* FileLoader::LoadFilePng(QString fileName)
     return image;
 }
 
-static int PngWriteImage(FILE* file, PixelBuffer* image, bool alpha)
+static int PngWriteImage(FILE* file, PixelBuffer* image, int alpha)
 {
     int width = image->GetWidth();
     int height = image->GetHeight();
@@ -137,6 +136,11 @@ static int PngWriteImage(FILE* file, PixelBuffer* image, bool alpha)
     bool words = image->GetDepth() == 32;
     for (int y = 0; y < height; y++) {
         const Pixel* source = words ? RowWords(image, y) : nullptr;
+        if (source && !alpha) {
+            PixelRow::ToRgb(source, row, width);
+            png_write_row(png, row);
+            continue;
+        }
         unsigned char* out = row;
         for (int x = 0; x < width; x++) {
             Pixel p = source ? source[x] : image->Get(x, y);
@@ -162,16 +166,5 @@ int FileLoader::SaveFilePng(QString fileName, PixelBuffer* image)
     // does not turn the whole picture transparent.
     PixelBuffer* mask = image->GetSelectionMask();
     bool alpha = mask && (image->GetSelectionMaskActive() || image->IsSelectionMaskUsed());
-    SafeFileSave save(fileName);
-    if (!save.Open())
-        return -1;
-    FILE* file = fopen(save.GetTempPath(), "wb");
-    if (!file)
-        return -1;
-    int result = PngWriteImage(file, image, alpha);
-    if (fclose(file) != 0)
-        result = -1;
-    if (result == 0)
-        result = save.Commit();
-    return result;
+    return SaveThroughStream(fileName, image, PngWriteImage, alpha ? 1 : 0);
 }

@@ -3,11 +3,13 @@
 
 #include "Pixel.h"
 #include "PixelBuffer.h"
+#include "PixelRow.h"
 #include "SafeFileSave.h"
 
 #include <QFile>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 #include <tiffio.h>
@@ -89,12 +91,15 @@ int ReadDirect(TIFF* tif, TiffLayout layout, int width, int height, PixelBuffer*
         if (TIFFReadScanline(tif, line.data(), (uint32_t)y, 0) < 0)
             return -1;
         const unsigned char* in = line.data();
+        if (layout == LayoutRgb8 && target->GetDepth() == 32 && target->GetWidth() == width) {
+            // The common case goes straight into the image.
+            PixelRow::FromRgb(in, RowWords(target, y), width);
+            continue;
+        }
         if (layout == LayoutRgb8) {
-            for (int x = 0; x < width; x++, in += 3)
-                row[x] = ((Pixel)in[0] << 16) | ((Pixel)in[1] << 8) | in[2];
+            PixelRow::FromRgb(in, row.data(), width);
         } else if (layout == LayoutGrey8) {
-            for (int x = 0; x < width; x++)
-                row[x] = (Pixel)in[x] * 0x010101u;
+            PixelRow::FromGrey(in, row.data(), width);
         } else {
             for (int x = 0; x < width; x++)
                 row[x] = (in[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFFu : 0u;
@@ -166,8 +171,8 @@ PixelBuffer* FileLoader::LoadFileTif(QString fileName)
     int width, height;
     PixelBuffer* image = nullptr;
     if (TiffSize(tif, width, height)) {
-        image = new PixelBuffer(width, height, 32, true, true, true);
-        if (!image->IsValid() || ReadInto(tif, width, height, image) != 0) {
+        image = CreateImage(width, height);
+        if (image && ReadInto(tif, width, height, image) != 0) {
             delete image;
             image = nullptr;
         }
@@ -217,14 +222,7 @@ static int TiffWriteImage(TIFF* tif, PixelBuffer* image)
     int result = 0;
     for (int y = 0; y < height && result == 0; y++) {
         if (depth == 32) {
-            const Pixel* row = RowWords(image, y);
-            unsigned char* out = line;
-            for (int x = 0; x < width; x++) {
-                Pixel p = row[x];
-                *out++ = (unsigned char)(p >> 16);
-                *out++ = (unsigned char)(p >> 8);
-                *out++ = (unsigned char)p;
-            }
+            PixelRow::ToRgb(RowWords(image, y), line, width);
         } else if (depth == 8) {
             for (int x = 0; x < width; x++)
                 line[x] = (unsigned char)image->Get(x, y);
@@ -251,9 +249,12 @@ int FileLoader::SaveFileTiff(QString fileName, PixelBuffer* image)
     SafeFileSave save(fileName);
     if (!save.Open())
         return -1;
-    TIFF* tif = TIFFOpen(save.GetTempPath(), "w");
-    if (!tif)
+    int fd = save.TakeDescriptor();
+    TIFF* tif = TIFFFdOpen(fd, save.GetTempPath(), "w");
+    if (!tif) {
+        close(fd);
         return -1;
+    }
     int result = TiffWriteImage(tif, image);
     TIFFClose(tif);
     if (result == 0)

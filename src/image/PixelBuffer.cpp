@@ -41,11 +41,17 @@ template <typename T> void FindInRow(const T* row, int n, T value, int& first, i
 // Construction
 
 PixelBuffer::PixelBuffer(int width, int height, int depth, bool selectionMask, bool safetyMask, bool usedPixelMask)
+    : PixelBuffer(width, height, depth, selectionMask, safetyMask, usedPixelMask, true)
+{
+}
+
+PixelBuffer::PixelBuffer(int width, int height, int depth, bool selectionMask, bool safetyMask, bool usedPixelMask,
+                         bool clear)
     : m_b_SelectionMaskActive(false), m_p_SelectionMask(nullptr), m_b_SafetyMaskActive(false), m_p_SafetyMask(nullptr),
       m_b_Valid(false), m_uc_Data(nullptr), m_i_DataSize(0), m_i_Depth(depth), m_i_Width(0), m_i_Height(0),
       m_p_UsedPixelMask(nullptr)
 {
-    AllocBuffer(width, height, depth, true);
+    AllocBuffer(width, height, depth, clear || (depth != 1 && depth != 8 && depth != 32));
     if (selectionMask)
         m_p_SelectionMask = MakeCompanion(1, false);
     if (safetyMask)
@@ -71,7 +77,7 @@ PixelBuffer::PixelBuffer(PixelBuffer* other)
     if (other->m_uc_Data) {
         m_i_Width = other->m_i_Width;
         m_i_Height = other->m_i_Height;
-        m_uc_Data = (unsigned char*)std::malloc(std::max(other->m_i_DataSize, 1));
+        m_uc_Data = PixelPlane::AllocPixels((size_t)other->m_i_DataSize, false);
         if (m_uc_Data) {
             std::memcpy(m_uc_Data, other->m_uc_Data, other->m_i_DataSize);
             m_i_DataSize = other->m_i_DataSize;
@@ -128,8 +134,7 @@ void PixelBuffer::AllocBuffer(int width, int height, int depth, bool clear)
     m_b_Valid = true;
     m_uc_Data = nullptr;
     if (width >= 0 && height >= 0 && width <= MaxSide && height <= MaxSide && pixels <= MaxPixels) {
-        size_t bytes = (size_t)std::max(size, 1LL);
-        m_uc_Data = (unsigned char*)(clear ? std::calloc(bytes, 1) : std::malloc(bytes));
+        m_uc_Data = PixelPlane::AllocPixels((size_t)size, clear);
     } else {
         Complain("PIXELBUFFER SIZE REFUSED");
     }

@@ -150,6 +150,9 @@ public:
 
 private:
     friend struct PixelBufferAccess;
+    // For results that are written whole: the pixels are left uncleared (masks are cleared).
+    PixelBuffer(int width, int height, int depth, bool selectionMask, bool safetyMask, bool usedPixelMask,
+                bool clear);
     unsigned int GetUnknownDepth() const;
     void SetRawUnknownDepth() const;
     void FreeAll();

@@ -287,7 +287,7 @@ void PutBit(unsigned char* bits, size_t i, bool v)
 
 void* ScratchAlloc(size_t bytes)
 {
-    return bytes <= g_QuarterTurnScratchLimit ? std::malloc(std::max<size_t>(bytes, 1)) : nullptr;
+    return bytes <= g_QuarterTurnScratchLimit ? PixelPlane::AllocPixels(bytes, false) : nullptr;
 }
 } // namespace
 
@@ -325,7 +325,11 @@ void PixelBuffer::TurnPixels(int angle)
             std::reverse((unsigned int*)m_uc_Data, (unsigned int*)m_uc_Data + n);
         else if (m_i_Depth == 8)
             std::reverse(m_uc_Data, m_uc_Data + n);
-        else if (auto* bytes = (unsigned char*)ScratchAlloc(n)) {
+        else if (n % 8 == 0) {
+            std::reverse(m_uc_Data, m_uc_Data + n / 8);
+            for (size_t i = 0; i < n / 8; ++i)
+                m_uc_Data[i] = PixelPlane::ReverseBits(m_uc_Data[i]);
+        } else if (auto* bytes = (unsigned char*)ScratchAlloc(n)) {
             PixelPlane::UnpackBits(m_uc_Data, 0, n, bytes);
             std::reverse(bytes, bytes + n);
             PixelPlane::PackBits(m_uc_Data, 0, n, bytes);
@@ -360,7 +364,14 @@ void PixelBuffer::TurnPixels(int angle)
         }
         return;
     }
-    if (auto* bytes = (unsigned char*)ScratchAlloc(2 * n)) {
+    if (w % 8 == 0 && h % 8 == 0) {
+        if (auto* turned = (unsigned char*)ScratchAlloc((size_t)m_i_DataSize)) {
+            PixelPlane::TurnBitBlocks(m_uc_Data, turned, w, h, clockwise);
+            std::free(m_uc_Data);
+            m_uc_Data = turned;
+            return;
+        }
+    } else if (auto* bytes = (unsigned char*)ScratchAlloc(2 * n)) {
         PixelPlane::UnpackBits(m_uc_Data, 0, n, bytes);
         TurnInto((const unsigned char*)bytes, bytes + n, w, h, clockwise);
         PixelPlane::PackBits(m_uc_Data, 0, n, bytes + n);
@@ -405,6 +416,11 @@ void PixelBuffer::MirrorBuffer(bool leftRight)
                 } else if (me.depth == 8) {
                     unsigned char* r = me.data + (size_t)y * w;
                     std::reverse(r, r + w);
+                } else if (w % 8 == 0) {
+                    unsigned char* r = me.data + (size_t)y * (w / 8);
+                    std::reverse(r, r + w / 8);
+                    for (int i = 0; i < w / 8; ++i)
+                        r[i] = PixelPlane::ReverseBits(r[i]);
                 } else {
                     PixelPlane::UnpackBits(me.data, (size_t)y * w, w, row.data());
                     std::reverse(row.begin(), row.end());
@@ -514,7 +530,7 @@ PixelBuffer* PixelBuffer::Rotate(double angle)
     if (newWidth > MaxSide || newHeight > MaxSide)
         return nullptr;
     auto* result = new PixelBuffer((int)newWidth, (int)newHeight, m_i_Depth, m_p_SelectionMask != nullptr,
-                                   m_p_SafetyMask != nullptr, m_p_UsedPixelMask != nullptr);
+                                   m_p_SafetyMask != nullptr, m_p_UsedPixelMask != nullptr, false);
     if (!result->IsValid()) {
         delete result;
         return nullptr;
@@ -554,7 +570,7 @@ PixelBuffer* PixelBuffer::Rotate(double angle)
 PixelBuffer* PixelBuffer::Scale(int width, int height)
 {
     auto* result = new PixelBuffer(width, height, m_i_Depth, m_p_SelectionMask != nullptr, m_p_SafetyMask != nullptr,
-                                   false);
+                                   false, false);
     if (!result->IsValid()) {
         delete result;
         return nullptr;

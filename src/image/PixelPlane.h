@@ -24,10 +24,19 @@ struct Ref
 
 // Unpacks n bits starting at bit index first into n bytes of 0 or 1.
 void UnpackBits(const unsigned char* bits, size_t first, size_t n, unsigned char* out);
-// Packs n bytes (non-zero meaning 1) into the bits starting at bit index first.
+// Packs n bytes, each 0 or 1, into the bits starting at bit index first.
 void PackBits(unsigned char* bits, size_t first, size_t n, const unsigned char* in);
 // Copies n bits from bit index srcFirst of src to bit index dstFirst of dst.
 void CopyBits(const unsigned char* src, size_t srcFirst, unsigned char* dst, size_t dstFirst, size_t n);
+// Bit b of byte v moved to bit 7 - b.
+unsigned char ReverseBits(unsigned char v);
+// Quarter turn of a w x h bit plane into a h x w one; both sides must be
+// multiples of 8, so that every row starts on a byte.
+void TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, bool clockwise);
+// Pixel storage of the given size (at least one byte), zeroed when asked;
+// large blocks are asked for in huge pages. Freed with std::free. Null when
+// the memory is not to be had.
+unsigned char* AllocPixels(size_t bytes, bool zero);
 // Number of worker threads worth using for a job of the given number of pixels.
 int WorkerCount(size_t pixels);
 // Runs body(begin, end) over [0, count) split into contiguous bands, one per

@@ -1,6 +1,7 @@
 #include "SafeFileSave.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,13 +9,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// A save through a symbolic link updates the file it points to and keeps
+// the link.
+static QString Resolved(const QString& target)
+{
+    QFileInfo info(target);
+    if (info.isSymLink()) {
+        QString resolved = info.canonicalFilePath();
+        if (!resolved.isEmpty())
+            return resolved;
+    }
+    return target;
+}
+
 SafeFileSave::SafeFileSave(QString target)
-    : m_qba_Target(QFile::encodeName(target)), m_b_Open(false)
+    : m_qba_Target(QFile::encodeName(Resolved(target))), m_b_Open(false), m_i_Descriptor(-1)
 {
 }
 
 SafeFileSave::~SafeFileSave()
 {
+    if (m_i_Descriptor >= 0)
+        close(m_i_Descriptor);
     if (m_b_Open)
         unlink(m_qba_TempPath.constData());
 }
@@ -25,21 +41,34 @@ bool SafeFileSave::Open()
         return false;
     int slash = m_qba_Target.lastIndexOf('/');
     QByteArray directory = slash >= 0 ? m_qba_Target.left(slash + 1) : QByteArray();
-    QByteArray name = m_qba_Target.mid(slash + 1);
+    // Part of the name is enough to recognise a stray temporary file, and a
+    // long name must still leave room for the suffix.
+    QByteArray name = m_qba_Target.mid(slash + 1).left(200);
     QByteArray pattern = directory + "." + name + ".XXXXXX";
     int fd = mkstemp(pattern.data());
     if (fd < 0)
         return false;
-    close(fd);
+    m_i_Descriptor = fd;
     m_qba_TempPath = pattern;
     m_b_Open = true;
     return true;
+}
+
+int SafeFileSave::TakeDescriptor()
+{
+    int fd = m_i_Descriptor;
+    m_i_Descriptor = -1;
+    return fd;
 }
 
 int SafeFileSave::Commit()
 {
     if (!m_b_Open)
         return -1;
+    if (m_i_Descriptor >= 0) {
+        close(m_i_Descriptor);
+        m_i_Descriptor = -1;
+    }
     // mkstemp makes the file private; give it the mode the old file had, or
     // the one a plain fopen would have given.
     struct stat old;

@@ -18,6 +18,10 @@ public:
     bool Open();
     // The temporary file's path in the encoding the C libraries take.
     const char* GetTempPath() const { return m_qba_TempPath.constData(); }
+    // The open temporary file, handed over: whoever takes it closes it.
+    // It is written as created: reopening it truncated would make some file
+    // systems write it out at once on closing.
+    int TakeDescriptor();
     // Renames the temporary file over the target; 0, or -1 on failure.
     int Commit();
 
@@ -25,6 +29,7 @@ private:
     QByteArray m_qba_Target;
     QByteArray m_qba_TempPath;
     bool m_b_Open;
+    int m_i_Descriptor;
 };
 
 #endif

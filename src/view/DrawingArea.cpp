@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
+#include <cmath>
+
 #include "GlobalStorage.h"
 
 namespace {
@@ -13,23 +16,59 @@ constexpr int k_MinimumImageWidth = 1600;
 constexpr int k_MinimumImageHeight = 1200;
 }
 
-QRect DrawingAreaOverlay::BoundingRect() const
+// The pixels near a segment, in pieces short enough that a long diagonal
+// does not cover a large box.
+static QRegion SegmentRegion(QPoint a, QPoint b)
 {
+    constexpr int k_Piece = 32;
+    constexpr int k_Margin = 2;
+    const int steps = std::max(1, std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())) / k_Piece);
+    QRegion region;
+    QPoint from = a;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint to(a.x() + (b.x() - a.x()) * i / steps, a.y() + (b.y() - a.y()) * i / steps);
+        region |= QRect(from, to).normalized().adjusted(-k_Margin, -k_Margin, k_Margin, k_Margin);
+        from = to;
+    }
+    return region;
+}
+
+QRegion DrawingAreaOverlay::Region() const
+{
+    QRegion region;
     switch (m_e_Shape) {
     case Line:
-    case Rectangle:
-    case Ellipse:
-        return QRect(m_qp_A, m_qp_B).normalized().adjusted(-1, -1, 1, 1);
-    case Polyline: {
-        QRect r;
-        for (const QPoint& p : m_qv_Points)
-            r |= QRect(p, QSize(1, 1));
-        return r.adjusted(-1, -1, 1, 1);
+        region = SegmentRegion(m_qp_A, m_qp_B);
+        break;
+    case Rectangle: {
+        const QPoint c(m_qp_A.x(), m_qp_B.y()), d(m_qp_B.x(), m_qp_A.y());
+        region = SegmentRegion(m_qp_A, c) | SegmentRegion(c, m_qp_B) | SegmentRegion(m_qp_B, d)
+            | SegmentRegion(d, m_qp_A);
+        break;
     }
+    case Ellipse: {
+        // Chords of the outline; the margin covers the rasterizer's rounding.
+        const QRect box = QRect(m_qp_A, m_qp_B).normalized();
+        const double cx = box.left() + (box.width() - 1) / 2.0, cy = box.top() + (box.height() - 1) / 2.0;
+        const double rx = (box.width() - 1) / 2.0, ry = (box.height() - 1) / 2.0;
+        const int n = std::max(16, int((rx + ry) / 8));
+        QPoint previous(qRound(cx + rx), qRound(cy));
+        for (int i = 1; i <= n; ++i) {
+            const double t = 2.0 * 3.141592653589793 * i / n;
+            const QPoint p(qRound(cx + rx * std::cos(t)), qRound(cy + ry * std::sin(t)));
+            region |= SegmentRegion(previous, p);
+            previous = p;
+        }
+        break;
+    }
+    case Polyline:
+        for (qsizetype i = 0; i < m_qv_Points.size(); ++i)
+            region |= SegmentRegion(m_qv_Points[i], m_qv_Points[i + 1 < m_qv_Points.size() ? i + 1 : i]);
+        break;
     case None:
         break;
     }
-    return QRect();
+    return region;
 }
 
 DrawingArea::DrawingArea(QWidget* parent, GlobalStorage* storage, int width, int height)
@@ -120,11 +159,11 @@ void DrawingArea::paintEvent(QPaintEvent* event)
     m_cb_Expose.Execute(event);
 
     QPainter painter(this);
-    const QRect overlayBounds = m_o_Overlay.BoundingRect();
+    const QRegion overlay = m_o_Overlay.Region();
     for (const QRect& rect : event->region()) {
         const QRect inImage = rect & m_p_Image->rect();
         if (!inImage.isEmpty()) {
-            if (overlayBounds.intersects(inImage)) {
+            if (overlay.intersects(inImage)) {
                 QImage part = m_p_Image->copy(inImage);
                 DrawOverlay(part, inImage);
                 painter.drawImage(inImage.topLeft(), part);
@@ -191,9 +230,9 @@ void DrawingArea::DrawOverlay(QImage& target, const QRect& area) const
 
 void DrawingArea::SetOverlay(const DrawingAreaOverlay& overlay)
 {
-    const QRect old = m_o_Overlay.BoundingRect();
+    const QRegion old = m_o_Overlay.Region();
     m_o_Overlay = overlay;
-    update(QRegion(old) | QRegion(m_o_Overlay.BoundingRect()));
+    update(old | m_o_Overlay.Region());
 }
 
 void DrawingArea::SetOverlayFigure(int shape, int x1, int y1, int x2, int y2)
@@ -237,7 +276,7 @@ void DrawingArea::AddOverlayPolylinePoint(QPoint p)
     // Only the new segment needs repainting.
     const QPoint last = m_o_Overlay.m_qv_Points.last();
     m_o_Overlay.m_qv_Points.append(p);
-    update(QRect(last, p).normalized().adjusted(-1, -1, 1, 1));
+    update(SegmentRegion(last, p));
 }
 
 void DrawingArea::ClearOverlay()

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QVector>
 #include <QWidget>
 
@@ -23,7 +24,8 @@ struct DrawingAreaOverlay
     QPoint m_qp_B;
     QVector<QPoint> m_qv_Points;   // polyline
 
-    QRect BoundingRect() const;
+    // Where the figure may put pixels: what to repaint when it changes.
+    QRegion Region() const;
 };
 
 // The widget a view's image is shown on. The renderer draws into its

@@ -238,6 +238,10 @@ void ImageFrame::RenderWindowRect(const QRect& rect, bool show)
     const RectRegion out = m_p_Zoom->GetZoomedOutputArea();
     if (show && !out.IsEmpty()) {
         const QRect q = ToQRect(out);
+        // Forgetting is always safe (the paint then renders again), so a view
+        // that is not painted for a long time keeps the region small.
+        if (m_qr_Rendered.rectCount() > 32)
+            m_qr_Rendered = QRegion();
         m_qr_Rendered += q;
         m_p_DrawingArea->update(q);
     }

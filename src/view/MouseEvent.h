@@ -24,6 +24,7 @@ public:
     void AddEventCallback(Callback callback) { m_cb_Listener = callback; }
     // Empties the listener whatever is passed: there is only ever one.
     void RemoveEventCallback(Callback) { m_cb_Listener.Clear(); }
+    bool HasEventCallback(Callback callback) const { return m_cb_Listener == callback; }
 
     void GetLastWindowCoordinates(int& x, int& y) const { x = m_i_WindowX; y = m_i_WindowY; }
     void GetLastBufferCoordinates(int& x, int& y) const { x = m_i_BufferX; y = m_i_BufferY; }

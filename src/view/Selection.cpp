@@ -37,6 +37,10 @@ Selection::Selection(GlobalStorage* storage)
 
 Selection::~Selection()
 {
+    // A dispatcher that outlives this engine must not call it.
+    MouseEvent* mouse = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_MouseEvent : nullptr;
+    if (mouse && mouse->HasEventCallback(Callback(MouseEventArrivedCB, this)))
+        mouse->RemoveEventCallback(Callback());
     delete m_p_WindowPointList;
     delete m_p_BufferPointList;
 }

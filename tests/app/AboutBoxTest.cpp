@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "AboutBox.h"
-#include "AppTestApplication.h"
+#include "AppTestSupport.h"
 #include "ApplicationStorage.h"
 #include "IconLibrary.h"
 #include "PixelBuffer.h"
@@ -16,7 +16,7 @@ namespace {
 class AboutBoxTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { AppTestApplication(); }
+    ShellFixture m_Shell; // the services record with the icon library
 };
 
 QStringList Labels(QWidget& w)

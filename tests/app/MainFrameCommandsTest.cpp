@@ -1,378 +1,180 @@
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <QToolBar>
-#include <memory>
+#include <QFile>
+#include <QMimeData>
+#include <QDropEvent>
+#include <gtest/gtest.h>
 
-#include "AppTestApplication.h"
+#include "AppTestSupport.h"
 #include "ApplicationFrame.h"
+#include "DragAndDrop.h"
+#include "DrawingArea.h"
+#include "FileDialogService.h"
+#include "FileLoader.h"
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MessageServer.h"
-#include "NewImageBox.h"
-#include "PanelFactory.h"
 #include "PixelBuffer.h"
-#include "QUToolButton.h"
 #include "Undo.h"
 
 namespace {
-
-// Stands in for the tool panels: records what the window asks of them; a
-// rotation turns the image and reports the change as the rotation panel does.
-class RecordingPanels : public PanelFactory
+// Answers every file dialog with the next prepared path, as a user would.
+class ScriptedDialog : public FileDialogService
 {
 public:
-    QWidget* CreatePanel(PanelKind kind, MainFrame*, GlobalStorage* storage) override
+    FileDialogAnswer Run(QWidget*, FileLoader*, const FileDialogRequest& request) override
     {
-        QWidget* panel = new QWidget(nullptr);
-        panel->setProperty("kind", (int)kind);
-        m_p_Storage = storage;
-        return panel;
+        FileDialogAnswer answer;
+        m_i_Asked++;
+        m_b_LastWasLoad = request.m_b_Load;
+        if (m_qs_Next.isEmpty())
+            return answer;
+        answer.m_b_Accepted = true;
+        answer.m_qs_File = m_qs_Next;
+        answer.m_qs_Filter = FileLoader::FilterForExtension(FileLoader::GetExtension(m_qs_Next));
+        m_qs_Next.clear();
+        return answer;
     }
-    void Rotate(QWidget* panel, int degrees) override
-    {
-        m_l_Calls << QString("rotate %1").arg(degrees);
-        GlobalStorage* storage = m_p_Storage;
-        ImageFrame* view = storage->m_p_ImageFrame;
-        if (storage->m_p_PixelBuffer->Rotate(degrees) && degrees != 180)
-            view->ChangeImageDimensions();
-        view->RedrawAll(true);
-        storage->m_p_MessageServer->SendMessage(0, panel, "ImageChanged", nullptr);
-    }
-    void ZoomOneStep(QWidget*, bool zoomIn) override { m_l_Calls << (zoomIn ? "zoom in" : "zoom out"); }
-    void Activate(QWidget* panel) override { m_l_Calls << QString("activate %1").arg(panel->property("kind").toInt()); }
-    void AddImageToWorkArea(QWidget*, PixelBuffer* image, int, int) override { delete image; }
+    QString m_qs_Next;
+    int m_i_Asked = 0;
+    bool m_b_LastWasLoad = false;
+};
 
-    QStringList m_l_Calls;
-    GlobalStorage* m_p_Storage = nullptr;
+// Builds only a stand-in for the motive panel and records what it is handed.
+class MotiveRecorder : public PanelFactory
+{
+public:
+    QWidget* CreatePanel(PanelKind kind, MainFrame*, GlobalStorage*) override
+    {
+        return kind == MotivePanel ? new QWidget() : nullptr;
+    }
+    void Rotate(QWidget*, int) override {}
+    void ZoomOneStep(QWidget*, bool) override {}
+    void Activate(QWidget*) override {}
+    void AddImageToWorkArea(QWidget* panel, PixelBuffer* image, int x, int y) override
+    {
+        m_b_Shown = panel->isVisible();
+        m_i_Width = image->GetWidth();
+        m_i_X = x;
+        m_i_Y = y;
+        delete image;
+    }
+    bool m_b_Shown = false;
+    int m_i_Width = -1;
+    int m_i_X = -1;
+    int m_i_Y = -1;
 };
 
 class MainFrameCommandsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override { FileLoader::SetFileDialogService(&m_Dialog); }
+    void TearDown() override { FileLoader::SetFileDialogService(nullptr); }
+    MainFrame* NewWindow()
     {
-        s_p_Home = new QTemporaryDir;
-        qputenv("HOME", s_p_Home->path().toLocal8Bit());
-        AppTestQApplication();
-        s_p_Frame = new ApplicationFrame(qobject_cast<QApplication*>(QApplication::instance()));
-        s_p_Frame->SetTerminateHandler([] {});
+        MainFrame* window = new MainFrame(nullptr, TestApplication(), m_Shell.Frame());
+        m_Shell.Frame()->AddMainFrame(window);
+        return window;
     }
-    static void TearDownTestSuite()
-    {
-        delete s_p_Frame;
-        delete s_p_Home;
-    }
-    void SetUp() override
-    {
-        MainFrame::SetPanelFactory(&m_Panels);
-        m_p_Window = new MainFrame(nullptr, qobject_cast<QApplication*>(QApplication::instance()), s_p_Frame);
-        s_p_Frame->AddMainFrame(m_p_Window);
-    }
-    void TearDown() override
-    {
-        while (s_p_Frame->GetNumberOfMainFrames() > 0) {
-            MainFrame* w = s_p_Frame->GetMainFrame(s_p_Frame->GetNumberOfMainFrames() - 1);
-            s_p_Frame->RemoveMainFrame(w);
-            delete w;
-        }
-        MainFrame::SetPanelFactory(nullptr);
-    }
+    static PixelBuffer* Image(MainFrame* window) { return window->GetImageFrame()->GetActualPixelBuffer(); }
 
-    PixelBuffer* Image() { return m_p_Window->GetImageFrame()->GetGlobalStorage()->m_p_PixelBuffer; }
-    // An edit as a panel makes it: pixels change, then "ImageChanged".
-    void Edit(unsigned colour)
-    {
-        Image()->Clean(colour);
-        m_p_Window->GetImageFrame()->GetGlobalStorage()->m_p_MessageServer->SendMessage(0, this, "ImageChanged",
-                                                                                         nullptr);
-    }
-    QString UndoText() { return m_p_Window->GetUndoAction()->text(); }
-    bool UndoEnabled() { return m_p_Window->GetToolButton(0)->isEnabled(); }
-    bool RedoEnabled() { return m_p_Window->GetToolButton(1)->isEnabled(); }
-    void Press(int button) { QTest::mouseClick(m_p_Window->GetToolButton(button), Qt::LeftButton); }
-
-    static QTemporaryDir* s_p_Home;
-    static ApplicationFrame* s_p_Frame;
-    RecordingPanels m_Panels;
-    MainFrame* m_p_Window = nullptr;
+    ShellFixture m_Shell;
+    ScriptedDialog m_Dialog;
 };
-QTemporaryDir* MainFrameCommandsTest::s_p_Home = nullptr;
-ApplicationFrame* MainFrameCommandsTest::s_p_Frame = nullptr;
-
-// A menu's entries: texts, "-" for a separator, submenus with their entries in brackets.
-QString Entries(QMenu* menu)
-{
-    QStringList items;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            items << "-";
-        else if (a->menu())
-            items << a->text() + " [" + Entries(a->menu()) + "]";
-        else
-            items << a->text();
-    }
-    return items.join(", ");
-}
-
-void* CountMessage(void* counter, QString, void*)
-{
-    ++*static_cast<int*>(counter);
-    return nullptr;
-}
-
 } // namespace
 
-TEST_F(MainFrameCommandsTest, MenusAndToolbarInTheirOrder)
+TEST_F(MainFrameCommandsTest, LoadImageReplacesOnlyOnSuccess)
 {
-    QStringList titles;
-    std::vector<QString> menus;
-    for (QAction* a : m_p_Window->menuBar()->actions()) {
-        titles << a->text();
-        ASSERT_NE(a->menu(), nullptr);
-        menus.push_back(Entries(a->menu()));
-        for (QAction* item : a->menu()->actions()) {
-            EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
-            if (item->menu()) {
-                for (QAction* sub : item->menu()->actions())
-                    EXPECT_TRUE(sub->shortcut().isEmpty());
-            }
-        }
-    }
-    EXPECT_EQ(titles.join(","), "File,Work,View,Options,Undo,Help");
-    ASSERT_EQ(menus.size(), 6u);
-    // No autosaved documents at the window's start: no "Automatic saved Images".
-    EXPECT_EQ(menus[0], "New Image [Load File, Create Empty], -, Load Image, Save Image, -, Snapshots, -, "
-                        "Close Image, -, Exit All");
-    EXPECT_EQ(menus[1], "Manipulate, Rotate, Graphic, Paint, Filter, Correction, Red Eye Reduction, Motive, Blend, "
-                        "Effects");
-    EXPECT_EQ(menus[2], "Zoom, Mask, Color Selection, Grid, -, Image Details");
-    EXPECT_EQ(menus[3], "Settings");
-    EXPECT_EQ(menus[4], "----, Show Undo Buffers");
-    EXPECT_EQ(menus[5], "About Tessel");
+    MainFrame* window = NewWindow();
+    PixelBuffer before(Image(window));
 
-    QStringList tips;
-    QList<QUToolButton*> buttons = m_p_Window->GetSystemToolbar()->findChildren<QUToolButton*>();
-    for (int i = 0; i < 7; ++i)
-        tips << m_p_Window->GetToolButton(i)->toolTip();
-    EXPECT_EQ(buttons.size(), 7);
-    EXPECT_EQ(tips.join(","), "Undo,Redo,Color Selection,Zoom In,Zoom Out,Snapshot,Grab Image");
+    m_Dialog.m_qs_Next.clear(); // dismissed
+    window->LoadFile();
+    EXPECT_TRUE(m_Dialog.m_b_LastWasLoad);
+    m_Dialog.m_qs_Next = m_Shell.File("missing.png");
+    window->LoadFile();
+    EXPECT_TRUE(Image(window)->CompareBuffer(&before, true));
+    EXPECT_EQ(window->GetUndo()->GetImagesFilled(), 0);
+    EXPECT_EQ(window->windowTitle(), "Tessel");
+
+    // A document saved by another window brings its information along.
+    const QString photo = m_Shell.File("shore.png");
+    ASSERT_TRUE(WritePatternPng(photo, 12, 7));
+    MainFrame* other = NewWindow();
+    other->LoadImage(photo);
+    other->GetImageInfo()->m_qs_Comment = "low tide";
+    const QString document = m_Shell.File("shore.tessel");
+    ASSERT_EQ(other->SaveFile(document), 0);
+
+    m_Dialog.m_qs_Next = document;
+    window->LoadFile();
+    EXPECT_TRUE(Image(window)->CompareBuffer(Image(other), true));
+    EXPECT_EQ(window->windowTitle(), document);
+    EXPECT_EQ(window->GetFilename(), document);
+    EXPECT_EQ(window->GetImageInfo()->m_qs_Comment, "low tide");
+    EXPECT_EQ(window->GetImageInfo()->m_qs_ImageName, "shore");
+    EXPECT_TRUE(window->GetUndo()->IsUndoPossible());
+    EXPECT_FALSE(window->IsModified());
 }
 
-// Each Work and View entry shows the panel built for it; red-eye and blend are
-// then switched on.
-TEST_F(MainFrameCommandsTest, EntriesOpenTheirPanels)
+TEST_F(MainFrameCommandsTest, FailedSaveIsReportedAndTheImageStaysChanged)
 {
-    struct Case { const char* menu; const char* entry; int kind; };
-    const Case cases[] = {
-        {"Work", "Manipulate", PanelFactory::ManipulationPanel}, {"Work", "Rotate", PanelFactory::RotationPanel},
-        {"Work", "Graphic", PanelFactory::GraphikPanel},         {"Work", "Paint", PanelFactory::PaintPanel},
-        {"Work", "Filter", PanelFactory::FilterPanel},           {"Work", "Correction", PanelFactory::CorrectionPanel},
-        {"Work", "Red Eye Reduction", PanelFactory::RedEyePanel}, {"Work", "Motive", PanelFactory::MotivePanel},
-        {"Work", "Blend", PanelFactory::BlendPanel},             {"Work", "Effects", PanelFactory::EffectPanel},
-        {"View", "Zoom", PanelFactory::ZoomPanel},               {"View", "Mask", PanelFactory::MaskPanel},
-        {"View", "Color Selection", PanelFactory::ColorSelectPanel}, {"View", "Grid", PanelFactory::GridPanel},
-    };
-    for (const Case& c : cases) {
-        QWidget* panel = m_p_Window->GetPanel((PanelFactory::PanelKind)c.kind);
-        ASSERT_NE(panel, nullptr) << c.entry;
-        EXPECT_FALSE(panel->isVisible()) << c.entry;
-        for (QAction* m : m_p_Window->menuBar()->actions())
-            if (m->text() == c.menu)
-                for (QAction* item : m->menu()->actions())
-                    if (item->text() == c.entry)
-                        item->trigger();
-        EXPECT_TRUE(panel->isVisible()) << c.entry;
-        panel->hide();
-    }
-    EXPECT_EQ(m_Panels.m_l_Calls.join(","), QString("activate %1,activate %2")
-                                                .arg(PanelFactory::RedEyePanel)
-                                                .arg(PanelFactory::BlendPanel));
+    MainFrame* window = NewWindow();
+    Image(window)->Set(2, 2, 0x00FF00);
+    window->GetImageFrame()->GetGlobalStorage()->m_p_MessageServer->SendMessage(0, nullptr, "ImageChanged", nullptr);
+    ASSERT_TRUE(window->IsModified());
+
+    m_Dialog.m_qs_Next = m_Shell.File("no/such/dir/x.png");
+    AnswerNextDialog("OK");
+    EXPECT_EQ(window->AskAndSave(), -1);
+    EXPECT_TRUE(window->IsModified());
+
+    m_Dialog.m_qs_Next = m_Shell.File("kept.png");
+    EXPECT_EQ(window->AskAndSave(), 0);
+    EXPECT_FALSE(window->IsModified());
+    EXPECT_TRUE(QFile::exists(m_Shell.File("kept.png")));
+    EXPECT_FALSE(m_Dialog.m_b_LastWasLoad);
 }
 
-TEST_F(MainFrameCommandsTest, UndoEntryAndButtonsFollowTheHistory)
+TEST_F(MainFrameCommandsTest, NewWindowFromFileOpensEvenWhenTheFileFails)
 {
-    QAction* entry = m_p_Window->GetUndoAction();
-    EXPECT_EQ(UndoText(), "----");
-    EXPECT_FALSE(entry->isEnabled());
-    EXPECT_FALSE(UndoEnabled());
-    EXPECT_FALSE(RedoEnabled());
-
-    unsigned original = Image()->Get(0, 0);
-    Edit(0x111111);
-    EXPECT_EQ(UndoText(), "Undo");
-    EXPECT_TRUE(entry->isEnabled());
-    EXPECT_TRUE(UndoEnabled());
-    EXPECT_FALSE(RedoEnabled());
-
-    Press(0); // the toolbar's Undo
-    EXPECT_EQ(Image()->Get(0, 0), original);
-    EXPECT_EQ(UndoText(), "Redo");
-    EXPECT_FALSE(UndoEnabled());
-    EXPECT_TRUE(RedoEnabled());
-    entry->trigger(); // the one entry redoes when nothing is left to undo
-    EXPECT_EQ(Image()->Get(0, 0), 0x111111u);
-    EXPECT_EQ(UndoText(), "Undo");
-
-    Edit(0x222222);
-    Press(0);
-    EXPECT_EQ(Image()->Get(0, 0), 0x111111u);
-    EXPECT_EQ(UndoText(), "Undo"); // undo wins although a redo is possible too
-    EXPECT_TRUE(UndoEnabled());
-    EXPECT_TRUE(RedoEnabled());
-    Press(1); // the toolbar's Redo
-    EXPECT_EQ(Image()->Get(0, 0), 0x222222u);
-    EXPECT_FALSE(RedoEnabled());
-
-    // A jump to the first state from the "Undo Buffers" dialog.
-    Edit(0x333333);
-    emit m_p_Window->GetUndo()->IconSelected(0);
-    EXPECT_EQ(Image()->Get(0, 0), original);
-    EXPECT_EQ(UndoText(), "Redo");
-    EXPECT_FALSE(UndoEnabled());
-    EXPECT_TRUE(RedoEnabled());
-    Press(1);
-    EXPECT_EQ(Image()->Get(0, 0), 0x111111u); // redo walks forward one state at a time
-
-    // The view's own undo button reaches the same command.
-    emit m_p_Window->GetImageFrame()->UndoClicked();
-    EXPECT_EQ(Image()->Get(0, 0), original);
-
-    // "Show Undo Buffers" shows the history's dialog; "Grab Image" changes nothing.
-    for (QAction* m : m_p_Window->menuBar()->actions())
-        for (QAction* item : m->menu()->actions())
-            if (item->text() == "Show Undo Buffers")
-                item->trigger();
-    EXPECT_TRUE(m_p_Window->GetUndo()->isVisible());
-    Press(6);
-    EXPECT_EQ(Image()->Get(0, 0), original);
-    EXPECT_EQ(m_p_Window->GetUndo()->GetImagesFilled(), 3);
+    MainFrame* window = NewWindow();
+    m_Dialog.m_qs_Next = m_Shell.File("missing.png");
+    window->NewFileLoad();
+    ASSERT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
+    MainFrame* opened = m_Shell.Frame()->GetMainFrame(1);
+    EXPECT_EQ(Image(opened)->GetWidth(), 100);
+    EXPECT_EQ(Image(opened)->Get(50, 50), 0u);
+    EXPECT_EQ(opened->GetImageInfo()->m_qs_ImageName, "default");
+    EXPECT_EQ(opened->windowTitle(), m_Shell.File("missing.png"));
 }
 
-TEST_F(MainFrameCommandsTest, SizeChangingUndoReportsTheNewSizeTwice)
+TEST_F(MainFrameCommandsTest, DroppedImageOfThisProcessBecomesAMotiveAtTheDropPoint)
 {
-    int resizes = 0;
-    MessageServer* bus = m_p_Window->GetImageFrame()->GetGlobalStorage()->m_p_MessageServer;
-    bus->AddMessageReceiver(CountMessage, &resizes, "ImageResize");
-    int w = Image()->GetWidth(), h = Image()->GetHeight();
-    m_p_Window->RotateRightPressed();
-    ASSERT_EQ(Image()->GetWidth(), h);
-    resizes = 0;
-    PixelBuffer* before = Image();
-    Press(0);
-    EXPECT_EQ(Image(), before); // restored in place
-    EXPECT_EQ(Image()->GetWidth(), w);
-    EXPECT_EQ(Image()->GetHeight(), h);
-    EXPECT_EQ(resizes, 2); // once from the view, once from the window
-    resizes = 0;
-    Edit(0x123456); // same size: no resize message
-    Press(0);
-    EXPECT_EQ(resizes, 0);
-    bus->RemoveMessageReceiver(&resizes);
-}
+    MotiveRecorder recorder;
+    MainFrame::SetPanelFactory(&recorder);
+    MainFrame* window = NewWindow();
+    MainFrame::SetPanelFactory(nullptr);
+    window->show();
+    QApplication::processEvents();
 
-// Keys as the window system delivers them: "<" and ">" usually come with Shift.
-TEST_F(MainFrameCommandsTest, KeysReachTheirCommands)
-{
-    PixelBuffer* big = new PixelBuffer(3000, 3000, 32, true, true, true);
-    m_p_Window->GetImageFrame()->ReplacePixelbuffer(big);
-    m_p_Window->DoChangedProcessing();
-    m_p_Window->show();
-    m_p_Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_p_Window));
+    PixelBuffer dragged(5, 3, 32, true, true, true);
+    const unsigned long id = DragAndDrop::RegisterDragImage(&dragged);
+    auto* data = new QMimeData();
+    data->setData(DragAndDrop::MimeType, DragAndDrop::MakeImagePayload(id));
+    DrawingArea* area = window->GetImageFrame()->GetGlobalStorage()->m_p_DrawingArea;
+    const QPoint at = window->mapFromGlobal(area->mapToGlobal(QPoint(30, 40)));
+    QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    DragAndDrop::WithdrawDragImage();
+    delete data;
 
-    struct Case { Qt::Key key; Qt::KeyboardModifiers mods; const char* call; };
-    const Case cases[] = {
-        {Qt::Key_Less, Qt::ShiftModifier, "zoom out"}, {Qt::Key_Greater, Qt::ShiftModifier, "zoom in"},
-        {Qt::Key_Less, Qt::NoModifier, "zoom out"},    {Qt::Key_Greater, Qt::NoModifier, "zoom in"},
-        {Qt::Key_7, Qt::NoModifier, "rotate 270"},     {Qt::Key_8, Qt::NoModifier, "rotate 180"},
-        {Qt::Key_9, Qt::NoModifier, "rotate 90"},
-    };
-    for (const Case& c : cases) {
-        m_Panels.m_l_Calls.clear();
-        QTest::keyClick(m_p_Window, c.key, c.mods);
-        EXPECT_EQ(m_Panels.m_l_Calls.join(",").toStdString(), c.call) << (int)c.mods;
-    }
-    EXPECT_EQ(m_p_Window->GetUndo()->GetImagesFilled(), 1 + 3); // each rotation is one more state
-
-    QScrollBar* right = m_p_Window->GetImageFrame()->GetRightScrollbar();
-    QScrollBar* bottom = m_p_Window->GetImageFrame()->GetBottomScrollbar();
-    ASSERT_NE(right, nullptr);
-    ASSERT_NE(bottom, nullptr);
-    QTest::keyClick(m_p_Window, Qt::Key_Down);
-    EXPECT_GT(right->value(), 0);
-    QTest::keyClick(m_p_Window, Qt::Key_Up);
-    EXPECT_EQ(right->value(), 0);
-    QTest::keyClick(m_p_Window, Qt::Key_Right);
-    EXPECT_GT(bottom->value(), 0);
-    QTest::keyClick(m_p_Window, Qt::Key_Left);
-    EXPECT_EQ(bottom->value(), 0);
-
-    m_Panels.m_l_Calls.clear();
-    Press(3);
-    Press(4);
-    EXPECT_EQ(m_Panels.m_l_Calls.join(","), "zoom in,zoom out");
-}
-
-// "Create Empty": a new window whose history holds the black image of its
-// construction and then the white one.
-TEST_F(MainFrameCommandsTest, CreateEmptyOpensAWhiteWindow)
-{
-    auto answer = [](const char* width, const char* height, bool ok) {
-        QTimer::singleShot(0, [=] {
-            NewImageBox* box = qobject_cast<NewImageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            box->GetWidthField()->setText(width);
-            box->GetHeightField()->setText(height);
-            if (ok)
-                box->OKPressed();
-            else
-                box->AbortPressed();
-        });
-    };
-    unsigned before = Image()->Get(0, 0);
-    answer("300", "200", true);
-    m_p_Window->NewFileBlank();
-    ASSERT_EQ(s_p_Frame->GetNumberOfMainFrames(), 2);
-    MainFrame* blank = s_p_Frame->GetMainFrame(1);
-    PixelBuffer* image = blank->GetImageFrame()->GetGlobalStorage()->m_p_PixelBuffer;
-    EXPECT_EQ(image->GetWidth(), 300);
-    EXPECT_EQ(image->GetHeight(), 200);
-    EXPECT_EQ(image->Get(299, 199), 0xFFFFFFu);
-    EXPECT_EQ(blank->windowTitle(), "Tessel");
-    EXPECT_TRUE(blank->isVisible());
-    const UndoStates& states = blank->GetUndo()->GetStates();
-    ASSERT_EQ(states.GetNewestIndex(), 1);
-    EXPECT_EQ(states.GetState(0)->Get(10, 10), 0u);
-    EXPECT_EQ(states.GetState(1)->Get(10, 10), 0xFFFFFFu);
-    EXPECT_EQ(Image()->Get(0, 0), before);
-
-    // Abort, a side of 0, and a size that cannot be allocated open nothing.
-    answer("300", "200", false);
-    m_p_Window->NewFileBlank();
-    answer("0", "200", true);
-    m_p_Window->NewFileBlank();
-    bool told = false;
-    answer("30000", "30000", true);
-    QTimer::singleShot(50, [&told] {
-        if (QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            told = box->windowTitle().startsWith("Tessel: ");
-            box->accept();
-        }
-    });
-    m_p_Window->NewFileBlank();
-    EXPECT_TRUE(told);
-    EXPECT_EQ(s_p_Frame->GetNumberOfMainFrames(), 2);
+    EXPECT_TRUE(recorder.m_b_Shown);
+    EXPECT_EQ(recorder.m_i_Width, 5);
+    EXPECT_EQ(recorder.m_i_X, 30);
+    EXPECT_EQ(recorder.m_i_Y, 40);
 }

@@ -7,14 +7,14 @@
 
 #include <cstdio>
 
-#include "AppTestApplication.h"
+#include "AppTestSupport.h"
 #include "NewImageBox.h"
 
 namespace {
 class NewImageBoxTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { AppTestApplication(); }
+    void SetUp() override { TestApplication(); }
 };
 } // namespace
 

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <memory>
 
-#include "AppTestApplication.h"
+#include "AppTestSupport.h"
 #include "IconBox.h"
 #include "PixelBuffer.h"
 #include "ScrollIconBox.h"
@@ -16,7 +16,7 @@ namespace {
 class UndoTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { AppTestApplication(); }
+    void SetUp() override { TestApplication(); }
 };
 
 QString Caption(Undo& undo, int i)

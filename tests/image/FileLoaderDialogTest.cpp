@@ -14,12 +14,6 @@
 
 namespace {
 
-struct TemporaryHome
-{
-    QTemporaryDir dir;
-    TemporaryHome() { qputenv("HOME", QFile::encodeName(dir.path())); }
-} s_Home;
-
 const char* const Jpeg = "Jpeg (*.jpg )";
 const char* const Png = "Png (*.png )";
 const char* const Tiff = "Tiff (*.tif )";

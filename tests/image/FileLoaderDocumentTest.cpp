@@ -17,12 +17,6 @@
 
 namespace {
 
-struct TemporaryHome
-{
-    QTemporaryDir dir;
-    TemporaryHome() { qputenv("HOME", QFile::encodeName(dir.path())); }
-} s_Home;
-
 using Image = std::unique_ptr<PixelBuffer>;
 
 // Stands in for the main window: writes one value in its structure and
@@ -62,12 +56,8 @@ protected:
     QString Path(const QString& name) const { return m_Dir.path() + "/" + name; }
     QString Compose(const QString& name, const std::function<void(TesselFileWriter&)>& compose)
     {
-        QString path = Path(name);
-        TesselFileWriter writer;
-        EXPECT_EQ(writer.OpenForWrite(path), 0);
-        compose(writer);
-        EXPECT_EQ(writer.Close(), 0);
-        return path;
+        EXPECT_TRUE(Fixture::ComposeDocument(Path(name), compose));
+        return Path(name);
     }
     QStringList TopLevelStarts(const QString& document)
     {
@@ -194,12 +184,17 @@ TEST_F(FileLoaderDocumentTest, WithoutAGoodMainImageNothingIsLoadedOrApplied)
         w.FinishStructure();
         writerSection.WriteFile(&w, "MainFrame");
     });
+    std::unique_ptr<PixelBuffer> grey(new PixelBuffer(6, 4, 8, false, false, false));
+    QString greyImage = Compose("grey.tessel", [&](TesselFileWriter& w) {
+        grey->WriteFile(&w, "MainImage");
+        writerSection.WriteFile(&w, "MainFrame");
+    });
     QString sectionFirst = Compose("first.tessel", [&](TesselFileWriter& w) {
         writerSection.WriteFile(&w, "MainFrame");
         image->WriteFile(&w, "MainImage");
     });
     Fixture::WriteBytes(Path("text.tessel"), "not an archive");
-    for (const QString& path : {noImage, emptyImage, Path("text.tessel"), Path("missing.tessel")}) {
+    for (const QString& path : {noImage, emptyImage, greyImage, Path("text.tessel"), Path("missing.tessel")}) {
         FileLoaderOptions options = WithSection();
         EXPECT_EQ(m_Loader.LoadFile(path, &options), nullptr) << path.toStdString();
         EXPECT_EQ(m_Section.m_i_Loads, 0) << path.toStdString();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,13 +17,6 @@
 #include <memory>
 
 namespace {
-
-// Tests never touch the real home directory.
-struct TemporaryHome
-{
-    QTemporaryDir dir;
-    TemporaryHome() { qputenv("HOME", QFile::encodeName(dir.path())); }
-} s_Home;
 
 using Image = std::unique_ptr<PixelBuffer>;
 
@@ -521,6 +515,24 @@ TEST_F(FileLoaderTest, FailedSavesReportAndKeepTheOldFile)
     EXPECT_EQ(back->GetWidth(), 20);
     QStringList stray = QDir(m_Dir.path()).entryList(QStringList() << ".*", QDir::Files | QDir::Hidden);
     EXPECT_TRUE(stray.isEmpty()) << stray.join(",").toStdString();
+}
+
+TEST_F(FileLoaderTest, SavesGoThroughLinksAndTakeLongNames)
+{
+    Image photo(Fixture::PhotoImage(20, 10));
+    QDir().mkdir(Path("real"));
+    ASSERT_TRUE(Fixture::WriteBytes(Path("real/target.png"), "old"));
+    ASSERT_TRUE(QFile::link(Path("real/target.png"), Path("link.png")));
+    ASSERT_EQ(m_Loader.SaveFile(Path("link.png"), photo.get()), 0);
+    EXPECT_TRUE(QFileInfo(Path("link.png")).isSymLink());
+    Image back(m_Loader.LoadFile(Path("real/target.png")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->CompareBuffer(photo.get(), false));
+
+    QString longName = Path(QString(240, 'n') + ".tif");
+    ASSERT_EQ(m_Loader.SaveFile(longName, photo.get()), 0);
+    back.reset(m_Loader.LoadFile(longName));
+    ASSERT_NE(back, nullptr);
 }
 
 TEST_F(FileLoaderTest, GetIntReadsLittleEndian)

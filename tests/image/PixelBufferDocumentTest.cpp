@@ -16,12 +16,6 @@
 
 namespace {
 
-struct TemporaryHome
-{
-    QTemporaryDir dir;
-    TemporaryHome() { qputenv("HOME", QFile::encodeName(dir.path())); }
-} s_Home;
-
 using Image = std::unique_ptr<PixelBuffer>;
 
 class PixelBufferDocumentTest : public ::testing::Test
@@ -32,12 +26,8 @@ protected:
     // Writes a document whose content the function composes.
     QString Compose(const QString& name, const std::function<void(TesselFileWriter&)>& compose)
     {
-        QString path = Path(name);
-        TesselFileWriter writer;
-        EXPECT_EQ(writer.OpenForWrite(path), 0);
-        compose(writer);
-        EXPECT_EQ(writer.Close(), 0);
-        return path;
+        EXPECT_TRUE(Fixture::ComposeDocument(Path(name), compose));
+        return Path(name);
     }
     // A TIFF entry of the document being written, named as the writer hands out.
     QString Entry(TesselFileWriter& writer, PixelBuffer* image)

@@ -37,12 +37,13 @@ std::vector<std::string> Rows(const PixelBuffer* b)
     return rows;
 }
 
-// Sizes whose depth-1 rows start inside bytes, and mask layouts to go with them.
+// Sizes whose depth-1 rows start inside bytes, sizes whose rows all start on a byte,
+// and mask layouts to go with them.
 struct Shape
 {
     int w, h;
 };
-const Shape g_Shapes[] = {{1, 1}, {7, 3}, {13, 5}, {64, 3}, {9, 17}, {65, 67}};
+const Shape g_Shapes[] = {{1, 1}, {7, 3}, {13, 5}, {64, 3}, {9, 17}, {65, 67}, {16, 24}, {8, 8}};
 const int g_MaskSets[] = {Oracle::NoMasks, Oracle::Selection | Oracle::Safety | Oracle::Used32,
                           Oracle::Selection | Oracle::Used1};
 

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,4 +166,45 @@ TEST(DrawingArea, OverlayInvertsTheOutlineAndLeavesNoTrace)
     EXPECT_EQ(Rgb(during.pixel(21, 15)), 0x204060u);
     area.ClearOverlay();
     EXPECT_EQ(area.grab().toImage().convertToFormat(QImage::Format_RGB32), before);
+}
+
+// Repainting follows the outline only, yet covers every pixel it inverts.
+TEST(DrawingArea, OverlayRepaintRegionCoversTheFigure)
+{
+    GlobalStorage storage;
+    DrawingArea area(nullptr, &storage, 0, 0);
+    area.resize(400, 300);
+    area.GetImage()->fill(Qt::black);
+    area.show();
+    QApplication::processEvents();
+    struct Figure { const char* name; bool hollow; std::function<void()> set; };
+    const Figure figures[] = {
+        {"line", false, [&] { area.SetOverlayLine(5, 290, 390, 7); }},
+        {"rectangle", true, [&] { area.SetOverlayRectangle(380, 290, 10, 3); }},
+        {"ellipse", true, [&] { area.SetOverlayEllipse(20, 30, 370, 270); }},
+        {"flat ellipse", false, [&] { area.SetOverlayEllipse(20, 100, 370, 101); }},
+        {"circle", true, [&] { area.SetOverlayEllipse(100, 50, 300, 250); }},
+        {"polyline", false, [&] {
+             area.StartOverlayPolyline({10, 10});
+             for (QPoint p : {QPoint(200, 20), QPoint(210, 280), QPoint(30, 150), QPoint(31, 150)})
+                 area.AddOverlayPolylinePoint(p);
+         }},
+    };
+    for (const Figure& f : figures) {
+        f.set();
+        const QRegion region = area.GetOverlay().Region();
+        const QImage shot = area.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int inverted = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (Rgb(shot.pixel(x, y)) == 0xFFFFFFu) {
+                    ++inverted;
+                    ASSERT_TRUE(region.contains(QPoint(x, y))) << f.name << " " << x << "," << y;
+                }
+        EXPECT_GT(inverted, 100) << f.name;
+        if (f.hollow) {
+            EXPECT_FALSE(region.contains(QPoint(200, 150))) << f.name << ": the inside is not repainted";
+        }
+        area.ClearOverlay();
+    }
 }

@@ -298,6 +298,10 @@ TEST(ImageFrame, CursorUndoButtonAndShortcuts)
     QSignalSpy spy(&view, &ImageFrame::UndoClicked);
     QTest::mouseClick(view.GetUndoButton(), Qt::LeftButton);
     EXPECT_EQ(spy.count(), 1);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keyClick(view.GetDrawingArea(), Qt::Key_U); // the key does the same
+    EXPECT_EQ(spy.count(), 2);
     view.SetUndoText("Undo 3");
     EXPECT_EQ(view.GetUndoButton()->text(), "Undo 3");
 
@@ -318,4 +322,43 @@ TEST(ImageFrame, ManyViewsComeAndGoCleanly)
         QApplication::processEvents();
         delete view;
     }
+}
+
+namespace {
+struct PaintSpy : QObject
+{
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted |= static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+}
+
+// A brush dab repaints only its own window rectangle.
+TEST(ImageFrame, RegionRedrawPaintsOnlyThatRegion)
+{
+    ImageFrame view(nullptr, 1, 300, 200);
+    PixelBuffer* image = ShowFixedView(view, 400, 300, 16);
+    view.SetZoomFactor(2);
+    QApplication::processEvents();
+    PaintSpy spy;
+    view.GetDrawingArea()->installEventFilter(&spy);
+    const int left = view.GetLeft(), top = view.GetTop();
+    for (int y = top + 10; y < top + 14; ++y)
+        for (int x = left + 20; x < left + 23; ++x)
+            image->SetRaw(x, y, 0xFF0000);
+    view.RedrawBufferRegion(RectRegion(left + 20, top + 10, 3, 4));
+    QApplication::processEvents();
+    EXPECT_GE(spy.paints, 1);
+    EXPECT_EQ(spy.painted.boundingRect(), QRect(40, 20, 7, 9));
+    const QImage shot = view.GetDrawingArea()->grab().toImage();
+    EXPECT_EQ(Rgb(shot.pixel(41, 21)), 0xFF0000u);
+    EXPECT_EQ(Rgb(shot.pixel(45, 27)), 0xFF0000u);
+    view.GetDrawingArea()->removeEventFilter(&spy);
 }

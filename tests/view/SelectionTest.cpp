@@ -16,6 +16,7 @@
 #include "Selection.h"
 #include "StatusBar.h"
 #include "ViewTestSupport.h"
+#include "Zoom.h"
 
 namespace {
 // A tool's callback: logs every record and what the getters said at reason 1.
@@ -344,4 +345,31 @@ TEST_F(SelectionFixture, OtherTypesOnlyRecordTheState)
     EXPECT_EQ(selection->GetMouseEventType(), 2);
     EXPECT_EQ(selection->GetButtonState(), 1);
     EXPECT_EQ(area->GetOverlay().m_e_Shape, DrawingAreaOverlay::None);
+}
+
+TEST(SelectionLifetime, ADeletedEngineIsNoLongerCalled)
+{
+    GlobalStorage storage;
+    DrawingArea area(nullptr, &storage, 50, 50);
+    Zoom zoom(&storage);
+    MouseEvent mouse(&storage);
+    Selection* selection = new Selection(&storage);
+    Tool tool;
+    tool.selection = selection;
+    selection->ActivateSelection(4, "Go", tool.GetCallback());
+    SendMouseMove(&area, {3, 3}, Qt::NoButton);
+    EXPECT_EQ(tool.log.size(), 1u);
+    delete selection;
+    EXPECT_FALSE(mouse.HasEventCallback(Callback(Selection::MouseEventArrivedCB, selection)));
+    SendMouseMove(&area, {4, 4}, Qt::NoButton);
+    EXPECT_EQ(tool.log.size(), 1u);
+}
+
+TEST_F(SelectionFixture, HandingBackBeforeAnyMouseEventIgnoresNothing)
+{
+    selection->ActivateShortTimeSelection(1, "Pipette", b.GetCallback());
+    selection->ActivateSelection(1, "Point", a.GetCallback());
+    EXPECT_EQ(b.log, (std::vector<std::string>{"Pipette:2:1"}));
+    Gesture({{4, 5}, {4, 5}});
+    EXPECT_EQ(a.log, (std::vector<std::string>{"Point:1:1"}));
 }

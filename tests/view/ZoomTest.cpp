@@ -306,3 +306,19 @@ TEST(ZoomGrid, LinesFallOnTheGridColumnsAndRows)
     EXPECT_EQ(r.At(7, 7), 0xFF33CCu);
     delete image;
 }
+
+TEST(ZoomRendering, OtherDepths)
+{
+    // Grey images show their bytes one to one; other loops leave them alone
+    // but still report what they covered.
+    PixelBuffer* grey = new PixelBuffer(4, 3, 8, false, false, false);
+    grey->SetRaw(1, 1, 0xAB);
+    Renderer r(10, 10);
+    EXPECT_EQ(Describe(r.Render(grey, 1, 0, 0, RectRegion(0, 0, 10, 10))), "0,0-3,2");
+    EXPECT_EQ(r.At(1, 1), 0x0000ABu);
+    EXPECT_EQ(r.At(4, 1), k_Sentinel);
+    r.target.fill(k_Sentinel);
+    EXPECT_EQ(Describe(r.Render(grey, 2, 0, 0, RectRegion(0, 0, 10, 10))), "0,0-7,5");
+    EXPECT_EQ(r.At(2, 2), k_Sentinel);
+    delete grey;
+}

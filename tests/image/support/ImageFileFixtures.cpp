@@ -1,6 +1,7 @@
 #include "ImageFileFixtures.h"
 
 #include "PixelBuffer.h"
+#include "TesselFileWriter.h"
 
 #include <QFile>
 #include <QProcess>
@@ -102,17 +103,39 @@ bool WriteJpeg(const QString& path, int width, int height, int components, const
     return true;
 }
 
-bool DecodeJpeg(const QString& path, int& width, int& height, int& components, std::vector<unsigned char>& samples)
+// A JPEG file opened by libjpeg with its header read.
+struct JpegFile
 {
-    FILE* file = fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file)
-        return false;
+    FILE* file = nullptr;
     jpeg_decompress_struct info;
     jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
+
+    bool Open(const QString& path)
+    {
+        file = fopen(QFile::encodeName(path).constData(), "rb");
+        if (!file)
+            return false;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, TRUE);
+        return true;
+    }
+    ~JpegFile()
+    {
+        if (!file)
+            return;
+        jpeg_destroy_decompress(&info);
+        fclose(file);
+    }
+};
+
+bool DecodeJpeg(const QString& path, int& width, int& height, int& components, std::vector<unsigned char>& samples)
+{
+    JpegFile jpeg;
+    if (!jpeg.Open(path))
+        return false;
+    jpeg_decompress_struct& info = jpeg.info;
     jpeg_start_decompress(&info);
     width = info.output_width;
     height = info.output_height;
@@ -123,27 +146,15 @@ bool DecodeJpeg(const QString& path, int& width, int& height, int& components, s
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    fclose(file);
     return true;
 }
 
 std::vector<unsigned int> JpegLumaTable(const QString& path)
 {
     std::vector<unsigned int> table;
-    FILE* file = fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file)
-        return table;
-    jpeg_decompress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    if (info.quant_tbl_ptrs[0])
-        table.assign(info.quant_tbl_ptrs[0]->quantval, info.quant_tbl_ptrs[0]->quantval + DCTSIZE2);
-    jpeg_destroy_decompress(&info);
-    fclose(file);
+    JpegFile jpeg;
+    if (jpeg.Open(path) && jpeg.info.quant_tbl_ptrs[0])
+        table.assign(jpeg.info.quant_tbl_ptrs[0]->quantval, jpeg.info.quant_tbl_ptrs[0]->quantval + DCTSIZE2);
     return table;
 }
 
@@ -378,6 +389,15 @@ QByteArray BmpBytes(int width, int height, int bitsPerPixel, const std::vector<P
         bytes += row;
     }
     return bytes;
+}
+
+bool ComposeDocument(const QString& path, const std::function<void(TesselFileWriter&)>& compose)
+{
+    TesselFileWriter writer;
+    if (writer.OpenForWrite(path) != 0)
+        return false;
+    compose(writer);
+    return writer.Close() == 0;
 }
 
 QStringList DocumentMembers(const QString& path)

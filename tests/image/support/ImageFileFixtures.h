@@ -8,11 +8,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "Pixel.h"
 
 class PixelBuffer;
+class TesselFileWriter;
 
 // Readable QStrings in test failure messages.
 #include <ostream>
@@ -82,6 +84,10 @@ bool WriteGif(const QString& path, int screenWidth, int screenHeight, const std:
 
 // A BMP file header plus information header and rows, bottom row first.
 QByteArray BmpBytes(int width, int height, int bitsPerPixel, const std::vector<Pixel>& pixels);
+
+// Writes a document whose content the function composes; false when the
+// writer could not open or pack it.
+bool ComposeDocument(const QString& path, const std::function<void(TesselFileWriter&)>& compose);
 
 // The members of a document archive in stored order, and one member's bytes.
 QStringList DocumentMembers(const QString& path);

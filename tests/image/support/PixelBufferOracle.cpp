@@ -15,7 +15,7 @@ void Fill(PixelBuffer* b, std::mt19937& rng)
 {
     for (int y = 0; y < b->GetHeight(); ++y)
         for (int x = 0; x < b->GetWidth(); ++x)
-            b->SetRaw(x, y, rng());
+            b->SetRaw(x, y, b->GetDepth() == 1 ? rng() & 1 : rng());
 }
 
 // A new buffer with the same kinds of masks as b (a 32-bit used-pixel mask with its inner layer).

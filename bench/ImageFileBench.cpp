@@ -1,0 +1,220 @@
+// Reading and writing a 4000 x 3000 photo-like image as JPEG, PNG and TIFF,
+// each beside the codec library's own tool on the same file (djpeg, cjpeg,
+// tiffcp) or, for PNG, a plain libpng loop. Each peer reports the ratio
+// ours / peer as the counter "ratio". Every writer, ours and the peers,
+// writes to a path removed just before, so none pays for replacing a file
+// (replacing through a rename makes the file system write the data out).
+#include "FileLoader.h"
+#include "PixelBuffer.h"
+#include "PixelRow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+namespace {
+
+const int Width = 4000;
+const int Height = 3000;
+
+// Smooth gradients with fine texture, compressing roughly like a photograph.
+Pixel PhotoPixel(int x, int y)
+{
+    unsigned int noise = (unsigned int)(x * 7919 + y * 104729) * 2654435761u;
+    int r = (x * 255 / 3999 + (int)(noise >> 29)) & 0xFF;
+    int g = (y * 255 / 2999 + (int)((noise >> 20) & 7)) & 0xFF;
+    int b = (((x / 7 + y / 5) & 0xFF) + (int)((noise >> 12) & 7)) & 0xFF;
+    return MakePixel(r, g, b);
+}
+
+std::vector<unsigned char> RgbBytes(PixelBuffer* image)
+{
+    std::vector<unsigned char> rgb((size_t)Width * Height * 3);
+    for (int y = 0; y < Height; y++)
+        PixelRow::ToRgb(static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y))),
+                        &rgb[(size_t)y * Width * 3], Width);
+    return rgb;
+}
+
+struct Files
+{
+    QTemporaryDir dir;
+    std::unique_ptr<PixelBuffer> image;
+    std::vector<unsigned char> rgb;
+    QString Path(const char* name) const { return dir.path() + "/" + name; }
+
+    Files()
+    {
+        image.reset(new PixelBuffer(Width, Height, 32, true, true, true));
+        for (int y = 0; y < Height; y++)
+            for (int x = 0; x < Width; x++)
+                image->SetRaw(x, y, PhotoPixel(x, y));
+        FileLoader loader(nullptr);
+        loader.SaveFileJpeg(Path("photo.jpg"), image.get());
+        loader.SaveFilePng(Path("photo.png"), image.get());
+        loader.SaveFileTiff(Path("photo.tif"), image.get());
+        // The same pixels as a PPM, the input cjpeg takes.
+        rgb = RgbBytes(image.get());
+        FILE* ppm = fopen(QFile::encodeName(Path("photo.ppm")).constData(), "wb");
+        fprintf(ppm, "P6\n%d %d\n255\n", Width, Height);
+        fwrite(rgb.data(), 1, rgb.size(), ppm);
+        fclose(ppm);
+    }
+};
+
+Files& Shared()
+{
+    static Files files;
+    return files;
+}
+
+std::map<std::string, double> s_Ours;
+
+template <typename Work> void Timed(benchmark::State& state, const std::string& name, Work work)
+{
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        auto stop = std::chrono::steady_clock::now();
+        double seconds = std::chrono::duration<double>(stop - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    double mean = total / (double)state.iterations();
+    if (name.rfind("ours:", 0) == 0) {
+        s_Ours[name.substr(5)] = mean;
+    } else if (s_Ours.count(name)) {
+        state.counters["ratio"] = s_Ours[name] / mean;
+    }
+}
+
+void RunTool(benchmark::State& state, const QString& program, const QStringList& arguments)
+{
+    QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        state.SkipWithError((program + " not installed").toStdString().c_str());
+        return;
+    }
+    QProcess tool;
+    tool.start(path, arguments);
+    tool.waitForFinished(-1);
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        state.SkipWithError((program + " failed").toStdString().c_str());
+}
+
+FileLoader s_Loader(nullptr);
+
+
+// What libpng itself needs for the same file: rows into one buffer.
+void LibpngRead(const QString& path)
+{
+    FILE* file = fopen(QFile::encodeName(path).constData(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    std::vector<unsigned char> row(png_get_rowbytes(png, info));
+    for (png_uint_32 y = 0; y < png_get_image_height(png, info); y++)
+        png_read_row(png, row.data(), nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+}
+
+void LibpngWrite(const QString& path, const std::vector<unsigned char>& rgb)
+{
+    FILE* file = fopen(QFile::encodeName(path).constData(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, Width, Height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < Height; y++)
+        png_write_row(png, const_cast<unsigned char*>(rgb.data()) + (size_t)y * Width * 3);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
+}
+
+// Each entry: the benchmark's name, the key pairing ours with its peer
+// ("ours:" marks ours), and the work of one iteration.
+struct Entry
+{
+    const char* name;
+    const char* key;
+    std::function<void(benchmark::State&, Files&)> work;
+};
+
+const Entry s_Entries[] = {
+    {"JpegRead/ours", "ours:jpeg read", [](benchmark::State&, Files& f) { delete s_Loader.LoadFileJpeg(f.Path("photo.jpg")); }},
+    {"JpegRead/djpeg", "jpeg read",
+     [](benchmark::State& s, Files& f) { RunTool(s, "djpeg", {"-outfile", f.Path("out.ppm"), f.Path("photo.jpg")}); }},
+    {"JpegWrite/ours", "ours:jpeg write",
+     [](benchmark::State&, Files& f) {
+         QFile::remove(f.Path("out.jpg"));
+         s_Loader.SaveFileJpeg(f.Path("out.jpg"), f.image.get());
+     }},
+    {"JpegWrite/cjpeg", "jpeg write",
+     [](benchmark::State& s, Files& f) {
+         QFile::remove(f.Path("out2.jpg"));
+         RunTool(s, "cjpeg", {"-quality", "97", "-baseline", "-outfile", f.Path("out2.jpg"), f.Path("photo.ppm")});
+     }},
+    {"TiffCopy/ours", "ours:tiff copy",
+     [](benchmark::State&, Files& f) {
+         std::unique_ptr<PixelBuffer> image(s_Loader.LoadFileTif(f.Path("photo.tif")));
+         QFile::remove(f.Path("out.tif"));
+         s_Loader.SaveFileTiff(f.Path("out.tif"), image.get());
+     }},
+    {"TiffCopy/tiffcp", "tiff copy",
+     [](benchmark::State& s, Files& f) {
+         QFile::remove(f.Path("out2.tif"));
+         RunTool(s, "tiffcp", {f.Path("photo.tif"), f.Path("out2.tif")});
+     }},
+    {"TiffRead/ours", "ours:tiff read", [](benchmark::State&, Files& f) { delete s_Loader.LoadFileTif(f.Path("photo.tif")); }},
+    {"TiffWrite/ours", "ours:tiff write",
+     [](benchmark::State&, Files& f) {
+         QFile::remove(f.Path("out.tif"));
+         s_Loader.SaveFileTiff(f.Path("out.tif"), f.image.get());
+     }},
+    {"PngRead/ours", "ours:png read", [](benchmark::State&, Files& f) { delete s_Loader.LoadFilePng(f.Path("photo.png")); }},
+    {"PngRead/libpng", "png read", [](benchmark::State&, Files& f) { LibpngRead(f.Path("photo.png")); }},
+    {"PngWrite/ours", "ours:png write",
+     [](benchmark::State&, Files& f) {
+         QFile::remove(f.Path("out.png"));
+         s_Loader.SaveFilePng(f.Path("out.png"), f.image.get());
+     }},
+    {"PngWrite/libpng", "png write",
+     [](benchmark::State&, Files& f) {
+         QFile::remove(f.Path("out2.png"));
+         LibpngWrite(f.Path("out2.png"), f.rgb);
+     }},
+};
+
+const bool s_Registered = [] {
+    for (const Entry& entry : s_Entries)
+        benchmark::RegisterBenchmark(entry.name, [&entry](benchmark::State& state) {
+            Files& files = Shared();
+            Timed(state, entry.key, [&] { entry.work(state, files); });
+        })->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    return true;
+}();
+
+} // namespace
+
+

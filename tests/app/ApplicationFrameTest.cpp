@@ -1,0 +1,227 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AppTestSupport.h"
+#include "ApplicationFrame.h"
+#include "ApplicationStorage.h"
+#include "AutosaveBox.h"
+#include "BaseData.h"
+#include "IconLibrary.h"
+#include "PixelBuffer.h"
+#include "QtUtility.h"
+
+namespace {
+// Runs the application object's start with HOME, the working directory and
+// the settings file prepared as given, and hands back the directory chosen.
+struct StartUp
+{
+    QString m_qs_Home;          // empty: HOME unset
+    QString m_qs_WorkingDir;
+    QString m_qs_SettingsLine;  // written into the home's settings file
+};
+
+QString TempDirectoryAfter(const StartUp& start)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString oldCwd = QDir::currentPath();
+    if (start.m_qs_Home.isEmpty()) {
+        qunsetenv("HOME");
+    } else {
+        qputenv("HOME", QFile::encodeName(start.m_qs_Home));
+        QFile settings(start.m_qs_Home + "/.Tessel.rc");
+        if (settings.open(QIODevice::WriteOnly))
+            settings.write(start.m_qs_SettingsLine.toUtf8() + "\n");
+    }
+    QDir::setCurrent(start.m_qs_WorkingDir);
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    const QString dir = g_Application->m_qs_TempDirectory;
+    delete frame;
+    QDir::setCurrent(oldCwd);
+    qputenv("HOME", oldHome);
+    return dir;
+}
+
+mode_t Mode(const QString& path)
+{
+    struct stat st;
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+} // namespace
+
+TEST(ApplicationFrameTest, FillsTheRecordAndEmptiesItAgain)
+{
+    ShellFixture shell;
+    ApplicationStorage* storage = g_Application;
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->m_p_ApplicationFrame, shell.Frame());
+    EXPECT_EQ(storage->m_p_Application, TestApplication());
+    ASSERT_NE(storage->m_p_IconLibrary, nullptr);
+    PixelBuffer* icon = storage->m_p_IconLibrary->GetIcon("Tessel");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetWidth(), 152);
+    delete icon;
+    EXPECT_GT(storage->m_p_QtUtility->GetMaximalFontWidth(), 0);
+    EXPECT_NE(storage->m_p_BaseData, nullptr);
+    EXPECT_NE(storage->m_p_Translator, nullptr);
+    EXPECT_EQ(storage->m_i_DragButton, 1);
+    EXPECT_EQ(shell.Frame()->GetAutosaveBox()->GetNumberOfFiles(), 0);
+    EXPECT_EQ(shell.Frame()->GetAutosaveInfoDialog(), nullptr);
+    EXPECT_FALSE(TestApplication()->quitOnLastWindowClosed());
+}
+
+TEST(ApplicationFrameTest, TemporaryDirectoryRules)
+{
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath("home");
+    const QString work = scratch.filePath("work");
+    QDir().mkpath(home);
+    QDir().mkpath(work);
+    const QString custom = scratch.filePath("custom/");
+    struct Case { const char* what; StartUp start; QString expected; };
+    const Case cases[] = {
+        {"home", {home, work, ""}, home + "/.tessel"},
+        {"empty setting", {home, work, "TempDirectory="}, home + "/.tessel"},
+        {"setting as written", {home, work, "TempDirectory=" + custom}, custom},
+        {"no HOME", {"", work, ""}, work + "/.tessel"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TempDirectoryAfter(c.start), c.expected) << c.what;
+        EXPECT_EQ(Mode(c.expected), mode_t(0700)) << c.what;
+        QDir(c.expected).removeRecursively();
+        QFile::remove(home + "/.Tessel.rc");
+    }
+}
+
+TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
+{
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath("home");
+    const QString elsewhere = scratch.filePath("elsewhere");
+    QDir().mkpath(home);
+    QDir().mkpath(elsewhere);
+    ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(home + "/.tessel").constData()), 0);
+    const QString dir = TempDirectoryAfter({home, scratch.path(), ""});
+    EXPECT_NE(dir, home + "/.tessel");
+    // Named with a trailing slash, the link is still seen as a link.
+    EXPECT_FALSE(ApplicationFrame::IsSafeDirectory(home + "/.tessel/"));
+    EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(elsewhere + "/"));
+    EXPECT_FALSE(dir.isEmpty());
+    EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(dir));
+    EXPECT_EQ(Mode(dir), mode_t(0700));
+    QDir(dir).removeRecursively();
+}
+
+TEST(ApplicationFrameTest, WindowListEndsTheProgramWhenItEmpties)
+{
+    ShellFixture shell;
+    ApplicationFrame* frame = shell.Frame();
+    auto* a = reinterpret_cast<MainFrame*>(0x1000);
+    auto* b = reinterpret_cast<MainFrame*>(0x2000);
+    frame->AddMainFrame(a);
+    frame->AddMainFrame(b);
+    frame->RemoveMainFrame(reinterpret_cast<MainFrame*>(0x3000));
+    EXPECT_EQ(frame->GetNumberOfMainFrames(), 2);
+    frame->RemoveMainFrame(a);
+    EXPECT_EQ(frame->GetMainFrame(0), b);
+    EXPECT_EQ(shell.Terminations(), 0);
+    frame->RemoveMainFrame(b);
+    EXPECT_EQ(frame->GetNumberOfMainFrames(), 0);
+    EXPECT_EQ(shell.Terminations(), 1);
+}
+
+TEST(ApplicationFrameTest, NoTranslationFileNoTranslator)
+{
+    ShellFixture shell;
+    // The test runs where no Tessel_*.qm exists and no setting names one.
+    EXPECT_FALSE(shell.Frame()->IsTranslatorInstalled());
+}
+
+TEST(ApplicationFrameTest, AutosavedDocumentsBringTheNoticeUnlessSwitchedOff)
+{
+    for (const char* setting : {"", "AutosaveTellAtStartup=1", "AutosaveTellAtStartup=0"}) {
+        QTemporaryDir home;
+        QDir().mkpath(home.filePath(".tessel/Autosave"));
+        QFile autosaved(home.filePath(".tessel/Autosave/0000000100000002-20260101_120000.tessel"));
+        ASSERT_TRUE(autosaved.open(QIODevice::WriteOnly));
+        autosaved.close();
+        QFile settings(home.filePath(".Tessel.rc"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(QByteArray(setting) + "\n");
+        settings.close();
+
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+        EXPECT_EQ(frame->GetAutosaveBox()->GetNumberOfFiles(), 1);
+        EXPECT_EQ(frame->GetAutosaveInfoDialog() != nullptr, QByteArray(setting) != "AutosaveTellAtStartup=0")
+            << setting;
+        delete frame;
+        qputenv("HOME", oldHome);
+    }
+}
+
+namespace {
+// The smallest file a translator loads: the format's magic number alone.
+void WriteTranslation(const QString& path)
+{
+    static const unsigned char magic[16] = {0x3C, 0xB8, 0x64, 0x18, 0xCA, 0xEF, 0x9C, 0x95,
+                                            0xCD, 0x21, 0x1C, 0xBF, 0x60, 0xA1, 0xBD, 0xDD};
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(magic), sizeof magic);
+}
+
+// Starts the application object in a working directory with the given
+// settings line and RC_LANG; gives the translation it installed, or "".
+QString TranslationAfter(const QString& workingDir, const QString& settingsLine, const char* rcLang)
+{
+    QTemporaryDir home;
+    QFile settings(home.filePath(".Tessel.rc"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write(settingsLine.toUtf8() + "\n");
+    settings.close();
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString oldCwd = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    if (rcLang)
+        qputenv("RC_LANG", rcLang);
+    else
+        qunsetenv("RC_LANG");
+    QDir::setCurrent(workingDir);
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    const QString installed = frame->IsTranslatorInstalled() ? frame->GetTranslationFile() : QString();
+    delete frame;
+    QDir::setCurrent(oldCwd);
+    qputenv("HOME", oldHome);
+    qunsetenv("RC_LANG");
+    return installed;
+}
+} // namespace
+
+TEST(ApplicationFrameTest, TranslationFromTheLocaleOrRcLangThenFromTheSetting)
+{
+    QTemporaryDir work;
+    const QString locale = QLocale::system().name();
+    // Where the locale name is too short, RC_LANG's first two letters count.
+    const bool fromLocale = locale.length() >= 2;
+    const QString own = fromLocale ? "Tessel_" + locale + ".qm" : QString("Tessel_fr.qm");
+    WriteTranslation(work.filePath(own));
+    EXPECT_EQ(TranslationAfter(work.path(), "", "fr_FR"), own);
+
+    QTemporaryDir empty;
+    const QString named = work.filePath("named.qm");
+    WriteTranslation(named);
+    EXPECT_EQ(TranslationAfter(empty.path(), "LanguageFilename=" + named, "fr_FR"), named);
+    EXPECT_EQ(TranslationAfter(empty.path(), "LanguageFilename=" + work.filePath("none.qm"), nullptr), "");
+    if (!fromLocale) {
+        EXPECT_EQ(TranslationAfter(work.path(), "", nullptr), "");
+    }
+}

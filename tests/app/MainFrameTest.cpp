@@ -1,0 +1,361 @@
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "ApplicationFrame.h"
+#include "ApplicationStorage.h"
+#include "BaseData.h"
+#include "GlobalStorage.h"
+#include "ImageFrame.h"
+#include "ImageInfoBox.h"
+#include "MainFrame.h"
+#include "MessageServer.h"
+#include "PixelBuffer.h"
+#include "QUToolButton.h"
+#include "SnapshotBox.h"
+#include "Undo.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "QtUtilReadOnlyLineEdit.h"
+
+namespace {
+class MainFrameTest : public ::testing::Test
+{
+protected:
+    MainFrame* NewWindow()
+    {
+        MainFrame* window = new MainFrame(nullptr, TestApplication(), m_Shell.Frame());
+        m_Shell.Frame()->AddMainFrame(window);
+        return window;
+    }
+    static PixelBuffer* Image(MainFrame* window) { return window->GetImageFrame()->GetActualPixelBuffer(); }
+    static void SendImageChanged(MainFrame* window)
+    {
+        window->GetImageFrame()->GetGlobalStorage()->m_p_MessageServer->SendMessage(0, nullptr, "ImageChanged",
+                                                                                      nullptr);
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    static bool ShowsPattern(MainFrame* window, int w, int h)
+    {
+        PixelBuffer* image = Image(window);
+        if (image->GetWidth() != w || image->GetHeight() != h)
+            return false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (image->Get(x, y) != PatternPixel(x, y))
+                    return false;
+        return true;
+    }
+
+    ShellFixture m_Shell;
+};
+
+QStringList ToolTips(MainFrame* window)
+{
+    QStringList tips;
+    for (int i = 0; i < 7; ++i)
+        tips << window->GetToolButton(i)->toolTip();
+    return tips;
+}
+} // namespace
+
+TEST_F(MainFrameTest, NewWindowStartsWithThePlaceholderAsItsOnlyState)
+{
+    MainFrame* window = NewWindow();
+    EXPECT_EQ(window->windowTitle(), "Tessel");
+    EXPECT_EQ(window->objectName(), "MainFrameFrame");
+    EXPECT_EQ(window->size(), QSize(400, 500));
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_EQ(window->GetImageInfo()->m_qs_ImageName, "default");
+    EXPECT_TRUE(window->GetFilename().isEmpty());
+    EXPECT_EQ(Image(window)->GetWidth(), 333);
+    EXPECT_EQ(window->GetUndo()->GetActualPicture()->GetWidth(), 333);
+    EXPECT_FALSE(window->GetUndo()->IsUndoPossible());
+    EXPECT_EQ(window->GetUndoAction()->text(), "----");
+    EXPECT_FALSE(window->GetUndoAction()->isEnabled());
+    EXPECT_FALSE(window->GetToolButton(0)->isEnabled());
+    EXPECT_FALSE(window->GetToolButton(1)->isEnabled());
+    EXPECT_EQ(ToolTips(window), (QStringList{"Undo", "Redo", "Color Selection", "Zoom In", "Zoom Out", "Snapshot",
+                                             "Grab Image"}));
+    EXPECT_EQ(window->GetSystemToolbar()->objectName(), "MainFrameToolbar");
+    EXPECT_EQ(window->GetImageInfoBox()->GetSizeField()->text(), "333 x 432");
+    EXPECT_EQ(window->GetImageInfoBox()->GetImageNameField()->text(), "default");
+    GlobalStorage* storage = window->GetImageFrame()->GetGlobalStorage();
+    EXPECT_EQ(storage->m_p_Undo, window->GetUndo());
+    EXPECT_NE(storage->m_p_StatusBar, nullptr);
+    EXPECT_EQ(storage->m_p_Application, TestApplication());
+    EXPECT_FALSE(window->IsModified());
+}
+
+TEST_F(MainFrameTest, SizedWindowStartsBlackWithClearMasks)
+{
+    MainFrame* window = new MainFrame(nullptr, TestApplication(), m_Shell.Frame(), 10, 10);
+    m_Shell.Frame()->AddMainFrame(window);
+    PixelBuffer* image = Image(window);
+    ASSERT_EQ(image->GetWidth(), 10);
+    ASSERT_NE(image->GetSelectionMask(), nullptr);
+    ASSERT_NE(image->GetSafetyMask(), nullptr);
+    ASSERT_NE(image->GetUsedPixelMask(), nullptr);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            EXPECT_EQ(image->Get(x, y), 0u);
+            EXPECT_EQ(image->GetSelectionMask()->Get(x, y), 0u);
+        }
+    EXPECT_FALSE(window->GetUndo()->IsUndoPossible());
+    EXPECT_TRUE(window->GetUndo()->GetActualPicture()->CompareBuffer(image, true));
+}
+
+TEST_F(MainFrameTest, CommandLineLoadShowsTheFileAndKeepsTheImageWhenItFails)
+{
+    const QString photo = m_Shell.File("beach.png");
+    ASSERT_TRUE(WritePatternPng(photo, 40, 30));
+    MainFrame* good = NewWindow();
+    EXPECT_EQ(good->LoadImage(photo), 0);
+    EXPECT_TRUE(ShowsPattern(good, 40, 30));
+    EXPECT_EQ(good->windowTitle(), photo);
+    EXPECT_TRUE(good->GetFilename().isEmpty());
+    EXPECT_EQ(good->GetImageInfo()->m_qs_ImageName, "beach");
+    EXPECT_EQ(good->GetImageFrame()->GetZoomFactor(), 1);
+    EXPECT_EQ(good->GetImageInfoBox()->GetSizeField()->text(), "40 x 30");
+    // The placeholder stays one undo step back.
+    EXPECT_TRUE(good->GetUndo()->IsUndoPossible());
+    EXPECT_FALSE(good->IsModified());
+
+    const QStringList broken = {m_Shell.File("missing.png"), m_Shell.File("photo.jpeg"), ""};
+    QFile::copy(photo, broken[1]);
+    for (const QString& name : broken) {
+        MainFrame* window = NewWindow();
+        PixelBuffer before(Image(window));
+        EXPECT_EQ(window->LoadImage(name), name.isEmpty() ? -1 : 0);
+        EXPECT_TRUE(Image(window)->CompareBuffer(&before, true)) << name.toStdString();
+        if (!name.isEmpty()) {
+            EXPECT_EQ(window->windowTitle(), name);
+            EXPECT_EQ(window->GetUndo()->GetImagesFilled(), 1);
+        }
+    }
+}
+
+TEST_F(MainFrameTest, DocumentRoundTripKeepsPixelsMasksAndInformation)
+{
+    const QString photo = m_Shell.File("photo.png");
+    ASSERT_TRUE(WritePatternPng(photo, 17, 9));
+    MainFrame* first = NewWindow();
+    first->LoadImage(photo);
+    Image(first)->GetSafetyMask()->Set(3, 4, 1);
+    first->GetImageInfo()->m_qs_Comment = "by the sea";
+    first->GetImageInfo()->m_qs_Author = "someone";
+    const QString document = m_Shell.File("a.tessel");
+    ASSERT_EQ(first->SaveFile(document), 0);
+
+    MainFrame* second = MainFrame::NewPicture(document);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
+    EXPECT_TRUE(Image(second)->CompareBuffer(Image(first), true));
+    EXPECT_EQ(second->GetImageInfo()->m_qs_Comment, "by the sea");
+    EXPECT_EQ(second->GetImageInfo()->m_qs_Author, "someone");
+    EXPECT_EQ(second->GetImageInfo()->m_qs_ImageName, "photo");
+    EXPECT_EQ(second->windowTitle(), document);
+    EXPECT_EQ(second->GetFilename(), document);
+
+    // Saved again, the document's control file is the same text.
+    const QString again = m_Shell.File("b.tessel");
+    ASSERT_EQ(second->SaveFile(again), 0);
+    auto controlFile = [](const QString& doc) {
+        QProcess tar;
+        tar.start("tar", {"xzf", doc, "-O", "ControlFile"});
+        tar.waitForFinished(-1);
+        return tar.readAllStandardOutput();
+    };
+    const QByteArray text = controlFile(document);
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(text, controlFile(again));
+    // The window's twelve structures, in their order.
+    const char* names[] = {"MotiveBox", "GridBox", "ColorSelectBox", "RedEyeBox", "FilterBox", "PaintBox",
+                           "GraphikBox", "RotationBox", "CorrectionBox", "BlendBox", "EffectBox", "ImageInfo"};
+    qsizetype at = text.indexOf("MainFrame=MainFrame{");
+    ASSERT_GE(at, 0);
+    for (const char* name : names) {
+        const qsizetype next = text.indexOf(QByteArray(" ") + name + "=" + name + "{", at);
+        EXPECT_GT(next, at) << name;
+        at = next;
+    }
+}
+
+TEST_F(MainFrameTest, FailedOpeningsLeaveNoWindowAndFailedSavesReport)
+{
+    EXPECT_EQ(MainFrame::NewPicture(m_Shell.File("missing.tessel")), nullptr);
+    EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 0);
+
+    MainFrame* window = NewWindow();
+    EXPECT_EQ(window->SaveFile(""), -1);
+    EXPECT_EQ(window->SaveFile(m_Shell.File("no/such/dir/x.png")), -1);
+    EXPECT_EQ(window->SaveFile(m_Shell.File("x.jpeg")), -1);
+    EXPECT_FALSE(QFile::exists(m_Shell.File("x.jpeg")));
+    EXPECT_EQ(window->SaveFile(m_Shell.File("x.png")), 0);
+}
+
+TEST_F(MainFrameTest, ImageChangedRecordsAStateAndMarksTheWindow)
+{
+    MainFrame* window = NewWindow();
+    Image(window)->Set(0, 0, 0x123456);
+    SendImageChanged(window);
+    EXPECT_TRUE(window->IsModified());
+    EXPECT_EQ(window->GetUndoAction()->text(), "Undo");
+    EXPECT_TRUE(window->GetToolButton(0)->isEnabled());
+    EXPECT_EQ(window->GetUndo()->GetActualPicture()->Get(0, 0), 0x123456u);
+
+    window->UndoButtonPressed();
+    EXPECT_NE(Image(window)->Get(0, 0), 0x123456u);
+    EXPECT_EQ(window->GetUndoAction()->text(), "Redo");
+    EXPECT_TRUE(window->GetToolButton(1)->isEnabled());
+    window->UndoMenu(); // redoes when nothing is left to undo
+    EXPECT_EQ(Image(window)->Get(0, 0), 0x123456u);
+}
+
+TEST_F(MainFrameTest, DropsLoadFilesAndRefuseColours)
+{
+    const QString photo = m_Shell.File("dropped.png");
+    ASSERT_TRUE(WritePatternPng(photo, 8, 6));
+    MainFrame* window = NewWindow();
+    window->show();
+    Settle();
+    auto drop = [window](QMimeData* data) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent event(QPointF(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &event);
+        delete data;
+        return accepted;
+    };
+    auto* colour = new QMimeData();
+    QByteArray payload("Color=255");
+    payload.append('\0');
+    colour->setData("Application/Tessel", payload);
+    EXPECT_FALSE(drop(colour));
+
+    PixelBuffer before(Image(window));
+    auto* missing = new QMimeData();
+    missing->setData("text/plain", "file:" + QFile::encodeName(m_Shell.File("none.png")));
+    EXPECT_TRUE(drop(missing));
+    EXPECT_TRUE(Image(window)->CompareBuffer(&before, true));
+
+    auto* file = new QMimeData();
+    file->setData("text/plain", "file:" + QFile::encodeName(photo) + "\r\n");
+    EXPECT_TRUE(drop(file));
+    EXPECT_TRUE(ShowsPattern(window, 8, 6));
+    EXPECT_EQ(window->windowTitle(), photo);
+    EXPECT_EQ(window->GetFilename(), photo);
+}
+
+TEST_F(MainFrameTest, ApplyTakesTheEditedInformationAndSnapshotsStayInTheirDirectory)
+{
+    MainFrame* window = NewWindow();
+    ImageInfoBox* box = window->GetImageInfoBox();
+    box->GetCommentField()->setText("unapplied");
+    EXPECT_TRUE(window->GetImageInfo()->m_qs_Comment.isEmpty());
+    box->GetImageNameField()->setText("../../escape");
+    box->GetApplyButton()->click();
+    EXPECT_EQ(window->GetImageInfo()->m_qs_Comment, "unapplied");
+    EXPECT_EQ(window->GetSnapshotBox()->GetImageName(), "../../escape");
+
+    window->SnapshotPressed();
+    const QDir snapshots(g_Application->GetTempDir() + "/Snapshot");
+    const QStringList files = snapshots.entryList(QDir::Files);
+    ASSERT_EQ(files.count(), 1);
+    // Slashes become "_" and leading dots go: a plain name in the directory.
+    EXPECT_TRUE(QRegularExpression("^_\\.\\._escape-\\d{8}_\\d{6}\\.tessel$").match(files[0]).hasMatch())
+        << files[0].toStdString();
+
+    box->GetImageNameField()->setText("");
+    box->GetApplyButton()->click();
+    EXPECT_EQ(window->GetSnapshotBox()->GetImageName(), "../../escape");
+}
+
+TEST_F(MainFrameTest, ClosingTheLastWindowDeletesItLaterAndWritesTheSettings)
+{
+    MainFrame* first = NewWindow();
+    MainFrame* second = NewWindow();
+    QPointer<MainFrame> firstAlive(first);
+    first->CloseFile();
+    EXPECT_FALSE(firstAlive.isNull()); // not inside its own command
+    Settle();
+    EXPECT_TRUE(firstAlive.isNull());
+    EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 1);
+    EXPECT_EQ(m_Shell.Terminations(), 0);
+
+    second->close();
+    Settle();
+    EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 0);
+    EXPECT_EQ(m_Shell.Terminations(), 1);
+    BaseData written(BaseData::CalculateFilename("Tessel"));
+    QString value;
+    EXPECT_TRUE(written.GetValue(QString("ImageInfoBox.Position"), value));
+    EXPECT_TRUE(written.GetValue(QString("Undo.Position"), value));
+}
+
+TEST_F(MainFrameTest, ChangedWindowAsksBeforeClosing)
+{
+    MainFrame* window = NewWindow();
+    QPointer<MainFrame> alive(window);
+    Image(window)->Set(1, 1, 0xFF);
+    SendImageChanged(window);
+
+    AnswerNextDialog("Cancel");
+    window->CloseFile();
+    Settle();
+    EXPECT_FALSE(alive.isNull());
+    EXPECT_EQ(m_Shell.Terminations(), 0);
+
+    AnswerNextDialog("Discard");
+    window->close();
+    Settle();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(m_Shell.Terminations(), 1);
+}
+
+TEST_F(MainFrameTest, ExitAllStopsWhenAChangedWindowIsKept)
+{
+    MainFrame* plain = NewWindow();
+    MainFrame* changed = NewWindow();
+    QPointer<MainFrame> alive(plain);
+    Image(changed)->Set(0, 0, 0x1);
+    SendImageChanged(changed);
+    AnswerNextDialog("Cancel");
+    plain->ExitFile();
+    Settle();
+    EXPECT_FALSE(alive.isNull());
+    EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
+    EXPECT_EQ(m_Shell.Terminations(), 0);
+}
+
+TEST_F(MainFrameTest, ExitAllDeletesNewestFirstAndEndsOnce)
+{
+    QStringList order;
+    for (const char* name : {"1", "2", "3"}) {
+        MainFrame* window = NewWindow();
+        window->setObjectName(name);
+        QObject::connect(window, &QObject::destroyed, [&order, name]() { order << name; });
+    }
+    m_Shell.Frame()->GetMainFrame(0)->ExitFile();
+    Settle();
+    EXPECT_EQ(order, (QStringList{"3", "2", "1"}));
+    EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 0);
+    EXPECT_EQ(m_Shell.Terminations(), 1);
+}

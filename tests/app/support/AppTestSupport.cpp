@@ -1,0 +1,68 @@
+#include "AppTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include "ApplicationFrame.h"
+#include "MainFrame.h"
+
+QApplication* TestApplication()
+{
+    static int argc = 1;
+    static char name[] = "tesseltest";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+ShellFixture::ShellFixture()
+{
+    TestApplication();
+    m_qb_OldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_Home.path()));
+    m_p_Frame = new ApplicationFrame(TestApplication());
+    m_p_Frame->SetTerminateHandler([this]() { ++m_i_Terminations; });
+}
+
+ShellFixture::~ShellFixture()
+{
+    for (int i = m_p_Frame->GetNumberOfMainFrames() - 1; i >= 0; --i)
+        delete m_p_Frame->GetMainFrame(i);
+    delete m_p_Frame;
+    qputenv("HOME", m_qb_OldHome);
+}
+
+Pixel PatternPixel(int x, int y)
+{
+    return Pixel(((x * 7) & 255) << 16 | ((y * 11) & 255) << 8 | ((x + y) * 3 & 255));
+}
+
+bool WritePatternPng(const QString& path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, 0xFF000000u | PatternPixel(x, y));
+    return image.save(path, "PNG");
+}
+
+void AnswerNextDialog(const QString& buttonText)
+{
+    QTimer::singleShot(0, [buttonText]() {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            AnswerNextDialog(buttonText);
+            return;
+        }
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text().remove('&') == buttonText) {
+                button->click();
+                return;
+            }
+    });
+}

@@ -1,0 +1,42 @@
+#ifndef TESSEL_APPTESTSUPPORT_H
+#define TESSEL_APPTESTSUPPORT_H
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include "Pixel.h"
+
+class ApplicationFrame;
+class QApplication;
+
+// The one application object of a test program.
+QApplication* TestApplication();
+
+// An application object over a scratch home directory; the end of the
+// program is only counted, never carried out.
+class ShellFixture
+{
+public:
+    ShellFixture();
+    ~ShellFixture();
+
+    ApplicationFrame* Frame() const { return m_p_Frame; }
+    QString Home() const { return m_Home.path(); }
+    QString File(const QString& name) const { return m_Home.filePath(name); }
+    int Terminations() const { return m_i_Terminations; }
+
+private:
+    QTemporaryDir m_Home;
+    QByteArray m_qb_OldHome;
+    ApplicationFrame* m_p_Frame = nullptr;
+    int m_i_Terminations = 0;
+};
+
+// Writes a w x h PNG whose pixel (x, y) is PatternPixel(x, y).
+bool WritePatternPng(const QString& path, int width, int height);
+Pixel PatternPixel(int x, int y);
+
+// Presses the button of that text in the next modal dialog that opens.
+void AnswerNextDialog(const QString& buttonText);
+
+#endif

@@ -1,0 +1,133 @@
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "ApplicationFrame.h"
+#include "ApplicationStorage.h"
+#include "BaseData.h"
+#include "DocumentSection.h"
+#include "GlobalStorage.h"
+#include "ImageFrame.h"
+#include "ImageInfoBox.h"
+#include "MainFrame.h"
+#include "PixelBuffer.h"
+#include "QtUtilReadOnlyLineEdit.h"
+#include "StandardDialog.h"
+#include "ToolPanelFactory.h"
+#include "Undo.h"
+
+namespace {
+QApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "toolpanelstest";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+class ToolPanelFactoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        m_qb_OldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_Home.path()));
+        m_p_Frame = new ApplicationFrame(App());
+        m_p_Frame->SetTerminateHandler([]() {});
+        MainFrame::SetPanelFactory(&m_Factory);
+        m_p_Window = new MainFrame(nullptr, App(), m_p_Frame);
+        m_p_Frame->AddMainFrame(m_p_Window);
+    }
+    void TearDown() override
+    {
+        delete m_p_Window;
+        MainFrame::SetPanelFactory(nullptr);
+        delete m_p_Frame;
+        qputenv("HOME", m_qb_OldHome);
+    }
+    PixelBuffer* Image() { return m_p_Window->GetImageFrame()->GetActualPixelBuffer(); }
+
+    QTemporaryDir m_Home;
+    QByteArray m_qb_OldHome;
+    ToolPanelFactory m_Factory;
+    ApplicationFrame* m_p_Frame = nullptr;
+    MainFrame* m_p_Window = nullptr;
+};
+} // namespace
+
+TEST_F(ToolPanelFactoryTest, WindowBuildsEveryPanelHiddenWithItsNameAndKey)
+{
+    struct Case { PanelFactory::PanelKind kind; const char* cls; const char* title; const char* key; bool section; };
+    const Case cases[] = {
+        {PanelFactory::ColorSelectPanel, "ColorSelectBox", "Color Selection", nullptr, true},
+        {PanelFactory::ManipulationPanel, "ManipulationBox", "Image Size Manipulation", "ManipulationBox", false},
+        {PanelFactory::RotationPanel, "RotationBox", "Rotation", "RotationBox", true},
+        {PanelFactory::ZoomPanel, "ZoomBox", "Image Zooming", "ZoomBox", false},
+        {PanelFactory::GraphikPanel, "GraphikBox", "Draw Graphic", "GraphikBox", true},
+        {PanelFactory::PaintPanel, "PaintBox", "Paint", "PaintBox", true},
+        {PanelFactory::FilterPanel, "FilterBox", "Filter", "FilterBox", true},
+        {PanelFactory::MaskPanel, "MaskBox", "Masks", "MaskBox", false},
+        {PanelFactory::GridPanel, "GridBox", "Image Grid", "GridBox", true},
+        {PanelFactory::TestObjectPanel, "TestObjectBox", "TestObjectBox", "", false},
+        {PanelFactory::CorrectionPanel, "CorrectionBox", "Color Correction", "CorrectionBox", true},
+        {PanelFactory::RedEyePanel, "RedEyeBox", "Red Eye Reduction", "RedExeBox", true},
+        {PanelFactory::MotivePanel, "MotiveBox", "Motive", "MotiveBox", true},
+        {PanelFactory::BlendPanel, "BlendBox", "Color Blend", "BlendBox", true},
+        {PanelFactory::EffectPanel, "EffectBox", "Effect", "EffectBox", true},
+    };
+    for (const Case& c : cases) {
+        QWidget* panel = m_p_Window->GetPanel(c.kind);
+        ASSERT_NE(panel, nullptr) << c.cls;
+        EXPECT_STREQ(panel->metaObject()->className(), c.cls);
+        EXPECT_EQ(panel->parentWidget(), m_p_Window) << c.cls;
+        EXPECT_FALSE(panel->isVisible()) << c.cls;
+        EXPECT_EQ(panel->windowTitle(), c.title) << c.cls;
+        EXPECT_EQ(dynamic_cast<DocumentSection*>(panel) != nullptr, c.section) << c.cls;
+        StandardDialog* dialog = qobject_cast<StandardDialog*>(panel);
+        EXPECT_EQ(dialog == nullptr, c.key == nullptr) << c.cls;
+        if (dialog) {
+            EXPECT_EQ(dialog->GetPositionKey(), QString(c.key)) << c.cls;
+        }
+    }
+    EXPECT_EQ(m_p_Window->GetColorSelectBox(), m_p_Window->GetPanel(PanelFactory::ColorSelectPanel));
+}
+
+TEST_F(ToolPanelFactoryTest, RotationKeysTurnTheImageAndRecordAState)
+{
+    m_p_Window->ReplaceNewImage(new PixelBuffer(6, 4, 32, true, true, true), "six.png");
+    Image()->Set(0, 0, 0xABCDEF);
+    m_p_Window->show();
+    QApplication::setActiveWindow(m_p_Window);
+    QApplication::processEvents();
+    const int states = m_p_Window->GetUndo()->GetActualImageIndex();
+
+    QTest::keyClick(m_p_Window, Qt::Key_8);
+    EXPECT_EQ(Image()->Get(5, 3), 0xABCDEFu);
+    EXPECT_EQ(m_p_Window->GetUndo()->GetActualImageIndex(), states + 1);
+
+    QTest::keyClick(m_p_Window, Qt::Key_9);
+    EXPECT_EQ(Image()->GetWidth(), 4);
+    EXPECT_EQ(Image()->GetHeight(), 6);
+    EXPECT_EQ(m_p_Window->GetImageInfoBox()->GetSizeField()->text(), "4 x 6");
+    EXPECT_EQ(m_p_Window->GetUndo()->GetActualImageIndex(), states + 2);
+
+    // An undo across the turn brings the size back.
+    m_p_Window->UndoButtonPressed();
+    EXPECT_EQ(Image()->GetWidth(), 6);
+    EXPECT_EQ(Image()->Get(5, 3), 0xABCDEFu);
+}
+
+TEST_F(ToolPanelFactoryTest, DeletedWindowRecordsThePanelPositions)
+{
+    m_p_Window->GetPanel(PanelFactory::PaintPanel)->move(77, 88);
+    delete m_p_Window;
+    m_p_Window = nullptr;
+    QString value;
+    ASSERT_TRUE(g_Application->m_p_BaseData->GetValue(QString("PaintBox.Position"), value));
+    EXPECT_EQ(value, "77,88");
+    EXPECT_TRUE(g_Application->m_p_BaseData->GetValue(QString("RedExeBox.Position"), value));
+    EXPECT_FALSE(g_Application->m_p_BaseData->GetValue(QString("TestObjectBox.Position"), value));
+}
