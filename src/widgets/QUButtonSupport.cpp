@@ -29,25 +29,41 @@ int QUButtonSupport::RunContextMenu(QWidget* owner, const QList<QString>& entrie
     return id;
 }
 
-PixelBuffer* QUButtonSupport::TakeDroppedImage(DragAndDrop& drop, QDropEvent* event, QWidget* owner)
+void QUButtonSupport::DragEnter(DragAndDrop& drop, unsigned int flags, QDragEnterEvent* event)
 {
+    if ((flags & 1) && drop.IsEventAcceptable(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+PixelBuffer* QUButtonSupport::TakeDroppedImage(DragAndDrop& drop, unsigned int flags, QDropEvent* event,
+                                               QWidget* owner)
+{
+    if (!(flags & 1))
+        return nullptr;
+    PixelBuffer* image = nullptr;
     switch (drop.GetEventType(event)) {
     case DragAndDropImage:
-        return drop.GetPixelBuffer(event); // already a copy of the dragged image
+        image = drop.GetPixelBuffer(event); // already a copy of the dragged image
+        break;
     case DragAndDropFilename: {
         QString name = drop.GetFilename(event);
         if (name.isEmpty())
-            return nullptr;
+            break;
         FileLoader loader(owner);
         FileLoaderOptions options;
-        PixelBuffer* image = loader.LoadFile(name, &options);
+        image = loader.LoadFile(name, &options);
         if (image && image->GetSelectionMask() && !options.m_i_SelectionFromFile)
             image->GetSelectionMask()->Clean(1);
-        return image;
+        break;
     }
     default:
-        return nullptr;
+        break;
     }
+    if (image)
+        event->acceptProposedAction();
+    return image;
 }
 
 void QUButtonSupport::ShowSelected(QWidget* widget, bool selected, const QColor& normal)

@@ -67,20 +67,13 @@ void QUToolButton::mousePressEvent(QMouseEvent* event)
 
 void QUToolButton::dragEnterEvent(QDragEnterEvent* event)
 {
-    if ((m_ui_Flags & 1) && m_o_DragAndDrop.IsEventAcceptable(event))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    QUButtonSupport::DragEnter(m_o_DragAndDrop, m_ui_Flags, event);
 }
 
 void QUToolButton::dropEvent(QDropEvent* event)
 {
-    if (!(m_ui_Flags & 1))
-        return;
-    PixelBuffer* image = QUButtonSupport::TakeDroppedImage(m_o_DragAndDrop, event, this);
-    if (!image)
-        return;
-    event->acceptProposedAction();
-    emit ImageDropped(image);
-    delete image;
+    if (PixelBuffer* image = QUButtonSupport::TakeDroppedImage(m_o_DragAndDrop, m_ui_Flags, event, this)) {
+        emit ImageDropped(image);
+        delete image; // receivers copy what they keep
+    }
 }
