@@ -770,9 +770,8 @@ void MainFrame::NewFileBlank()
         if (image->IsValid()) {
             if (m_p_ApplicationFrame)
                 m_p_ApplicationFrame->AddMainFrame(window);
-            for (int y = 0; y < image->GetHeight(); ++y)
-                for (int x = 0; x < image->GetWidth(); ++x)
-                    image->Set(x, y, 0xFFFFFF);
+            // A new image protects no pixel, so whole rows can be filled at once.
+            image->Clean(0xFFFFFF);
             window->DoChangedProcessing();
             window->show();
         } else {
