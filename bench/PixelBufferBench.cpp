@@ -69,6 +69,13 @@ void ScaleTo(benchmark::State& state)
         delete b->Scale(Width * percent / 100, Height * percent / 100);
 }
 
+void DeepCopy(benchmark::State& state)
+{
+    PixelBuffer* b = Image();
+    for (auto _ : state)
+        delete new PixelBuffer(b);
+}
+
 void ColourTables(benchmark::State& state)
 {
     PixelBuffer* b = Image();
@@ -85,4 +92,5 @@ BENCHMARK(QuarterTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Mirror)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RotateByAngle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ScaleTo)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DeepCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ColourTables)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -87,8 +87,11 @@ MainFrame::~MainFrame()
     delete m_p_Autosave;
     m_p_Autosave = nullptr;
     if (m_p_ParentLink) {
-        m_p_ParentLink->TellChildTerminate();
-        m_p_ParentLink->RemoveChildCallback();
+        PictureUpdateConnection* link = m_p_ParentLink;
+        link->TellChildTerminate();
+        // Reaches this window only when the parent left it linked; it then
+        // forgets the link itself.
+        link->RemoveChildCallback();
         m_p_ParentLink = nullptr;
     }
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_MessageServer)
@@ -97,17 +100,18 @@ MainFrame::~MainFrame()
     // The panels go before the view: they hold its record and are
     // registered with its message bus. Their positions are recorded as
     // they are deleted.
-    QWidget** panels[] = {&m_p_ColorSelectBox, &m_p_ManipulationBox, &m_p_RotationBox, &m_p_ZoomBox,
-                          &m_p_GraphikBox, &m_p_PaintBox, reinterpret_cast<QWidget**>(&m_p_TracerBox),
-                          &m_p_FilterBox, &m_p_MaskBox, reinterpret_cast<QWidget**>(&m_p_AboutBox),
-                          &m_p_GridBox, &m_p_TestObjectBox, &m_p_CorrectionBox, &m_p_RedEyeBox,
-                          &m_p_MotiveBox, &m_p_BlendBox, &m_p_EffectBox,
-                          reinterpret_cast<QWidget**>(&m_p_SnapshotBox),
-                          reinterpret_cast<QWidget**>(&m_p_ImageInfoBox)};
-    for (QWidget** panel : panels) {
-        delete *panel;
-        *panel = nullptr;
-    }
+    QWidget* const panels[] = {m_p_ColorSelectBox, m_p_ManipulationBox, m_p_RotationBox, m_p_ZoomBox,
+                               m_p_GraphikBox, m_p_PaintBox, m_p_TracerBox, m_p_FilterBox, m_p_MaskBox,
+                               m_p_AboutBox, m_p_GridBox, m_p_TestObjectBox, m_p_CorrectionBox, m_p_RedEyeBox,
+                               m_p_MotiveBox, m_p_BlendBox, m_p_EffectBox, m_p_SnapshotBox, m_p_ImageInfoBox};
+    for (QWidget* panel : panels)
+        delete panel;
+    for (int kind = 0; kind < PanelFactory::NumberOfPanels; ++kind)
+        SetPanel(PanelFactory::PanelKind(kind), nullptr);
+    m_p_TracerBox = nullptr;
+    m_p_AboutBox = nullptr;
+    m_p_SnapshotBox = nullptr;
+    m_p_ImageInfoBox = nullptr;
 
     delete m_p_Undo;
     m_p_Undo = nullptr;
@@ -770,7 +774,7 @@ void MainFrame::NewFileBlank()
         if (image->IsValid()) {
             if (m_p_ApplicationFrame)
                 m_p_ApplicationFrame->AddMainFrame(window);
-            // A new image protects no pixel, so whole rows can be filled at once.
+            // The new image protects nothing, so this is every pixel set white.
             image->Clean(0xFFFFFF);
             window->DoChangedProcessing();
             window->show();

@@ -2,35 +2,40 @@
 
 PictureUpdateConnection::~PictureUpdateConnection()
 {
-    TellParentTerminate();
+    if (!m_ChildCallback.IsEmpty())
+        TellParentTerminate();
 }
 
-void PictureUpdateConnection::ToParent(int code, PixelBuffer* image)
+void PictureUpdateConnection::SetChildCallback(Callback callback)
 {
-    PictureUpdateMessage message;
-    message.m_i_Code = code;
-    message.m_p_Image = image;
-    m_ParentCallback.Execute(&message);
+    if (!m_ChildCallback.IsEmpty() && !(m_ChildCallback == callback))
+        TellParentTerminate();
+    m_ChildCallback = callback;
 }
 
-void PictureUpdateConnection::TellChildTerminate()
+void* PictureUpdateConnection::TellChildTerminate()
 {
-    ToParent(1, nullptr);
+    m_Message.m_i_Code = 1;
+    return m_ParentCallback.Execute(&m_Message);
 }
 
-void PictureUpdateConnection::TellChildHasUpdatedImage(PixelBuffer* image)
+void* PictureUpdateConnection::TellParentTerminate()
 {
-    ToParent(3, image);
-}
-
-void PictureUpdateConnection::TellParentTerminate()
-{
-    if (m_ChildCallback.IsEmpty())
-        return;
-    // Cleared first: the child forgets the link while it is told.
+    m_Message.m_i_Code = 2;
+    // Copied and cleared first: the child forgets the link while it is told.
     Callback child = m_ChildCallback;
     m_ChildCallback.Clear();
-    PictureUpdateMessage message;
-    message.m_i_Code = 2;
-    child.Execute(&message);
+    return child.Execute(&m_Message);
+}
+
+void* PictureUpdateConnection::RemoveChildCallback()
+{
+    return TellParentTerminate();
+}
+
+void* PictureUpdateConnection::TellChildHasUpdatedImage(PixelBuffer* picture)
+{
+    m_Message.m_i_Code = 3;
+    m_Message.m_p_Picture = picture;
+    return m_ParentCallback.Execute(&m_Message);
 }

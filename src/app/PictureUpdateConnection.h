@@ -6,37 +6,43 @@
 class PixelBuffer;
 
 // What travels over a picture link: 1 the child window ends, 2 the parent
-// ends or lets go, 3 the child sends its updated image (still the child's).
+// ends or lets go, 3 the child hands over its current image (still the
+// child's; the parent copies what it keeps).
 struct PictureUpdateMessage
 {
     int m_i_Code = 0;
-    PixelBuffer* m_p_Image = nullptr;
+    PixelBuffer* m_p_Picture = nullptr;
 };
 
-// The link between a widget that opened an image in a new main window (the
-// parent, which holds the link) and that window (the child).
+// The link between a widget that opened an image in a main window of its
+// own (the parent, which holds the link by value) and that window (the
+// child, which keeps a pointer to it).
 class PictureUpdateConnection
 {
 public:
     PictureUpdateConnection() = default;
+    explicit PictureUpdateConnection(Callback parent) : m_ParentCallback(parent) {}
     ~PictureUpdateConnection();
 
+    PictureUpdateConnection(const PictureUpdateConnection&) = delete;
+    PictureUpdateConnection& operator=(const PictureUpdateConnection&) = delete;
+
     void SetParentCallback(Callback callback) { m_ParentCallback = callback; }
-    void SetChildCallback(Callback callback) { m_ChildCallback = callback; }
-    void RemoveChildCallback() { m_ChildCallback.Clear(); }
+    // A link serves one child at a time: a child already linked is let go
+    // first (code 2), so it never calls through the link again.
+    void SetChildCallback(Callback callback);
+    void CleanChild() { m_ChildCallback.Clear(); }
     bool HasChild() const { return !m_ChildCallback.IsEmpty(); }
 
-    // Child side.
-    void TellChildTerminate();
-    void TellChildHasUpdatedImage(PixelBuffer* image);
-    // Parent side: the child is told that its parent is gone.
-    void TellParentTerminate();
+    void* TellChildTerminate();
+    void* TellParentTerminate();
+    void* RemoveChildCallback();
+    void* TellChildHasUpdatedImage(PixelBuffer* picture);
 
 private:
-    void ToParent(int code, PixelBuffer* image);
-
     Callback m_ParentCallback;
     Callback m_ChildCallback;
+    PictureUpdateMessage m_Message;
 };
 
 #endif

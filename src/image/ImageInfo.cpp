@@ -56,14 +56,18 @@ int ImageInfo::LoadFile(TesselFileWriter* writer)
     while (writer->GetValue(key, value, isStart, isEnd) == 0) {
         if (isEnd)
             break;
-        if (isStart) {
-            writer->SkipStructure();
-        } else if (key == QLatin1String("ImageName")) {
-            m_qs_ImageName = value;
+        // The texts are read before structure starts: a name or comment that
+        // ends in "{" reads as a start, and skipping it would swallow the rest
+        // of the record. The "{" taken as the start mark belongs to the text.
+        QString text = isStart ? value + QLatin1Char('{') : value;
+        if (key == QLatin1String("ImageName")) {
+            m_qs_ImageName = text;
         } else if (key == QLatin1String("Author")) {
-            m_qs_Author = value;
+            m_qs_Author = text;
         } else if (key == QLatin1String("Comment")) {
-            m_qs_Comment = value;
+            m_qs_Comment = text;
+        } else if (isStart) {
+            writer->SkipStructure();
         } else if (key == QLatin1String("ExifInfo")) {
             // The value names an entry of the document; anything else that
             // could be a path is ignored.

@@ -79,7 +79,7 @@ PixelBuffer::PixelBuffer(PixelBuffer* other)
         m_i_Height = other->m_i_Height;
         m_uc_Data = PixelPlane::AllocPixels((size_t)other->m_i_DataSize, false);
         if (m_uc_Data) {
-            std::memcpy(m_uc_Data, other->m_uc_Data, other->m_i_DataSize);
+            PixelPlane::CopyPixels(m_uc_Data, other->m_uc_Data, (size_t)other->m_i_DataSize);
             m_i_DataSize = other->m_i_DataSize;
             m_b_Valid = other->m_b_Valid;
         } else {
@@ -253,7 +253,7 @@ void PixelBuffer::CopyFrom(PixelBuffer* source, bool selection, bool safety, boo
         return;
     if (source->m_i_Width == m_i_Width && source->m_i_Height == m_i_Height && source->m_i_Depth == m_i_Depth &&
         m_uc_Data && source->m_uc_Data)
-        std::memcpy(m_uc_Data, source->m_uc_Data, std::min(m_i_DataSize, source->m_i_DataSize));
+        PixelPlane::CopyPixels(m_uc_Data, source->m_uc_Data, (size_t)std::min(m_i_DataSize, source->m_i_DataSize));
     if (selection && m_p_SelectionMask)
         m_p_SelectionMask->CopyFrom(source->m_p_SelectionMask, false, false, false);
     if (safety && m_p_SafetyMask)

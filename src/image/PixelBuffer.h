@@ -106,6 +106,10 @@ public:
     }
     // Storage of pixel (x, y) at depth 8 and 32, for walking rows directly; null otherwise.
     unsigned char* GetPixelAddress(int x, int y);
+    // The packed pixel data of any depth (depth 1: bit i of the data is pixel
+    // i, least significant bit first), for whole-row work on masks.
+    unsigned char* GetData() { return m_uc_Data; }
+    const unsigned char* GetData() const { return m_uc_Data; }
 
     // Whole-buffer operations
     void Clean(unsigned int value);
@@ -159,7 +163,7 @@ private:
     PixelBuffer* MakeCompanion(int depth, bool withOwnMask);
     PixelBuffer* TouchedFlagLayer() const;
     bool IsMaskFor(const PixelBuffer* mask) const;
-    void TurnPixels(int angle);
+    bool TurnPixels(int angle);
     PixelBuffer* ExtendedCopy(int left, int right, int top, int bottom, unsigned int fill, bool allMasks);
 
     bool m_b_SelectionMaskActive;

@@ -6,6 +6,7 @@
 #include "PixelBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -142,7 +143,8 @@ private:
 };
 
 // Fills every row of the result planes from the source pixel indices that
-// rowIndex(j, idx) gives for result row j (-1: no source pixel).
+// rowIndex(j, first, idx) gives for result row j (-1: no source pixel). Unless
+// first, rowIndex may instead return true to say row j repeats row j - 1.
 template <typename RowIndex> void MapRows(std::vector<PlanePair> pairs, int width, int height, RowIndex rowIndex)
 {
     pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
@@ -160,9 +162,12 @@ template <typename RowIndex> void MapRows(std::vector<PlanePair> pairs, int widt
         for (auto& p : pairs)
             writers.emplace_back(p.dst);
         for (int j = begin; j < end; ++j) {
-            rowIndex(j, idx.data());
+            bool repeat = rowIndex(j, j == begin, idx.data());
             for (size_t k = 0; k < pairs.size(); ++k) {
-                pairs[k].GatherRow(idx.data(), width, writers[k].Row(j));
+                if (!repeat)
+                    pairs[k].GatherRow(idx.data(), width, writers[k].Row(j));
+                else if (pairs[k].dst.depth != 1) // a byte row still holds row j - 1
+                    std::memcpy(writers[k].Row(j), writers[k].Row(j - 1), (size_t)width * (pairs[k].dst.depth / 8));
                 writers[k].Done(j);
             }
         }
@@ -306,18 +311,23 @@ int PixelBuffer::Rotate(int angle)
     for (PixelBuffer* mask : {m_p_UsedPixelMask, m_p_SelectionMask, m_p_SafetyMask})
         if (mask)
             mask->Rotate(angle);
-    TurnPixels(angle);
+    if (!TurnPixels(angle)) { // not even the visited map could be had: undo the masks' turn
+        for (PixelBuffer* mask : {m_p_UsedPixelMask, m_p_SelectionMask, m_p_SafetyMask})
+            if (mask)
+                mask->Rotate(angle == 180 ? 180 : 360 - angle);
+        return 0;
+    }
     if (angle != 180)
         std::swap(m_i_Width, m_i_Height);
     return 1;
 }
 
-void PixelBuffer::TurnPixels(int angle)
+bool PixelBuffer::TurnPixels(int angle)
 {
     Ref me = PixelBufferAccess::Of(this);
     size_t n = me.Pixels();
     if (!me.data || n == 0 || !me.KnownDepth())
-        return;
+        return true;
     int w = me.width, h = me.height;
     if (angle == 180) {
         // Pixel i changes place with pixel n - 1 - i.
@@ -341,7 +351,7 @@ void PixelBuffer::TurnPixels(int angle)
                 PutBit(m_uc_Data, j, a);
             }
         }
-        return;
+        return true;
     }
     bool clockwise = angle == 90;
     if (m_i_Depth == 32 || m_i_Depth == 8) {
@@ -352,35 +362,34 @@ void PixelBuffer::TurnPixels(int angle)
                 TurnInto((const unsigned char*)m_uc_Data, (unsigned char*)turned, w, h, clockwise);
             std::free(m_uc_Data);
             m_uc_Data = (unsigned char*)turned;
-            return;
+            return true;
         }
         if (m_i_Depth == 32) {
             auto* p = (unsigned int*)m_uc_Data;
-            TurnByCycles(w, h, clockwise, [p](size_t i) { return p[i]; }, [p](size_t i, unsigned v) { p[i] = v; });
-        } else {
-            unsigned char* p = m_uc_Data;
-            TurnByCycles(w, h, clockwise, [p](size_t i) { return (unsigned)p[i]; },
-                         [p](size_t i, unsigned v) { p[i] = (unsigned char)v; });
+            return TurnByCycles(w, h, clockwise, [p](size_t i) { return p[i]; },
+                                [p](size_t i, unsigned v) { p[i] = v; });
         }
-        return;
+        unsigned char* p = m_uc_Data;
+        return TurnByCycles(w, h, clockwise, [p](size_t i) { return (unsigned)p[i]; },
+                            [p](size_t i, unsigned v) { p[i] = (unsigned char)v; });
     }
     if (w % 8 == 0 && h % 8 == 0) {
         if (auto* turned = (unsigned char*)ScratchAlloc((size_t)m_i_DataSize)) {
             PixelPlane::TurnBitBlocks(m_uc_Data, turned, w, h, clockwise);
             std::free(m_uc_Data);
             m_uc_Data = turned;
-            return;
+            return true;
         }
     } else if (auto* bytes = (unsigned char*)ScratchAlloc(2 * n)) {
         PixelPlane::UnpackBits(m_uc_Data, 0, n, bytes);
         TurnInto((const unsigned char*)bytes, bytes + n, w, h, clockwise);
         PixelPlane::PackBits(m_uc_Data, 0, n, bytes + n);
         std::free(bytes);
-        return;
+        return true;
     }
     unsigned char* p = m_uc_Data;
-    TurnByCycles(w, h, clockwise, [p](size_t i) { return (unsigned)BitAt(p, i); },
-                 [p](size_t i, unsigned v) { PutBit(p, i, v != 0); });
+    return TurnByCycles(w, h, clockwise, [p](size_t i) { return (unsigned)BitAt(p, i); },
+                        [p](size_t i, unsigned v) { PutBit(p, i, v != 0); });
 }
 
 // Mirroring
@@ -475,24 +484,35 @@ void PixelBuffer::ConvertColors(unsigned char* redTable, unsigned char* greenTab
     if (me.depth != 32)
         for (unsigned v = 0; v < 256; ++v)
             small[v] = StoreValue(me.depth, convert(v));
-    int w = me.width;
-    PixelPlane::ForBands(me.height, PixelPlane::WorkerCount(me.Pixels()), 8, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            size_t i = (size_t)y * w;
-            for (int x = 0; x < w; ++x, ++i) {
-                if (selBits && !BitAt(selBits, i))
-                    continue;
-                if (safeBits && BitAt(safeBits, i))
-                    continue;
-                if (me.depth == 32) {
-                    auto* p = (unsigned int*)me.data + i;
-                    *p = convert(*p);
-                } else if (me.depth == 8) {
-                    me.data[i] = (unsigned char)small[me.data[i]];
-                } else {
-                    PutBit(me.data, i, small[BitAt(me.data, i)] != 0);
-                }
+    auto one = [&](size_t i) {
+        if (me.depth == 32) {
+            auto* p = (unsigned int*)me.data + i;
+            *p = convert(*p);
+        } else if (me.depth == 8) {
+            me.data[i] = (unsigned char)small[me.data[i]];
+        } else {
+            PutBit(me.data, i, small[BitAt(me.data, i)] != 0);
+        }
+    };
+    size_t n = me.Pixels();
+    // Eight pixels a mask byte: bit k of group g stands for pixel 8 g + k.
+    PixelPlane::ForBands((int)((n + 7) / 8), PixelPlane::WorkerCount(n), 1, [&](int begin, int end) {
+        for (size_t g = (size_t)begin; g < (size_t)end; ++g) {
+            unsigned m = 0xFF;
+            if (selBits)
+                m &= selBits[g];
+            if (safeBits)
+                m &= ~(unsigned)safeBits[g];
+            if (n - g * 8 < 8)
+                m &= (1u << (n - g * 8)) - 1;
+            if (m == 0xFF && me.depth == 32) {
+                auto* p = (unsigned int*)me.data + g * 8;
+                for (int k = 0; k < 8; ++k)
+                    p[k] = convert(p[k]);
+                continue;
             }
+            for (; m; m &= m - 1)
+                one(g * 8 + std::countr_zero(m));
         }
     });
 }
@@ -546,23 +566,20 @@ PixelBuffer* PixelBuffer::Rotate(double angle)
         pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
     if (m_p_UsedPixelMask)
         pairs.push_back(Pair(m_p_UsedPixelMask, this, result->m_p_UsedPixelMask, 0));
-    int nw = (int)newWidth;
-    MapRows(pairs, nw, (int)newHeight, [&](int j, int* idx) {
-        double sj = s * j, cj = c * j;
+    // Source index of turned-frame position (sx, sy) for each number of quarter turns.
+    const int base[4] = {0, (W - 1) * w, (H - 1) * w + (W - 1), H - 1};
+    const int stepX[4] = {1, -w, -1, w}, stepY[4] = {w, 1, -w, -1};
+    const int a = base[q], bx = stepX[q], by = stepY[q], nw = (int)newWidth, off = offset;
+    const double cr = c, sr = s;
+    MapRows(pairs, nw, (int)newHeight, [=](int j, bool, int* __restrict idx) {
+        const double sj = sr * j, cj = cr * j;
         for (int i = 0; i < nw; ++i) {
-            double u = i - offset;
-            int sx = (int)(c * u + sj), sy = (int)(-s * u + cj);
-            if (sx < 0 || sx >= W || sy < 0 || sy >= H) {
-                idx[i] = -1;
-                continue;
-            }
-            switch (q) {
-            case 0: idx[i] = sy * w + sx; break;
-            case 1: idx[i] = (W - 1 - sx) * w + sy; break;
-            case 2: idx[i] = (H - 1 - sy) * w + (W - 1 - sx); break;
-            default: idx[i] = sx * w + (H - 1 - sy); break;
-            }
+            double u = i - off;
+            int sx = (int)(cr * u + sj), sy = (int)(-sr * u + cj);
+            bool inside = sx >= 0 && sx < W && sy >= 0 && sy < H;
+            idx[i] = inside ? a + sx * bx + sy * by : -1;
         }
+        return false;
     });
     return result;
 }
@@ -590,10 +607,13 @@ PixelBuffer* PixelBuffer::Scale(int width, int height)
         pairs.push_back(Pair(m_p_SelectionMask, this, result->m_p_SelectionMask, 0));
     if (m_p_SafetyMask)
         pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
-    MapRows(pairs, width, height, [&](int j, int* idx) {
+    MapRows(pairs, width, height, [&](int j, bool first, int* idx) {
         int row = rows[j];
+        if (!first && row == rows[j - 1])
+            return true;
         for (int x = 0; x < width; ++x)
             idx[x] = row < 0 || cols[x] < 0 ? -1 : row * w + cols[x];
+        return false;
     });
     return result;
 }
@@ -646,6 +666,24 @@ PixelBuffer* PixelBuffer::CreateNewImageFromSelected(RectRegion* region, PixelBu
         return nullptr;
     }
     int bx = box.GetStartX(), by = box.GetStartY();
+    if (IsMaskFor(mask) && PixelBufferAccess::Of(this).KnownDepth()) {
+        // Selected pixels keep their colour and safety bit, the rest turn white;
+        // the selection mask of the cut-out is the mask's own bits.
+        std::vector<PlanePair> pairs = {Pair(this, this, result, 0xFFFFFF), Pair(mask, this, result->m_p_SelectionMask, 0)};
+        if (m_p_SafetyMask)
+            pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
+        const unsigned char* bits = mask->m_uc_Data;
+        int w = m_i_Width, bw = result->m_i_Width;
+        MapRows(pairs, bw, result->m_i_Height, [=](int j, bool, int* idx) {
+            size_t k = (size_t)(by + j) * w + bx;
+            for (int x = 0; x < bw; ++x, ++k)
+                idx[x] = BitAt(bits, k) ? (int)k : -1;
+            return false;
+        });
+        if (region)
+            *region = box;
+        return result;
+    }
     PixelBuffer* sel = result->m_p_SelectionMask;
     PixelBuffer* safe = result->m_p_SafetyMask;
     for (int y = 0; y < result->m_i_Height; ++y)

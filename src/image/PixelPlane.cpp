@@ -152,14 +152,22 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero)
 #endif
     if (zero) {
         unsigned char* b = (unsigned char*)p;
-        size_t chunk = 8 * hugePage;
-        int workers = WorkerCount(bytes / 4);
-        ForBands((int)((bytes + chunk - 1) / chunk), workers, 1, [&](int begin, int end) {
+        size_t chunk = 2 * hugePage;
+        ForBands((int)((bytes + chunk - 1) / chunk), WorkerCount(bytes / 4), 1, [&](int begin, int end) {
             size_t from = (size_t)begin * chunk, to = std::min(bytes, (size_t)end * chunk);
             std::memset(b + from, 0, to - from);
         });
     }
     return (unsigned char*)p;
+}
+
+void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes)
+{
+    const size_t chunk = 4u << 20;
+    ForBands((int)((bytes + chunk - 1) / chunk), WorkerCount(bytes / 4), 1, [&](int begin, int end) {
+        size_t from = (size_t)begin * chunk, to = std::min(bytes, (size_t)end * chunk);
+        std::memcpy(dst + from, src + from, to - from);
+    });
 }
 
 int PixelPlane::WorkerCount(size_t pixels)

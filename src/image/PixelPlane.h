@@ -37,6 +37,8 @@ void TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, b
 // large blocks are asked for in huge pages. Freed with std::free. Null when
 // the memory is not to be had.
 unsigned char* AllocPixels(size_t bytes, bool zero);
+// memcpy of large blocks split over workers (fresh pages fault in in parallel).
+void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
 // Number of worker threads worth using for a job of the given number of pixels.
 int WorkerCount(size_t pixels);
 // Runs body(begin, end) over [0, count) split into contiguous bands, one per

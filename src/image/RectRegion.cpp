@@ -167,40 +167,33 @@ void RectRegion::OrderEnds()
     AdjustWidthHeight();
 }
 
-void RectRegion::SetWidth(int width)
+void RectRegion::StoreSize(bool horizontal, int size, float sizeFloat)
 {
     if (m_b_Float)
-        m_f_Width = (float)width;
+        (horizontal ? m_f_Width : m_f_Height) = sizeFloat;
     else
-        m_i_Width = width;
+        (horizontal ? m_i_Width : m_i_Height) = size;
     AdjustEnd();
+}
+
+void RectRegion::SetWidth(int width)
+{
+    StoreSize(true, width, (float)width);
 }
 
 void RectRegion::SetWidth(float width)
 {
-    if (m_b_Float)
-        m_f_Width = width;
-    else
-        m_i_Width = (int)width;
-    AdjustEnd();
+    StoreSize(true, (int)width, width);
 }
 
 void RectRegion::SetHeight(int height)
 {
-    if (m_b_Float)
-        m_f_Height = (float)height;
-    else
-        m_i_Height = height;
-    AdjustEnd();
+    StoreSize(false, height, (float)height);
 }
 
 void RectRegion::SetHeight(float height)
 {
-    if (m_b_Float)
-        m_f_Height = height;
-    else
-        m_i_Height = (int)height;
-    AdjustEnd();
+    StoreSize(false, (int)height, height);
 }
 
 void RectRegion::Set(PixelBuffer* buffer)

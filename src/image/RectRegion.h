@@ -68,6 +68,7 @@ private:
     void AdjustEnd();
     void AdjustWidthHeight();
     void OrderEnds();
+    void StoreSize(bool horizontal, int size, float sizeFloat);
 
     int m_i_StartX;
     int m_i_StartY;

@@ -159,7 +159,7 @@ void DrawingArea::paintEvent(QPaintEvent* event)
     m_cb_Expose.Execute(event);
 
     QPainter painter(this);
-    const QRegion overlay = m_o_Overlay.Region();
+    const QRegion& overlay = m_qr_OverlayRegion;
     for (const QRect& rect : event->region()) {
         const QRect inImage = rect & m_p_Image->rect();
         if (!inImage.isEmpty()) {
@@ -230,9 +230,10 @@ void DrawingArea::DrawOverlay(QImage& target, const QRect& area) const
 
 void DrawingArea::SetOverlay(const DrawingAreaOverlay& overlay)
 {
-    const QRegion old = m_o_Overlay.Region();
+    const QRegion old = m_qr_OverlayRegion;
     m_o_Overlay = overlay;
-    update(old | m_o_Overlay.Region());
+    m_qr_OverlayRegion = m_o_Overlay.Region();
+    update(old | m_qr_OverlayRegion);
 }
 
 void DrawingArea::SetOverlayFigure(int shape, int x1, int y1, int x2, int y2)
@@ -276,7 +277,9 @@ void DrawingArea::AddOverlayPolylinePoint(QPoint p)
     // Only the new segment needs repainting.
     const QPoint last = m_o_Overlay.m_qv_Points.last();
     m_o_Overlay.m_qv_Points.append(p);
-    update(SegmentRegion(last, p));
+    const QRegion segment = SegmentRegion(last, p);
+    m_qr_OverlayRegion |= segment;
+    update(segment);
 }
 
 void DrawingArea::ClearOverlay()

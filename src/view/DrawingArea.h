@@ -92,6 +92,9 @@ private:
     GlobalStorage* m_p_GlobalStorage;
     int m_i_ButtonPressed = 0;
     DrawingAreaOverlay m_o_Overlay;
+    // The overlay's Region(), kept up to date with it: a free-draw polyline
+    // grows by one segment per drag event and is not measured anew each paint.
+    QRegion m_qr_OverlayRegion;
 };
 
 #endif

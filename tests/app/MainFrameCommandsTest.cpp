@@ -178,3 +178,23 @@ TEST_F(MainFrameCommandsTest, DroppedImageOfThisProcessBecomesAMotiveAtTheDropPo
     EXPECT_EQ(recorder.m_i_X, 30);
     EXPECT_EQ(recorder.m_i_Y, 40);
 }
+
+TEST_F(MainFrameCommandsTest, CreateEmptyOpensAWhiteImageAboveABlackOne)
+{
+    MainFrame* window = NewWindow();
+    window->GetImageInfo()->SetImageName("mine");
+    AnswerNextDialog("OK");
+    window->NewFileBlank();
+    ASSERT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
+    MainFrame* blank = m_Shell.Frame()->GetMainFrame(1);
+    EXPECT_EQ(blank->windowTitle(), "Tessel");
+    EXPECT_EQ(Image(blank)->GetWidth(), 100);
+    EXPECT_EQ(Image(blank)->Get(99, 99), 0xFFFFFFu);
+    blank->UndoButtonPressed();
+    EXPECT_EQ(Image(blank)->Get(99, 99), 0u);
+    EXPECT_EQ(window->GetImageInfo()->m_qs_ImageName, "mine");
+
+    AnswerNextDialog("Abort");
+    window->NewFileBlank();
+    EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
+}

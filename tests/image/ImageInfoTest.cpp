@@ -115,7 +115,7 @@ TEST_F(ImageInfoTest, ReaderSkipsWhatItDoesNotKnow)
     TesselFileWriter::WriteStringList(w.GetNextFilename(entry), exif);
     w.StartStructure("ImageInfo", "ImageInfo");
     w.AddValue("Rating", 5);
-    w.StartStructure("Comment", "Unknown");
+    w.StartStructure("Notes", "Unknown");
     w.AddValue("ImageName", "inner");
     w.StartStructure("Deeper", "Unknown");
     w.FinishStructure();
@@ -145,4 +145,54 @@ TEST_F(ImageInfoTest, ReaderSkipsWhatItDoesNotKnow)
     ASSERT_EQ(r.GetValue(key, value, isStart, isEnd), 0);
     EXPECT_EQ(key, "After");
     r.Close();
+}
+
+// Texts come from file names and from the user; one that ends in "{" looks
+// like a structure start in the control file and must not swallow the rest
+// of the record or the end line of the structure around it.
+TEST_F(ImageInfoTest, TextsEndingInABraceKeepTheRecordIntact)
+{
+    struct { const char* name; const char* author; const char* comment; } cases[] = {
+        {"plan{", "someone", "c"},
+        {"n", "a{", "c"},
+        {"n", "a", "done {"},
+        {"{", "{", "{"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name + std::string("|") + c.author + "|" + c.comment);
+        TesselFileWriter w;
+        ASSERT_EQ(w.OpenForWrite(Doc()), 0);
+        w.StartStructure("MainFrame", "MainFrame");
+        ImageInfo info;
+        info.SetImageName(c.name);
+        info.m_qs_Author = c.author;
+        info.m_qs_Comment = c.comment;
+        QStringList exif = {"Make = M"};
+        info.SetExifInfo(&exif);
+        ASSERT_EQ(info.WriteFile(&w, "ImageInfo"), 0);
+        w.FinishStructure();
+        w.AddValue("After", "x");
+        ASSERT_EQ(w.Close(), 0);
+
+        TesselFileWriter r;
+        ASSERT_EQ(r.OpenForRead(Doc()), 0);
+        QString key, value;
+        bool isStart = false, isEnd = false;
+        ASSERT_EQ(r.GetValue(key, value, isStart, isEnd), 0); // MainFrame
+        ASSERT_EQ(r.GetValue(key, value, isStart, isEnd), 0); // ImageInfo
+        ASSERT_TRUE(isStart);
+        ImageInfo back;
+        back.Clear();
+        EXPECT_EQ(back.LoadFile(&r), 0);
+        EXPECT_EQ(back.m_qs_ImageName.toStdString(), c.name);
+        EXPECT_EQ(back.m_qs_Author.toStdString(), c.author);
+        EXPECT_EQ(back.m_qs_Comment.toStdString(), c.comment);
+        EXPECT_EQ(back.m_qsl_ExifInfo.join("|").toStdString(), "Make = M");
+        // The enclosing structure's end line is still there for its reader.
+        ASSERT_EQ(r.GetValue(key, value, isStart, isEnd), 0);
+        EXPECT_TRUE(isEnd);
+        ASSERT_EQ(r.GetValue(key, value, isStart, isEnd), 0);
+        EXPECT_EQ(key.toStdString(), "After");
+        r.Close();
+    }
 }

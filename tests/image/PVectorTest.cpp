@@ -130,3 +130,20 @@ TEST(PArray, ResizeKeepsLeadingElements)
     PArray empty(8, 0);
     EXPECT_EQ(empty.ElementAddress(0), nullptr);
 }
+
+TEST(PVector, AppendingOneOfItsOwnElementsSurvivesTheGrowth)
+{
+    // Closing a figure appends its first point again, often straight from the
+    // list's own storage; the growth must not free it before it is copied.
+    for (int n : {3, 10, 20}) {
+        PMemVector<PixelCoordinate> v;
+        Fill(v, n);
+        v.AddTail(v.Element(0));
+        v.AddTail(v.Element(n - 1));
+        ASSERT_EQ(v.GetCount(), (unsigned int)n + 2) << n;
+        EXPECT_EQ(v.Element(n)->x, 0) << n;
+        EXPECT_EQ(v.Element(n)->y, 0) << n;
+        EXPECT_EQ(v.Element(n + 1)->x, n - 1) << n;
+        EXPECT_EQ(v.Element(n + 1)->y, 1 - n) << n;
+    }
+}

@@ -143,6 +143,23 @@ TEST(PixelBuffer, UnknownDepthAndRefusedSizesGiveUsableBuffers)
     }
 }
 
+TEST(PixelBuffer, LargeBuffersStartZeroedAndCopyWhole)
+{
+    // Large enough for its storage to be cleared and copied by several workers.
+    PixelBuffer big(2100, 1100, 32, true, false, false);
+    EXPECT_EQ(big.GetUsedRegion(0).GetWidth(), 2100);
+    EXPECT_EQ(big.GetUsedRegion(0).GetHeight(), 1100);
+    big.SetRaw(2099, 1099, 5);
+    big.SetRaw(0, 0, 6);
+    PixelBuffer copy(&big);
+    EXPECT_EQ(copy.Get(2099, 1099), 5u);
+    EXPECT_TRUE(copy.CompareBuffer(&big, true));
+    big.Clean(0);
+    EXPECT_TRUE(big.GetUsedRegion(5).IsEmpty());
+    big.CopyFrom(&copy, true, true, true);
+    EXPECT_EQ(big.Get(0, 0), 6u);
+}
+
 TEST(PixelBuffer, ConstructorsMakeCompanionsAndDeepCopies)
 {
     PixelBuffer model(7, 5, 32, false, false, false);

@@ -356,11 +356,43 @@ TEST(PixelBufferTransforms, CutOuts)
     EXPECT_EQ(box.GetStartX() * 10 + box.GetStartY(), 23);
     EXPECT_EQ(box.GetEndX(), 4);
 
+    // Every depth and mask layout against a direct reading of the rule.
+    ForRandomBuffers([&](PixelBuffer* b, const std::string& label) {
+        PixelBuffer* mask = b->GetSelectionMask();
+        if (!mask)
+            return;
+        Buffer cut(b->CreateNewImageFromSelected(nullptr, nullptr));
+        RectRegion box = mask->GetUsedRegion(1);
+        ASSERT_EQ(cut == nullptr, box.IsEmpty()) << label;
+        if (!cut)
+            return;
+        Buffer expected(new PixelBuffer(box.GetWidth(), box.GetHeight(), b->GetDepth(), true, true, false));
+        for (int y = 0; y < box.GetHeight(); ++y)
+            for (int x = 0; x < box.GetWidth(); ++x) {
+                int sx = box.GetStartX() + x, sy = box.GetStartY() + y;
+                bool in = mask->Get(sx, sy) == 1;
+                expected->SetRaw(x, y, in ? b->Get(sx, sy) : 0xFFFFFF);
+                expected->GetSelectionMask()->SetRaw(x, y, in);
+                expected->GetSafetyMask()->SetRaw(x, y, in && b->GetSafetyMask() ? b->GetSafetyMask()->Get(sx, sy) : 0);
+            }
+        EXPECT_EQ(Oracle::Difference(expected.get(), cut.get()), "") << label;
+    });
+
     PixelBuffer other(8, 6, 1, false, false, false); // an explicit mask wins over the own one
     other.SetRaw(7, 5, 1);
     Buffer corner(b->CreateNewImageFromSelected(nullptr, &other));
     ASSERT_TRUE(corner);
     EXPECT_EQ(corner->Get(0, 0), b->Get(7, 5));
+    PixelBuffer wider(10, 6, 1, false, false, false); // a mask of another size: its pixels beyond the image read 0
+    wider.SetRaw(7, 5, 1);
+    wider.SetRaw(9, 5, 1);
+    Buffer beyond(b->CreateNewImageFromSelected(nullptr, &wider));
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->GetWidth(), 3);
+    EXPECT_EQ(beyond->Get(0, 0), b->Get(7, 5));
+    EXPECT_EQ(beyond->Get(1, 0), 0xFFFFFFu);
+    EXPECT_EQ(beyond->Get(2, 0), 0u);
+    EXPECT_EQ(beyond->GetSelectionMask()->Get(2, 0), 1u);
     PixelBuffer plain(3, 3, 32, false, false, false);
     EXPECT_EQ(plain.CreateNewImageFromSelected(nullptr, nullptr), nullptr);
 }

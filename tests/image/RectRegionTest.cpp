@@ -112,6 +112,15 @@ TEST(RectRegion, ClipUnionAndPoints)
     EXPECT_FLOAT_EQ(d.GetStartXFloat(), 2.5f);
     EXPECT_FLOAT_EQ(d.GetEndXFloat(), 4.5f);
 
+    RectRegion fl(0.5f, 0.5f, 10.0f, 10.0f);
+    fl.ClipAt(XYXY(2, 2, 5, 5)); // an integer clip is read as floats
+    EXPECT_FLOAT_EQ(fl.GetStartXFloat(), 2.0f);
+    EXPECT_FLOAT_EQ(fl.GetEndYFloat(), 5.0f);
+    EXPECT_FLOAT_EQ(fl.GetWidthFloat(), 4.0f);
+    fl.Extend(1, 0, 0, 2);
+    EXPECT_FLOAT_EQ(fl.GetStartXFloat(), 1.0f);
+    EXPECT_FLOAT_EQ(fl.GetEndYFloat(), 7.0f);
+
     RectRegion u;
     u.AddRegion(XYXY(3, 3, 4, 4));
     ExpectBox(u, {3, 3, 4, 4, 2, 2, false});

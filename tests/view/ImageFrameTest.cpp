@@ -53,6 +53,15 @@ struct Receiver
     }
 };
 
+// Stands for a receiver that is the view itself: it only counts, so a message
+// sent back to its sender shows as a count and touches nothing.
+int g_i_ViewHeard = 0;
+void* CountViewMessageCB(void*, QString, void*)
+{
+    ++g_i_ViewHeard;
+    return nullptr;
+}
+
 void ExpectWindowShows(ImageFrame& view, PixelBuffer* image, const QRect& rect)
 {
     const QImage* off = view.GetDrawingArea()->GetImage();
@@ -251,11 +260,12 @@ TEST(ImageFrame, ReplaceAndResizeSendTheirMessages)
     view.show();
     QApplication::processEvents();
     MessageServer* bus = view.GetGlobalStorage()->m_p_MessageServer;
-    Receiver panel, self;
+    Receiver panel;
     bus->AddMessageReceiver(Receiver::OnMessageReceiveCB, &panel, "ImageNewBuffer");
     bus->AddMessageReceiver(Receiver::OnMessageReceiveCB, &panel, "ImageResize");
-    bus->AddMessageReceiver(Receiver::OnMessageReceiveCB, &view, "ImageNewBuffer");
-    (void)self;
+    bus->AddMessageReceiver(CountViewMessageCB, &view, "ImageNewBuffer");
+    bus->AddMessageReceiver(CountViewMessageCB, &view, "ImageResize");
+    g_i_ViewHeard = 0;
 
     QImage* off = view.GetDrawingArea()->GetImage();
     off->fill(k_Sentinel);
@@ -278,6 +288,7 @@ TEST(ImageFrame, ReplaceAndResizeSendTheirMessages)
     view.ChangeImageDimensions();
     EXPECT_EQ(panel.heard.back(), "ImageResize");
     EXPECT_EQ(panel.heard.size(), 3u);
+    EXPECT_EQ(g_i_ViewHeard, 0); // the view sends, so it is not told
 }
 
 TEST(ImageFrame, CursorUndoButtonAndShortcuts)

@@ -170,6 +170,25 @@ PixelBuffer* Oracle::Rotated(const PixelBuffer* b, double angle)
     return res;
 }
 
+// The error-term walk of scaling: step(from, to) for each target position in turn.
+template <typename Step> void Walk(int oldSize, int newSize, Step step)
+{
+    if (oldSize == newSize) {
+        for (int t = 0; t < newSize; ++t)
+            step(t, t);
+        return;
+    }
+    int term = newSize < oldSize ? newSize / 2 : newSize, src = 0;
+    for (int t = 0; t < newSize; ++t) {
+        step(src, t);
+        term -= oldSize;
+        while (term < 1) {
+            ++src;
+            term += newSize;
+        }
+    }
+}
+
 PixelBuffer* Oracle::Scaled(const PixelBuffer* b, int width, int height)
 {
     auto* r = new PixelBuffer(width, height, b->GetDepth(), b->GetSelectionMask() != nullptr,
@@ -180,40 +199,11 @@ PixelBuffer* Oracle::Scaled(const PixelBuffer* b, int width, int height)
         r->GetUsedPixelMask()->CopyFrom(scaled, true, true, true);
         delete scaled;
     }
-    int oldW = b->GetWidth(), oldH = b->GetHeight();
-    auto line = [&](int sourceRow, int targetRow) {
-        auto copy = [&](int from, int to) {
+    Walk(b->GetHeight(), height, [&](int sourceRow, int targetRow) {
+        Walk(b->GetWidth(), width, [&](int from, int to) {
             EachLayer(b, r, [&](const PixelBuffer* s, PixelBuffer* t) { t->SetRaw(to, targetRow, s->Get(from, sourceRow)); });
-        };
-        if (oldW == width) {
-            for (int x = 0; x < width; ++x)
-                copy(x, x);
-            return;
-        }
-        int term = width < oldW ? width / 2 : width, src = 0;
-        for (int x = 0; x < width; ++x) {
-            copy(src, x);
-            term -= oldW;
-            while (term < 1) {
-                ++src;
-                term += width;
-            }
-        }
-    };
-    if (oldH == height) {
-        for (int y = 0; y < height; ++y)
-            line(y, y);
-        return r;
-    }
-    int term = height < oldH ? height / 2 : height, src = 0;
-    for (int y = 0; y < height; ++y) {
-        line(src, y);
-        term -= oldH;
-        while (term < 1) {
-            ++src;
-            term += height;
-        }
-    }
+        });
+    });
     return r;
 }
 

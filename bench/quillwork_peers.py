@@ -1,0 +1,108 @@
+#!/usr/bin/python3
+"""Times the kernel filters beside the closest operations of peer tools on one
+4000 x 3000 image. Benchmark only: needs python3-opencv and libvips-tools.
+Usage: bench/quillwork_peers.py build-bench/bench/QuilHandlerBench"""
+import json, os, subprocess, sys, tempfile, time
+
+import cv2
+import numpy as np
+
+bench = sys.argv[1]
+work = tempfile.mkdtemp(prefix="quilpeers")
+rng = np.random.default_rng(42)
+h, w = 3000, 4000
+yy, xx = np.mgrid[0:h, 0:w]
+noise = rng.integers(-16, 16, size=(h, w))
+img = np.stack([xx * 255 // w + noise, yy * 255 // h + noise, ((xx + yy) // 8) % 256 + noise], axis=2)
+img = np.clip(img, 0, 255).astype(np.uint8)
+ppm = os.path.join(work, "in.ppm")
+with open(ppm, "wb") as f:
+    f.write(b"P6 %d %d 255\n" % (w, h) + img.tobytes())
+vin = os.path.join(work, "in.v")
+subprocess.run(["vips", "copy", ppm, vin], check=True)
+
+
+def best(fn, runs=3):
+    t = []
+    for _ in range(runs):
+        s = time.perf_counter()
+        fn()
+        t.append(time.perf_counter() - s)
+    return min(t)
+
+
+def vips(*steps):
+    def run():
+        src = vin
+        for i, step in enumerate(steps):
+            out = os.path.join(work, "t%d.v" % i)
+            subprocess.run(["vips"] + [a.replace("IN", src).replace("OUT", out) for a in step], check=True)
+            src = out
+    return best(run)
+
+
+def mat(path, rows):
+    with open(path, "w") as f:
+        f.write("%d %d 1 0\n" % (len(rows[0]), len(rows)))
+        for r in rows:
+            f.write(" ".join(str(v) for v in r) + "\n")
+    return path
+
+
+k = cv2.getGaussianKernel(5, 2 ** 1.5)
+gauss = mat(os.path.join(work, "g.mat"), [[round(v * 1000) for v in row] for row in (k @ k.T)])
+with open(gauss) as f:
+    lines = f.read().splitlines()
+lines[0] = "5 5 %d 0" % sum(round(v * 1000) for v in (k @ k.T).flatten())
+open(gauss, "w").write("\n".join(lines) + "\n")
+kirsch = mat(os.path.join(work, "k.mat"), [[-3, -3, 5], [-3, 0, 5], [-3, -3, 5]])
+kirsch_np = np.array([[-3, -3, 5], [-3, 0, 5], [-3, -3, 5]], np.float32)
+box9 = np.ones((9, 9), np.uint8)
+
+
+def cv_kirsch():
+    k = kirsch_np
+    outs = []
+    for _ in range(8):
+        outs.append(cv2.filter2D(img, cv2.CV_16S, k))
+        k = np.rot90(k)  # eight compass directions (rot90 repeats, enough for timing)
+    return np.maximum.reduce(outs)
+
+
+def cv_sobel():
+    return np.maximum(cv2.Sobel(img, cv2.CV_16S, 1, 0), cv2.Sobel(img, cv2.CV_16S, 0, 1))
+
+
+def cv_soft():
+    return cv2.morphologyEx(img, cv2.MORPH_OPEN, box9), cv2.morphologyEx(img, cv2.MORPH_CLOSE, box9)
+
+
+cases = [
+    ("gaussian5x5", "GaussianBlur 5x5", lambda: cv2.GaussianBlur(img, (5, 5), 2 ** 1.5),
+     vips(["conv", "IN", "OUT", gauss, "--precision", "integer"])),
+    ("median3x3", "medianBlur 3", lambda: cv2.medianBlur(img, 3), vips(["rank", "IN", "OUT", "3", "3", "4"])),
+    ("open9x9", "morphologyEx open 9x9", lambda: cv2.morphologyEx(img, cv2.MORPH_OPEN, box9),
+     vips(["rank", "IN", "OUT", "9", "9", "80"], ["rank", "IN", "OUT", "9", "9", "0"])),
+    ("kirsch_max", "8 x filter2D + max", cv_kirsch,
+     vips(["compass", "IN", "OUT", kirsch, "--times", "8", "--angle", "d45", "--combine", "max"])),
+    ("sobel_max", "Sobel x, y + max", cv_sobel, vips(["sobel", "IN", "OUT"])),
+    ("soft_test", "open + close 9x9", cv_soft,
+     vips(["rank", "IN", "OUT", "9", "9", "60"], ["rank", "IN", "OUT", "9", "9", "20"])
+     + vips(["rank", "IN", "OUT", "9", "9", "20"], ["rank", "IN", "OUT", "9", "9", "60"])),
+]
+
+env = dict(os.environ, TESSEL_BENCH_IMAGE=ppm)
+out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=3",
+                      "--benchmark_report_aggregates_only=true"], env=env, capture_output=True, check=True).stdout
+ours = {}
+for b in json.loads(out)["benchmarks"]:
+    if b.get("aggregate_name") == "min" or (b.get("aggregate_name") == "mean" and b["name"] not in ours):
+        name = b["run_name"].split("/")[1]
+        ours[name] = min(ours.get(name, 1e9), b["real_time"] / 1000.0)
+
+cv2.setNumThreads(1)
+print("%-12s %9s %9s %7s %24s %9s %7s" % ("kernel", "ours s", "vips s", "ratio", "OpenCV (1 thread)", "s", "ratio"))
+for name, cvname, cvfn, vtime in cases:
+    ct = best(cvfn)
+    o = ours[name]
+    print("%-12s %9.3f %9.3f %7.2f %24s %9.3f %7.1f" % (name, o, vtime, o / vtime, cvname, ct, o / ct))

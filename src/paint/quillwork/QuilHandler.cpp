@@ -1,0 +1,273 @@
+#include "QuilHandler.h"
+
+#include "ApplicationStorage.h"
+#include "PixelBuffer.h"
+#include "QuilENGINE2D.h"
+#include "QuilKERNEL2D.h"
+#include "QuilKernelMemoryData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <new>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool writeAll(int fd, const unsigned char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+// Only directories and regular files may come out of the archive.
+bool plainTree(const QString& path)
+{
+    struct stat st;
+    if (::lstat(encoded(path).constData(), &st) != 0)
+        return false;
+    if (S_ISREG(st.st_mode))
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    const QStringList entries = QDir(path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& e : entries)
+        if (!plainTree(path + "/" + e))
+            return false;
+    return true;
+}
+
+bool renameNoReplace(const QString& from, const QString& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    struct stat st;
+    if (::lstat(encoded(to).constData(), &st) == 0)
+        return false;
+    return ::rename(encoded(from).constData(), encoded(to).constData()) == 0;
+}
+
+} // namespace
+
+QuilHandler::QuilHandler()
+{
+    LoadKernels(g_Application ? g_Application->GetTempDir() : QString());
+}
+
+QuilHandler::QuilHandler(const QString& tempDir)
+{
+    LoadKernels(tempDir);
+}
+
+QuilHandler::~QuilHandler()
+{
+    DeleteArrays();
+    for (unsigned int i = 0; i < GetCount(); ++i)
+        delete GetIndex(i);
+}
+
+void QuilHandler::LoadKernels(const QString& tempDir)
+{
+    // Without a temporary directory the kernel tree would land in the root directory.
+    if (tempDir.isEmpty()) {
+        fprintf(stderr, "Kernel filters: no temporary directory, no kernels loaded\n");
+        return;
+    }
+    const QString tree = tempDir + "/.KERNELS";
+    struct stat st;
+    if (::lstat(encoded(tree).constData(), &st) != 0)
+        ExtractKernels(tempDir);
+    m_qs_KernelDirectory = tree + "/";
+    m_i_KernelDirectoryLength = (unsigned int)m_qs_KernelDirectory.length();
+    // Whatever else holds the name (a link, a plain file) is never read.
+    if (::lstat(encoded(tree).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        ScanDirectory(m_qs_KernelDirectory);
+    else
+        fprintf(stderr, "Kernel filters: %s is not a directory, no kernels loaded\n", encoded(tree).constData());
+    resolveAll();
+}
+
+// The archive is unpacked into a fresh private directory beside the tree, checked,
+// and moved into place with one rename, so a failed or partial unpack never
+// becomes the kernel tree and nothing is written through a planted link.
+bool QuilHandler::ExtractKernels(const QString& tempDir)
+{
+    QByteArray pattern = encoded(tempDir + "/.KERNELS-unpack-XXXXXX");
+    if (!::mkdtemp(pattern.data())) {
+        fprintf(stderr, "Kernel filters: cannot create a directory in %s\n", encoded(tempDir).constData());
+        return false;
+    }
+    const QString staging = QFile::decodeName(pattern);
+    const QString archive = staging + "/kernels.tgz";
+    bool ok = false;
+    int fd = ::open(encoded(archive).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ok = writeAll(fd, g_uc_KernelMemoryData, g_ui_KernelMemoryDataLength);
+        ok = ::close(fd) == 0 && ok;
+    }
+    if (ok) {
+        QProcess tar;
+        tar.start("tar", {"-xzf", QFileInfo(archive).absoluteFilePath(), "-C", staging, "--no-same-owner",
+                             "--no-same-permissions"});
+        ok = tar.waitForStarted(-1) && tar.waitForFinished(-1) && tar.exitStatus() == QProcess::NormalExit
+            && tar.exitCode() == 0;
+    }
+    ok = ok && plainTree(staging + "/.KERNELS") && renameNoReplace(staging + "/.KERNELS", tempDir + "/.KERNELS");
+    if (!ok)
+        fprintf(stderr, "Kernel filters: the built-in kernel library could not be unpacked into %s\n",
+            encoded(tempDir).constData());
+    QDir(staging).removeRecursively();
+    return ok;
+}
+
+void QuilHandler::ScanDirectory(const QString& path)
+{
+    QDir dir(path);
+    if (!dir.exists())
+        return;
+    QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+    // By name, character by character, whatever the user's locale.
+    std::sort(entries.begin(), entries.end(),
+        [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
+    const QString prefix = path.endsWith('/') ? path : path + "/";
+    for (const QFileInfo& e : entries)
+        if (e.isDir() && !e.isSymLink() && e.fileName() != "." && e.fileName() != "..")
+            ScanDirectory(prefix + e.fileName());
+    for (const QFileInfo& e : entries) {
+        if (!e.isFile() || e.isSymLink())
+            continue;
+        const QString full = prefix + e.fileName();
+        QuilKERNEL2D* kernel = new QuilKERNEL2D(full, this);
+        kernel->load(full);
+        m_qsl_KernelNames.append(full.mid(m_i_KernelDirectoryLength));
+    }
+}
+
+void QuilHandler::ProcessImage(PixelBuffer* image, const QString& name)
+{
+    if (name.isEmpty() || !image || !image->IsValid())
+        return;
+    const QString path = m_qs_KernelDirectory + name;
+    try {
+        ConvertToDsp(image);
+        if (StartFilter(path))
+            ConvertFromDsp(image);
+    } catch (const std::bad_alloc&) {
+        fprintf(stderr, "Kernel filters: not enough memory, the image is unchanged\n");
+    }
+    DeleteArrays();
+    clearCaches();
+}
+
+void QuilHandler::ConvertToDsp(PixelBuffer* image)
+{
+    image->GetWidthHeight(m_i_Width, m_i_Height);
+    const size_t count = (size_t)std::max(m_i_Width, 0) * (size_t)std::max(m_i_Height, 0);
+    for (int c = 0; c < 3; ++c) {
+        // Left uninitialised: every value is written before it is read, by the worker threads.
+        m_p_Source[c] = std::make_unique_for_overwrite<unsigned char[]>(count);
+        m_p_Result[c] = std::make_unique_for_overwrite<unsigned char[]>(count);
+    }
+    unsigned char* r = m_p_Source[0].get();
+    unsigned char* g = m_p_Source[1].get();
+    unsigned char* b = m_p_Source[2].get();
+    const int width = m_i_Width;
+    const bool words = image->GetDepth() == 32;
+    auto rows = [&](long long y0, long long y1) {
+        for (int y = (int)y0; y < (int)y1; ++y) {
+            const unsigned int* row = words ? (const unsigned int*)image->GetPixelAddress(0, y) : nullptr;
+            for (int x = 0; x < width; ++x) {
+                const size_t i = (size_t)y * width + x;
+                const unsigned int p = row ? row[x] : image->Get(x, y);
+                r[i] = (unsigned char)((p >> 16) & 255);
+                g[i] = (unsigned char)((p >> 8) & 255);
+                b[i] = (unsigned char)(p & 255);
+            }
+        }
+    };
+    // Reading pixels has no side effects, so rows may be converted side by side.
+    QuilENGINE2D::parallel(m_i_Height, rows);
+}
+
+bool QuilHandler::StartFilter(const QString& path)
+{
+    m_p_KernelRed = resolve(path);
+    m_p_KernelGreen = resolve(path);
+    m_p_KernelBlue = resolve(path);
+    if (!m_p_KernelRed || !m_p_KernelGreen || !m_p_KernelBlue)
+        return false;
+    // The three channels are independent and resolve to the one kernel, so one
+    // evaluator runs them side by side.
+    QuilENGINE2D engine(m_p_KernelRed);
+    if (!engine.isValid()) {
+        fprintf(stderr, "Kernel filters: %s is too large to be evaluated, the image is unchanged\n",
+            encoded(path).constData());
+        return false;
+    }
+    const unsigned char* sources[3] = {m_p_Source[0].get(), m_p_Source[1].get(), m_p_Source[2].get()};
+    unsigned char* results[3] = {m_p_Result[0].get(), m_p_Result[1].get(), m_p_Result[2].get()};
+    return engine.run(sources, results, 3, m_i_Width, m_i_Height);
+}
+
+void QuilHandler::ConvertFromDsp(PixelBuffer* image)
+{
+    const unsigned char* r = m_p_Result[0].get();
+    const unsigned char* g = m_p_Result[1].get();
+    const unsigned char* b = m_p_Result[2].get();
+    const int width = m_i_Width;
+    // Without an active safety mask every pixel is written, straight into the row.
+    const bool words = image->GetDepth() == 32
+        && !(image->GetSafetyMaskActive() && image->GetSafetyMask());
+    auto rows = [&](long long y0, long long y1) {
+        for (int y = (int)y0; y < (int)y1; ++y) {
+            unsigned int* row = words ? (unsigned int*)image->GetPixelAddress(0, y) : nullptr;
+            for (int x = 0; x < width; ++x) {
+                const size_t i = (size_t)y * width + x;
+                const unsigned int p = ((unsigned int)r[i] << 16) | ((unsigned int)g[i] << 8) | b[i];
+                if (row)
+                    row[x] = p;
+                else
+                    image->Set(x, y, p);
+            }
+        }
+    };
+    // Rows of 32-bit pixels are separate words; narrower depths pack pixels that rows may share.
+    if (image->GetDepth() == 32)
+        QuilENGINE2D::parallel(m_i_Height, rows);
+    else
+        rows(0, m_i_Height);
+    DeleteArrays();
+}
+
+void QuilHandler::DeleteArrays()
+{
+    for (int c = 0; c < 3; ++c) {
+        m_p_Source[c].reset();
+        m_p_Result[c].reset();
+    }
+}

@@ -1,0 +1,53 @@
+#ifndef TESSEL_QUILHANDLER_H
+#define TESSEL_QUILHANDLER_H
+
+#include "QuilKERNEL_MANAGER.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class PixelBuffer;
+class QuilKERNEL2D;
+
+// The front end of the kernel filters: keeps the kernel library unpacked in the
+// temporary directory, loads every kernel file below it, and filters images
+// with a kernel named by its path below the kernel directory.
+class QuilHandler : public QuilKERNEL_MANAGER
+{
+public:
+    // Uses the application's temporary directory.
+    QuilHandler();
+    // Uses the given directory in its place.
+    explicit QuilHandler(const QString& tempDir);
+    ~QuilHandler() override;
+
+    void LoadKernels(const QString& tempDir);
+    // Unpacks the built-in library as "<tempDir>/.KERNELS"; false when nothing was put in place.
+    static bool ExtractKernels(const QString& tempDir);
+    void ScanDirectory(const QString& path);
+    QStringList* GetKernalNames() { return &m_qsl_KernelNames; }
+    void ProcessImage(PixelBuffer* image, const QString& name);
+
+private:
+    void ConvertToDsp(PixelBuffer* image);
+    bool StartFilter(const QString& path);
+    void ConvertFromDsp(PixelBuffer* image);
+    void DeleteArrays();
+
+    QStringList m_qsl_KernelNames;
+    // The channels of one run, red, green and blue, as 8-bit values: the
+    // evaluator reads c / 255.0 and writes back the truncated channel, so the
+    // doubles only exist tile by tile. Empty outside a run.
+    std::unique_ptr<unsigned char[]> m_p_Source[3];
+    std::unique_ptr<unsigned char[]> m_p_Result[3];
+    QuilKERNEL2D* m_p_KernelRed = nullptr;
+    QuilKERNEL2D* m_p_KernelGreen = nullptr;
+    QuilKERNEL2D* m_p_KernelBlue = nullptr;
+    int m_i_Width = 0;
+    int m_i_Height = 0;
+    QString m_qs_KernelDirectory;
+    unsigned int m_i_KernelDirectoryLength = 0;
+};
+
+#endif

@@ -1,0 +1,239 @@
+// The brush tools: stamp, clone, airbrush, speckle, smear and marked pixels.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "BufferPainter.h"
+#include "PaintTestSupport.h"
+#include "PixelBuffer.h"
+
+namespace {
+
+std::unique_ptr<PixelBuffer> Image(int w, int h, Pixel fill)
+{
+    return std::unique_ptr<PixelBuffer>(MakeImage(w, h, fill));
+}
+
+// A full square shape of the given size.
+PixelBuffer* Square(int size)
+{
+    PixelBuffer* shape = new PixelBuffer(size, size, 1, false, false, false);
+    shape->Clean(1);
+    return shape;
+}
+
+void ExpectRegion(const RectRegion& r, int x, int y, int w, int h)
+{
+    EXPECT_EQ(r.GetStartX(), x);
+    EXPECT_EQ(r.GetStartY(), y);
+    EXPECT_EQ(r.GetWidth(), w);
+    EXPECT_EQ(r.GetHeight(), h);
+}
+
+} // namespace
+
+TEST(BufferPainterTools, BrushStampsTheSetShapePixels)
+{
+    auto image = Image(20, 20, 0);
+    BufferPainter painter;
+    painter.SetBorderColor(0xFFFFFF);
+    PixelBuffer* shape = Square(5);
+    shape->SetRaw(0, 0, 0); // a corner left out
+    painter.SetBrushShape(shape);
+    painter.DrawBrush(image.get(), 10, 10);
+    ExpectRegion(painter.GetChangedRegion(), 10, 10, 5, 5);
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 20; x++) {
+            bool inside = x >= 10 && x <= 14 && y >= 10 && y <= 14 && !(x == 10 && y == 10);
+            ASSERT_EQ(image->Get(x, y), inside ? 0xFFFFFFu : 0u) << x << "," << y;
+        }
+    // A stamp partly outside the image writes only what lies inside.
+    painter.DrawBrush(image.get(), -3, 18);
+    ExpectRegion(painter.GetChangedRegion(), -3, 18, 5, 5);
+    EXPECT_EQ(image->Get(0, 18), 0xFFFFFFu);
+    EXPECT_EQ(image->Get(1, 19), 0xFFFFFFu);
+    EXPECT_EQ(image->Get(2, 19), 0u);
+}
+
+TEST(BufferPainterTools, CloneReadsWhatItJustWrote)
+{
+    auto image = Image(4, 1, 0);
+    Pixel a = 0x111111, b = 0x222222, c = 0x333333, d = 0x444444;
+    image->SetRaw(0, 0, a);
+    image->SetRaw(1, 0, b);
+    image->SetRaw(2, 0, c);
+    image->SetRaw(3, 0, d);
+    BufferPainter painter;
+    PixelBuffer* shape = new PixelBuffer(3, 1, 1, false, false, false);
+    shape->Clean(1);
+    painter.SetBrushShape(shape);
+    painter.SetCopyBrushParameter(-1, 0);
+    painter.DrawCopyBrush(image.get(), 1, 0);
+    // Visiting order: (1) takes a, (2) takes the new (1), (3) the new (2).
+    for (int x = 0; x < 4; x++)
+        EXPECT_EQ(image->Get(x, 0), a) << x;
+    ExpectRegion(painter.GetChangedRegion(), 1, 0, 3, 1);
+}
+
+TEST(BufferPainterTools, CloneOntoItselfChangesNothing)
+{
+    auto image = Image(6, 6, 0);
+    for (int i = 0; i < 36; i++)
+        image->SetRaw(i % 6, i / 6, MakePixel(i * 7, 255 - i, i));
+    std::unique_ptr<PixelBuffer> before(new PixelBuffer(image.get()));
+    BufferPainter painter;
+    painter.SetBrushShape(Square(4));
+    painter.SetTransparencyEnable(true);
+    painter.SetTransparencyFactor(40);
+    painter.DrawCopyBrush(image.get(), 1, 1);
+    EXPECT_TRUE(image->CompareBuffer(before.get(), false));
+
+    // Sources outside the image are skipped; one-time draw applies.
+    painter.SetTransparencyEnable(false);
+    painter.SetCopyBrushParameter(3, 0);
+    image->CreateUsedPixelMask(1, false);
+    painter.SetOneTimeDraw(true);
+    painter.DrawCopyBrush(image.get(), 0, 0); // x 0..3 read x 3..6
+    EXPECT_EQ(image->Get(0, 0), before->Get(3, 0));
+    EXPECT_EQ(image->Get(2, 0), before->Get(5, 0));
+    EXPECT_EQ(image->Get(3, 0), before->Get(3, 0)); // source (6, 0) is outside
+    painter.SetCopyBrushParameter(1, 0);
+    painter.DrawCopyBrush(image.get(), 0, 0); // already used in this stroke
+    EXPECT_EQ(image->Get(0, 0), before->Get(3, 0));
+}
+
+TEST(BufferPainterTools, AirbrushMovesPixelsTwoToFivePercent)
+{
+    // 1 x 1 shape: R = 0, level 98: (0 * 98 + 255 * 2) / 100 + 0.5 = 5.6 -> 5.
+    auto image = Image(3, 3, 0);
+    BufferPainter painter;
+    painter.SetBorderColor(0xFFFFFF);
+    painter.SetBrushShape(Square(1));
+    painter.DrawAirBrush(image.get(), 1, 1);
+    EXPECT_EQ(image->Get(1, 1), 0x050505u);
+    painter.DrawAirBrush(image.get(), 1, 1); // (5 * 98 + 510) / 100 + 0.5 = 10.5
+    EXPECT_EQ(image->Get(1, 1), 0x0A0A0Au);
+
+    // 21 x 21: the centre has level 95 (13.25 -> 13), the corners 98.
+    auto big = Image(21, 21, 0);
+    painter.SetBrushShape(Square(21));
+    painter.DrawAirBrush(big.get(), 0, 0);
+    EXPECT_EQ(big->Get(10, 10), 0x0D0D0Du);
+    EXPECT_EQ(big->Get(0, 0), 0x050505u);
+    ExpectRegion(painter.GetChangedRegion(), 0, 0, 21, 21);
+}
+
+TEST(BufferPainterTools, AirbrushNudgesStuckChannelsByChance)
+{
+    // 250 against 255 at level 98: 250.1 + 0.5 stays 250, so the channel
+    // moves only when the random draw exceeds 98.
+    for (int draw : {98, 99}) {
+        auto image = Image(1, 1, 0xFAFAFA);
+        BufferPainter painter;
+        ScriptedRandom random;
+        random.m_i_Int = draw;
+        painter.SetRandomSource(&random);
+        painter.SetBorderColor(0xFFFFFF);
+        painter.SetBrushShape(Square(1));
+        painter.DrawAirBrush(image.get(), 0, 0);
+        EXPECT_EQ(image->Get(0, 0), draw > 98 ? 0xFBFBFBu : 0xFAFAFAu);
+        EXPECT_EQ(random.m_i_IntCalls, 3);
+    }
+}
+
+TEST(BufferPainterTools, SpeckleDotsFitInsideTheShape)
+{
+    // Size 1, divisor 1: every shape pixel starts a dot of radius 1; only the
+    // inner 3 x 3 fit, and their plus shapes cover all but the corners.
+    auto image = Image(7, 7, 0);
+    BufferPainter painter;
+    ScriptedRandom random;
+    painter.SetRandomSource(&random);
+    painter.SetBorderColor(0xFFFFFF);
+    painter.SetBrushShape(Square(5));
+    painter.SetSpeckleParameter(1, 1);
+    painter.DrawSpeckle(image.get(), 1, 1);
+    EXPECT_EQ(Picture(image.get(), 0, {{'X', 0xFFFFFF}}), ".......\n"
+                                                        "..XXX..\n"
+                                                        ".XXXXX.\n"
+                                                        ".XXXXX.\n"
+                                                        ".XXXXX.\n"
+                                                        "..XXX..\n"
+                                                        ".......\n");
+
+    // Radius 3 never fits a 5 x 5 shape.
+    auto none = Image(7, 7, 0);
+    random.m_i_Int = 4; // size 5
+    painter.SetSpeckleParameter(5, 0); // divisor raised to 1
+    painter.DrawSpeckle(none.get(), 1, 1);
+    EXPECT_EQ(CountValue(none.get(), 0), 49);
+    ExpectRegion(painter.GetChangedRegion(), 1, 1, 5, 5);
+}
+
+TEST(BufferPainterTools, SpeckleChanceIsOneInTheDivisor)
+{
+    auto image = Image(9, 9, 0);
+    BufferPainter painter;
+    ScriptedRandom random;
+    random.m_i_Int = 1; // never 0: no dot starts
+    painter.SetRandomSource(&random);
+    painter.SetBrushShape(Square(9));
+    painter.SetSpeckleParameter(3, 10);
+    painter.DrawSpeckle(image.get(), 0, 0);
+    EXPECT_EQ(CountValue(image.get(), 0), 81);
+    EXPECT_EQ(random.m_i_IntCalls, 81);
+}
+
+TEST(BufferPainterTools, SmearTakesAllValuesBeforeWriting)
+{
+    auto image = Image(3, 1, 0);
+    image->SetRaw(1, 0, 0xC8C8C8); // 200
+    image->SetRaw(2, 0, 0x646464); // 100
+    BufferPainter painter;
+    ScriptedRandom random;
+    random.m_f_Fraction = 0.2f; // t = 1.0: one pixel along the movement
+    random.m_i_Int = 0;         // keep 100 - 10 percent
+    painter.SetRandomSource(&random);
+    PixelBuffer* shape = new PixelBuffer(2, 1, 1, false, false, false);
+    shape->Clean(1);
+    painter.SetBrushShape(shape);
+    painter.DrawSmear(image.get(), 1, 0, -1, 0);
+    // (1): (200 * 90 + 0 * 10 + 50) / 100 = 180; (2) from the old (1):
+    // (100 * 90 + 200 * 10 + 50) / 100 = 110.
+    EXPECT_EQ(image->Get(1, 0), 0xB4B4B4u);
+    EXPECT_EQ(image->Get(2, 0), 0x6E6E6Eu);
+    ExpectRegion(painter.GetChangedRegion(), 1, 0, 2, 1);
+
+    // Without movement nothing changes.
+    std::unique_ptr<PixelBuffer> before(new PixelBuffer(image.get()));
+    painter.DrawSmear(image.get(), 0, 0, 0, 0);
+    EXPECT_TRUE(image->CompareBuffer(before.get(), false));
+}
+
+TEST(BufferPainterTools, MarkedPixelsArePaintedAndBounded)
+{
+    auto image = Image(10, 10, 0);
+    std::unique_ptr<PixelBuffer> mark(new PixelBuffer(10, 10, 1, false, false, false));
+    mark->SetRaw(2, 3, 1);
+    mark->SetRaw(7, 5, 1);
+    BufferPainter painter;
+    painter.SetBorderColor(0x00FF00);
+    painter.DrawMarkedPixel(image.get(), mark.get(), nullptr);
+    EXPECT_EQ(image->Get(2, 3), 0x00FF00u);
+    EXPECT_EQ(image->Get(7, 5), 0x00FF00u);
+    EXPECT_EQ(CountValue(image.get(), 0x00FF00), 2);
+    RectRegion region = painter.GetChangedRegion();
+    EXPECT_EQ(region.GetStartX(), 2);
+    EXPECT_EQ(region.GetStartY(), 3);
+    EXPECT_EQ(region.GetEndX(), 7);
+    EXPECT_EQ(region.GetEndY(), 5);
+
+    // An area limits the search; no mark in it gives an empty region.
+    RectRegion area(0, 0, 5, 5);
+    auto second = Image(10, 10, 0);
+    painter.DrawMarkedPixel(second.get(), mark.get(), &area);
+    EXPECT_EQ(CountValue(second.get(), 0x00FF00), 1);
+    RectRegion far(8, 8, 2, 2);
+    painter.DrawMarkedPixel(second.get(), mark.get(), &far);
+    EXPECT_TRUE(painter.GetChangedRegion().IsEmpty());
+}

@@ -1,0 +1,118 @@
+#include "QuilENGINE2D.h"
+#include "QuilHandler.h"
+#include "QuilTestKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Two results agree when every value is the same number (or both are not numbers).
+void expectSame(const QuilDSP2D& plain, const QuilDSP2D& fast, const QString& what)
+{
+    for (unsigned int i = 0; i < plain.getCount(); ++i) {
+        const double a = plain.getData()[i], b = fast.getData()[i];
+        ASSERT_TRUE(a == b || (a != a && b != b))
+            << what.toStdString() << " at " << i % plain.getWidth() << "," << i / plain.getWidth() << ": " << a
+            << " vs " << b;
+    }
+}
+
+void compare(QuilKERNEL_MANAGER& reg, QuilKERNEL2D* k, unsigned int w, unsigned int h, unsigned int seed,
+    const QString& what)
+{
+    QuilDSP2D src(w, h), plain(w, h), fast(w, h);
+    fillRandom(src, seed);
+    filterPlain(reg, k, src, plain);
+    for (int tile : {0, 4}) {
+        QuilENGINE2D engine(k, tile);
+        ASSERT_TRUE(engine.isValid()) << what.toStdString();
+        std::memset(fast.getData(), 0xFF, sizeof(double) * fast.getCount());
+        ASSERT_TRUE(engine.run(src, fast, 3));
+        expectSame(plain, fast, what + (tile ? " in small tiles" : ""));
+    }
+    // The front end's road: 8-bit channels in, truncated channels out.
+    std::vector<unsigned char> in(src.getCount()), out(src.getCount());
+    for (unsigned int i = 0; i < src.getCount(); ++i)
+        in[i] = (unsigned char)(src.getData()[i] * 255.0 + 0.5);
+    ASSERT_TRUE(QuilENGINE2D(k).run(in.data(), out.data(), w, h, 2));
+    for (unsigned int i = 0; i < src.getCount(); ++i)
+        ASSERT_EQ(out[i], channelOf(plain.getData()[i])) << what.toStdString() << " as channels at " << i;
+}
+
+} // namespace
+
+// The fast evaluator against the plain one, for every kernel of the library.
+TEST(QuilENGINE2D, AgreesWithThePlainEvaluationOnTheWholeLibrary)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QuilHandler handler(tmp.path());
+    const QStringList& names = *handler.GetKernalNames();
+    ASSERT_EQ(names.size(), 219);
+    unsigned int seed = 7;
+    for (const QString& name : names) {
+        QuilKERNEL2D* k = handler.resolve(tmp.path() + "/.KERNELS/" + name);
+        ASSERT_NE(k, nullptr);
+        compare(handler, k, 12, 9, seed++, name);
+        compare(handler, k, 37, 3, seed++, name + " (wide)"); // rows long enough for every vector path
+    }
+}
+
+TEST(QuilENGINE2D, AgreesOnOddKernels)
+{
+    QuilTestRegistry reg;
+    reg.add("N Big\nV 1e308 0 0\nV 1e308 0 0\n");
+    reg.add("N Wide\nV 1.0 -3 0 3 2\nV -0.5 1 -4\n");
+    reg.add("N Mean\nV 0.5 0 0\nV 0.5 1 1\n");
+    const char* tops[] = {
+        "N Nan\nK 1.0 Big 0 0\nK -1.0 Big 1 0\nV 1 0 0\nV 1 1 0\nM 0.5\n",
+        "N NanMax\nK 1.0 Big 0 0\nK -1.0 Big 1 0\nV 1 0 0\nM 1.0\n",
+        "N Rank\nP 1.0 0 0\nP 1.0 Wide 1 1 0 0\nP 0.0 -1 0\nP 1.0\nV 1 1 -1\nR 0.3\n",
+        "N Quarter\nV 1 0 0\nV 1 1 0\nV 1 0 1\nV 1 -1 -1\nV 0 2 2\nM 0.3\n",
+        "N Outside\nK 1.0 Wide 5 5 -5 -5\nK 2.0 Wide\nP 1.0 Wide 0 0 Big 1 0 0 0\n",
+        "N Self\nV 1.0 0 0\nK 1.0 Self 1 0\n",
+        "N Empty\nM 0.5\n",
+        // Sliding windows with repeated offsets, interpolation, and over another kernel.
+        "N Repeat\nV 1 0 0\nV 1 0 0\nV 1 1 -1\nV 1 -2 0\nV 1 1 -1\nM 0.75\n",
+        "N Between\nV 1 0 0\nV 1 1 0\nV 1 0 1\nV 1 -1 -1\nM 0.3\n",
+        "N OverMean\nK 1 Mean 0 0\nK 1 Mean 1 0\nK 1 Mean 0 1\nM 0.5\n",
+        "N OverMedian\nK 1 Between 0 0\nK 1 Between 2 0\nK 1 Between 0 -1\nM 1.0\n",
+        "N Far\nK 1.0 Wide 200 -150\n",
+    };
+    std::vector<QuilKERNEL2D*> ks;
+    for (const char* t : tops)
+        ks.push_back(reg.add(t));
+    testing::internal::CaptureStderr();
+    reg.resolveAll();
+    testing::internal::GetCapturedStderr();
+    unsigned int seed = 1;
+    for (QuilKERNEL2D* k : ks)
+        for (auto [w, h] : {std::pair{12u, 9u}, std::pair{1u, 1u}, std::pair{5u, 17u}})
+            compare(reg, k, w, h, seed++, k->getName());
+}
+
+TEST(QuilENGINE2D, RefusesKernelsTooLargeToEvaluate)
+{
+    QuilTestRegistry reg;
+    reg.add("N A\nV 1.0 -60000 -60000 60000 60000\n");
+    QuilKERNEL2D* far = reg.add("N Far\nK 1.0 A -60000 -60000\nK 1.0 A 60000 60000\n");
+    // Samples per pixel: every kernel counts once per position, so the sum matters.
+    auto samples = [](int n) {
+        std::string t = "V 1.0";
+        for (int i = 0; i < n; ++i)
+            t += " " + std::to_string(i % 100) + " " + std::to_string(i / 100);
+        return t + "\n";
+    };
+    QuilKERNEL2D* costly = reg.add("N Costly\n" + samples(9000));
+    QuilKERNEL2D* bearable = reg.add("N Bearable\n" + samples(4000));
+    reg.resolveAll();
+    EXPECT_FALSE(QuilENGINE2D(far).isValid());
+    EXPECT_FALSE(QuilENGINE2D(costly).isValid());
+    EXPECT_TRUE(QuilENGINE2D(bearable, 8).isValid());
+    QuilDSP2D src(4, 4), res(4, 4);
+    EXPECT_FALSE(QuilENGINE2D(costly).run(src, res));
+}
