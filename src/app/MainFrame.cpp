@@ -236,8 +236,12 @@ void MainFrame::CreateSimple(QApplication* application, ApplicationFrame* frame)
 
     resize(400, 500);
 
-    const struct { Qt::Key key; void (MainFrame::*slot)(); } keys[] = {
+    // "<" and ">" are typed with Shift on most layouts, and the key then
+    // arrives with the Shift modifier: both forms are bound.
+    const struct { QKeyCombination key; void (MainFrame::*slot)(); } keys[] = {
         {Qt::Key_Less, &MainFrame::ZoomOutAccelPressed}, {Qt::Key_Greater, &MainFrame::ZoomInAccelPressed},
+        {Qt::SHIFT | Qt::Key_Less, &MainFrame::ZoomOutAccelPressed},
+        {Qt::SHIFT | Qt::Key_Greater, &MainFrame::ZoomInAccelPressed},
         {Qt::Key_7, &MainFrame::RotateLeftPressed},      {Qt::Key_8, &MainFrame::Rotate180Pressed},
         {Qt::Key_9, &MainFrame::RotateRightPressed},     {Qt::Key_Up, &MainFrame::KeyUpPressed},
         {Qt::Key_Down, &MainFrame::KeyDownPressed},      {Qt::Key_Left, &MainFrame::KeyLeftPressed},

@@ -1,48 +1,102 @@
 #include "NewImageBox.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+#include "ApplicationStorage.h"
+#include "QtUtilSpacer.h"
+#include "QtUtility.h"
 
 NewImageBox::NewImageBox(QWidget* parent, GlobalStorage*)
-    : QDialog(parent),
-      m_i_Width(100),
+    : QDialog(parent), m_p_Width(nullptr), m_p_Height(nullptr), m_p_Ok(nullptr), m_p_Abort(nullptr), m_i_Width(100),
       m_i_Height(100)
 {
     setObjectName("NewImageBox");
     setModal(true);
     setWindowTitle(tr("Create blank Image"));
-    QGridLayout* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("Create a new blank Image"), this), 0, 0, 1, 2);
-    grid->addWidget(new QLabel(tr("Width"), this), 1, 0);
-    grid->addWidget(new QLabel(tr("Height"), this), 2, 0);
-    m_p_Width = new QLineEdit("100", this);
-    m_p_Height = new QLineEdit("100", this);
-    grid->addWidget(m_p_Width, 1, 1);
-    grid->addWidget(m_p_Height, 2, 1);
+
+    QVBoxLayout* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(new QLabel(tr("Create a new blank Image"), this));
+
+    QWidget* fields = new QWidget(this);
+    QGridLayout* grid = new QGridLayout(fields);
+    grid->setContentsMargins(5, 5, 5, 5);
+    int fieldWidth = 4 * (g_Application && g_Application->m_p_QtUtility
+                              ? g_Application->m_p_QtUtility->GetMaximalFontWidth()
+                              : fontMetrics().maxWidth());
+    m_p_Width = new QLineEdit(fields);
+    m_p_Height = new QLineEdit(fields);
+    m_p_Width->setMaximumWidth(fieldWidth);
+    m_p_Height->setMaximumWidth(fieldWidth);
+    grid->addWidget(new QLabel(tr("Width"), fields), 0, 0);
+    grid->addWidget(m_p_Width, 0, 1);
+    grid->addWidget(new QLabel(tr("Height"), fields), 1, 0);
+    grid->addWidget(m_p_Height, 1, 1);
+    layout->addWidget(fields);
+
+    QHBoxLayout* row = new QHBoxLayout();
+    row->setSpacing(5);
+    row->addWidget(new QtUtilSpacer(true, false, this));
     m_p_Ok = new QPushButton(tr("OK"), this);
-    QPushButton* abort = new QPushButton(tr("Abort"), this);
-    grid->addWidget(m_p_Ok, 3, 0);
-    grid->addWidget(abort, 3, 1);
-    connect(m_p_Ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(abort, &QPushButton::clicked, this, &QDialog::reject);
+    m_p_Abort = new QPushButton(tr("Abort"), this);
+    row->addWidget(m_p_Ok);
+    row->addWidget(m_p_Abort);
+    layout->addLayout(row);
+
     connect(m_p_Width, &QLineEdit::textChanged, this, &NewImageBox::TextChanged);
     connect(m_p_Height, &QLineEdit::textChanged, this, &NewImageBox::TextChanged);
+    connect(m_p_Ok, &QPushButton::clicked, this, &NewImageBox::OKPressed);
+    connect(m_p_Abort, &QPushButton::clicked, this, &NewImageBox::AbortPressed);
+    m_p_Width->setText("100");
+    m_p_Height->setText("100");
 }
 
-void NewImageBox::TextChanged()
+NewImageBox::~NewImageBox() = default;
+
+bool NewImageBox::ReadSize(const QString& text, int& value)
 {
-    // Sizes from 1 to 30000; an image without pixels is refused.
-    bool okWidth = false;
-    bool okHeight = false;
-    const int w = m_p_Width->text().toInt(&okWidth);
-    const int h = m_p_Height->text().toInt(&okHeight);
-    okWidth = okWidth && w >= 1 && w <= 30000;
-    okHeight = okHeight && h >= 1 && h <= 30000;
-    if (okWidth)
-        m_i_Width = w;
-    if (okHeight)
-        m_i_Height = h;
-    m_p_Ok->setEnabled(okWidth && okHeight);
+    // As "%d%c" reads it: blanks, a sign, digits, and nothing after them. Done
+    // by hand so that a number too long for an int saturates instead of
+    // being undefined.
+    int i = 0, n = text.size();
+    while (i < n && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    int digits = 0;
+    long long number = 0;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+        number = std::min(number * 10 + (text[i].unicode() - '0'), 10000000000LL);
+    if (digits == 0)
+        return false;
+    number = std::clamp(negative ? -number : number, (long long)INT_MIN, (long long)INT_MAX);
+    value = (int)number;
+    return i == n;
+}
+
+void NewImageBox::TextChanged(const QString&)
+{
+    bool width = ReadSize(m_p_Width->text(), m_i_Width);
+    bool height = ReadSize(m_p_Height->text(), m_i_Height);
+    bool valid = width && height && m_i_Width >= 0 && m_i_Width <= 30000 && m_i_Height >= 0 && m_i_Height <= 30000;
+    m_p_Ok->setEnabled(valid);
+}
+
+void NewImageBox::OKPressed()
+{
+    accept();
+}
+
+void NewImageBox::AbortPressed()
+{
+    reject();
 }

@@ -1,115 +1,88 @@
 #include "Undo.h"
 
+#include <QVBoxLayout>
+
 #include "PixelBuffer.h"
+#include "ScrollIconBox.h"
 
 Undo::Undo(QWidget* parent, GlobalStorage* storage)
-    : StandardDialog(parent, storage, 0),
-      m_i_ActualImageIndex(-1),
-      m_i_ImagesFilled(0)
+    : StandardDialog(parent, storage, 0), m_p_IconBox(nullptr), m_p_Parent(parent)
 {
-    for (PixelBuffer*& state : m_p_States)
-        state = nullptr;
     LoadPosition("Undo");
     setWindowTitle(tr("Undo Buffers"));
+    QVBoxLayout* layout = new QVBoxLayout(GetContentWidget());
+    layout->setContentsMargins(1, 1, 1, 1);
+    m_p_IconBox = new ScrollIconBox(GetContentWidget(), 1);
+    layout->addWidget(m_p_IconBox);
+    connect(m_p_IconBox, &ScrollIconBox::IconSelected, this, &Undo::BoxIconSelected);
 }
 
-Undo::~Undo()
-{
-    Reset();
-}
-
-void Undo::Reset()
-{
-    for (PixelBuffer*& state : m_p_States) {
-        delete state;
-        state = nullptr;
-    }
-    m_i_ActualImageIndex = -1;
-    m_i_ImagesFilled = 0;
-}
+Undo::~Undo() = default;
 
 void Undo::SaveBufferToUndo(PixelBuffer* image)
 {
     if (!image)
         return;
-    PixelBuffer* copy = new PixelBuffer(image);
-    if (!copy->IsValid()) {
-        // Too big to keep another copy: the history stays as it was.
-        delete copy;
-        return;
-    }
-    // A new state ends the redo states after the current one.
-    for (int i = m_i_ActualImageIndex + 1; i < MaximumStates; ++i) {
-        delete m_p_States[i];
-        m_p_States[i] = nullptr;
-    }
-    if (m_i_ActualImageIndex + 1 >= MaximumStates) {
-        delete m_p_States[0];
-        for (int i = 1; i < MaximumStates; ++i)
-            m_p_States[i - 1] = m_p_States[i];
-        m_p_States[MaximumStates - 1] = nullptr;
-        m_i_ActualImageIndex = MaximumStates - 2;
-    }
-    ++m_i_ActualImageIndex;
-    m_p_States[m_i_ActualImageIndex] = copy;
-    m_i_ImagesFilled = m_i_ActualImageIndex;
-}
-
-bool Undo::IsUndoPossible() const
-{
-    return m_i_ActualImageIndex > 0;
-}
-
-bool Undo::IsRedoPossible() const
-{
-    // A state must exist after the current one (not the case before the first save).
-    return m_i_ActualImageIndex < m_i_ImagesFilled && m_i_ActualImageIndex + 1 < MaximumStates
-           && m_p_States[m_i_ActualImageIndex + 1] != nullptr;
-}
-
-PixelBuffer* Undo::GetActualPicture() const
-{
-    if (m_i_ActualImageIndex < 0)
-        return nullptr;
-    return m_p_States[m_i_ActualImageIndex];
+    m_o_States.SaveBufferToUndo(image);
+    TransferIcons();
 }
 
 void Undo::DoUndo(PixelBuffer*& image, bool& sizeChanged)
 {
-    sizeChanged = false;
-    if (!IsUndoPossible())
-        return;
-    --m_i_ActualImageIndex;
-    RestoreFrom(image, m_p_States[m_i_ActualImageIndex], sizeChanged);
+    m_o_States.StepBack(image, sizeChanged);
+    SetActiveIcon();
 }
 
 void Undo::DoRedo(PixelBuffer*& image, bool& sizeChanged)
 {
-    sizeChanged = false;
-    if (!IsRedoPossible())
-        return;
-    ++m_i_ActualImageIndex;
-    RestoreFrom(image, m_p_States[m_i_ActualImageIndex], sizeChanged);
+    m_o_States.StepForward(image, sizeChanged);
+    SetActiveIcon();
 }
 
 void Undo::DoUndo(PixelBuffer*& image, bool& sizeChanged, int index)
 {
-    sizeChanged = false;
-    if (index < 0 || index > m_i_ImagesFilled || !m_p_States[index])
-        return;
-    m_i_ActualImageIndex = index;
-    RestoreFrom(image, m_p_States[index], sizeChanged);
+    if (m_o_States.JumpTo(image, sizeChanged, index))
+        SetActiveIcon();
+}
+
+bool Undo::IsUndoPossible() const
+{
+    return m_o_States.IsUndoPossible();
+}
+
+bool Undo::IsRedoPossible() const
+{
+    return m_o_States.IsRedoPossible();
+}
+
+PixelBuffer* Undo::GetActualPicture() const
+{
+    return m_o_States.GetActualPicture();
 }
 
 void Undo::RestoreFrom(PixelBuffer* target, PixelBuffer* source, bool& sizeChanged)
 {
-    if (!target || !source)
-        return;
-    if (!target->HasEqualSize(source) || target->GetDepth() != source->GetDepth()) {
-        target->ResizeInternalTo(source->GetWidth(), source->GetHeight());
-        sizeChanged = true;
-    }
-    target->CopyFrom(source, true, true, true);
+    UndoStates::RestoreFrom(target, source, sizeChanged);
+}
+
+void Undo::TransferIcons()
+{
+    m_p_IconBox->DeleteAllImages();
+    for (int i = 0; i <= m_o_States.GetNewestIndex(); ++i)
+        if (PixelBuffer* state = m_o_States.GetState(i))
+            m_p_IconBox->AddImage(state, QString::asprintf("%d", i));
+    SetActiveIcon();
+}
+
+void Undo::SetActiveIcon()
+{
+    if (m_o_States.GetNewestIndex() >= 0)
+        m_p_IconBox->SetSelected(m_o_States.GetActualIndex());
+}
+
+void Undo::BoxIconSelected(int index)
+{
+    emit IconSelected(index);
 }
 
 void Undo::ShowSelectionBox()
@@ -117,7 +90,13 @@ void Undo::ShowSelectionBox()
     show();
 }
 
-void Undo::BoxIconSelected(int index)
+void Undo::Reset()
 {
-    emit IconSelected(index);
+    m_o_States.Reset();
+    m_p_IconBox->DeleteAllImages();
+}
+
+void Undo::print()
+{
+    m_o_States.print();
 }

@@ -6,6 +6,7 @@
 #include "MainFrame.h"
 #include "ToolPanelFactory.h"
 #include "TestHooks.h"
+#include "TestRequests.h"
 
 int main(int argc, char** argv)
 {
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
         window->show();
     }
     TestHooks::Install(frame);
+    TestRequests::Install(frame);
 
     const int result = application.exec();
     // The windows are gone by now; what remains goes before the application.

@@ -1,0 +1,10 @@
+#include "QUClickLabel.h"
+
+QUClickLabel::QUClickLabel(QString text, QWidget* parent) : QLabel(text, parent)
+{
+}
+
+void QUClickLabel::mousePressEvent(QMouseEvent*)
+{
+    emit clicked();
+}

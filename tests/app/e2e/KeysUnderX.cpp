@@ -1,0 +1,106 @@
+// The main window's keys under a real X server: each key is typed with
+// xdotool, as a user types it (with Shift where the layout needs it), and
+// must reach its command. Offscreen tests cannot show this, because there
+// the program itself makes up the key events.
+#include <QApplication>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+#include "ApplicationFrame.h"
+#include "GlobalStorage.h"
+#include "ImageFrame.h"
+#include "MainFrame.h"
+#include "PanelFactory.h"
+#include "PixelBuffer.h"
+
+namespace {
+class RecordingPanels : public PanelFactory
+{
+public:
+    QWidget* CreatePanel(PanelKind, MainFrame*, GlobalStorage*) override { return new QWidget(nullptr); }
+    void Rotate(QWidget*, int degrees) override { m_l_Calls << QString("rotate %1").arg(degrees); }
+    void ZoomOneStep(QWidget*, bool zoomIn) override { m_l_Calls << (zoomIn ? "zoom in" : "zoom out"); }
+    void Activate(QWidget*) override {}
+    void AddImageToWorkArea(QWidget*, PixelBuffer* image, int, int) override { delete image; }
+    QStringList m_l_Calls;
+};
+
+int g_i_Failures = 0;
+
+void Type(const QString& key)
+{
+    if (QProcess::execute("xdotool", {"key", "--clearmodifiers", key}) != 0) {
+        std::fprintf(stderr, "xdotool could not type %s\n", key.toLocal8Bit().constData());
+        ++g_i_Failures;
+    }
+}
+
+template <typename Done> void WaitFor(Done done)
+{
+    for (int i = 0; i < 40 && !done(); ++i)
+        QTest::qWait(50);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QApplication application(argc, argv);
+    int result = 0;
+    {
+        ApplicationFrame frame(&application);
+        frame.SetTerminateHandler([] {});
+        RecordingPanels panels;
+        MainFrame::SetPanelFactory(&panels);
+        MainFrame* window = new MainFrame(nullptr, &application, &frame);
+        frame.AddMainFrame(window);
+        window->GetImageFrame()->ReplacePixelbuffer(new PixelBuffer(3000, 3000, 32, true, true, true));
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) {
+            std::fprintf(stderr, "the window never became active\n");
+            return 1;
+        }
+        const struct { const char* key; const char* call; } keys[] = {
+            {"less", "zoom out"},         {"greater", "zoom in"},      // as the layout maps them
+            {"shift+comma", "zoom out"},  {"shift+period", "zoom in"}, // as typed on a US keyboard
+            {"7", "rotate 270"},          {"8", "rotate 180"},         {"9", "rotate 90"},
+        };
+        for (const auto& k : keys) {
+            panels.m_l_Calls.clear();
+            Type(k.key);
+            WaitFor([&] { return !panels.m_l_Calls.isEmpty(); });
+            QTest::qWait(100); // a second call would show here
+            if (panels.m_l_Calls.join(",") != k.call) {
+                std::fprintf(stderr, "key %s: expected \"%s\", got \"%s\"\n", k.key, k.call,
+                             panels.m_l_Calls.join(",").toLocal8Bit().constData());
+                ++g_i_Failures;
+            }
+        }
+        QScrollBar* right = window->GetImageFrame()->GetRightScrollbar();
+        QScrollBar* bottom = window->GetImageFrame()->GetBottomScrollbar();
+        const struct { const char* key; QScrollBar* bar; bool away; } arrows[] = {
+            {"Down", right, true}, {"Up", right, false}, {"Right", bottom, true}, {"Left", bottom, false},
+        };
+        for (const auto& a : arrows) {
+            Type(a.key);
+            WaitFor([&] { return (a.bar->value() > 0) == a.away; });
+            if ((a.bar->value() > 0) != a.away) {
+                std::fprintf(stderr, "key %s: scroll bar at %d (max %d), focus %s\n", a.key, a.bar->value(), a.bar->maximum(), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+                ++g_i_Failures;
+            }
+        }
+        frame.RemoveMainFrame(window);
+        delete window;
+        MainFrame::SetPanelFactory(nullptr);
+        result = g_i_Failures ? 1 : 0;
+    }
+    if (result == 0)
+        std::printf("keys under X: passed\n");
+    return result;
+}

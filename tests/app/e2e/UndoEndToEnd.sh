@@ -1,0 +1,75 @@
+#!/bin/sh
+# The real program in an X server, driven by real key presses and clicks:
+# opens a photo, turns it with the key "9", then undoes and redoes the turn
+# with the toolbar buttons; a screenshot after each step shows the image.
+set -eu
+tessel="$1"
+picture="$2"
+if [ -z "${TESSEL_INSIDE_X:-}" ]; then
+    supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
+    export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        env TESSEL_INSIDE_X=1 QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$0" "$@"
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home"
+mkdir -p "$HOME" "$work/requests"
+unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE || true
+
+"$picture" make "$work/photo.png"
+"$picture" turn "$work/photo.png" "$work/turned.png"
+
+TESSEL_TEST_REQUESTS="$work/requests" "$tessel" "$work/photo.png" &
+program=$!
+
+wait_for() { # condition, what
+    tries=0
+    until eval "$1"; do
+        tries=$((tries + 1))
+        if [ $tries -gt 200 ]; then
+            echo "timed out waiting for $2"
+            kill "$program" 2>/dev/null || true
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+request() {
+    printf '%s\n' "$1" > "$work/requests/request.part"
+    mv "$work/requests/request.part" "$work/requests/request"
+    wait_for '[ ! -e "$work/requests/request" ]' "$1"
+}
+shows() { # expected picture, step
+    sleep 0.5
+    request "shot $work/$2.png"
+    if ! "$picture" compare "$1" "$work/$2.png"; then
+        echo "after $2 the screen does not show $(basename "$1")"
+        kill "$program" 2>/dev/null || true
+        exit 1
+    fi
+    echo "$2: shows $(basename "$1")"
+}
+place() { sed -n "s/^$1 //p" "$work/requests/places"; }
+
+wait_for '[ -e "$work/requests/places" ]' "the window"
+set -- $(place view)
+xdotool mousemove "$1" "$2"
+# No window manager: the window gets the keyboard as a click would give it.
+xdotool search --sync --name "photo.png" windowfocus --sync
+shows "$work/photo.png" start
+
+xdotool key 9
+shows "$work/turned.png" edit
+
+set -- $(place "button 0")
+xdotool mousemove "$1" "$2" click 1
+shows "$work/photo.png" undo
+
+set -- $(place "button 1")
+xdotool mousemove "$1" "$2" click 1
+shows "$work/turned.png" redo
+
+request close
+wait "$program"
+echo "undo end-to-end: passed"

@@ -1,0 +1,10 @@
+#ifndef TESSEL_WIDGETTESTAPP_H
+#define TESSEL_WIDGETTESTAPP_H
+
+class QApplication;
+
+// The QApplication of a widget test, made on first use, and a services
+// record with the built-in icon library (only when no other test set one).
+QApplication* WidgetTestApp();
+
+#endif
