@@ -953,7 +953,9 @@ void MainFrame::SnapshotPressed()
     const QTime t = now.time();
     const QString file = QString::asprintf("%s-%04d%02d%02d_%02d%02d%02d.tessel", part.toLocal8Bit().constData(),
                                            d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
-    SaveFile(dir + "/" + file);
+    const QString path = dir + "/" + file;
+    if (SaveFile(path) != 0)
+        QMessageBox::warning(this, tr("Tessel: Snapshot"), tr("The snapshot could not be saved as %1.").arg(path));
     m_p_SnapshotBox->Update();
 }
 

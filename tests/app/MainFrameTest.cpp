@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
+#include <QAbstractButton>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -286,6 +288,29 @@ TEST_F(MainFrameTest, ApplyTakesTheEditedInformationAndSnapshotsStayInTheirDirec
     box->GetImageNameField()->setText("");
     box->GetApplyButton()->click();
     EXPECT_EQ(window->GetSnapshotBox()->GetImageName(), "../../escape");
+}
+
+TEST_F(MainFrameTest, SnapshotThatCannotBeWrittenIsReported)
+{
+    MainFrame* window = NewWindow();
+    // A plain file where the snapshot directory belongs: nothing can be written there.
+    QFile blocker(g_Application->GetTempDir() + "/Snapshot");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QString shown;
+    QTimer::singleShot(0, [&shown]() {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        shown = dialog->windowTitle();
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text().remove('&') == "OK")
+                button->click();
+    });
+    window->SnapshotPressed();
+    Settle();
+    EXPECT_EQ(shown, "Tessel: Snapshot");
 }
 
 TEST_F(MainFrameTest, ClosingTheLastWindowDeletesItLaterAndWritesTheSettings)
