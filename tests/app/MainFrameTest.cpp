@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
+#include <QMessageBox>
 #include <QAbstractButton>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -298,12 +299,16 @@ TEST_F(MainFrameTest, SnapshotThatCannotBeWrittenIsReported)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
+    window->GetImageInfo()->SetImageName("<img src=x>");
     QString shown;
-    QTimer::singleShot(0, [&shown]() {
+    bool plain = false;
+    QTimer::singleShot(0, [&shown, &plain]() {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog)
             return;
         shown = dialog->windowTitle();
+        if (QMessageBox* box = qobject_cast<QMessageBox*>(dialog))
+            plain = box->textFormat() == Qt::PlainText && box->text().contains("<img src=x>");
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
             if (button->text().remove('&') == "OK")
                 button->click();
@@ -311,6 +316,7 @@ TEST_F(MainFrameTest, SnapshotThatCannotBeWrittenIsReported)
     window->SnapshotPressed();
     Settle();
     EXPECT_EQ(shown, "Tessel: Snapshot");
+    EXPECT_TRUE(plain); // the image name may come from a document
 }
 
 TEST_F(MainFrameTest, ClosingTheLastWindowDeletesItLaterAndWritesTheSettings)
