@@ -62,9 +62,9 @@ void ImageInfoBox::SetImageInfo(ImageInfo* info)
     m_p_ImageName->setText(info->m_qs_ImageName);
     m_p_Author->setText(info->m_qs_Author);
     m_p_Comment->setText(info->m_qs_Comment);
-    m_p_ExifInfo->clear();
-    for (const QString& line : info->m_qsl_ExifInfo)
-        m_p_ExifInfo->append(line);
+    // The lines come from the image file: shown as plain text, never as
+    // markup (which could make the pane load files named in it).
+    m_p_ExifInfo->setPlainText(info->m_qsl_ExifInfo.join('\n'));
 }
 
 void ImageInfoBox::GetImageInfo(ImageInfo* info)

@@ -953,7 +953,14 @@ void MainFrame::SnapshotPressed()
     const QTime t = now.time();
     const QString file = QString::asprintf("%s-%04d%02d%02d_%02d%02d%02d.tessel", part.toLocal8Bit().constData(),
                                            d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
-    SaveFile(dir + "/" + file);
+    const QString path = dir + "/" + file;
+    if (SaveFile(path) != 0) {
+        // The name part may come from a document: shown as text, never as markup.
+        QMessageBox box(QMessageBox::Warning, tr("Tessel: Snapshot"),
+                        tr("The snapshot could not be saved as %1.").arg(path), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
     m_p_SnapshotBox->Update();
 }
 

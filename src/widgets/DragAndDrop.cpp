@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -94,10 +95,14 @@ QString DragAndDrop::GetMimeFilename(const QMimeData* data)
     if (!data)
         return QString();
     for (const QString& format : data->formats()) {
-        QByteArray bytes = data->data(format);
-        const QString text = GetDragSourceText(&bytes);
-        if (text.startsWith(QLatin1String("file:")))
-            return text.mid(5);
+        QByteArray bytes;
+        for (char c : data->data(format))
+            if (uchar(c) > 31)
+                bytes.append(c);
+        // The bytes after "file:" are the path as the file system spells it;
+        // decoded as file names are, they load again as those same bytes.
+        if (bytes.startsWith("file:"))
+            return QFile::decodeName(bytes.mid(5));
     }
     return QString();
 }

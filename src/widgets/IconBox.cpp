@@ -86,7 +86,9 @@ void IconBox::AddImage(PixelBuffer* image, QString caption)
             QRgb* row = reinterpret_cast<QRgb*>(picture->scanLine(y));
             int sx = 0, ex = tw / 2;
             for (int x = 0; x < tw; ++x) {
-                row[x] = 0xFF000000u | image->Get(sx, sy);
+                // Enlarging more than twice steps past the last source
+                // pixel at the far edges; that pixel is repeated there.
+                row[x] = 0xFF000000u | image->Get(std::min(sx, iw - 1), std::min(sy, ih - 1));
                 ex -= iw;
                 while (ex < 0) {
                     ++sx;

@@ -29,6 +29,13 @@ TEST(ImageInfoBoxTest, ShowsAndHandsBackTheInformation)
     EXPECT_EQ(box.GetSizeField()->text(), "640 x 480");
     EXPECT_EQ(box.GetExifField()->toPlainText(), "Make = Camera\nModel = One");
 
+    // EXIF text comes from the file: markup in it stays text.
+    info.m_qsl_ExifInfo = QStringList{"Make = <b>Cam</b>", "Comment = <img src=\"x.png\">"};
+    box.SetImageInfo(&info);
+    EXPECT_EQ(box.GetExifField()->toPlainText(), "Make = <b>Cam</b>\nComment = <img src=\"x.png\">");
+    info.m_qsl_ExifInfo = QStringList{"Make = Camera", "Model = One"};
+    box.SetImageInfo(&info);
+
     box.GetAuthorField()->setText("you");
     box.GetCommentField()->setText("cloudy");
     ImageInfo back;

@@ -7,6 +7,9 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -286,6 +289,34 @@ TEST_F(MainFrameTest, ApplyTakesTheEditedInformationAndSnapshotsStayInTheirDirec
     box->GetImageNameField()->setText("");
     box->GetApplyButton()->click();
     EXPECT_EQ(window->GetSnapshotBox()->GetImageName(), "../../escape");
+}
+
+TEST_F(MainFrameTest, SnapshotThatCannotBeWrittenIsReported)
+{
+    MainFrame* window = NewWindow();
+    // A plain file where the snapshot directory belongs: nothing can be written there.
+    QFile blocker(g_Application->GetTempDir() + "/Snapshot");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    window->GetImageInfo()->SetImageName("<img src=x>");
+    QString shown;
+    bool plain = false;
+    QTimer::singleShot(0, [&shown, &plain]() {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        shown = dialog->windowTitle();
+        if (QMessageBox* box = qobject_cast<QMessageBox*>(dialog))
+            plain = box->textFormat() == Qt::PlainText && box->text().contains("<img src=x>");
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text().remove('&') == "OK")
+                button->click();
+    });
+    window->SnapshotPressed();
+    Settle();
+    EXPECT_EQ(shown, "Tessel: Snapshot");
+    EXPECT_TRUE(plain); // the image name may come from a document
 }
 
 TEST_F(MainFrameTest, ClosingTheLastWindowDeletesItLaterAndWritesTheSettings)

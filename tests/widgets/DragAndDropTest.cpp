@@ -71,13 +71,15 @@ TEST_F(DragAndDropTest, PayloadsAreClassifiedAndDecoded)
         {"text and payload", Offer({{"text/plain", "file:/x.png"}, {k_Tessel, WithZero("Color=1")}}), 1, 1, "/x.png"},
         {"charset text alone", Offer({{"text/plain;charset=UTF-8", "file:/y.png"}}), 0, -1, "/y.png"},
         {"unknown name", Offer({{k_Tessel, WithZero("Other=1")}}), 0, -1, ""},
+        {"non-ASCII file name", Offer({{"text/plain", "file:/tmp/Stra\xc3\x9f" "e.png"}}), 1, -1,
+         "/tmp/Stra\xc3\x9f" "e.png"},
     };
     DragAndDrop decoder;
     for (const Case& c : cases) {
         Drop drop(c.data);
         EXPECT_EQ(decoder.GetEventType(&drop.m_Drop), c.kind) << c.what;
         EXPECT_EQ(decoder.GetColor(&drop.m_Drop), c.color) << c.what;
-        EXPECT_EQ(decoder.GetFilename(&drop.m_Drop), QString(c.file)) << c.what;
+        EXPECT_EQ(decoder.GetFilename(&drop.m_Drop), QString::fromUtf8(c.file)) << c.what;
     }
 }
 

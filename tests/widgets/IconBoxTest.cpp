@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "IconBox.h"
@@ -19,16 +20,17 @@ std::unique_ptr<PixelBuffer> Gradient(int w, int h)
     auto image = std::make_unique<PixelBuffer>(w, h, 32, false, false, false);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image->SetRaw(x, y, (unsigned)((x * 37 + y * 101) & 0xFFFFFF));
+            image->SetRaw(x, y, (unsigned)((x * 37 + y * 101 + 1) & 0xFFFFFF));
     return image;
 }
 
 // The source pixel that nearest stepping with half-cell error terms picks:
-// picture pixel p of t takes source pixel ceil((p * n - t / 2) / t), at least 0.
+// picture pixel p of t takes source pixel ceil((p * n - t / 2) / t), at least
+// 0 and never beyond the last source pixel n - 1.
 int SourceIndex(int p, int n, int t)
 {
     long long num = (long long)p * n - t / 2;
-    return num <= 0 ? 0 : (int)((num + t - 1) / t);
+    return num <= 0 ? 0 : (int)std::min<long long>((num + t - 1) / t, n - 1);
 }
 
 Pixel At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
@@ -51,6 +53,8 @@ TEST_F(IconBoxTest, PicturesAreScaledIntoTheCellOnce)
         {3, 7, 24, 56},    // 3 x (56 / 7) = 24
         {1, 1000, 1, 56},  // a sliver keeps one pixel across
         {56, 56, 56, 56},
+        {1, 1, 56, 56},    // enlarged 56 times: the one pixel fills the picture
+        {2, 3, 37, 56},
     };
     IconBox box(nullptr);
     for (const Case& c : cases) {
