@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstdio>
+
 #include "AboutBox.h"
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
@@ -701,6 +703,12 @@ int MainFrame::LoadImage(QString name)
     PixelBuffer* image = loader->LoadFile(name, &options);
     if (image)
         m_p_ImageFrame->ReplacePixelbuffer(image);
+    else
+        // The window still opens, with the placeholder under the file's
+        // name: without this line a file it cannot read looks like a white
+        // picture.
+        std::fprintf(stderr, "Tessel: cannot load %s: the file is missing, unreadable or of a kind Tessel does not read\n",
+                     name.toLocal8Bit().constData());
     TakeImageName(name, &options);
     ZoomToOne();
     DoChangedProcessing();
