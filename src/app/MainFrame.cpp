@@ -552,13 +552,16 @@ void MainFrame::RunUndoStep(int step, int index)
         m_p_Undo->DoUndo(image, sizeChanged, index);
     else
         return;
-    m_p_ImageFrame->RedrawAll(false);
     m_b_Modified = true;
     if (sizeChanged) {
         // The view tells of the new size, and so does the window: receivers
-        // hear it twice.
+        // hear it twice. The view goes back to the top-left corner, so it is
+        // drawn only then, with what lay beyond the old image's edge erased.
         m_p_ImageFrame->ChangeImageDimensions();
         m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageResize", nullptr);
+        m_p_ImageFrame->RedrawAll(true);
+    } else {
+        m_p_ImageFrame->RedrawAll(false);
     }
     SetUndoMenu();
     UpdateImageSize();
