@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstdio>
+
 #include "AboutBox.h"
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
@@ -550,13 +552,16 @@ void MainFrame::RunUndoStep(int step, int index)
         m_p_Undo->DoUndo(image, sizeChanged, index);
     else
         return;
-    m_p_ImageFrame->RedrawAll(false);
     m_b_Modified = true;
     if (sizeChanged) {
         // The view tells of the new size, and so does the window: receivers
-        // hear it twice.
+        // hear it twice. The view goes back to the top-left corner, so it is
+        // drawn only then, with what lay beyond the old image's edge erased.
         m_p_ImageFrame->ChangeImageDimensions();
         m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageResize", nullptr);
+        m_p_ImageFrame->RedrawAll(true);
+    } else {
+        m_p_ImageFrame->RedrawAll(false);
     }
     SetUndoMenu();
     UpdateImageSize();
@@ -701,6 +706,12 @@ int MainFrame::LoadImage(QString name)
     PixelBuffer* image = loader->LoadFile(name, &options);
     if (image)
         m_p_ImageFrame->ReplacePixelbuffer(image);
+    else
+        // The window still opens, with the placeholder under the file's
+        // name: without this line a file it cannot read looks like a white
+        // picture.
+        std::fprintf(stderr, "Tessel: cannot load %s: the file is missing, unreadable or of a kind Tessel does not read\n",
+                     name.toLocal8Bit().constData());
     TakeImageName(name, &options);
     ZoomToOne();
     DoChangedProcessing();

@@ -53,7 +53,8 @@ void TestHooks::Install(ApplicationFrame* frame)
     if (!window)
         return;
     // Waits until the window is exposed, then gives the display time to
-    // show what was painted.
+    // show what was painted. Nothing is redrawn here: the shot shows what a
+    // user would see.
     QTimer* poll = new QTimer();
     int* waited = new int(0);
     QObject::connect(poll, &QTimer::timeout, [poll, waited, window]() {
@@ -65,8 +66,6 @@ void TestHooks::Install(ApplicationFrame* frame)
         poll->stop();
         poll->deleteLater();
         delete waited;
-        window->GetImageFrame()->RedrawAll(false);
-        window->repaint();
         QTimer::singleShot(800, [window]() { RunHooks(window); });
     });
     poll->start(100);

@@ -16,6 +16,7 @@
 
 #include "AppTestSupport.h"
 #include "ApplicationFrame.h"
+#include "DrawingArea.h"
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
@@ -277,6 +278,52 @@ TEST_F(MainFrameMenusTest, SizeChangingUndoReportsTheNewSizeTwice)
     Press(0);
     EXPECT_EQ(resizes, 0);
     bus->RemoveMessageReceiver(&resizes);
+}
+
+// After an undo or redo that changes the size, the view shows the restored
+// image from its top-left corner, as its scroll bars say, and nothing of the
+// previous image beyond the new edges; a scrolled view shows it too.
+TEST_F(MainFrameMenusTest, SizeChangingUndoAndRedoShowTheRestoredImage)
+{
+    ImageFrame* view = m_p_Window->GetImageFrame();
+    PixelBuffer* wide = new PixelBuffer(600, 300, 32, true, true, true);
+    for (int y = 0; y < 300; y++)
+        for (int x = 0; x < 600; x++)
+            wide->SetRaw(x, y, PatternPixel(x, y));
+    view->ReplacePixelbuffer(wide);
+    m_p_Window->DoChangedProcessing();
+    m_p_Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_p_Window));
+    DrawingArea* area = view->GetDrawingArea();
+    ASSERT_LT(area->width(), 600);
+    ASSERT_GT(area->width(), 300);
+    ASSERT_LT(area->height(), 600);
+    ASSERT_GT(area->height(), 300);
+    const Pixel bg = area->GetBackgroundColor().rgb() & 0xFFFFFFu;
+
+    m_p_Window->RotateRightPressed();
+    ASSERT_EQ(Image()->GetWidth(), 300);
+    struct Step { QScrollBar* scrolled; int button; int width; int height; };
+    const Step steps[] = {
+        {view->GetRightScrollbar(), 0, 600, 300},  // undo the turn from the bottom of the tall image
+        {view->GetBottomScrollbar(), 1, 300, 600}, // redo it from the right end of the wide one
+    };
+    for (const Step& s : steps) {
+        s.scrolled->setValue(s.scrolled->maximum());
+        QApplication::processEvents();
+        ASSERT_GT(s.scrolled->value(), 0);
+        Press(s.button);
+        ASSERT_EQ(Image()->GetWidth(), s.width);
+        EXPECT_EQ(view->GetLeft(), 0);
+        EXPECT_EQ(view->GetTop(), 0);
+        EXPECT_EQ(s.scrolled->value(), 0);
+        const QImage shot = area->grab().toImage();
+        for (int y = 0; y < area->height(); y += 5)
+            for (int x = 0; x < area->width(); x += 5) {
+                const Pixel expected = (x < s.width && y < s.height) ? Image()->Get(x, y) : bg;
+                ASSERT_EQ(shot.pixel(x, y) & 0xFFFFFFu, expected) << "button " << s.button << " at " << x << "," << y;
+            }
+    }
 }
 
 // Keys as the window system delivers them: "<" and ">" usually come with Shift.

@@ -373,3 +373,34 @@ TEST(ImageFrame, RegionRedrawPaintsOnlyThatRegion)
     EXPECT_EQ(Rgb(shot.pixel(45, 27)), 0xFF0000u);
     view.GetDrawingArea()->removeEventFilter(&spy);
 }
+
+// As at start-up: the image is replaced and the zoom set before the view is
+// first laid out; the first paints alone must show it, with the scroll bars
+// at the top-left corner of an image larger than the surface.
+TEST(ImageFrame, ImageGivenBeforeTheFirstLayoutIsPaintedWithoutARedraw)
+{
+    ImageFrame view(nullptr, 0, 0, 0);
+    PixelBuffer* image = MakeRandomImage(640, 400, 17);
+    view.ReplacePixelbuffer(image);
+    view.SetZoomFactor(1);
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    DrawingArea* area = view.GetDrawingArea();
+    ASSERT_GT(area->width(), 100);
+    ASSERT_GT(area->height(), 100);
+    ASSERT_LT(area->width(), 640);
+    ASSERT_LT(area->height(), 400);
+    const QImage shot = area->grab().toImage();
+    for (int y = 0; y < area->height(); y += 7)
+        for (int x = 0; x < area->width(); x += 5)
+            ASSERT_EQ(Rgb(shot.pixel(x, y)), image->Get(x, y)) << x << "," << y;
+    QScrollBar* bottom = view.GetBottomScrollbar();
+    QScrollBar* right = view.GetRightScrollbar();
+    EXPECT_EQ(bottom->value(), 0);
+    EXPECT_EQ(bottom->maximum(), 640 - area->width());
+    EXPECT_EQ(bottom->pageStep(), area->width());
+    EXPECT_EQ(right->value(), 0);
+    EXPECT_EQ(right->maximum(), 400 - area->height());
+    EXPECT_EQ(right->pageStep(), area->height());
+}

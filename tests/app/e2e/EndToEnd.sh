@@ -44,4 +44,15 @@ grep -q '^PaintBox.Position=' "$HOME/.Tessel.rc"
 echo "== tessel out.tessel"
 run TESSEL_TEST_SCREENSHOT="$work/shot2.png" TESSEL_TEST_CLOSE=1 "$tessel" "$work/out.tessel"
 "$picture" compare "$work/photo.png" "$work/shot2.png"
+
+# A picture the program does not read must not look as if it had opened:
+# the user is told on the standard error stream.
+echo "== tessel photo16.png (16-bit samples)"
+"$picture" make16 "$work/photo16.png"
+run TESSEL_TEST_CLOSE=1 "$tessel" "$work/photo16.png" 2>"$work/stderr16"
+if ! grep -q "cannot load .*photo16.png" "$work/stderr16"; then
+    echo "no message about the picture that did not load:"
+    cat "$work/stderr16"
+    exit 1
+fi
 echo "end-to-end: passed"

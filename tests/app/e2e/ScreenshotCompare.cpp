@@ -1,6 +1,7 @@
 // The end-to-end test's picture tool:
 //   make <file.png>                 writes the test photo, a 120 x 90 pattern
 //                                   in which every row and column differs;
+//   make16 <file.png>               writes it with 16-bit RGBA samples;
 //   compare <photo.png> <shot.png>  succeeds when the top-left corner of the
 //                                   screenshot shows the photo pixel for pixel;
 //   turn <photo.png> <out.png>      writes the photo turned a quarter clockwise.
@@ -65,11 +66,13 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "make") == 0)
         return MakePhoto().save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "make16") == 0)
+        return MakePhoto().convertToFormat(QImage::Format_RGBA64).save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "turn") == 0)
         return QImage(QString::fromLocal8Bit(argv[2])).transformed(QTransform().rotate(90)).save(
                    QString::fromLocal8Bit(argv[3]), "PNG") ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "compare") == 0)
         return Compare(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: %s make <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png>\n", argv[0]);
     return 2;
 }
