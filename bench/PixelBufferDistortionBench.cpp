@@ -32,27 +32,19 @@ PixelBuffer* Image(bool withMask)
     return image.get();
 }
 
-void Vertical(benchmark::State& state)
+// Argument 0: with a selection mask; argument 1: vertical (else horizontal).
+void Correct(benchmark::State& state)
 {
     PixelBuffer* image = Image(state.range(0));
+    const bool vertical = state.range(1);
     PixelBufferDistortion distortion;
-    GeoLine a(1000, 2999, 2000, -8000), b(3000, 2999, 2000, -8000);
+    GeoLine a(1000, 2999, 2000, -8000), b(3000, 2999, 2000, -8000); // wider by about a third
+    GeoLine c(3999, 500, -12000, 1500), d(3999, 2500, -12000, 1500);
     for (auto _ : state) {
-        std::unique_ptr<PixelBuffer> result(distortion.AdjustLinesToVertical(image, a, b));
+        std::unique_ptr<PixelBuffer> result(vertical ? distortion.AdjustLinesToVertical(image, a, b)
+                                                     : distortion.AdjustLinesToHorizontal(image, c, d));
         benchmark::DoNotOptimize(result.get());
-        state.counters["width"] = result ? result->GetWidth() : 0;
-    }
-}
-
-void Horizontal(benchmark::State& state)
-{
-    PixelBuffer* image = Image(state.range(0));
-    PixelBufferDistortion distortion;
-    GeoLine a(3999, 500, -12000, 1500), b(3999, 2500, -12000, 1500);
-    for (auto _ : state) {
-        std::unique_ptr<PixelBuffer> result(distortion.AdjustLinesToHorizontal(image, a, b));
-        benchmark::DoNotOptimize(result.get());
-        state.counters["height"] = result ? result->GetHeight() : 0;
+        state.counters["pixels"] = result ? (double)result->GetWidth() * result->GetHeight() : 0.0;
     }
 }
 
@@ -66,6 +58,5 @@ void ScaleFloor(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(Vertical)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Horizontal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Correct)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(ScaleFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
