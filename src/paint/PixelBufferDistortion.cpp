@@ -107,9 +107,9 @@ bool PlanWarp(GeoCoordinate p, Warp& w)
 
 // For each result position of line v, the source position that lands there
 // last: -1 where none does, length where it lies past the source (value 0).
-void MapLine(const Warp& w, int v, std::vector<int>& map)
+void MapLine(const Warp& w, int v, int* map)
 {
-    std::fill(map.begin(), map.end(), -1);
+    std::fill(map, map + w.outLength, -1);
     const double s = w.factor[v], o = w.offset[v];
     const double n = std::trunc(w.length * s);
     // Positions before this one all land left of the result.
@@ -156,39 +156,55 @@ struct Plane
     PixelBuffer* target;
 };
 
+// Moves the lines first .. first + count - 1, whose maps follow each other in
+// maps. Rows go one by one; a group of columns goes row by row of the result,
+// so that both buffers are walked along their rows.
 template <int SourceDepth, int TargetDepth>
-void CopyLine(const Warp& w, const Plane& plane, int v, const std::vector<int>& map)
+void CopyLines(const Warp& w, const Plane& plane, int first, int count, const int* maps)
 {
     const unsigned char* src = plane.source->GetData();
     unsigned char* dst = plane.target->GetData();
     const size_t sourceWidth = (size_t)plane.source->GetWidth(), targetWidth = (size_t)plane.target->GetWidth();
-    // Rows are contiguous; columns step by a whole row.
-    const size_t srcBase = w.vertical ? (size_t)v * sourceWidth : (size_t)v;
-    const size_t srcStep = w.vertical ? 1 : sourceWidth;
-    const size_t dstBase = w.vertical ? (size_t)v * targetWidth : (size_t)v;
-    const size_t dstStep = w.vertical ? 1 : targetWidth;
-    for (int k = 0; k < w.outLength; ++k) {
-        const int m = map[k];
-        if (m < 0)
-            continue;
-        const unsigned int value = m < w.length ? Read<SourceDepth>(src, srcBase + (size_t)m * srcStep) : 0u;
-        Write<TargetDepth>(dst, dstBase + (size_t)k * dstStep, value);
+    const size_t out = (size_t)w.outLength;
+    if (w.vertical) {
+        for (int j = 0; j < count; ++j) {
+            const size_t row = (size_t)(first + j);
+            const int* map = maps + (size_t)j * out;
+            for (size_t k = 0; k < out; ++k) {
+                const int m = map[k];
+                if (m < 0)
+                    continue;
+                const unsigned int value = m < w.length ? Read<SourceDepth>(src, row * sourceWidth + m) : 0u;
+                Write<TargetDepth>(dst, row * targetWidth + k, value);
+            }
+        }
+        return;
     }
+    for (size_t k = 0; k < out; ++k)
+        for (int j = 0; j < count; ++j) {
+            const int m = maps[(size_t)j * out + k];
+            if (m < 0)
+                continue;
+            const size_t column = (size_t)(first + j);
+            const unsigned int value =
+                m < w.length ? Read<SourceDepth>(src, (size_t)m * sourceWidth + column) : 0u;
+            Write<TargetDepth>(dst, k * targetWidth + column, value);
+        }
 }
 
-void CopyLine(const Warp& w, const Plane& plane, int v, const std::vector<int>& map)
+void CopyLines(const Warp& w, const Plane& plane, int first, int count, const int* maps)
 {
     const int from = plane.source->GetDepth(), to = plane.target->GetDepth();
     if (from == 32 && to == 32)
-        CopyLine<32, 32>(w, plane, v, map);
+        CopyLines<32, 32>(w, plane, first, count, maps);
     else if (from == 8 && to == 8)
-        CopyLine<8, 8>(w, plane, v, map);
+        CopyLines<8, 8>(w, plane, first, count, maps);
     else if (from == 1 && to == 1)
-        CopyLine<1, 1>(w, plane, v, map);
+        CopyLines<1, 1>(w, plane, first, count, maps);
     else if (from == 32 && to == 1)
-        CopyLine<32, 1>(w, plane, v, map);
+        CopyLines<32, 1>(w, plane, first, count, maps);
     else if (from == 8 && to == 1)
-        CopyLine<8, 1>(w, plane, v, map);
+        CopyLines<8, 1>(w, plane, first, count, maps);
 }
 } // namespace
 
@@ -259,12 +275,15 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
     int workers = PixelPlane::WorkerCount((size_t)w.outLength * (size_t)w.lines);
     if (!vertical && bitPlanes && image->GetWidth() % 8 != 0)
         workers = 1;
-    PixelPlane::ForBands(w.lines, workers, 8, [&](int begin, int end) {
-        std::vector<int> map((size_t)w.outLength);
-        for (int v = begin; v < end; ++v) {
-            MapLine(w, v, map);
+    const int group = vertical ? 1 : 16;
+    PixelPlane::ForBands(w.lines, workers, 16, [&](int begin, int end) {
+        std::vector<int> maps((size_t)group * (size_t)w.outLength);
+        for (int first = begin; first < end; first += group) {
+            const int count = std::min(group, end - first);
+            for (int j = 0; j < count; ++j)
+                MapLine(w, first + j, maps.data() + (size_t)j * w.outLength);
             for (const Plane& plane : planes)
-                CopyLine(w, plane, v, map);
+                CopyLines(w, plane, first, count, maps.data());
         }
     });
     return result;

@@ -407,3 +407,33 @@ TEST(PixelBufferDistortionTest, MatchesDirectBuild)
     }
     EXPECT_GT(results, 300);
 }
+
+// Images large enough to be split over worker threads, with every mask, one
+// of them 1-bit with rows that end inside a byte.
+TEST(PixelBufferDistortionTest, SplitWorkMatchesDirectBuild)
+{
+    std::mt19937 rng(7);
+    PixelBufferDistortion distortion;
+    for (int depth : {32, 1}) {
+        const int W = depth == 1 ? 643 : 640, H = 480;
+        Buffer image(new PixelBuffer(W, H, depth, true, true, false));
+        image->CreateUsedPixelMask(32, true);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                image->SetRaw(x, y, (unsigned)rng());
+                image->GetSelectionMask()->SetRaw(x, y, rng() & 1);
+                image->GetSafetyMask()->SetRaw(x, y, rng() & 1);
+                image->GetUsedPixelMask()->SetRaw(x, y, rng() % 3 ? 0u : (unsigned)rng());
+            }
+        const GeoLine above[2] = {GeoLine(200, 479, 300, -900), GeoLine(500, 479, 300, -900)};
+        const GeoLine left[2] = {GeoLine(639, 100, -800, 250), GeoLine(639, 400, -800, 250)};
+        for (bool vertical : {true, false}) {
+            const GeoLine* lines = vertical ? above : left;
+            Buffer fast(vertical ? distortion.AdjustLinesToVertical(image.get(), lines[0], lines[1])
+                                 : distortion.AdjustLinesToHorizontal(image.get(), lines[0], lines[1]));
+            Buffer direct(Direct(image.get(), lines[0], lines[1], vertical));
+            ASSERT_TRUE(fast);
+            EXPECT_TRUE(SameBuffer(direct.get(), fast.get())) << depth << " " << vertical;
+        }
+    }
+}
