@@ -1,0 +1,30 @@
+#ifndef TESSEL_PIXELBUFFERDISTORTION_H
+#define TESSEL_PIXELBUFFERDISTORTION_H
+
+#include "GeoLine.h"
+
+class PixelBuffer;
+
+// Keystone correction: two drawn lines that should be parallel meet, when
+// extended, in a vanishing point. Every row (vertical correction) or column
+// (horizontal correction) is stretched about that point so that all lines
+// through it, the two drawn ones among them, become vertical or horizontal.
+// Holds no state.
+class PixelBufferDistortion
+{
+public:
+    PixelBufferDistortion();
+    ~PixelBufferDistortion();
+
+    // A new buffer, owned by the caller, with all three masks (inactive), or
+    // null when no correction is possible: parallel or degenerate lines, lines
+    // meeting level with the image, an empty image, or a result beyond the
+    // size limits of PixelBuffer. The source is never changed.
+    PixelBuffer* AdjustLinesToVertical(PixelBuffer* image, GeoLine line1, GeoLine line2);
+    PixelBuffer* AdjustLinesToHorizontal(PixelBuffer* image, GeoLine line1, GeoLine line2);
+
+private:
+    PixelBuffer* Adjust(PixelBuffer* image, GeoLine line1, GeoLine line2, bool vertical);
+};
+
+#endif
