@@ -118,16 +118,23 @@ void GraphicObject::InitTwoPoint(int type, float x1, float y1, float x2, float y
     m_p_AttributeList->AddAttribute(GraphicObjectAttribute::GraphicAttributeEndpoint(GeoCoordinate(x2, y2)));
 }
 
+bool GraphicObject::TwoPoints(GeoCoordinate*& start, GeoCoordinate*& end)
+{
+    GraphicObjectAttribute* startAttribute = GetAttribute(GraphicAttributeTypeStartpoint);
+    GraphicObjectAttribute* endAttribute = GetAttribute(GraphicAttributeTypeEndpoint);
+    start = startAttribute ? &startAttribute->m_gc_Point : nullptr;
+    end = endAttribute ? &endAttribute->m_gc_Point : nullptr;
+    return start && end;
+}
+
 RectRegion GraphicObject::TwoPointGetSize()
 {
     if (m_i_SizeValid)
         return m_rr_Size;
     m_rr_Size.SetEmpty();
-    GraphicObjectAttribute* start = GetAttribute(GraphicAttributeTypeStartpoint);
-    GraphicObjectAttribute* end = GetAttribute(GraphicAttributeTypeEndpoint);
-    if (start && end) {
-        m_rr_Size.SetXYXY(start->m_gc_Point.GetX(), start->m_gc_Point.GetY(), end->m_gc_Point.GetX(),
-                          end->m_gc_Point.GetY());
+    GeoCoordinate *s, *e;
+    if (TwoPoints(s, e)) {
+        m_rr_Size.SetXYXY(s->GetX(), s->GetY(), e->GetX(), e->GetY());
         m_i_SizeValid = 1;
     }
     return m_rr_Size;
@@ -136,51 +143,45 @@ RectRegion GraphicObject::TwoPointGetSize()
 void GraphicObject::TwoPointMoveTo(float x, float y)
 {
     m_i_SizeValid = 0;
-    GraphicObjectAttribute* start = GetAttribute(GraphicAttributeTypeStartpoint);
-    GraphicObjectAttribute* end = GetAttribute(GraphicAttributeTypeEndpoint);
-    if (!start || !end)
+    GeoCoordinate *s, *e;
+    if (!TwoPoints(s, e))
         return;
-    float dx = end->m_gc_Point.GetX() - start->m_gc_Point.GetX();
-    float dy = end->m_gc_Point.GetY() - start->m_gc_Point.GetY();
-    start->m_gc_Point.SetXY(x, y);
-    end->m_gc_Point.SetXY(x + dx, y + dy);
+    float dx = e->GetX() - s->GetX();
+    float dy = e->GetY() - s->GetY();
+    s->SetXY(x, y);
+    e->SetXY(x + dx, y + dy);
 }
 
 void GraphicObject::TwoPointMoveOffset(float dx, float dy)
 {
     m_i_SizeValid = 0;
-    GraphicObjectAttribute* start = GetAttribute(GraphicAttributeTypeStartpoint);
-    GraphicObjectAttribute* end = GetAttribute(GraphicAttributeTypeEndpoint);
-    if (!start || !end)
+    GeoCoordinate *s, *e;
+    if (!TwoPoints(s, e))
         return;
-    start->m_gc_Point.Transform(dx, dy);
-    end->m_gc_Point.Transform(dx, dy);
+    s->Transform(dx, dy);
+    e->Transform(dx, dy);
 }
 
 void GraphicObject::TwoPointSetSizeOrdered(const RectRegion& region)
 {
     m_i_SizeValid = 0;
-    GraphicObjectAttribute* start = GetAttribute(GraphicAttributeTypeStartpoint);
-    GraphicObjectAttribute* end = GetAttribute(GraphicAttributeTypeEndpoint);
-    if (!start || !end)
+    GeoCoordinate *s, *e;
+    if (!TwoPoints(s, e))
         return;
-    start->m_gc_Point.SetXY(region.GetStartXFloat(), region.GetStartYFloat());
-    end->m_gc_Point.SetXY(region.GetEndXFloat(), region.GetEndYFloat());
+    s->SetXY(region.GetStartXFloat(), region.GetStartYFloat());
+    e->SetXY(region.GetEndXFloat(), region.GetEndYFloat());
 }
 
 void GraphicObject::TwoPointSetSizeKeepSides(const RectRegion& region)
 {
     m_i_SizeValid = 0;
-    GraphicObjectAttribute* start = GetAttribute(GraphicAttributeTypeStartpoint);
-    GraphicObjectAttribute* end = GetAttribute(GraphicAttributeTypeEndpoint);
-    if (!start || !end)
+    GeoCoordinate *s, *e;
+    if (!TwoPoints(s, e))
         return;
-    GeoCoordinate& s = start->m_gc_Point;
-    GeoCoordinate& e = end->m_gc_Point;
-    bool xForward = s.GetX() < e.GetX();
-    bool yForward = s.GetY() < e.GetY();
+    bool xForward = s->GetX() < e->GetX();
+    bool yForward = s->GetY() < e->GetY();
     float sx = region.GetStartXFloat(), ex = region.GetEndXFloat();
     float sy = region.GetStartYFloat(), ey = region.GetEndYFloat();
-    s.SetXY(xForward ? sx : ex, yForward ? sy : ey);
-    e.SetXY(xForward ? ex : sx, yForward ? ey : sy);
+    s->SetXY(xForward ? sx : ex, yForward ? sy : ey);
+    e->SetXY(xForward ? ex : sx, yForward ? ey : sy);
 }

@@ -59,6 +59,8 @@ protected:
     // Type id, resizeable, and Startpoint and Endpoint attributes.
     void InitTwoPoint(int type, float x1, float y1, float x2, float y2);
     // The shared geometry of the kinds spanned by a start and an end point.
+    // The start and end points; false when either attribute is missing.
+    bool TwoPoints(GeoCoordinate*& start, GeoCoordinate*& end);
     RectRegion TwoPointGetSize();
     void TwoPointMoveTo(float x, float y);
     void TwoPointMoveOffset(float dx, float dy);

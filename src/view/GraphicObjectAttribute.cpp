@@ -16,42 +16,44 @@ GraphicObjectAttribute::~GraphicObjectAttribute()
     delete m_p_Image;
 }
 
-GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeColor(unsigned int color)
+GraphicObjectAttribute* GraphicObjectAttribute::OfType(int type)
 {
     GraphicObjectAttribute* attribute = new GraphicObjectAttribute();
-    attribute->m_i_AttributeType = GraphicAttributeTypeColor;
+    attribute->m_i_AttributeType = type;
+    return attribute;
+}
+
+GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeColor(unsigned int color)
+{
+    GraphicObjectAttribute* attribute = OfType(GraphicAttributeTypeColor);
     attribute->m_ui_Color = color;
     return attribute;
 }
 
 GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeStartpoint(GeoCoordinate point)
 {
-    GraphicObjectAttribute* attribute = new GraphicObjectAttribute();
-    attribute->m_i_AttributeType = GraphicAttributeTypeStartpoint;
+    GraphicObjectAttribute* attribute = OfType(GraphicAttributeTypeStartpoint);
     attribute->m_gc_Point = point;
     return attribute;
 }
 
 GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeEndpoint(GeoCoordinate point)
 {
-    GraphicObjectAttribute* attribute = new GraphicObjectAttribute();
-    attribute->m_i_AttributeType = GraphicAttributeTypeEndpoint;
+    GraphicObjectAttribute* attribute = OfType(GraphicAttributeTypeEndpoint);
     attribute->m_gc_Point = point;
     return attribute;
 }
 
 GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeImage(PixelBuffer* image)
 {
-    GraphicObjectAttribute* attribute = new GraphicObjectAttribute();
-    attribute->m_i_AttributeType = GraphicAttributeTypeImage;
+    GraphicObjectAttribute* attribute = OfType(GraphicAttributeTypeImage);
     attribute->m_p_Image = image;
     return attribute;
 }
 
 GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeRotationAngel(double angle)
 {
-    GraphicObjectAttribute* attribute = new GraphicObjectAttribute();
-    attribute->m_i_AttributeType = GraphicAttributeTypeRotationAngle;
+    GraphicObjectAttribute* attribute = OfType(GraphicAttributeTypeRotationAngle);
     attribute->m_d_RotationAngle = angle;
     return attribute;
 }

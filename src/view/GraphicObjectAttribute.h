@@ -36,6 +36,8 @@ public:
     virtual int WriteFile(TesselFileWriter* writer, QString name);
     virtual int LoadFile(TesselFileWriter* writer);
 
+    // A new attribute of that type with the default values.
+    static GraphicObjectAttribute* OfType(int type);
     static GraphicObjectAttribute* GraphicAttributeColor(unsigned int color);
     static GraphicObjectAttribute* GraphicAttributeStartpoint(GeoCoordinate point);
     static GraphicObjectAttribute* GraphicAttributeEndpoint(GeoCoordinate point);

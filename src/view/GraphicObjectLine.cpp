@@ -46,12 +46,11 @@ void GraphicObjectLine::SetEndPoint(GeoCoordinate point) { SetPoint(GraphicAttri
 void GraphicObjectLine::SetPosition(float x1, float y1, float x2, float y2)
 {
     m_i_SizeValid = 0;
-    GraphicObjectAttribute* start = GetAttribute(GraphicAttributeTypeStartpoint);
-    GraphicObjectAttribute* end = GetAttribute(GraphicAttributeTypeEndpoint);
-    if (!start || !end)
+    GeoCoordinate *start, *end;
+    if (!TwoPoints(start, end))
         return;
-    start->m_gc_Point.SetXY(x1, y1);
-    end->m_gc_Point.SetXY(x2, y2);
+    start->SetXY(x1, y1);
+    end->SetXY(x2, y2);
 }
 
 GeoLine GraphicObjectLine::GetLine()
@@ -63,8 +62,7 @@ void GraphicObjectLine::SetAllowsLineEndMovement(bool allow)
 {
     GraphicObjectAttribute* attribute = GetAttribute(GraphicAttributeTypeAllowsLineEndMovement);
     if (!attribute) {
-        attribute = new GraphicObjectAttribute();
-        attribute->m_i_AttributeType = GraphicAttributeTypeAllowsLineEndMovement;
+        attribute = GraphicObjectAttribute::OfType(GraphicAttributeTypeAllowsLineEndMovement);
         m_p_AttributeList->AddAttribute(attribute);
     }
     attribute->m_i_Flag = allow ? 1 : 0;

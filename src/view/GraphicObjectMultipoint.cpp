@@ -3,12 +3,8 @@
 GraphicObjectMultipoint::GraphicObjectMultipoint()
 {
     m_i_Resizeable = 1;
-    GraphicObjectAttribute* points = new GraphicObjectAttribute();
-    points->m_i_AttributeType = GraphicAttributeTypePointList;
-    m_p_AttributeList->AddAttribute(points);
-    GraphicObjectAttribute* closed = new GraphicObjectAttribute();
-    closed->m_i_AttributeType = GraphicAttributeTypeClosedFigure;
-    m_p_AttributeList->AddAttribute(closed);
+    m_p_AttributeList->AddAttribute(GraphicObjectAttribute::OfType(GraphicAttributeTypePointList));
+    m_p_AttributeList->AddAttribute(GraphicObjectAttribute::OfType(GraphicAttributeTypeClosedFigure));
 }
 
 GraphicObjectMultipoint::GraphicObjectMultipoint(TesselFileWriter* writer) : GraphicObject(writer)

@@ -14,9 +14,7 @@ namespace {
 
 GraphicObjectAttribute* Typed(int type)
 {
-    GraphicObjectAttribute* attribute = new GraphicObjectAttribute();
-    attribute->m_i_AttributeType = type;
-    return attribute;
+    return GraphicObjectAttribute::OfType(type);
 }
 
 TEST(GraphicObjectTest, FreshBaseObjectHasTheDefaults)
