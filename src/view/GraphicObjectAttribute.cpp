@@ -1,0 +1,165 @@
+#include "GraphicObjectAttribute.h"
+
+#include "NumberText.h"
+#include "PixelBuffer.h"
+#include "TesselFileWriter.h"
+
+GraphicObjectAttribute::GraphicObjectAttribute() = default;
+
+GraphicObjectAttribute::GraphicObjectAttribute(TesselFileWriter* writer)
+{
+    LoadFile(writer);
+}
+
+GraphicObjectAttribute::~GraphicObjectAttribute()
+{
+    delete m_p_Image;
+}
+
+GraphicObjectAttribute* GraphicObjectAttribute::OfType(int type)
+{
+    GraphicObjectAttribute* attribute = new GraphicObjectAttribute();
+    attribute->m_i_AttributeType = type;
+    return attribute;
+}
+
+GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeColor(unsigned int color)
+{
+    GraphicObjectAttribute* attribute = OfType(GraphicAttributeTypeColor);
+    attribute->m_ui_Color = color;
+    return attribute;
+}
+
+GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeStartpoint(GeoCoordinate point)
+{
+    GraphicObjectAttribute* attribute = OfType(GraphicAttributeTypeStartpoint);
+    attribute->m_gc_Point = point;
+    return attribute;
+}
+
+GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeEndpoint(GeoCoordinate point)
+{
+    GraphicObjectAttribute* attribute = OfType(GraphicAttributeTypeEndpoint);
+    attribute->m_gc_Point = point;
+    return attribute;
+}
+
+GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeImage(PixelBuffer* image)
+{
+    GraphicObjectAttribute* attribute = OfType(GraphicAttributeTypeImage);
+    attribute->m_p_Image = image;
+    return attribute;
+}
+
+GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeRotationAngel(double angle)
+{
+    GraphicObjectAttribute* attribute = OfType(GraphicAttributeTypeRotationAngle);
+    attribute->m_d_RotationAngle = angle;
+    return attribute;
+}
+
+int GraphicObjectAttribute::WriteFile(TesselFileWriter* writer, QString name)
+{
+    writer->StartStructure(name, "GraphicObjectAttribute");
+    writer->AddValue("AttributeType", m_i_AttributeType);
+    switch (m_i_AttributeType) {
+    case GraphicAttributeTypeColor:
+        writer->AddValue("Color", (int)m_ui_Color);
+        break;
+    case GraphicAttributeTypeStartpoint:
+    case GraphicAttributeTypeEndpoint:
+        writer->AddValue("Coordinate.X", (double)m_gc_Point.GetX());
+        writer->AddValue("Coordinate.Y", (double)m_gc_Point.GetY());
+        break;
+    case GraphicAttributeTypeImage:
+        if (m_p_Image)
+            m_p_Image->WriteFile(writer, "Image");
+        break;
+    case GraphicAttributeTypeRotationAngle:
+        writer->AddValue("RotationAngle", m_d_RotationAngle);
+        break;
+    case GraphicAttributeTypeAllowsLineEndMovement:
+        writer->AddValue("AllowsLineEndMovement", m_i_Flag);
+        break;
+    case GraphicAttributeTypePointList:
+        WritePointList(writer);
+        break;
+    case GraphicAttributeTypeClosedFigure:
+        writer->AddValue("ClosedFigure", m_i_Flag);
+        break;
+    default:
+        break;
+    }
+    writer->FinishStructure();
+    return 0;
+}
+
+int GraphicObjectAttribute::LoadFile(TesselFileWriter* writer)
+{
+    QString key, value;
+    bool isStart = false, isEnd = false;
+    while (writer->GetValue(key, value, isStart, isEnd) == 0) {
+        if (isEnd)
+            break;
+        if (isStart) {
+            if (key == "Image" && value == "PixelBuffer") {
+                // A second image replaces the first; one that failed to read is dropped.
+                delete m_p_Image;
+                m_p_Image = new PixelBuffer(writer);
+                if (!m_p_Image->IsValid() || m_p_Image->GetWidth() <= 0 || m_p_Image->GetHeight() <= 0) {
+                    delete m_p_Image;
+                    m_p_Image = nullptr;
+                }
+            } else if (key == "PointList" && value == "GeoCoordinateList") {
+                LoadPointList(writer);
+            } else {
+                writer->SkipStructure();
+            }
+        } else if (key == "AttributeType") {
+            m_i_AttributeType = NumberText::ToInt(value);
+        } else if (key == "Color") {
+            m_ui_Color = (unsigned int)NumberText::ToInt(value);
+        } else if (key == "Coordinate.X") {
+            m_gc_Point.SetX((float)NumberText::ToDouble(value));
+        } else if (key == "Coordinate.Y") {
+            m_gc_Point.SetY((float)NumberText::ToDouble(value));
+        } else if (key == "RotationAngle") {
+            m_d_RotationAngle = NumberText::ToDouble(value);
+        } else if (key == "AllowsLineEndMovement" || key == "ClosedFigure") {
+            m_i_Flag = NumberText::ToInt(value);
+        }
+    }
+    return 0;
+}
+
+int GraphicObjectAttribute::WritePointList(TesselFileWriter* writer)
+{
+    writer->StartStructure("PointList", "GeoCoordinateList");
+    writer->AddValue("NumberOfPoints", m_gcl_PointList.GetCount());
+    for (int i = 0; i < m_gcl_PointList.GetCount(); i++) {
+        GeoCoordinate point = m_gcl_PointList.Get(i);
+        writer->AddValue("Point", NumberText::FromDouble(point.GetX()) + "," + NumberText::FromDouble(point.GetY()));
+    }
+    writer->FinishStructure();
+    return 0;
+}
+
+int GraphicObjectAttribute::LoadPointList(TesselFileWriter* writer)
+{
+    m_gcl_PointList.Clean();
+    QString key, value;
+    bool isStart = false, isEnd = false;
+    while (writer->GetValue(key, value, isStart, isEnd) == 0) {
+        if (isEnd)
+            break;
+        if (isStart) {
+            writer->SkipStructure();
+        } else if (key == "Point") {
+            int comma = value.indexOf(',');
+            float x = (float)NumberText::ToDouble(comma < 0 ? value : value.left(comma));
+            float y = comma < 0 ? 0.0f : (float)NumberText::ToDouble(value.mid(comma + 1));
+            m_gcl_PointList.AddElement(GeoCoordinate(x, y));
+        }
+    }
+    return 0;
+}

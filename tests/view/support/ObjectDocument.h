@@ -1,0 +1,32 @@
+#ifndef TESSEL_OBJECTDOCUMENT_H
+#define TESSEL_OBJECTDOCUMENT_H
+
+#include "TesselFileWriter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+// A document written by a test and opened again for reading.
+class ObjectDocument
+{
+public:
+    ObjectDocument();
+    // Writes the document with what compose adds; false when it failed.
+    bool Write(const std::function<void(TesselFileWriter&)>& compose);
+    // Opens it for reading and reads the first line, which must start a
+    // structure; null when it does not. The reader stays open.
+    TesselFileWriter* OpenAtFirstStructure(QString* type = nullptr);
+    // Every line from the reader's position, as "key=value", "{key:type" and "}".
+    QStringList RemainingLines();
+
+private:
+    QTemporaryDir m_Dir;
+    QString m_Path;
+    std::unique_ptr<TesselFileWriter> m_Reader;
+};
+
+#endif
