@@ -1,6 +1,7 @@
 #include "Effects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -181,39 +182,63 @@ void Effects::SetMosaicShineThrough(int factor)
     m_i_MosaicShineThrough = factor;
 }
 
+namespace {
+
+// The coverage is a 1-bit buffer of the image's size, read and written
+// bit by bit here in the tile loops.
+bool IsCovered(const unsigned char* bits, size_t i)
+{
+    return (bits[i >> 3] >> (i & 7)) & 1;
+}
+
+// Largest a >= 0 with a * a <= n (n >= 0).
+long long SquareRootFloor(long long n)
+{
+    long long a = (long long)std::sqrt((double)n);
+    while (a * a > n)
+        a--;
+    while ((a + 1) * (a + 1) <= n)
+        a++;
+    return a;
+}
+
+} // namespace
+
 void Effects::MosaicSetPixel(int x, int y)
 {
-    PixelBuffer* coverage = m_p_MosaicCoverage;
-    if (coverage->Get(x, y) == 1)
-        return;
     const int w = m_p_EffectImage->GetWidth(), h = m_p_EffectImage->GetHeight();
+    unsigned char* covered = m_p_MosaicCoverage->GetData();
+    if (IsCovered(covered, (size_t)y * w + x))
+        return;
     // A size below 1 would mean no tile at all (and Random of 0).
     const int size = std::max(m_i_MosaicSize, 1);
     const long long r = m_b_MosaicRandomSize ? (long long)m_p_Random->Random(size) + 1 : size;
     const Pixel c = Row(m_p_Copy, y)[x];
-    const int x0 = (int)std::max<long long>(x - r, 0), x1 = (int)std::min<long long>(x + r, w - 1);
     const int y0 = (int)std::max<long long>(y - r, 0), y1 = (int)std::min<long long>(y + r, h - 1);
     const long long r2 = r * r;
     const long long squareLimit = (long long)((double)r2 * 1.4142);
     const bool disc = m_i_MosaicForm == 0;
     const int shine = std::clamp(m_i_MosaicShineThrough, 0, 10);
     for (int yy = y0; yy <= y1; yy++) {
-        const Pixel* under = Row(m_p_Copy, yy);
         const long long dy = yy - y;
+        // The disc's pixels of this row are those with dx^2 <= r^2 - dy^2.
+        const long long reach = disc ? SquareRootFloor(r2 - dy * dy) : r;
+        const int x0 = (int)std::max<long long>(x - reach, 0), x1 = (int)std::min<long long>(x + reach, w - 1);
+        const Pixel* under = Row(m_p_Copy, yy);
+        const size_t rowStart = (size_t)yy * w;
         for (int xx = x0; xx <= x1; xx++) {
-            const long long dx = xx - x;
-            const long long d2 = dx * dx + dy * dy;
-            if (disc && d2 > r2)
-                continue;
             Pixel value = c;
             if (shine != 0) {
+                const long long dx = xx - x;
+                const long long d2 = dx * dx + dy * dy;
                 float t = disc ? (float)d2 / (float)r2 : std::min((float)d2 / (float)squareLimit, 1.0f);
                 int p = (int)(t * shine * 10.0);
                 value = ColorCalculation::TransparentColor(under[xx], c, p);
             }
             m_p_EffectImage->Set(xx, yy, value);
-            if (coverage->Get(xx, yy) == 0) {
-                coverage->SetRaw(xx, yy, 1);
+            const size_t i = rowStart + xx;
+            if (!IsCovered(covered, i)) {
+                covered[i >> 3] |= (unsigned char)(1u << (i & 7));
                 m_ll_MosaicCovered++;
             }
         }

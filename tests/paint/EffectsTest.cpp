@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,14 +188,27 @@ TEST(EffectsComic, TinyAndEmptyImagesAreLeftAlone)
 
 namespace {
 
-// Pixel (x, y) of a 3 x 3 image named by a letter: a b c / d e f / g h i.
-Image Letters3x3()
+// Each pixel named by a letter in its red channel, row by row from 'a'.
+Image Letters(int w, int h)
 {
-    Image image = WithMasks(3, 3, 0);
-    for (int y = 0; y < 3; y++)
-        for (int x = 0; x < 3; x++)
-            image->SetRaw(x, y, MakePixel('a' + y * 3 + x, 0, 0));
+    Image image = WithMasks(w, h, 0);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            image->SetRaw(x, y, MakePixel('a' + y * w + x, 0, 0));
     return image;
+}
+
+// One mosaic run with scripted random numbers; gives the number drawn.
+int Mosaic(PixelBuffer* image, std::vector<int> script, int size, bool randomSize, int form, int shine)
+{
+    SequenceRandom random(std::move(script));
+    Effects effects;
+    effects.SetRandomSource(&random);
+    effects.SetMosaicSize(size, randomSize);
+    effects.SetMosaicForm(form);
+    effects.SetMosaicShineThrough(shine);
+    effects.DoMosaicEffect(image);
+    return random.m_i_Calls;
 }
 
 std::string LetterPicture(PixelBuffer* image)
@@ -216,37 +230,20 @@ TEST(EffectsMosaic, DiscTilesOfSizeOneArePlusShapesInTheirCentreColour)
     // (3,2) three more, (3,0) two more: 10 of 12 >= 80 %. The grid sweep of
     // step 2 then places tiles at (0,0) and (0,2).
     for (bool safety : {false, true}) {
-        Image image = WithMasks(4, 3, 0);
-        for (int y = 0; y < 3; y++)
-            for (int x = 0; x < 4; x++)
-                image->SetRaw(x, y, MakePixel('a' + y * 4 + x, 0, 0));
+        Image image = Letters(4, 3);
         image->GetSafetyMask()->SetRaw(2, 1, 1);
         image->SetSafetyMaskActive(safety);
-        SequenceRandom random({1, 1, 3, 2, 3, 0});
-        Effects effects;
-        effects.SetRandomSource(&random);
-        effects.SetMosaicSize(1, false);
-        effects.SetMosaicForm(0);
-        effects.SetMosaicShineThrough(0);
-        effects.DoMosaicEffect(image.get());
+        EXPECT_EQ(Mosaic(image.get(), {1, 1, 3, 2, 3, 0}, 1, false, 0, 0), 6);
         EXPECT_EQ(LetterPicture(image.get()), safety ? "aadd/ifgd/iill/" : "aadd/iffd/iill/");
-        EXPECT_EQ(random.m_i_Calls, 6);
     }
 }
 
 TEST(EffectsMosaic, SquareTilesCoverTheirWholeBox)
 {
     // (1,1) with size 1 covers everything at once.
-    Image image = Letters3x3();
-    SequenceRandom random({1, 1});
-    Effects effects;
-    effects.SetRandomSource(&random);
-    effects.SetMosaicSize(1, false);
-    effects.SetMosaicForm(1);
-    effects.SetMosaicShineThrough(0);
-    effects.DoMosaicEffect(image.get());
+    Image image = Letters(3, 3);
+    EXPECT_EQ(Mosaic(image.get(), {1, 1}, 1, false, 1, 0), 2);
     EXPECT_EQ(LetterPicture(image.get()), "eee/eee/eee/");
-    EXPECT_EQ(random.m_i_Calls, 2);
 }
 
 TEST(EffectsMosaic, ShineThroughGrowsTowardTheRim)
@@ -268,13 +265,7 @@ TEST(EffectsMosaic, ShineThroughGrowsTowardTheRim)
     for (const Case& k : cases) {
         Image image(MakeImage(5, 5, 0));
         image->SetRaw(2, 2, 0xFFFFFF);
-        SequenceRandom random({2, 2});
-        Effects effects;
-        effects.SetRandomSource(&random);
-        effects.SetMosaicSize(k.size, false);
-        effects.SetMosaicForm(k.form);
-        effects.SetMosaicShineThrough(k.shine);
-        effects.DoMosaicEffect(image.get());
+        Mosaic(image.get(), {2, 2}, k.size, false, k.form, k.shine);
         for (int y = 0; y < 5; y++)
             for (int x = 0; x < 5; x++) {
                 int v = k.rows[(y < 3 ? y : 4 - y) * 5 + x];
@@ -288,15 +279,8 @@ TEST(EffectsMosaic, RandomTileSizeDrawsARadiusPerTile)
     // Size 3 with random size: radius Random(3) + 1 = 3 covers the 5 x 5 image.
     Image image(MakeImage(5, 5, 0));
     image->SetRaw(2, 2, 0xFFFFFF);
-    SequenceRandom random({2, 2, 2});
-    Effects effects;
-    effects.SetRandomSource(&random);
-    effects.SetMosaicSize(3, true);
-    effects.SetMosaicForm(1);
-    effects.SetMosaicShineThrough(0);
-    effects.DoMosaicEffect(image.get());
+    EXPECT_EQ(Mosaic(image.get(), {2, 2, 2}, 3, true, 1, 0), 3);
     EXPECT_EQ(CountValue(image.get(), 0xFFFFFF), 25);
-    EXPECT_EQ(random.m_i_Calls, 3);
 }
 
 TEST(EffectsMosaic, EveryPixelTakesAColourFromWithinItsTile)
@@ -329,44 +313,30 @@ TEST(EffectsMosaic, OddSettingsEndWithoutHarm)
 {
     const Pixel c = MakePixel(10, 20, 30);
     Effects effects;
-    effects.SetMosaicSize(1, false);
-    effects.SetMosaicForm(0);
-    effects.SetMosaicShineThrough(0);
     effects.DoMosaicEffect(nullptr);
     Image none(new PixelBuffer(0, 0, 32, false, false, false));
-    effects.DoMosaicEffect(none.get());
+    EXPECT_EQ(Mosaic(none.get(), {}, 1, false, 0, 0), 0);
 
     // Another form paints nothing and draws nothing.
-    SequenceRandom unused({});
-    effects.SetRandomSource(&unused);
-    effects.SetMosaicForm(2);
     Image image(MakeImage(4, 4, c));
     image->SetRaw(0, 0, 0);
-    effects.DoMosaicEffect(image.get());
+    EXPECT_EQ(Mosaic(image.get(), {}, 1, false, 2, 0), 0);
     EXPECT_EQ(CountValue(image.get(), c), 15);
-    EXPECT_EQ(unused.m_i_Calls, 0);
 
     // Size 0 (also with random size and shine) is taken as 1; a source that
-    // only ever gives covered points still ends, the grid sweep covering the rest.
+    // only ever gives covered points still ends, the grid sweep covering the
+    // rest. Row 0: the random tile at (0,0), the step 4 tile at (4,0), the
+    // step 2 tile at (2,0), then the step 1 tiles at (1,1), (3,1) and (5,1).
     for (bool random : {false, true}) {
-        SequenceRandom zeros({});
-        effects.SetRandomSource(&zeros);
-        effects.SetMosaicForm(0);
-        effects.SetMosaicSize(0, random);
-        effects.SetMosaicShineThrough(5);
-        Image small(MakeImage(6, 5, c));
-        effects.DoMosaicEffect(small.get());
-        EXPECT_EQ(small->Get(0, 0), c);
+        Image small = Letters(6, 5);
+        Mosaic(small.get(), {}, 0, random, 0, 0);
+        EXPECT_EQ(LetterPicture(small.get()).substr(0, 6), "ahcjel");
     }
 
     // A tile larger than the image is clipped to it.
-    SequenceRandom centre({1, 0});
-    effects.SetRandomSource(&centre);
-    effects.SetMosaicSize(1000, false);
-    effects.SetMosaicShineThrough(0);
     Image wide(MakeImage(3, 1, c));
     wide->SetRaw(1, 0, 0xABCDEF);
-    effects.DoMosaicEffect(wide.get());
+    Mosaic(wide.get(), {1, 0}, 1000, false, 0, 0);
     EXPECT_EQ(CountValue(wide.get(), 0xABCDEF), 3);
 }
 
@@ -466,6 +436,106 @@ TEST(EffectsColorReduce, SafetyMaskAndOddCounts)
     effects.DoColorReduce(nullptr, 5);
     Image none(new PixelBuffer(0, 0, 32, false, false, false));
     effects.DoColorReduce(none.get(), 5);
+}
+
+namespace {
+
+// The colour reduction written out step by step, as the oracle of the fast one.
+struct DirectReduction
+{
+    static constexpr int Keys = 1 << 18;
+    std::vector<unsigned int> count = std::vector<unsigned int>(Keys, 0);
+    std::vector<int> sorted = std::vector<int>(Keys);
+
+    static int Distance(int a, int b)
+    {
+        return std::abs((a & 63) - (b & 63)) + std::abs(((a >> 6) & 63) - ((b >> 6) & 63)) +
+               std::abs(((a >> 12) & 63) - ((b >> 12) & 63));
+    }
+
+    void Sort(int lo, int hi)
+    {
+        unsigned int pivot = count[sorted[(lo + hi) / 2]];
+        int i = lo, j = hi;
+        do {
+            while (count[sorted[i]] > pivot)
+                i++;
+            while (pivot > count[sorted[j]])
+                j--;
+            if (i <= j)
+                std::swap(sorted[i++], sorted[j--]);
+        } while (i <= j);
+        if (lo < j)
+            Sort(lo, j);
+        if (i < hi)
+            Sort(i, hi);
+    }
+
+    std::vector<Pixel> Run(PixelBuffer* image, int n, int least)
+    {
+        std::vector<Pixel> pixels = Pixels(image);
+        for (Pixel p : pixels)
+            count[Effects::ColorKey(p)]++;
+        for (int k = 0; k < Keys; k++)
+            sorted[k] = k;
+        Sort(0, Keys - 1);
+        std::vector<int> palette;
+        int i = 0;
+        while ((int)palette.size() < n) {
+            bool taken = false;
+            for (; i < Keys - (int)palette.size() && !taken; i++) {
+                bool far = true;
+                for (int chosen : palette)
+                    far = far && Distance(sorted[i], chosen) >= least;
+                if (far) {
+                    palette.push_back(sorted[i]);
+                    taken = true;
+                    break;
+                }
+            }
+            if (!taken)
+                break;
+        }
+        for (int k = (int)palette.size(); k < n; k++)
+            palette.push_back(sorted[Keys - n + k - 1]);
+        for (Pixel& p : pixels) {
+            int key = Effects::ColorKey(p), best = 0;
+            for (int k = 1; k < n; k++)
+                if (Distance(key, palette[k]) < Distance(key, palette[best]))
+                    best = k;
+            int c = palette[best];
+            p = MakePixel((c & 63) * 4 + 3, ((c >> 6) & 63) * 4 + 3, ((c >> 12) & 63) * 4 + 3);
+        }
+        return pixels;
+    }
+};
+
+} // namespace
+
+TEST(EffectsColorReduce, MatchesTheStepByStepReduction)
+{
+    // Pictures of a few dozen colours with skewed counts; the least
+    // differences include ones that run out of colours to choose.
+    std::mt19937 generator(20261214);
+    for (int picture = 0; picture < 3; picture++) {
+        std::vector<Pixel> colours;
+        for (int c = 0; c < 12 + picture * 20; c++)
+            colours.push_back(generator() & 0xFFFFFF);
+        Image image(MakeImage(48, 32, 0));
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 48; x++) {
+                unsigned int r = generator() % colours.size();
+                image->SetRaw(x, y, colours[r * r / colours.size()]);
+            }
+        for (auto [n, least] : {std::pair{2, 20}, {5, 1}, {30, 5}, {100, 50}, {3, 200}, {40, 0}}) {
+            Image copy(new PixelBuffer(image.get()));
+            Effects effects;
+            effects.SetColorReduceLeastDifference(least);
+            effects.DoColorReduce(copy.get(), n);
+            EXPECT_EQ(Pixels(copy.get()), DirectReduction().Run(image.get(), n, least))
+                << "picture " << picture << ", " << n << " colours, least " << least;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- black/white
