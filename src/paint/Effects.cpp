@@ -100,41 +100,28 @@ Pixel Effects::ComicSample(Pixel c) const
     return m_i_ComicPreModify == 1 ? Boost(c) : c;
 }
 
-void Effects::ComicRows(PixelBuffer* image, int startX, int endX, int startY, int endY, bool selectedOnly)
+void Effects::ComicRow(PixelBuffer* image, int y, int startX, int endX, bool selectedOnly) const
 {
     const PixelBuffer* copy = m_p_Copy;
     const PixelBuffer* selection = copy->GetSelectionMask();
     const int d = m_i_ComicDistance;
-    const bool lines = m_b_ComicBlackLine;
-    const int level = m_i_ComicBlackLineLevel;
-    // Rows only read the copy and write their own image pixels, so bands of
-    // rows can run side by side with the same result.
-    PixelPlane::ForBands(endY - startY + 1, PixelPlane::WorkerCount((size_t)copy->GetWidth() * copy->GetHeight()), 1,
-                         [&](int begin, int end) {
-                             for (int y = startY + begin; y < startY + end; y++) {
-                                 const Pixel* above = Row(copy, y - d);
-                                 const Pixel* row = Row(copy, y);
-                                 const Pixel* below = Row(copy, y + d);
-                                 for (int x = startX; x <= endX; x++) {
-                                     if (selectedOnly && selection->Get(x, y) != 1)
-                                         continue;
-                                     Pixel c = row[x];
-                                     if (lines) {
-                                         int contrast = std::max(
-                                             std::max(PixelError(ComicSample(row[x - d]), ComicSample(row[x + d])),
-                                                      PixelError(ComicSample(above[x]), ComicSample(below[x]))),
-                                             std::max(
-                                                 PixelError(ComicSample(above[x - d]), ComicSample(below[x + d])),
-                                                 PixelError(ComicSample(above[x + d]), ComicSample(below[x - d]))));
-                                         if (contrast > level) {
-                                             image->Set(x, y, 0x000000);
-                                             continue;
-                                         }
-                                     }
-                                     image->Set(x, y, ComicColor(c));
-                                 }
-                             }
-                         });
+    const Pixel* above = Row(copy, y - d);
+    const Pixel* row = Row(copy, y);
+    const Pixel* below = Row(copy, y + d);
+    auto error = [this](Pixel a, Pixel b) { return PixelError(ComicSample(a), ComicSample(b)); };
+    for (int x = startX; x <= endX; x++) {
+        if (selectedOnly && selection->Get(x, y) != 1)
+            continue;
+        if (m_b_ComicBlackLine) {
+            int contrast = std::max(std::max(error(row[x - d], row[x + d]), error(above[x], below[x])),
+                                    std::max(error(above[x - d], below[x + d]), error(above[x + d], below[x - d])));
+            if (contrast > m_i_ComicBlackLineLevel) {
+                image->Set(x, y, 0x000000);
+                continue;
+            }
+        }
+        image->Set(x, y, ComicColor(row[x]));
+    }
 }
 
 void Effects::DoComicEffect(PixelBuffer* image)
@@ -158,8 +145,16 @@ void Effects::DoComicEffect(PixelBuffer* image)
             box.GetXYXY(startX, startY, endX, endY);
     }
     const int d = std::max(m_i_ComicDistance, 0);
-    if (run && startX + d <= endX - d && startY + d <= endY - d)
-        ComicRows(image, startX + d, endX - d, startY + d, endY - d, selectedOnly);
+    if (run && startX + d <= endX - d && startY + d <= endY - d) {
+        // Rows only read the copy and write their own image pixels, so bands
+        // of rows can run side by side with the same result.
+        const int first = startY + d, rows = endY - d - first + 1;
+        PixelPlane::ForBands(rows, PixelPlane::WorkerCount((size_t)image->GetWidth() * image->GetHeight()), 1,
+                             [&](int begin, int end) {
+                                 for (int y = first + begin; y < first + end; y++)
+                                     ComicRow(image, y, startX + d, endX - d, selectedOnly);
+                             });
+    }
     delete m_p_Copy;
     m_p_Copy = nullptr;
 }

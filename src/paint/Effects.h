@@ -49,7 +49,7 @@ public:
 private:
     Pixel ComicColor(Pixel c) const;
     Pixel ComicSample(Pixel c) const;
-    void ComicRows(PixelBuffer* image, int startX, int endX, int startY, int endY, bool selectedOnly);
+    void ComicRow(PixelBuffer* image, int y, int startX, int endX, bool selectedOnly) const;
     void MosaicSetPixel(int x, int y);
     void SortKeys(int lo, int hi);
     void ChoosePalette(int numberOfColours, int* palette);

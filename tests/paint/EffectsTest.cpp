@@ -171,6 +171,34 @@ TEST(EffectsComic, SelectionAndSafetyMaskLimitTheChange)
     EXPECT_EQ(CountValue(safe.get(), changed), 8);
 }
 
+TEST(EffectsComic, LargeImageMatchesThePixelByPixelRule)
+{
+    // Large enough to be split over workers; every pixel against the rule.
+    const int w = 640, h = 420;
+    Image image(MakeImage(w, h, 0));
+    std::mt19937 generator(7);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            image->SetRaw(x, y, (x / 7 + y / 5) % 3 ? MakePixel(x & 255, y & 255, 90) : generator() & 0xFFFFFF);
+    Image before(new PixelBuffer(image.get()));
+    Effects effects;
+    effects.SetComicAlgorithmus(3, 1);
+    effects.DoComicEffect(image.get());
+    auto at = [&](int x, int y) { return Effects::Boost(before->Get(x, y)); };
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            Pixel expected = before->Get(x, y);
+            if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
+                int contrast = std::max({Effects::PixelError(at(x - 1, y), at(x + 1, y)),
+                                         Effects::PixelError(at(x, y - 1), at(x, y + 1)),
+                                         Effects::PixelError(at(x - 1, y - 1), at(x + 1, y + 1)),
+                                         Effects::PixelError(at(x + 1, y - 1), at(x - 1, y + 1))});
+                expected = contrast > 2050 ? 0 : Effects::Boost(Effects::Flatten(expected));
+            }
+            ASSERT_EQ(image->Get(x, y), expected) << x << "," << y;
+        }
+}
+
 TEST(EffectsComic, TinyAndEmptyImagesAreLeftAlone)
 {
     Effects effects;
