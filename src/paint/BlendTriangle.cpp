@@ -21,10 +21,14 @@ BlendTriangle::BlendTriangle(BlendLine* a, BlendLine* b, BlendLine* c, BlendPoin
 
 bool BlendTriangle::CoordinateInTriangle(float x, float y) const
 {
-    GeoCoordinate p(x, y);
-    GeoCoordinate a = Position(m_p_A), b = Position(m_p_B), c = Position(m_p_C);
-    return GeoLine(a, b).IsOnSameSideOfLine(p, c) && GeoLine(b, c).IsOnSameSideOfLine(p, a) &&
-           GeoLine(c, a).IsOnSameSideOfLine(p, b);
+    return IsOnInnerSide(0, x, y) && IsOnInnerSide(1, x, y) && IsOnInnerSide(2, x, y);
+}
+
+bool BlendTriangle::IsOnInnerSide(int side, float x, float y) const
+{
+    const BlendPoint* corners[3] = {m_p_A, m_p_B, m_p_C};
+    GeoLine line(Position(corners[side % 3]), Position(corners[(side + 1) % 3]));
+    return line.IsOnSameSideOfLine(GeoCoordinate(x, y), Position(corners[(side + 2) % 3]));
 }
 
 bool BlendTriangle::IsDegenerate() const

@@ -14,6 +14,9 @@ public:
     // Positions on the edges are inside. A triangle of zero area contains
     // every position.
     bool CoordinateInTriangle(float x, float y) const;
+    // One of the three tests: side 0 is A-B against C, 1 B-C against A, 2
+    // C-A against B.
+    bool IsOnInnerSide(int side, float x, float y) const;
     // Whether the three corners lie on one line.
     bool IsDegenerate() const;
     // Corners and lines on the standard error stream.

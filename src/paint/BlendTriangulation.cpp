@@ -176,8 +176,13 @@ void Blend::RemoveSuperTriangles()
                 continue;
             if (!triangle->CoordinateInTriangle(float(p->m_i_X), float(p->m_i_Y)))
                 continue;
-            if (TraceActive())
-                *this << "SuperTriangle found, actual = (" << p->m_i_X << " , " << p->m_i_Y << ")\n";
+            if (TraceActive()) {
+                float x = float(p->m_i_X), y = float(p->m_i_Y);
+                *this << "SuperTriangle found, actual = (" << p->m_i_X << " , " << p->m_i_Y << ")\n"
+                      << "Actual =" << true << " tr1=" << triangle->IsOnInnerSide(0, x, y)
+                      << " tr2=" << triangle->IsOnInnerSide(1, x, y) << " tr2=" << triangle->IsOnInnerSide(2, x, y)
+                      << "\n";
+            }
             m_Triangles.Remove(unsigned(t));
             break;
         }

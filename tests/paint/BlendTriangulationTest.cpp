@@ -154,6 +154,28 @@ TEST(BlendTriangulation, OddPointSetsFinishWithoutFault)
     EXPECT_TRUE(line.blend.GetTriangles().GetIndex(0)->IsDegenerate());
 }
 
+TEST(BlendTriangulation, TraceReportsTheStepsWhileSwitchedOn)
+{
+    Blend probe;
+    int module = -1;
+    for (int i = 0; i < Tracer::GetNumberOfModules(); i++)
+        if (Tracer::GetEntry(i).m_qs_Name == "Blend")
+            module = i;
+    ASSERT_GE(module, 0);
+    Tracer::SetActive(module, true);
+    testing::internal::CaptureStderr();
+    Triangulation t(MakePoints({{0, 0}, {30, 0}, {0, 30}, {8, 8}}));
+    std::string text = testing::internal::GetCapturedStderr();
+    Tracer::SetActive(module, false);
+    for (const char* expected : {"Start Punkt ", "Borderpoint ", " raw lines created \n", "lines created \n",
+                                 "Traingle ", "points (", "lines (", "SuperTriangle found, actual = (", " tr2="})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+
+    testing::internal::CaptureStderr();
+    Triangulation quiet(MakePoints({{0, 0}, {30, 0}, {0, 30}}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(BlendLine, CrossingAndLength)
 {
     BlendPoint p[6] = {{0, 0, 0}, {10, 10, 0}, {0, 10, 0}, {10, 0, 0}, {5, 5, 0}, {20, 20, 0}};
