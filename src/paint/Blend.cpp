@@ -1,6 +1,7 @@
 #include "Blend.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "BSpline.h"
@@ -28,6 +29,16 @@ int ChannelFromFloat(float v)
     if (v >= 255.0f)
         return 255;
     return int(v);
+}
+
+// As Utilities::Hypothenusis of the differences, which a point far outside
+// the image could carry beyond int.
+float Distance(int x, int y, const BlendPoint& p)
+{
+    long long dx = (long long)x - p.m_i_X, dy = (long long)y - p.m_i_Y;
+    if (dx >= INT_MIN && dx <= INT_MAX && dy >= INT_MIN && dy <= INT_MAX)
+        return Utilities::Hypothenusis(int(dx), int(dy));
+    return float(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)));
 }
 
 int ChannelFromUnit(double v)
@@ -221,14 +232,14 @@ Pixel Blend::CalculateOuterPoint(int x, int y)
         GeoCoordinate foot;
         float t = GeoLine(Position(*from), Position(*to)).PerpendicularOfPointCutsAt(position, foot);
         if (t > 0.0f && t < 1.0f) {
-            double edge = std::atan2(double(to->m_i_Y - from->m_i_Y), double(to->m_i_X - from->m_i_X));
-            double toPoint = std::atan2(double(y - from->m_i_Y), double(x - from->m_i_X));
+            double edge = std::atan2(double(to->m_i_Y) - from->m_i_Y, double(to->m_i_X) - from->m_i_X);
+            double toPoint = std::atan2(double(y) - from->m_i_Y, double(x) - from->m_i_X);
             if (edge < toPoint)
                 edge += Geometry::TWO_PI;
             if (edge - toPoint < Geometry::PI / 2)
                 return ColorCalculation::TransparentColor(to->m_Colour, from->m_Colour, int(double(t) * 100.0));
         }
-        float distance = Utilities::Hypothenusis(x - from->m_i_X, y - from->m_i_Y);
+        float distance = Distance(x, y, *from);
         if (!nearest || distance < nearestDistance) {
             nearest = from;
             nearestDistance = distance;

@@ -33,9 +33,9 @@ bool BlendTriangle::IsOnInnerSide(int side, float x, float y) const
 
 bool BlendTriangle::IsDegenerate() const
 {
-    // Integer corners: the cross product is exact in 64 bits.
-    long long abx = (long long)m_p_B->m_i_X - m_p_A->m_i_X, aby = (long long)m_p_B->m_i_Y - m_p_A->m_i_Y;
-    long long acx = (long long)m_p_C->m_i_X - m_p_A->m_i_X, acy = (long long)m_p_C->m_i_Y - m_p_A->m_i_Y;
+    // Integer corners: the cross product is exact in 128 bits for any int.
+    __int128 abx = (__int128)m_p_B->m_i_X - m_p_A->m_i_X, aby = (__int128)m_p_B->m_i_Y - m_p_A->m_i_Y;
+    __int128 acx = (__int128)m_p_C->m_i_X - m_p_A->m_i_X, acy = (__int128)m_p_C->m_i_Y - m_p_A->m_i_Y;
     return abx * acy - aby * acx == 0;
 }
 

@@ -41,8 +41,9 @@ void Blend::CalculateBorderPoints()
             BlendPoint* p = &m_p_BlendPoints[i];
             if (p == current || (p != start && p->m_i_HullFlag))
                 continue;
-            int dx = current->m_i_X - p->m_i_X, dy = current->m_i_Y - p->m_i_Y;
-            double angle = Geometry::AngleNormalize(std::atan2(double(dy), double(dx)));
+            // In double: points far apart would overflow an int difference.
+            double dx = double(current->m_i_X) - double(p->m_i_X), dy = double(current->m_i_Y) - double(p->m_i_Y);
+            double angle = Geometry::AngleNormalize(std::atan2(dy, dx));
             double difference = Geometry::AngleNormalize(angle - reference);
             if (TraceActive())
                 *this << "Angle to (" << p->m_i_X << "," << p->m_i_Y << ") (" << dx << "/" << dy << ") =" << angle

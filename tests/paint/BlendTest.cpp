@@ -232,6 +232,15 @@ TEST(Blend, OddInputsWriteNothingOrStayDefined)
         ExpectRegion(region, 0, 0, 15, 15);
         ExpectPixels(outside.get(), {{0, 0, Black}, {15, 15, Black}, {7, 3, Black}});
     }
+    // Far away and at the ends of the int range.
+    for (bool smooth : {false, true}) {
+        auto far = MakeImage(16, 16, Old);
+        RectRegion region = DoBlend(
+            far.get(), {{-2000000000, -2000000000, Black}, {2000000000, -1999999999, Black}, {3, 2000000000, Black}},
+            {smooth});
+        ExpectRegion(region, 0, 0, 15, 15);
+        ExpectPixels(far.get(), {{0, 0, Black}, {15, 15, Black}});
+    }
 }
 
 TEST(Blend, VeryWideImageIsSmoothedWithoutAWholeImageMatrix)
