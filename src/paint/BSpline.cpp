@@ -103,32 +103,61 @@ int BSpline::ColumnCurve(double t, int i, D3Vector* out, int& count, D3Vector* c
 
 int BSpline::CalculateBSpline2Dimensions(D3Matrix* control, int n, int m, D3Matrix* out, int& countX, int& countY)
 {
+    if (!out) {
+        m_p_Control = control;
+        m_i_N = n;
+        m_i_M = m;
+        return 1;
+    }
+    int height = out->GetHeight();
+    // Each column is loaded from the output first, so rows no sample reaches
+    // keep what the output held.
+    auto load = [&](int x, D3Vector* column) {
+        for (int y = 0; y < height; y++)
+            column->Set(y, out->Get(x, y));
+    };
+    auto store = [&](int x, D3Vector* column) {
+        for (int y = 0; y < height; y++)
+            out->Set(x, y, column->Get(y));
+    };
+    return SampleSurface(control, n, m, height, countX, countY, load, store);
+}
+
+int BSpline::CalculateBSpline2DimensionsColumns(D3Matrix* control, int n, int m, int height, int& countX,
+                                                int& countY, const std::function<void(int, D3Vector*)>& store)
+{
+    auto load = [&](int, D3Vector* column) {
+        for (int y = 0; y < height; y++)
+            column->Set(y, D3Coordinate());
+    };
+    return SampleSurface(control, n, m, height, countX, countY, load, store);
+}
+
+int BSpline::SampleSurface(D3Matrix* control, int n, int m, int height, int& countX, int& countY,
+                           const std::function<void(int, D3Vector*)>& load,
+                           const std::function<void(int, D3Vector*)>& store)
+{
     m_p_Control = control;
     m_i_N = n;
     m_i_M = m;
 
     int k = m_i_Order;
     int perX = 0;
-    if (!control || !out || m <= 2 || !SamplesFit(n, countX, perX))
+    if (!control || m <= 2 || !SamplesFit(n, countX, perX))
         return 1;
     double dtX = 1.0 / perX;
 
     D3Vector column(m);
     D3Vector row(n);
     D3Vector work(n);
-    int height = out->GetHeight();
     D3Vector outColumn(height);
 
-    // Each column is loaded from the output first, so rows no sample reaches
-    // keep what the output held.
     auto sampleColumn = [&](double t, int i, int x) {
-        for (int y = 0; y < height; y++)
-            outColumn.Set(y, out->Get(x, y));
+        load(x, &outColumn);
         int result = ColumnCurve(t, i, &outColumn, countY, &column, &row, &work);
         if (result != 0)
             return result;
-        for (int y = 0; y < height; y++)
-            out->Set(x, y, outColumn.Get(y));
+        store(x, &outColumn);
         return 0;
     };
 

@@ -1,6 +1,8 @@
 #ifndef TESSEL_BSPLINE_H
 #define TESSEL_BSPLINE_H
 
+#include <functional>
+
 #include "D3Coordinate.h"
 #include "D3Matrix.h"
 #include "D3Vector.h"
@@ -40,11 +42,20 @@ public:
     // out are dropped; entries no sample reaches keep their values. 0 done,
     // 1 refused.
     int CalculateBSpline2Dimensions(D3Matrix* control, int n, int m, D3Matrix* out, int& countX, int& countY);
+    // The same samples without holding the whole surface: each column of
+    // height entries, zero where no sample reaches, is handed to store with
+    // its column number as soon as it is computed.
+    int CalculateBSpline2DimensionsColumns(D3Matrix* control, int n, int m, int height, int& countX, int& countY,
+                                           const std::function<void(int, D3Vector*)>& store);
 
 private:
     // Whether n points of this order can give count samples, two or more per
     // interval; per is then the number per interval.
     bool SamplesFit(int n, int count, int& per) const;
+    // The column walk shared by both surface forms: load fills a column's
+    // starting values, store takes the sampled column.
+    int SampleSurface(D3Matrix* control, int n, int m, int height, int& countX, int& countY,
+                      const std::function<void(int, D3Vector*)>& load, const std::function<void(int, D3Vector*)>& store);
 
     int m_i_Order;
     D3Matrix* m_p_Control;

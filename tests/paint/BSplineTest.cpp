@@ -385,3 +385,48 @@ TEST(BSpline, ColumnCurveWithoutControl)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BSpline, SurfaceByColumnsMatchesTheWholeSurface)
+{
+    // An irregular 5 x 4 net; the streamed form must hand out exactly the
+    // entries of the matrix form, zero where no sample reaches.
+    D3Matrix control(5, 4);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 5; x++)
+            control.Set(x, y, D3Coordinate(double(x), double(y), (x * 7 + y * 3) % 5 / 4.0, (x * y) % 3 / 2.0, 0.25));
+    const struct
+    {
+        int width, height, countX, countY;
+    } cases[] = {{20, 15, 20, 15}, {30, 25, 20, 15}, {10, 8, 20, 15}};
+    for (auto c : cases) {
+        BSpline whole;
+        D3Matrix out(c.width, c.height);
+        int wholeX = c.countX, wholeY = c.countY;
+        ASSERT_EQ(whole.CalculateBSpline2Dimensions(&control, 5, 4, &out, wholeX, wholeY), 0);
+
+        BSpline streamed;
+        int streamX = c.countX, streamY = c.countY, columns = 0;
+        int result = streamed.CalculateBSpline2DimensionsColumns(
+            &control, 5, 4, c.height, streamX, streamY, [&](int x, D3Vector* column) {
+                columns++;
+                if (x >= c.width) // the matrix form drops these
+                    return;
+                for (int y = 0; y < c.height; y++)
+                    for (int k = 1; k <= 5; k++)
+                        ASSERT_EQ(column->Get(y).GetComponent(k), out.Get(x, y).GetComponent(k))
+                            << x << "," << y << " component " << k;
+            });
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(streamX, wholeX);
+        EXPECT_EQ(streamY, wholeY);
+        EXPECT_EQ(columns, wholeX);
+    }
+    BSpline refused;
+    int countX = 20, countY = 15;
+    EXPECT_EQ(refused.CalculateBSpline2DimensionsColumns(&control, 5, 2, 15, countX, countY, [](int, D3Vector*) {}),
+              1);
+}
+
+} // namespace
