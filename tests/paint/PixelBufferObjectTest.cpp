@@ -44,12 +44,15 @@ bool SameRegion(const RectRegion& a, const RectRegion& b)
            a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight();
 }
 
-RectRegion Insert(PixelBuffer* dest, PixelBuffer* picture, RectRegion region)
+RectRegion Insert(PixelBuffer* dest, PixelBuffer* picture, RectRegion region, bool transparency = false,
+                  int percent = 0, bool merge = false, int width = 0)
 {
     PixelBufferObject o;
     o.SetDestinationBuffer(dest);
     o.SetPicture(picture);
     o.SetRegion(region);
+    o.SetTransparency(transparency, percent);
+    o.SetMergeBorder(merge, width);
     return o.InsertObject();
 }
 
@@ -183,13 +186,7 @@ TEST(PixelBufferObject, BorderMergeAndTransparencyMixWithTheOldColour)
         Buffer picture = Motive(7, 7);
         picture->Clean(Grey(200));
         Buffer dest(MakeImage(7, 7, Grey(100)));
-        PixelBufferObject o;
-        o.SetDestinationBuffer(dest.get());
-        o.SetPicture(picture.get());
-        o.SetRegion(RectRegion(0, 0, 7, 7));
-        o.SetTransparency(c.transparency, c.percent);
-        o.SetMergeBorder(c.merge, c.width);
-        o.InsertObject();
+        Insert(dest.get(), picture.get(), RectRegion(0, 0, 7, 7), c.transparency, c.percent, c.merge, c.width);
         for (int d = 1; d <= 4; ++d)
             EXPECT_EQ(dest->Get(d - 1, 3), Grey(c.expected[d - 1]))
                 << "merge " << c.merge << " width " << c.width << " percent " << c.percent << " distance " << d;
@@ -207,12 +204,7 @@ TEST(PixelBufferObject, BorderDistanceFollowsTheSelectionOutline)
     picture->Clean(Grey(200));
     picture->GetSelectionMask()->SetRaw(2, 2, 0);
     Buffer dest(MakeImage(5, 5, Grey(100)));
-    PixelBufferObject o;
-    o.SetDestinationBuffer(dest.get());
-    o.SetPicture(picture.get());
-    o.SetRegion(RectRegion(0, 0, 5, 5));
-    o.SetMergeBorder(true, 2);
-    o.InsertObject();
+    Insert(dest.get(), picture.get(), RectRegion(0, 0, 5, 5), false, 0, true, 2);
     // Distance 1 keeps 50 percent (150), distance 2 nothing (200).
     EXPECT_EQ(dest->Get(2, 2), Grey(100));
     EXPECT_EQ(dest->Get(1, 2), Grey(150));
@@ -240,12 +232,7 @@ TEST(PixelBufferObject, OddInputsChangeNothing)
     // A 0 x 0 picture, and an empty target region.
     Buffer empty(new PixelBuffer(0, 0, 32, true, false, false));
     empty->SetSelectionMaskActive(true);
-    PixelBufferObject o;
-    o.SetDestinationBuffer(dest.get());
-    o.SetPicture(empty.get());
-    o.SetRegion(region);
-    o.SetMergeBorder(true, 3);
-    EXPECT_TRUE(SameRegion(o.InsertObject(), region));
+    EXPECT_TRUE(SameRegion(Insert(dest.get(), empty.get(), region, true, 50, true, 3), region));
     Buffer picture = Motive(3, 3);
     EXPECT_TRUE(Insert(dest.get(), picture.get(), RectRegion()).IsEmpty());
     EXPECT_EQ(CountValue(dest.get(), Old), 9);
