@@ -79,24 +79,34 @@ void GraphicObjectMain::SendEvent(int type, GraphicObject* object)
 
 void GraphicObjectMain::SendEventToSelected(int type)
 {
-    // Count and index are read anew each step: a receiver may delete objects.
-    for (int i = 0; m_p_ActiveLayer && i < m_p_ActiveLayer->GetObjectCount(); ++i) {
+    for (int i = 0; m_p_ActiveLayer && i < m_p_ActiveLayer->GetObjectCount();) {
         GraphicObject* object = m_p_ActiveLayer->GetObject(i);
         if (object && object->IsSelected())
             SendEvent(type, object);
+        i = NextIndex(i, object);
     }
+}
+
+int GraphicObjectMain::NextIndex(int i, GraphicObject* object) const
+{
+    // A receiver may have deleted the object just reported: then the next
+    // one has moved into its place.
+    if (m_p_ActiveLayer && i < m_p_ActiveLayer->GetObjectCount() && m_p_ActiveLayer->GetObject(i) != object)
+        return i;
+    return i + 1;
 }
 
 RectRegion GraphicObjectMain::DeselectAllObjects()
 {
     RectRegion region;
-    for (int i = 0; m_p_ActiveLayer && i < m_p_ActiveLayer->GetObjectCount(); ++i) {
+    for (int i = 0; m_p_ActiveLayer && i < m_p_ActiveLayer->GetObjectCount();) {
         GraphicObject* object = m_p_ActiveLayer->GetObject(i);
-        if (!object || !object->IsSelected())
-            continue;
-        region.AddRegion(object->GetSize());
-        object->SelectObject(false);
-        SendEvent(3, object);
+        if (object && object->IsSelected()) {
+            region.AddRegion(object->GetSize());
+            object->SelectObject(false);
+            SendEvent(3, object);
+        }
+        i = NextIndex(i, object);
     }
     return region;
 }

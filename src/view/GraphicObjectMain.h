@@ -48,6 +48,7 @@ public:
 private:
     void SendEvent(int type, GraphicObject* object);
     void SendEventToSelected(int type);
+    int NextIndex(int i, GraphicObject* object) const;
     int CalculateCursor(int x, int y);
     void ResizeAfterMouse(int x, int y);
     void EndpointMoveAfterMouse(int x, int y);
