@@ -150,18 +150,9 @@ void* GraphicObjectMain::SelectionEventArrived(void* data)
     const int x = m_i_MouseX;
     const int y = m_i_MouseY;
     switch (m_i_MouseEventType) {
-    case 3: {
-        const int operation = m_i_Operation;
-        const int handle = m_i_Handle;
-        const int end = m_i_LineEnd;
-        const RectRegion start = m_r_StartRegion;
-        CalculateCursor(x, y);
-        m_i_Operation = operation;
-        m_i_Handle = handle;
-        m_i_LineEnd = end;
-        m_r_StartRegion = start;
+    case 3:
+        ShowCursorFor(x, y);
         break;
-    }
     case 0: {
         m_i_Moved = 0;
         GraphicObject* after = (buttons & k_ControlModifier) ? m_p_ActiveLayer->GetLastSelectedObject() : nullptr;
@@ -200,24 +191,30 @@ void* GraphicObjectMain::SelectionEventArrived(void* data)
         m_i_LastY = y;
         break;
     }
-    case 2: {
+    case 2:
         m_i_Operation = 0;
-        const int handle = m_i_Handle;
-        const int end = m_i_LineEnd;
-        const RectRegion start = m_r_StartRegion;
-        CalculateCursor(x, y);
-        m_i_Operation = 0;
-        m_i_Handle = handle;
-        m_i_LineEnd = end;
-        m_r_StartRegion = start;
+        ShowCursorFor(x, y);
         if (m_i_Moved)
             SendEvent(1, nullptr);
         break;
-    }
     default:
         break;
     }
     return nullptr;
+}
+
+void GraphicObjectMain::ShowCursorFor(int x, int y)
+{
+    // Hover and release only show the shape: the drag state stays as it was.
+    const int operation = m_i_Operation;
+    const int handle = m_i_Handle;
+    const int end = m_i_LineEnd;
+    const RectRegion start = m_r_StartRegion;
+    CalculateCursor(x, y);
+    m_i_Operation = operation;
+    m_i_Handle = handle;
+    m_i_LineEnd = end;
+    m_r_StartRegion = start;
 }
 
 int GraphicObjectMain::CalculateCursor(int x, int y)

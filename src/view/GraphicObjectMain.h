@@ -50,6 +50,7 @@ private:
     void SendEventToSelected(int type);
     int NextIndex(int i, GraphicObject* object) const;
     int CalculateCursor(int x, int y);
+    void ShowCursorFor(int x, int y);
     void ResizeAfterMouse(int x, int y);
     void EndpointMoveAfterMouse(int x, int y);
     void Redraw(const RectRegion& region);

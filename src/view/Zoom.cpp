@@ -455,6 +455,21 @@ const GeoCoordinate* PointAttribute(GraphicObject* object, int type)
     GraphicObjectAttribute* attribute = object->GetAttribute(type);
     return attribute ? &attribute->m_gc_Point : nullptr;
 }
+
+// The start and end point of a two-point kind moved by (dx, dy); false when
+// either is missing.
+bool EndPoints(GraphicObject* object, float dx, float dy, float& ax, float& ay, float& bx, float& by)
+{
+    const GeoCoordinate* a = PointAttribute(object, GraphicAttributeTypeStartpoint);
+    const GeoCoordinate* b = PointAttribute(object, GraphicAttributeTypeEndpoint);
+    if (!a || !b)
+        return false;
+    ax = a->GetX() + dx;
+    ay = a->GetY() + dy;
+    bx = b->GetX() + dx;
+    by = b->GetY() + dy;
+    return true;
+}
 }
 
 void Zoom::ZoomGraphicObjects()
@@ -472,9 +487,35 @@ void Zoom::ZoomGraphicObjects()
             continue;
         if (TraceActive())
             *this << "ZoomGraphicObjects() - is visible, objects =" << layer->GetObjectCount() << "\n";
-        for (int i = 0; i < layer->GetObjectCount(); ++i)
-            ZoomDrawSingleObject(layer->GetObject(i));
+        for (int i = 0; i < layer->GetObjectCount(); ++i) {
+            GraphicObject* object = layer->GetObject(i);
+            if (MayTouchDestination(object))
+                ZoomDrawSingleObject(object);
+        }
     }
+}
+
+bool Zoom::MayTouchDestination(GraphicObject* object)
+{
+    // A redraw of a small area skips the objects whose box, with room for
+    // the marker and the centring of magnified ends, lies wholly outside it.
+    // Splines may swing past their points' box, so they are always drawn.
+    if (!object || dynamic_cast<GraphicObjectSpline*>(object))
+        return true;
+    GraphicObjectPoint* point = dynamic_cast<GraphicObjectPoint*>(object);
+    const RectRegion box = point ? GetObjectPointZoomSize(point) : object->GetSize();
+    if (box.IsEmpty())
+        return true;
+    float x0 = std::floor(box.GetStartXFloat()) - 1.0f, y0 = std::floor(box.GetStartYFloat()) - 1.0f;
+    float x1 = std::ceil(box.GetEndXFloat()) + 2.0f, y1 = std::ceil(box.GetEndYFloat()) + 2.0f;
+    ToWindow(x0, y0);
+    ToWindow(x1, y1);
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return true;
+    const float m = float(m_i_PointMarkerSize + std::abs(m_i_ZoomFactor) + 1);
+    int sx, sy, ex, ey;
+    m_r_DestinationArea.GetXYXY(sx, sy, ex, ey);
+    return !(x1 + m < float(sx) || x0 - m > float(ex) || y1 + m < float(sy) || y0 - m > float(ey));
 }
 
 void Zoom::ZoomDrawSingleObject(GraphicObject* object)
@@ -566,49 +607,29 @@ RectRegion Zoom::GetObjectPointZoomSize(GraphicObjectPoint* point)
 
 void Zoom::RasterizeLine(int x1, int y1, int x2, int y2, Pixel color)
 {
-    const int dx = std::abs(x2 - x1);
-    const int dy = std::abs(y2 - y1);
-    if (dy == 0) {
-        if (x1 > x2)
-            std::swap(x1, x2);
-        for (int x = x1; x <= x2; ++x)
-            TestAndSet(x, y1, color);
-    } else if (dx == 0) {
-        if (y1 > y2)
-            std::swap(y1, y2);
-        for (int y = y1; y <= y2; ++y)
-            TestAndSet(x1, y, color);
-    } else if (dx < dy) {
-        if (y1 > y2) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-        }
-        const int step = x2 > x1 ? 1 : (x2 < x1 ? -1 : 0);
-        int error = dy / 2;
-        int x = x1;
-        for (int y = y1; y <= y2; ++y) {
-            TestAndSet(x, y, color);
-            error -= dx;
-            if (error < 0) {
-                error += dy;
-                x += step;
-            }
-        }
-    } else {
-        if (x1 > x2) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-        }
-        const int step = y2 > y1 ? 1 : (y2 < y1 ? -1 : 0);
-        int error = dx / 2;
-        int y = y1;
-        for (int x = x1; x <= x2; ++x) {
-            TestAndSet(x, y, color);
-            error -= dy;
-            if (error < 0) {
-                error += dx;
-                y += step;
-            }
+    // Walk the major axis (a) from its lower end, stepping the minor axis (b)
+    // by the error term; a 45 degree line counts as shallow.
+    const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+    int a1 = steep ? y1 : x1, b1 = steep ? x1 : y1;
+    int a2 = steep ? y2 : x2, b2 = steep ? x2 : y2;
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    const int da = a2 - a1;
+    const int db = std::abs(b2 - b1);
+    const int step = b2 > b1 ? 1 : (b2 < b1 ? -1 : 0);
+    int error = da / 2;
+    int b = b1;
+    for (int a = a1; a <= a2; ++a) {
+        if (steep)
+            TestAndSet(b, a, color);
+        else
+            TestAndSet(a, b, color);
+        error -= db;
+        if (error < 0) {
+            error += da;
+            b += step;
         }
     }
 }
@@ -627,14 +648,8 @@ int WindowInt(float v)
 
 void Zoom::ZoomDrawObjectLineSub(GeoLine line, Pixel color)
 {
-    if (TraceActive())
-        *this << "ZoomDrawObjectLineSub()\n";
-    GeoLine clipped;
-    if (!line.ClipInRectRegion(m_r_MaximumPossibleArea, clipped)) {
-        if (TraceActive())
-            *this << "Line is not in Clipping Region\n";
+    if (!LineTouches(line, m_r_MaximumPossibleArea))
         return;
-    }
     float x1, y1, x2, y2;
     line.Get(x1, y1, x2, y2);
     ToWindow(x1, y1);
@@ -644,16 +659,26 @@ void Zoom::ZoomDrawObjectLineSub(GeoLine line, Pixel color)
     RasterizeLine(WindowInt(x1), WindowInt(y1), WindowInt(x2), WindowInt(y2), color);
 }
 
-void Zoom::ZoomDrawObjectLineSubZoomed(GeoLine line, Pixel color)
+bool Zoom::LineTouches(const GeoLine& line, const RectRegion& area)
 {
     if (TraceActive())
         *this << "ZoomDrawObjectLineSub()\n";
     GeoLine clipped;
-    if (!line.ClipInRectRegion(m_r_DestinationArea, clipped)) {
-        if (TraceActive())
-            *this << "Line is not in Clipping Region\n";
+    if (line.ClipInRectRegion(area, clipped))
+        return true;
+    if (TraceActive())
+        *this << "Line is not in Clipping Region\n";
+    return false;
+}
+
+void Zoom::ZoomDrawObjectLineSubZoomed(GeoLine line, Pixel color)
+{
+    // Ends are truncated below, so a line up to one pixel outside the area
+    // can still set pixels in it: test against the area grown by one.
+    RectRegion reach = m_r_DestinationArea;
+    reach.Extend(1, 1, 1, 1);
+    if (!LineTouches(line, reach))
         return;
-    }
     float x1, y1, x2, y2;
     line.Get(x1, y1, x2, y2);
     RasterizeLine(WindowInt(x1), WindowInt(y1), WindowInt(x2), WindowInt(y2), color);
@@ -663,12 +688,9 @@ void Zoom::ZoomDrawObjectLine(GraphicObject* object, float dx, float dy)
 {
     if (TraceActive())
         *this << "ZoomDrawObjectLine()\n";
-    const GeoCoordinate* a = PointAttribute(object, GraphicAttributeTypeStartpoint);
-    const GeoCoordinate* b = PointAttribute(object, GraphicAttributeTypeEndpoint);
-    if (!a || !b)
-        return;
-    ZoomDrawObjectLineSub(GeoLine(a->GetX() + dx, a->GetY() + dy, b->GetX() + dx, b->GetY() + dy),
-                          object->GetColor());
+    float ax, ay, bx, by;
+    if (EndPoints(object, dx, dy, ax, ay, bx, by))
+        ZoomDrawObjectLineSub(GeoLine(ax, ay, bx, by), object->GetColor());
 }
 
 void Zoom::DrawRectangleOutline(float ax, float ay, float bx, float by, Pixel color)
@@ -683,11 +705,9 @@ void Zoom::ZoomDrawObjectRectangle(GraphicObject* object, float dx, float dy)
 {
     if (TraceActive())
         *this << "ZoomDrawObjectRectangle()\n";
-    const GeoCoordinate* a = PointAttribute(object, GraphicAttributeTypeStartpoint);
-    const GeoCoordinate* b = PointAttribute(object, GraphicAttributeTypeEndpoint);
-    if (!a || !b)
-        return;
-    DrawRectangleOutline(a->GetX() + dx, a->GetY() + dy, b->GetX() + dx, b->GetY() + dy, object->GetColor());
+    float ax, ay, bx, by;
+    if (EndPoints(object, dx, dy, ax, ay, bx, by))
+        DrawRectangleOutline(ax, ay, bx, by, object->GetColor());
 }
 
 void Zoom::ZoomDrawObjectBorder(RectRegion r, Pixel color)
@@ -767,12 +787,9 @@ void Zoom::ZoomDrawObjectEllipse(GraphicObject* object, float dx, float dy)
 {
     if (TraceActive())
         *this << "ZoomDrawObjectEllipse()\n";
-    const GeoCoordinate* pa = PointAttribute(object, GraphicAttributeTypeStartpoint);
-    const GeoCoordinate* pb = PointAttribute(object, GraphicAttributeTypeEndpoint);
-    if (!pa || !pb)
+    float ax, ay, bx, by;
+    if (!EndPoints(object, dx, dy, ax, ay, bx, by))
         return;
-    float ax = pa->GetX() + dx, ay = pa->GetY() + dy;
-    float bx = pb->GetX() + dx, by = pb->GetY() + dy;
     ToWindow(ax, ay);
     ToWindow(bx, by);
     const float cx = (ax + bx) * 0.5f;
@@ -852,12 +869,9 @@ void Zoom::ZoomDrawObjectImage(GraphicObject* object, float dx, float dy)
 {
     if (TraceActive())
         *this << "ZoomDrawObjectImage()\n";
-    const GeoCoordinate* pa = PointAttribute(object, GraphicAttributeTypeStartpoint);
-    const GeoCoordinate* pb = PointAttribute(object, GraphicAttributeTypeEndpoint);
-    if (!pa || !pb)
+    float ax, ay, bx, by;
+    if (!EndPoints(object, dx, dy, ax, ay, bx, by))
         return;
-    float ax = pa->GetX() + dx, ay = pa->GetY() + dy;
-    float bx = pb->GetX() + dx, by = pb->GetY() + dy;
     DrawRectangleOutline(ax, ay, bx, by, object->GetColor());
     GraphicObjectAttribute* attribute = object->GetAttribute(GraphicAttributeTypeImage);
     PixelBuffer* image = attribute ? attribute->m_p_Image : nullptr;

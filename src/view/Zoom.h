@@ -94,8 +94,11 @@ private:
     void DoZoom1ToLargerLoop(bool treat);
     void DoZoom1ToSmallerLoop(bool treat);
     void ZoomGraphicObjects();
+    bool MayTouchDestination(GraphicObject* object);
     // Image to window coordinates, in floats, without centring.
     void ToWindow(float& x, float& y) const;
+    // Traces the line routine; false when no part of the line is in the area.
+    bool LineTouches(const GeoLine& line, const RectRegion& area);
     void RasterizeLine(int x1, int y1, int x2, int y2, Pixel color);
     void DrawRectangleOutline(float ax, float ay, float bx, float by, Pixel color);
     void AddGridLines();

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "Tracer.h"
+
 #include "GlobalStorage.h"
 #include "GraphicObjectAttribute.h"
 #include "GraphicObjectEllipse.h"
@@ -38,12 +40,23 @@ struct ObjectCanvas
     void Draw(GraphicObject* object, int factor, RectRegion area = RectRegion(0, 0, 64, 64))
     {
         target.fill(k_Empty);
+        Place(factor, area);
+        zoom.ZoomDrawSingleObject(object);
+    }
+    void Place(int factor, RectRegion area)
+    {
         zoom.SetZoomFactor(factor);
         zoom.SetSourceLeftTop(0, 0);
         zoom.SetDestinationImage(&target);
         zoom.SetDestinationArea(area);
         zoom.SetMaximumPossibleDestinationArea(RectRegion(0, 0, 200, 200));
-        zoom.ZoomDrawSingleObject(object);
+    }
+    // The whole rendering of a view (picture, then visible layers) of one area.
+    void Render(PixelBuffer* picture, int factor, RectRegion area)
+    {
+        zoom.SetSourceBuffer(picture);
+        Place(factor, area);
+        zoom.DoZoom();
     }
     Pixel At(int x, int y) const { return Rgb(target.pixel(x, y)); }
     Pixels Touched() const
@@ -347,6 +360,33 @@ TEST(ZoomObjects, PartialRedrawEqualsFullRedrawInsideTheArea)
                 }
         }
     }
+
+    // Through the view's layers, a redraw in small tiles skips far objects
+    // and still matches one redraw of everything.
+    PixelBuffer picture(200, 200, 32, false, false, false);
+    picture.Clean(0xFFFFFF);
+    GraphicObjectLayer* layer = full.objects.CreateLayer("all");
+    partial.objects.CreateLayer("all");
+    for (size_t k = 0; k < makers.size(); ++k) {
+        GraphicObject* object = makers[k]();
+        object->SelectObject(k % 3 == 0);
+        object->MoveOffset(float(k * 3), float(k * 2));
+        layer->AddObject(object);
+    }
+    partial.storage.m_p_GraphicObjectMain = &full.objects;
+    full.objects.SetVisible(true);
+    for (int factor : {1, 3, -2}) {
+        full.target.fill(k_Empty);
+        full.Render(&picture, factor, RectRegion(0, 0, 64, 64));
+        partial.target.fill(k_Empty);
+        for (int ty = 0; ty < 64; ty += 6)
+            for (int tx = 0; tx < 64; tx += 7)
+                partial.Render(&picture, factor, RectRegion(tx, ty, 7, 6));
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(partial.At(x, y), full.At(x, y)) << "f" << factor << " at " << x << "," << y;
+    }
+    partial.storage.m_p_GraphicObjectMain = &partial.objects;
 }
 
 TEST(ZoomObjects, PointZoomSizeCoversTheMarker)
@@ -397,4 +437,34 @@ TEST(ZoomObjects, RenderingDrawsVisibleLayersInOrderOverThePicture)
     render();
     EXPECT_EQ(canvas.At(10, 5), 0xFF0000u);
     EXPECT_EQ(canvas.At(10, 15), 0xFFFFFFu);
+}
+
+TEST(ZoomObjects, RedrawOfAnAreaDrawsOnlyTheObjectsNearIt)
+{
+    ObjectCanvas canvas;
+    PixelBuffer picture(64, 64, 32, false, false, false);
+    picture.Clean(0xFFFFFF);
+    canvas.objects.SetVisible(true);
+    GraphicObjectLayer* layer = canvas.objects.CreateLayer("shapes");
+    layer->AddObject(new GraphicObjectRectangle(2, 2, 8, 8));
+    layer->AddObject(new GraphicObjectEllipse(40, 40, 50, 50));
+    int module = -1;
+    for (int i = 0; i < Tracer::GetNumberOfModules(); ++i)
+        if (Tracer::GetEntry(i).m_qs_Name == "Zoom")
+            module = i;
+    ASSERT_GE(module, 0);
+    for (int factor : {1, 3, -2}) {
+        canvas.zoom.SetSourceBuffer(&picture);
+        canvas.zoom.SetZoomFactor(factor);
+        canvas.zoom.SetDestinationImage(&canvas.target);
+        canvas.zoom.SetDestinationArea(RectRegion(0, 0, 4, 4));
+        canvas.zoom.SetMaximumPossibleDestinationArea(RectRegion(0, 0, 64, 64));
+        Tracer::SetActive(module, true);
+        testing::internal::CaptureStderr();
+        canvas.zoom.DoZoom();
+        const std::string err = testing::internal::GetCapturedStderr();
+        Tracer::SetActive(module, false);
+        EXPECT_NE(err.find("ZoomDrawObjectRectangle()"), std::string::npos) << factor;
+        EXPECT_EQ(err.find("ZoomDrawObjectEllipse()"), std::string::npos) << factor;
+    }
 }
