@@ -619,13 +619,26 @@ void Zoom::RasterizeLine(int x1, int y1, int x2, int y2, Pixel color)
     const int da = a2 - a1;
     const int db = std::abs(b2 - b1);
     const int step = b2 > b1 ? 1 : (b2 < b1 ? -1 : 0);
-    int error = da / 2;
-    int b = b1;
-    for (int a = a1; a <= a2; ++a) {
+    // Only the stretch of the major axis inside the area is walked: the
+    // minor offset and the error term at its first pixel follow from the
+    // count of steps before it, so the pixels are those of the whole walk.
+    int sx, sy, ex, ey;
+    if (!ClippedDestination(sx, sy, ex, ey))
+        return;
+    const int from = std::max(a1, steep ? sy : sx);
+    const int to = std::min(a2, steep ? ey : ex);
+    if (from > to)
+        return;
+    const long long k = (long long)from - a1;
+    const long long over = k * db - da / 2;
+    const long long taken = (over > 0 && da > 0) ? (over + da - 1) / da : 0;
+    long long error = da / 2 - k * db + taken * da;
+    long long b = b1 + step * taken;
+    for (int a = from; a <= to; ++a) {
         if (steep)
-            TestAndSet(b, a, color);
+            TestAndSet(int(b), a, color);
         else
-            TestAndSet(a, b, color);
+            TestAndSet(a, int(b), color);
         error -= db;
         if (error < 0) {
             error += da;

@@ -468,3 +468,22 @@ TEST(ZoomObjects, RedrawOfAnAreaDrawsOnlyTheObjectsNearIt)
         EXPECT_EQ(err.find("ZoomDrawObjectEllipse()"), std::string::npos) << factor;
     }
 }
+
+TEST(ZoomObjects, FarReachingLinesDrawOnlyWhatTheAreaShows)
+{
+    // A line from a document may run far past the window at a high zoom.
+    ObjectCanvas canvas;
+    GraphicObjectLine line(0, 0, 150000, 10);
+    line.SetColor(0x00FF00);
+    canvas.zoom.SetMaximumPossibleDestinationArea(RectRegion(0, 0, 200000, 200000));
+    canvas.target.fill(k_Empty);
+    canvas.zoom.SetZoomFactor(16);
+    canvas.zoom.SetSourceLeftTop(0, 0);
+    canvas.zoom.SetDestinationImage(&canvas.target);
+    canvas.zoom.SetDestinationArea(RectRegion(0, 0, 64, 64));
+    canvas.zoom.ZoomDrawObjectLine(&line, 0, 0);
+    // From window (8, 8) toward (2400008, 168): the row stays 8 across.
+    for (int x = 0; x < 64; ++x)
+        EXPECT_EQ(canvas.At(x, 8), x >= 8 ? 0x00FF00u : k_Empty) << x;
+    EXPECT_EQ(canvas.Touched().size(), 56u);
+}
