@@ -13,6 +13,7 @@
 
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
+#include "GraphicObjectMain.h"
 #include "MaskSettings.h"
 #include "MessageServer.h"
 #include "MouseEvent.h"
@@ -85,8 +86,7 @@ void ImageFrame::Construct(int flags, int width, int height)
     m_p_GlobalStorage = new GlobalStorage;
     m_p_GlobalStorage->m_p_ImageFrame = this;
     m_p_GlobalStorage->m_p_MessageServer = new MessageServer();
-    // Slot 8, the vector-object model, joins the view with the object layer.
-    m_p_GlobalStorage->m_p_GraphicObjectMain = nullptr;
+    m_p_GlobalStorage->m_p_GraphicObjectMain = new GraphicObjectMain(m_p_GlobalStorage);
     m_p_GlobalStorage->m_p_MaskSettings = new MaskSettings();
 
     m_b_FixedSize = (flags & 1) != 0;
@@ -184,6 +184,11 @@ ImageFrame::~ImageFrame()
         MaskSettings* m = gs->m_p_MaskSettings;
         gs->m_p_MaskSettings = nullptr;
         delete m;
+    }
+    if (gs->m_p_GraphicObjectMain) {
+        GraphicObjectMain* g = gs->m_p_GraphicObjectMain;
+        gs->m_p_GraphicObjectMain = nullptr;
+        delete g;
     }
     if (gs->m_p_MessageServer) {
         MessageServer* m = gs->m_p_MessageServer;

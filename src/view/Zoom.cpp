@@ -1,12 +1,25 @@
 #include "Zoom.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <QImage>
 
 #include "DrawingArea.h"
+#include "CubicBezierSpline.h"
+#include "GeoLine.h"
 #include "GlobalStorage.h"
+#include "GraphicObjectAttribute.h"
+#include "GraphicObjectEllipse.h"
+#include "GraphicObjectImage.h"
+#include "GraphicObjectLayer.h"
+#include "GraphicObjectLine.h"
+#include "GraphicObjectMain.h"
+#include "GraphicObjectPoint.h"
+#include "GraphicObjectPolygon.h"
+#include "GraphicObjectRectangle.h"
+#include "GraphicObjectSpline.h"
 #include "PixelBuffer.h"
 
 namespace {
@@ -187,16 +200,13 @@ void Zoom::DoZoom()
         else
             DoZoom1ToSmaller();
     }
-    ZoomGraphicObjects();
+    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_GraphicObjectMain
+        && m_p_GlobalStorage->m_p_GraphicObjectMain->IsVisible())
+        ZoomGraphicObjects();
     if (m_b_GridVisible)
         AddGridLines();
 }
 
-void Zoom::ZoomGraphicObjects()
-{
-    // Vector objects are drawn here once views carry their object model
-    // (GlobalStorage slot 8); until then there is nothing to draw.
-}
 
 void Zoom::DoZoom1To1()
 {
@@ -434,6 +444,489 @@ void Zoom::AddGridLines()
             ++by;
             if (by >= h)
                 break;
+        }
+    }
+}
+
+namespace {
+// The point attribute of a kind, or null when the object lacks it.
+const GeoCoordinate* PointAttribute(GraphicObject* object, int type)
+{
+    GraphicObjectAttribute* attribute = object->GetAttribute(type);
+    return attribute ? &attribute->m_gc_Point : nullptr;
+}
+
+// The start and end point of a two-point kind moved by (dx, dy); false when
+// either is missing.
+bool EndPoints(GraphicObject* object, float dx, float dy, float& ax, float& ay, float& bx, float& by)
+{
+    const GeoCoordinate* a = PointAttribute(object, GraphicAttributeTypeStartpoint);
+    const GeoCoordinate* b = PointAttribute(object, GraphicAttributeTypeEndpoint);
+    if (!a || !b)
+        return false;
+    ax = a->GetX() + dx;
+    ay = a->GetY() + dy;
+    bx = b->GetX() + dx;
+    by = b->GetY() + dy;
+    return true;
+}
+}
+
+void Zoom::ZoomGraphicObjects()
+{
+    GraphicObjectMain* main = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_GraphicObjectMain : nullptr;
+    if (TraceActive())
+        *this << "ZoomGraphicObjects()\n";
+    if (!main || !m_p_DestinationImage)
+        return;
+    for (int l = 0; l < main->GetLayerCount(); ++l) {
+        GraphicObjectLayer* layer = main->GetLayer(l);
+        if (TraceActive())
+            *this << "ZoomGraphicObjects() - layer " << l << "\n";
+        if (!layer || !layer->IsVisible())
+            continue;
+        if (TraceActive())
+            *this << "ZoomGraphicObjects() - is visible, objects =" << layer->GetObjectCount() << "\n";
+        for (int i = 0; i < layer->GetObjectCount(); ++i) {
+            GraphicObject* object = layer->GetObject(i);
+            if (MayTouchDestination(object))
+                ZoomDrawSingleObject(object);
+        }
+    }
+}
+
+bool Zoom::MayTouchDestination(GraphicObject* object)
+{
+    // A redraw of a small area skips the objects whose box, with room for
+    // the marker and the centring of magnified ends, lies wholly outside it.
+    // Splines may swing past their points' box, so they are always drawn.
+    if (!object || dynamic_cast<GraphicObjectSpline*>(object))
+        return true;
+    GraphicObjectPoint* point = dynamic_cast<GraphicObjectPoint*>(object);
+    const RectRegion box = point ? GetObjectPointZoomSize(point) : object->GetSize();
+    if (box.IsEmpty())
+        return true;
+    float x0 = std::floor(box.GetStartXFloat()) - 1.0f, y0 = std::floor(box.GetStartYFloat()) - 1.0f;
+    float x1 = std::ceil(box.GetEndXFloat()) + 2.0f, y1 = std::ceil(box.GetEndYFloat()) + 2.0f;
+    ToWindow(x0, y0);
+    ToWindow(x1, y1);
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return true;
+    const float m = float(m_i_PointMarkerSize + std::abs(m_i_ZoomFactor) + 1);
+    int sx, sy, ex, ey;
+    m_r_DestinationArea.GetXYXY(sx, sy, ex, ey);
+    return !(x1 + m < float(sx) || x0 - m > float(ex) || y1 + m < float(sy) || y0 - m > float(ey));
+}
+
+void Zoom::ZoomDrawSingleObject(GraphicObject* object)
+{
+    if (TraceActive())
+        *this << "ZoomDrawSingleObject()\n";
+    if (!object) {
+        if (TraceActive())
+            *this << "NULL Object\n";
+        return;
+    }
+    if (!object->IsVisible()) {
+        if (TraceActive())
+            *this << "Invisible Object\n";
+        return;
+    }
+    // The kind decides, not the stored type number: a document may claim any.
+    if (dynamic_cast<GraphicObjectPoint*>(object))
+        ZoomDrawObjectPoint(object, 0, 0);
+    else if (dynamic_cast<GraphicObjectLine*>(object))
+        ZoomDrawObjectLine(object, 0, 0);
+    else if (dynamic_cast<GraphicObjectRectangle*>(object))
+        ZoomDrawObjectRectangle(object, 0, 0);
+    else if (dynamic_cast<GraphicObjectEllipse*>(object))
+        ZoomDrawObjectEllipse(object, 0, 0);
+    else if (dynamic_cast<GraphicObjectImage*>(object))
+        ZoomDrawObjectImage(object, 0, 0);
+    else if (dynamic_cast<GraphicObjectPolygon*>(object))
+        ZoomDrawObjectPolygon(object, 0, 0);
+    else if (dynamic_cast<GraphicObjectSpline*>(object))
+        ZoomDrawObjectSpline(object, 0, 0);
+    else if (TraceActive())
+        *this << "Unknown Object\n";
+    if (object->IsSelected()) {
+        GraphicObjectMain* main = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_GraphicObjectMain : nullptr;
+        ZoomDrawObjectBorder(object->GetSize(), main ? main->GetWorkColor() : 0xEEEEEE);
+    }
+}
+
+void Zoom::TestAndSet(int x, int y, Pixel color)
+{
+    if (!m_p_DestinationImage || !m_r_DestinationArea.PointInRegion(x, y))
+        return;
+    if (x < 0 || y < 0 || x >= m_p_DestinationImage->width() || y >= m_p_DestinationImage->height())
+        return;
+    reinterpret_cast<QRgb*>(m_p_DestinationImage->scanLine(y))[x] = 0xFF000000u | color;
+}
+
+void Zoom::CenterCoordinate(int& x, int& y) const
+{
+    if (m_i_ZoomFactor >= 3) {
+        x += m_i_ZoomFactor / 2;
+        y += m_i_ZoomFactor / 2;
+    }
+}
+
+void Zoom::CenterCoordinate(float& x, float& y) const
+{
+    if (m_i_ZoomFactor >= 3) {
+        x += float(m_i_ZoomFactor / 2);
+        y += float(m_i_ZoomFactor / 2);
+    }
+}
+
+void Zoom::ToWindow(float& x, float& y) const
+{
+    x -= float(m_i_SourceLeft);
+    y -= float(m_i_SourceTop);
+    if (m_i_ZoomFactor >= 1) {
+        x *= float(m_i_ZoomFactor);
+        y *= float(m_i_ZoomFactor);
+    } else {
+        x /= float(-m_i_ZoomFactor);
+        y /= float(-m_i_ZoomFactor);
+    }
+}
+
+RectRegion Zoom::GetObjectPointZoomSize(GraphicObjectPoint* point)
+{
+    RectRegion r;
+    if (!point)
+        return r;
+    r = point->GetSize();
+    const int e = m_i_ZoomFactor >= 1 ? m_i_PointMarkerSize / m_i_ZoomFactor + 1
+                                      : m_i_PointMarkerSize * -m_i_ZoomFactor;
+    r.Extend(e, e, e, e);
+    return r;
+}
+
+void Zoom::RasterizeLine(int x1, int y1, int x2, int y2, Pixel color)
+{
+    // Walk the major axis (a) from its lower end, stepping the minor axis (b)
+    // by the error term; a 45 degree line counts as shallow.
+    const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+    int a1 = steep ? y1 : x1, b1 = steep ? x1 : y1;
+    int a2 = steep ? y2 : x2, b2 = steep ? x2 : y2;
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    const int da = a2 - a1;
+    const int db = std::abs(b2 - b1);
+    const int step = b2 > b1 ? 1 : (b2 < b1 ? -1 : 0);
+    // Only the stretch of the major axis inside the area is walked: the
+    // minor offset and the error term at its first pixel follow from the
+    // count of steps before it, so the pixels are those of the whole walk.
+    int sx, sy, ex, ey;
+    if (!ClippedDestination(sx, sy, ex, ey))
+        return;
+    const int from = std::max(a1, steep ? sy : sx);
+    const int to = std::min(a2, steep ? ey : ex);
+    if (from > to)
+        return;
+    const long long k = (long long)from - a1;
+    const long long over = k * db - da / 2;
+    const long long taken = (over > 0 && da > 0) ? (over + da - 1) / da : 0;
+    long long error = da / 2 - k * db + taken * da;
+    long long b = b1 + step * taken;
+    for (int a = from; a <= to; ++a) {
+        if (steep)
+            TestAndSet(int(b), a, color);
+        else
+            TestAndSet(a, int(b), color);
+        error -= db;
+        if (error < 0) {
+            error += da;
+            b += step;
+        }
+    }
+}
+
+namespace {
+// Truncation toward zero that stays defined for coordinates no window has.
+int WindowInt(float v)
+{
+    if (!(v > -1.0e8f))
+        return -100000000;
+    if (!(v < 1.0e8f))
+        return 100000000;
+    return int(v);
+}
+}
+
+void Zoom::ZoomDrawObjectLineSub(GeoLine line, Pixel color)
+{
+    if (!LineTouches(line, m_r_MaximumPossibleArea))
+        return;
+    float x1, y1, x2, y2;
+    line.Get(x1, y1, x2, y2);
+    ToWindow(x1, y1);
+    ToWindow(x2, y2);
+    CenterCoordinate(x1, y1);
+    CenterCoordinate(x2, y2);
+    RasterizeLine(WindowInt(x1), WindowInt(y1), WindowInt(x2), WindowInt(y2), color);
+}
+
+bool Zoom::LineTouches(const GeoLine& line, const RectRegion& area)
+{
+    if (TraceActive())
+        *this << "ZoomDrawObjectLineSub()\n";
+    GeoLine clipped;
+    if (line.ClipInRectRegion(area, clipped))
+        return true;
+    if (TraceActive())
+        *this << "Line is not in Clipping Region\n";
+    return false;
+}
+
+void Zoom::ZoomDrawObjectLineSubZoomed(GeoLine line, Pixel color)
+{
+    // Ends are truncated below, so a line up to one pixel outside the area
+    // can still set pixels in it: test against the area grown by one.
+    RectRegion reach = m_r_DestinationArea;
+    reach.Extend(1, 1, 1, 1);
+    if (!LineTouches(line, reach))
+        return;
+    float x1, y1, x2, y2;
+    line.Get(x1, y1, x2, y2);
+    RasterizeLine(WindowInt(x1), WindowInt(y1), WindowInt(x2), WindowInt(y2), color);
+}
+
+void Zoom::ZoomDrawObjectLine(GraphicObject* object, float dx, float dy)
+{
+    if (TraceActive())
+        *this << "ZoomDrawObjectLine()\n";
+    float ax, ay, bx, by;
+    if (EndPoints(object, dx, dy, ax, ay, bx, by))
+        ZoomDrawObjectLineSub(GeoLine(ax, ay, bx, by), object->GetColor());
+}
+
+void Zoom::DrawRectangleOutline(float ax, float ay, float bx, float by, Pixel color)
+{
+    ZoomDrawObjectLineSub(GeoLine(ax, ay, ax, by), color);
+    ZoomDrawObjectLineSub(GeoLine(ax, ay, bx, ay), color);
+    ZoomDrawObjectLineSub(GeoLine(ax, by, bx, by), color);
+    ZoomDrawObjectLineSub(GeoLine(bx, ay, bx, by), color);
+}
+
+void Zoom::ZoomDrawObjectRectangle(GraphicObject* object, float dx, float dy)
+{
+    if (TraceActive())
+        *this << "ZoomDrawObjectRectangle()\n";
+    float ax, ay, bx, by;
+    if (EndPoints(object, dx, dy, ax, ay, bx, by))
+        DrawRectangleOutline(ax, ay, bx, by, object->GetColor());
+}
+
+void Zoom::ZoomDrawObjectBorder(RectRegion r, Pixel color)
+{
+    if (TraceActive())
+        *this << "ZoomDrawObjectBorder\n";
+    if (r.IsEmpty())
+        return;
+    const float sx = r.GetStartXFloat(), sy = r.GetStartYFloat();
+    const float ex = r.GetEndXFloat(), ey = r.GetEndYFloat();
+    ZoomDrawObjectLineSub(GeoLine(sx, sy, sx, ey), color);
+    ZoomDrawObjectLineSub(GeoLine(sx, sy, ex, sy), color);
+    ZoomDrawObjectLineSub(GeoLine(ex, sy, ex, ey), color);
+    ZoomDrawObjectLineSub(GeoLine(sx, ey, ex, ey), color);
+}
+
+void Zoom::ZoomDrawObjectPolygon(GraphicObject* object, float dx, float dy)
+{
+    if (TraceActive())
+        *this << "ZoomDrawObjectPolygon()\n";
+    GraphicObjectMultipoint* multi = dynamic_cast<GraphicObjectMultipoint*>(object);
+    GeoCoordinateList* points = multi ? multi->GetCoordinateList() : nullptr;
+    if (!points || points->GetCount() == 0)
+        return;
+    const int n = points->GetCount();
+    const Pixel color = object->GetColor();
+    auto side = [&](int i, int j) {
+        const GeoCoordinate p = points->Get(i);
+        const GeoCoordinate q = points->Get(j);
+        ZoomDrawObjectLineSub(GeoLine(p.GetX() + dx, p.GetY() + dy, q.GetX() + dx, q.GetY() + dy), color);
+    };
+    if (multi->IsClosedFigure())
+        side(n - 1, 0);
+    for (int i = 0; i + 1 < n; ++i)
+        side(i, i + 1);
+}
+
+void Zoom::ZoomDrawObjectSplineSub(Pixel color, GeoCoordinateList* controls, int segment)
+{
+    const int c = controls->GetCount();
+    GeoCoordinate four[4];
+    for (int k = 0; k < 4; ++k) {
+        int index = 3 * segment + k;
+        if (index >= c)
+            index -= c;
+        four[k] = controls->Get(index);
+    }
+    CubicBezierSpline spline;
+    spline.StartCalculationSplinePoints(four, false);
+    GeoCoordinateList* flat = spline.GetResultList();
+    if (flat->GetCount() <= 1)
+        return;
+    for (int i = 0; i + 1 < flat->GetCount(); ++i)
+        ZoomDrawObjectLineSub(GeoLine(flat->Get(i), flat->Get(i + 1)), color);
+}
+
+void Zoom::ZoomDrawObjectSpline(GraphicObject* object, float dx, float dy)
+{
+    if (TraceActive())
+        *this << "ZoomDrawObjectSpline()\n";
+    GraphicObjectMultipoint* multi = dynamic_cast<GraphicObjectMultipoint*>(object);
+    GeoCoordinateList* points = multi ? multi->GetCoordinateList() : nullptr;
+    // Interpolating no points yields a stray dot at the origin: draw nothing.
+    if (!points || points->GetCount() == 0)
+        return;
+    CubicBezierSpline spline;
+    GeoCoordinateList* controls = spline.CalculateInterpolationList(points, dx, dy, !multi->IsClosedFigure());
+    if (!controls)
+        return;
+    const int c = controls->GetCount();
+    for (int k = 0; k < c / 3; ++k)
+        ZoomDrawObjectSplineSub(object->GetColor(), controls, k);
+    delete controls;
+}
+
+void Zoom::ZoomDrawObjectEllipse(GraphicObject* object, float dx, float dy)
+{
+    if (TraceActive())
+        *this << "ZoomDrawObjectEllipse()\n";
+    float ax, ay, bx, by;
+    if (!EndPoints(object, dx, dy, ax, ay, bx, by))
+        return;
+    ToWindow(ax, ay);
+    ToWindow(bx, by);
+    const float cx = (ax + bx) * 0.5f;
+    const float cy = (ay + by) * 0.5f;
+    const float rx = std::fabs(cx - ax);
+    const float ry = std::fabs(cy - ay);
+    if (ry == 0.0f || !std::isfinite(rx) || !std::isfinite(ry))
+        return;
+    const float k = rx * rx / (ry * ry);
+    const Pixel color = object->GetColor();
+    float previous = 0.0f;
+    if (WindowInt(rx + 0.5f) > 0) {
+        const float t = std::trunc(rx);
+        ZoomDrawObjectLineSubZoomed(GeoLine(cx - t, cy, cx - t, cy), color);
+        ZoomDrawObjectLineSubZoomed(GeoLine(cx + t, cy, cx + t, cy), color);
+        previous = rx;
+    }
+    const int rows = WindowInt(ry);
+    for (int y = 1; y <= rows; ++y) {
+        const float fy = float(y);
+        const float w = y == rows ? 0.0f : std::sqrt(k * (ry * ry - fy * fy));
+        const float t = std::trunc(w);
+        ZoomDrawObjectLineSubZoomed(GeoLine(cx - t, cy + fy, cx - previous, cy + fy), color);
+        ZoomDrawObjectLineSubZoomed(GeoLine(cx + t, cy + fy, cx + previous, cy + fy), color);
+        ZoomDrawObjectLineSubZoomed(GeoLine(cx - t, cy - fy, cx - previous, cy - fy), color);
+        ZoomDrawObjectLineSubZoomed(GeoLine(cx + previous, cy - fy, cx + t, cy - fy), color);
+        previous = w;
+    }
+}
+
+void Zoom::ZoomDrawObjectPoint(GraphicObject* object, float dx, float dy)
+{
+    if (TraceActive())
+        *this << "ZoomDrawObjectPoint()\n";
+    const GeoCoordinate* p = PointAttribute(object, GraphicAttributeTypeStartpoint);
+    if (!p)
+        return;
+    const GeoCoordinate at(p->GetX() + dx, p->GetY() + dy);
+    if (!m_r_MaximumPossibleArea.PointInRegion(at))
+        return;
+    int x = int(at.GetX()) - m_i_SourceLeft;
+    int y = int(at.GetY()) - m_i_SourceTop;
+    if (x < 0 || y < 0)
+        return;
+    if (m_i_ZoomFactor >= 1) {
+        x *= m_i_ZoomFactor;
+        y *= m_i_ZoomFactor;
+    } else {
+        x /= -m_i_ZoomFactor;
+        y /= -m_i_ZoomFactor;
+    }
+    CenterCoordinate(x, y);
+    const Pixel color = object->GetColor();
+    const Pixel contrast = PixelRed(color) + PixelGreen(color) + PixelBlue(color) > 384 ? 0x000000 : 0xFFFFFF;
+    const int m = m_i_PointMarkerSize;
+    for (int i = -m; i <= m; ++i) {
+        TestAndSet(x + i, y + i, color);
+        TestAndSet(x + i, y - i, color);
+    }
+    TestAndSet(x + 1, y, color);
+    TestAndSet(x - 1, y, color);
+    TestAndSet(x, y + 1, color);
+    TestAndSet(x, y - 1, color);
+    for (int i = 1; i <= m - 1; ++i) {
+        TestAndSet(x + i + 1, y + i, contrast);
+        TestAndSet(x + i + 1, y - i, contrast);
+        TestAndSet(x - i - 1, y + i, contrast);
+        TestAndSet(x - i - 1, y - i, contrast);
+        TestAndSet(x + i, y + i + 1, contrast);
+        TestAndSet(x - i, y + i + 1, contrast);
+        TestAndSet(x + i, y - i - 1, contrast);
+        TestAndSet(x - i, y - i - 1, contrast);
+    }
+}
+
+void Zoom::ZoomDrawObjectImage(GraphicObject* object, float dx, float dy)
+{
+    if (TraceActive())
+        *this << "ZoomDrawObjectImage()\n";
+    float ax, ay, bx, by;
+    if (!EndPoints(object, dx, dy, ax, ay, bx, by))
+        return;
+    DrawRectangleOutline(ax, ay, bx, by, object->GetColor());
+    GraphicObjectAttribute* attribute = object->GetAttribute(GraphicAttributeTypeImage);
+    PixelBuffer* image = attribute ? attribute->m_p_Image : nullptr;
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return;
+    const float spanX = bx - ax + 1.0f;
+    const float spanY = by - ay + 1.0f;
+    // A box from a document may be inverted or degenerate: no scale exists.
+    if (!(spanX > 0.0f) || !(spanY > 0.0f) || !std::isfinite(spanX) || !std::isfinite(spanY))
+        return;
+    const float sx = float(image->GetWidth()) / spanX;
+    const float sy = float(image->GetHeight()) / spanY;
+    ToWindow(ax, ay);
+    ToWindow(bx, by);
+    const int wx0 = WindowInt(ax), wy0 = WindowInt(ay);
+    const int wx1 = WindowInt(bx), wy1 = WindowInt(by);
+    // Only the part inside the destination area can change.
+    int cx0, cy0, cx1, cy1;
+    if (!ClippedDestination(cx0, cy0, cx1, cy1))
+        return;
+    cx0 = std::max(cx0, wx0);
+    cy0 = std::max(cy0, wy0);
+    cx1 = std::min(cx1, wx1);
+    cy1 = std::min(cy1, wy1);
+    const int f = m_i_ZoomFactor;
+    const int maxX = image->GetWidth() - 1;
+    const int maxY = image->GetHeight() - 1;
+    for (int wy = cy0; wy <= cy1; ++wy) {
+        const int j = wy - wy0;
+        const int v = f >= 1 ? j / f : j * -f;
+        const int py = std::clamp(WindowInt(float(v) * sy), 0, maxY);
+        QRgb* row = reinterpret_cast<QRgb*>(m_p_DestinationImage->scanLine(wy));
+        for (int wx = cx0; wx <= cx1; ++wx) {
+            const int i = wx - wx0;
+            const int u = f >= 1 ? i / f : i * -f;
+            const int px = std::clamp(WindowInt(float(u) * sx), 0, maxX);
+            if (!image->IsSelected(px, py))
+                continue;
+            Pixel c = image->Get(px, py) & 0xFFFFFF;
+            if (m_b_ObjectImagesTransparent)
+                c = MergeColors(row[wx] & 0xFFFFFF, c);
+            row[wx] = 0xFF000000u | c;
         }
     }
 }

@@ -5,7 +5,11 @@
 #include "RectRegion.h"
 #include "Tracer.h"
 
+class GeoCoordinateList;
+class GeoLine;
 class GlobalStorage;
+class GraphicObject;
+class GraphicObjectPoint;
 class PixelBuffer;
 class QImage;
 
@@ -50,6 +54,27 @@ public:
 
     void DrawObjectImagesTransparent(bool on) { m_b_ObjectImagesTransparent = on; }
 
+    // The image area covered by a point object's marker at the current zoom.
+    RectRegion GetObjectPointZoomSize(GraphicObjectPoint* point);
+
+    // Vector objects, drawn into the off-screen image inside the destination
+    // area only; (dx, dy) shifts the object's points in image pixels.
+    void ZoomDrawSingleObject(GraphicObject* object);
+    void ZoomDrawObjectPoint(GraphicObject* object, float dx, float dy);
+    void ZoomDrawObjectLine(GraphicObject* object, float dx, float dy);
+    void ZoomDrawObjectRectangle(GraphicObject* object, float dx, float dy);
+    void ZoomDrawObjectEllipse(GraphicObject* object, float dx, float dy);
+    void ZoomDrawObjectPolygon(GraphicObject* object, float dx, float dy);
+    void ZoomDrawObjectSpline(GraphicObject* object, float dx, float dy);
+    void ZoomDrawObjectImage(GraphicObject* object, float dx, float dy);
+    void ZoomDrawObjectBorder(RectRegion region, Pixel color);
+    void ZoomDrawObjectLineSub(GeoLine line, Pixel color);
+    void ZoomDrawObjectLineSubZoomed(GeoLine line, Pixel color);
+    void ZoomDrawObjectSplineSub(Pixel color, GeoCoordinateList* controls, int segment);
+    void TestAndSet(int x, int y, Pixel color);
+    void CenterCoordinate(int& x, int& y) const;
+    void CenterCoordinate(float& x, float& y) const;
+
     int GetZoomFactor() const { return m_i_ZoomFactor; }
     int GetSourceLeft() const { return m_i_SourceLeft; }
     int GetSourceTop() const { return m_i_SourceTop; }
@@ -69,6 +94,13 @@ private:
     void DoZoom1ToLargerLoop(bool treat);
     void DoZoom1ToSmallerLoop(bool treat);
     void ZoomGraphicObjects();
+    bool MayTouchDestination(GraphicObject* object);
+    // Image to window coordinates, in floats, without centring.
+    void ToWindow(float& x, float& y) const;
+    // Traces the line routine; false when no part of the line is in the area.
+    bool LineTouches(const GeoLine& line, const RectRegion& area);
+    void RasterizeLine(int x1, int y1, int x2, int y2, Pixel color);
+    void DrawRectangleOutline(float ax, float ay, float bx, float by, Pixel color);
     void AddGridLines();
     void TraceArea(const char* title, int sx, int sy, int ex, int ey);
     void TraceDestinationArea(const char* title);
