@@ -93,25 +93,20 @@ TEST(QULabelSliderTest, SetValueIsSilentAndClampsToTheRange)
         EXPECT_EQ(slider.GetEdit()->text(), c.field) << c.value;
     }
 
+    // A text in place of the number, in either kind of value field.
     QULabelSlider label(nullptr, 1, 0, 255, 3, "", 0);
-    QSignalSpy spy(&label, &QULabelSlider::valueChanged);
+    QULabelSlider edit(nullptr, 3, 0, 255, 3, "", 0);
+    QSignalSpy labelSpy(&label, &QULabelSlider::valueChanged);
+    QSignalSpy editSpy(&edit, &QULabelSlider::valueChanged);
     label.SetValue(1000, "");
     EXPECT_EQ(label.GetValueLabel()->text(), "  255");
     label.SetValue(8, "auto");
     EXPECT_EQ(label.GetValueLabel()->text(), "auto");
     EXPECT_EQ(label.GetValue(), 8);
-    EXPECT_EQ(spy.count(), 0);
-}
-
-TEST(QULabelSliderTest, SetLabelShowsTextWithoutSignal)
-{
-    FontWidth();
-    QULabelSlider slider(nullptr, 3, 0, 255, 3, "", 0);
-    QSignalSpy spy(&slider, &QULabelSlider::valueChanged);
-    slider.SetLabel("n/a");
-    EXPECT_EQ(slider.GetEdit()->text(), "n/a");
-    EXPECT_EQ(slider.GetValue(), 3);
-    EXPECT_EQ(spy.count(), 0);
+    edit.SetLabel("n/a");
+    EXPECT_EQ(edit.GetEdit()->text(), "n/a");
+    EXPECT_EQ(edit.GetValue(), 3);
+    EXPECT_EQ(labelSpy.count() + editSpy.count(), 0);
 }
 
 TEST(QULabelSliderTest, SliderStepsEmitOncePerPositionAndUpdateTheField)
