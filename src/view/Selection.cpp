@@ -115,6 +115,14 @@ void Selection::ActivateShortTimeSelection(int type, QString name, Callback cb)
     m_i_ShortTimeActive = 1;
 }
 
+void Selection::WithdrawShortTimeSelection(Callback cb)
+{
+    if (m_cb_ShortTime.IsEmpty() || !(m_cb_ShortTime == cb))
+        return;
+    m_cb_ShortTime.Clear();
+    m_i_ShortTimeActive = 0;
+}
+
 void Selection::CleanUpShortTimeSelection()
 {
     if (!m_cb_ShortTime.IsEmpty()) {

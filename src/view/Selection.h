@@ -32,6 +32,9 @@ public:
     void DeactivateSelection();
     void DeactivateSelection(int type, QString name, Callback cb);
     void ActivateShortTimeSelection(int type, QString name, Callback cb);
+    // Drops a short-time selection armed with this callback without calling
+    // it, for an owner that goes away before the gesture comes.
+    void WithdrawShortTimeSelection(Callback cb);
 
     void GetSelectionPoint(int& x, int& y) const;
     void GetSelectionLine(int& x1, int& y1, int& x2, int& y2) const;

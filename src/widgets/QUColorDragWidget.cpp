@@ -41,6 +41,14 @@ QUColorDragWidget::QUColorDragWidget(QWidget* parent, unsigned int flags, Global
     m_DragAndDrop.SetAcceptType(DragAndDropColor);
 }
 
+QUColorDragWidget::~QUColorDragWidget()
+{
+    // A pick still waiting for its click would call back into this swatch;
+    // the view is asked only while it still exists.
+    if (m_p_PipetteView && m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection)
+        m_p_GlobalStorage->m_p_Selection->WithdrawShortTimeSelection(Callback(SelectionEventArrivedCB, this));
+}
+
 void QUColorDragWidget::SetColor(Pixel color)
 {
     m_px_Color = color;
@@ -118,6 +126,7 @@ void QUColorDragWidget::StartPipette()
         return;
     if (m_p_GlobalStorage->m_p_ImageFrame)
         m_p_GlobalStorage->m_p_ImageFrame->SetCursor(1);
+    m_p_PipetteView = m_p_GlobalStorage->m_p_ImageFrame;
     m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(1, tr("Select a color"),
                                                                  Callback(SelectionEventArrivedCB, this));
 }
@@ -130,6 +139,7 @@ void* QUColorDragWidget::SelectionEventArrivedCB(void* data, void* argument)
 void* QUColorDragWidget::SelectionEventArrived(void* argument)
 {
     const auto* info = static_cast<SelectionCallbackData*>(argument);
+    m_p_PipetteView = nullptr;
     if (!info || !m_p_GlobalStorage)
         return nullptr;
     if (info->m_i_Reason == 2) {

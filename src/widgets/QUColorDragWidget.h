@@ -1,6 +1,7 @@
 #ifndef TESSEL_QUCOLORDRAGWIDGET_H
 #define TESSEL_QUCOLORDRAGWIDGET_H
 
+#include <QPointer>
 #include <QWidget>
 
 #include "DragAndDrop.h"
@@ -23,6 +24,7 @@ public:
     // the plain widget it is shown as.
     QUColorDragWidget(QWidget* parent, unsigned int flags, GlobalStorage* storage, int width, int height,
                       QWidget* selectBox);
+    ~QUColorDragWidget();
 
     void SetColor(Pixel color);
     Pixel GetColor() const { return m_px_Color; }
@@ -53,6 +55,8 @@ private:
     Pixel m_px_Color = 0;
     unsigned int m_ui_Flags;
     GlobalStorage* m_p_GlobalStorage;
+    // The view a pick is armed on, while it waits for its click.
+    QPointer<QWidget> m_p_PipetteView;
     QWidget* m_p_ColorSelectBox;
     DragAndDrop m_DragAndDrop;
     Pixel m_a_History[HistorySize] = {};

@@ -291,4 +291,11 @@ TEST_F(QUColorDragWidgetTest, PipettePicksTheClickedPixelOnce)
     EXPECT_EQ(swatch.GetColor(), 0u);
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(unchanged.count(), 0);
+
+    // A swatch deleted while its pick waits leaves nothing armed behind.
+    auto* gone = new QUColorDragWidget(nullptr, 1, storage, 0, 0, nullptr);
+    Click(gone, QPoint(5, 5), Qt::MiddleButton);
+    delete gone;
+    Click(area, QPoint(10, 12), Qt::LeftButton);
+    EXPECT_EQ(swatch.GetColor(), 0u);
 }
