@@ -160,7 +160,8 @@ TEST(IconLibraryBuiltIn, EveryIconLoadsAsThirtyTwoBitBufferWithUsedPixelMaskOnly
 TEST(IconLibraryBuiltIn, TableCarriesThePicturesOfTheIconFiles)
 {
     // The build turns data/icons into the table; it must not alter a pixel.
-    QDir icons(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath("../../data/icons"));
+    // CTest names the source tree: __FILE__ can be relative to the build directory.
+    QDir icons(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR")) + "/data/icons");
     IconLibrary library(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     for (const NamedSize& icon : BuiltInIcons) {
         SCOPED_TRACE(icon.name);
