@@ -124,11 +124,13 @@ void QUColorDragWidget::StartPipette()
 {
     if (!(m_ui_Flags & 1) || !m_p_GlobalStorage || !m_p_GlobalStorage->m_p_Selection)
         return;
-    if (m_p_GlobalStorage->m_p_ImageFrame)
-        m_p_GlobalStorage->m_p_ImageFrame->SetCursor(1);
-    m_p_PipetteView = m_p_GlobalStorage->m_p_ImageFrame;
+    // Armed first: arming tells the previous holder of a pick that it lost
+    // it, and that holder (perhaps this swatch) puts the arrow cursor back.
     m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(1, tr("Select a color"),
                                                                  Callback(SelectionEventArrivedCB, this));
+    m_p_PipetteView = m_p_GlobalStorage->m_p_ImageFrame;
+    if (m_p_GlobalStorage->m_p_ImageFrame)
+        m_p_GlobalStorage->m_p_ImageFrame->SetCursor(1);
 }
 
 void* QUColorDragWidget::SelectionEventArrivedCB(void* data, void* argument)
