@@ -20,6 +20,7 @@
 #include "IconLibrary.h"
 #include "IconLibraryMemoryData.h"
 #include "MainFrame.h"
+#include "PictureEditor.h"
 #include "QtUtility.h"
 #include "SettingsBox.h"
 
@@ -31,6 +32,8 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     m_p_Storage->m_p_ApplicationFrame = this;
     m_p_Storage->m_p_Application = application;
     g_Application = m_p_Storage;
+    // The image swatches open their "Edit" windows as main windows.
+    PictureEditor::Install();
 
     LoadBaseData();
     LoadTranslator();
@@ -54,6 +57,7 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
 
 ApplicationFrame::~ApplicationFrame()
 {
+    PictureEditor::Uninstall();
     delete m_p_AutosaveInfoDialog;
     delete m_p_AutosaveBox;
     delete m_p_SettingsBox;
