@@ -298,4 +298,14 @@ TEST_F(QUColorDragWidgetTest, PipettePicksTheClickedPixelOnce)
     delete gone;
     Click(area, QPoint(10, 12), Qt::LeftButton);
     EXPECT_EQ(swatch.GetColor(), 0u);
+
+    // Armed twice, the pick keeps its cursor, and deleting the swatch still
+    // withdraws it.
+    auto* twice = new QUColorDragWidget(nullptr, 1, storage, 0, 0, nullptr);
+    Click(twice, QPoint(5, 5), Qt::MiddleButton);
+    Click(twice, QPoint(5, 5), Qt::MiddleButton);
+    EXPECT_EQ(area->cursor().shape(), Qt::BitmapCursor);
+    delete twice;
+    Click(area, QPoint(10, 12), Qt::LeftButton);
+    EXPECT_EQ(swatch.GetColor(), 0u);
 }
