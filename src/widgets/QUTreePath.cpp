@@ -14,6 +14,8 @@ QUTreePath::QUTreePath(QWidget* parent)
     // Siblings are listed alphabetically, not in the order they were added.
     setSortingEnabled(true);
     sortByColumn(0, Qt::AscendingOrder);
+    // Sorted, but the empty title shows no sort arrow.
+    header()->setSortIndicatorShown(false);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &QUTreePath::SelectionChanged);
 }
 

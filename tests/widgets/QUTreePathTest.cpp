@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -90,6 +91,7 @@ TEST(QUTreePathTest, ViewSortsSiblingsAndOnlyLeavesCanBeSelected)
     QUTreePath tree(nullptr);
     EXPECT_EQ(tree.columnCount(), 1);
     EXPECT_TRUE(tree.headerItem()->text(0).isEmpty());
+    EXPECT_FALSE(tree.header()->isSortIndicatorShown());
     for (const char* path : {"Edge/Kirsch/max", "Edge/sobel_x", "max", "/abs", "Edge/", "Blur/gauss", "Edge/Kirsch/min",
                              "Edge/Kirsch/abs", "max", "max/x"})
         tree.AddPath(path);
