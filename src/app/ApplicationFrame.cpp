@@ -17,12 +17,24 @@
 #include "AutosaveBox.h"
 #include "AutosaveInfoDialog.h"
 #include "BaseData.h"
+#include "Filter.h"
+#include "GlobalStorage.h"
 #include "IconLibrary.h"
 #include "IconLibraryMemoryData.h"
 #include "MainFrame.h"
 #include "PictureEditor.h"
 #include "QtUtility.h"
 #include "SettingsBox.h"
+#include "Undo.h"
+
+namespace {
+// The neighbourhood filters read a view's unfiltered image from its undo
+// history when that still holds the same pixels.
+PixelBuffer* UndoPictureOf(GlobalStorage* storage)
+{
+    return storage && storage->m_p_Undo ? storage->m_p_Undo->GetActualPicture() : nullptr;
+}
+} // namespace
 
 ApplicationFrame::ApplicationFrame(QApplication* application)
 {
@@ -34,6 +46,7 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     g_Application = m_p_Storage;
     // The image swatches open their "Edit" windows as main windows.
     PictureEditor::Install();
+    Filter::SetActualPictureSource(UndoPictureOf);
 
     LoadBaseData();
     LoadTranslator();
@@ -58,6 +71,7 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
 ApplicationFrame::~ApplicationFrame()
 {
     PictureEditor::Uninstall();
+    Filter::SetActualPictureSource(nullptr);
     delete m_p_AutosaveInfoDialog;
     delete m_p_AutosaveBox;
     delete m_p_SettingsBox;
