@@ -16,6 +16,16 @@ int Red(Pixel p) { return int(p >> 16 & 0xFF); }
 int Green(Pixel p) { return int(p >> 8 & 0xFF); }
 int Blue(Pixel p) { return int(p & 0xFF); }
 Pixel Rgb(int r, int g, int b) { return Pixel(r) << 16 | Pixel(g) << 8 | Pixel(b); }
+
+// In 64 bits: a window may be as wide as the image.
+void ChannelSums(const std::vector<Pixel>& pixels, long long& r, long long& g, long long& b)
+{
+    for (Pixel p : pixels) {
+        r += Red(p);
+        g += Green(p);
+        b += Blue(p);
+    }
+}
 } // namespace
 
 void Filter::SetActualPictureSource(ActualPictureSource source)
@@ -129,12 +139,8 @@ void Filter::DoFilterMiddle()
         const int n = int(taking.size());
         if (n == 0)
             return false;
-        long long r = 0, g = 0, b = 0; // a window as wide as the image is allowed
-        for (Pixel p : taking) {
-            r += Red(p);
-            g += Green(p);
-            b += Blue(p);
-        }
+        long long r = 0, g = 0, b = 0;
+        ChannelSums(taking, r, g, b);
         result = Rgb(int(r / n), int(g / n), int(b / n));
         return true;
     });
@@ -146,12 +152,8 @@ void Filter::DoFilterSharp()
         const int n = int(taking.size());
         if (n == 0)
             return false;
-        long long r = 0, g = 0, b = 0; // a window as wide as the image is allowed
-        for (Pixel p : taking) {
-            r += Red(p);
-            g += Green(p);
-            b += Blue(p);
-        }
+        long long r = 0, g = 0, b = 0;
+        ChannelSums(taking, r, g, b);
         // (2 c n - S) / n, truncated toward zero: not 2 c minus the
         // truncated mean.
         auto channel = [n](int c, long long sum) { return int(std::clamp((2LL * c * n - sum) / n, 0LL, 255LL)); };

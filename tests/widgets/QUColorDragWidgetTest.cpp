@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "DragAndDrop.h"
+#include "DropEvents.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
@@ -26,18 +27,6 @@ QByteArray WithZero(const char* text)
     QByteArray bytes(text);
     bytes.append('\0');
     return bytes;
-}
-
-// Offers the mime data to the widget as a drag enter and then a drop;
-// reports whether each was accepted.
-std::pair<bool, bool> DragOnto(QWidget* target, QMimeData* data)
-{
-    QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(2, 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    delete data;
-    return {enter.isAccepted(), drop.isAccepted()};
 }
 
 QMimeData* Tessel(const QByteArray& payload)

@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "DragAndDrop.h"
+#include "DropEvents.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
 #include "QUColorOrPattern.h"
@@ -48,19 +49,10 @@ std::string Checked(QUColorOrPattern& chooser)
     return boxes;
 }
 
-void Drop(QWidget* target, QMimeData* data)
-{
-    QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(2, 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    delete data;
-}
-
 void DropImage(QWidget* target, PixelBuffer* image)
 {
     const unsigned long id = DragAndDrop::RegisterDragImage(image);
-    Drop(target, QUImageDragLabel::MakeDragData(id));
+    DragOnto(target, QUImageDragLabel::MakeDragData(id));
     DragAndDrop::WithdrawDragImage();
 }
 
@@ -173,7 +165,7 @@ TEST_F(QUColorOrPatternTest, SwatchesChangeColourAndPatternButNotTheMode)
     QUColorOrPattern chooser(nullptr, nullptr, nullptr);
     Signals seen(&chooser);
 
-    Drop(chooser.GetColorSwatch(), QUColorDragWidget::MakeDragData(0x204060));
+    DragOnto(chooser.GetColorSwatch(), QUColorDragWidget::MakeDragData(0x204060));
     EXPECT_EQ(chooser.GetColor(), 0x204060u);
     EXPECT_EQ(seen.m_l_Order, QStringList{"color"});
     EXPECT_EQ(seen.m_px_LastColor, 0x204060u);

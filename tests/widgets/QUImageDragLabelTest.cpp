@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DragAndDrop.h"
+#include "DropEvents.h"
 #include "DrawingArea.h"
 #include "FileDialogService.h"
 #include "FileLoader.h"
@@ -57,17 +58,6 @@ struct Received
     std::vector<PixelBuffer*> m_l_Pointers;
     std::vector<std::unique_ptr<PixelBuffer>> m_l_Images;
 };
-
-// Offers the mime data to the swatch as a drag enter and a drop.
-std::pair<bool, bool> DragOnto(QWidget* target, QMimeData* data)
-{
-    QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(2, 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    delete data;
-    return {enter.isAccepted(), drop.isAccepted()};
-}
 
 QMimeData* FileDrop(const QString& path)
 {
