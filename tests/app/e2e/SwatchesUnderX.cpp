@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDrag>
 #include <QGridLayout>
 #include <QImage>
 #include <QLineEdit>
@@ -268,6 +269,26 @@ int main(int argc, char** argv)
                 Fail("the tree reported " + chosen.last());
         }
 
+        // A plain click on the swatch starts a drag that ends on the swatch
+        // itself; it must not come back as a new image.
+        int ownDrops = 0;
+        QObject::connect(source, &QUImageDragLabel::ImageDropped, [&](PixelBuffer*) { ++ownDrops; });
+        // The button comes up once the drag runs, as a hand lets it go.
+        bool released = false;
+        QTimer dragWatch;
+        QObject::connect(&dragWatch, &QTimer::timeout, [&] {
+            if (!released && source->findChild<QDrag*>()) {
+                released = true;
+                Xdotool({"mouseup", "1"});
+            }
+        });
+        dragWatch.start(20);
+        // (Not at the centre: a move to where the pointer already is never
+        // ends with --sync, and the popup below is opened there.)
+        Xdotool(QStringList{"mousemove", "--sync"} + Point(source, QPoint(15, 15)) + QStringList{"mousedown", "1"});
+        WaitFor([&] { return released && !source->findChild<QDrag*>(); }, "the click on the image swatch");
+        dragWatch.stop();
+
         // The swatch's popup, opened with the right button; it is looked at
         // while it is up and closed with Escape.
         QStringList entries;
@@ -301,6 +322,8 @@ int main(int argc, char** argv)
             Fail("the popup offered " + entries.join(", "));
         if (!menuShown)
             Fail("the popup menu never appeared on the screen");
+        if (ownDrops != 0)
+            Fail("a click on the image swatch dropped its image onto itself");
 
         const auto endShown = [&](const QImage& shot) {
             return PictureDifferences(shot, chooser->GetPatternSwatch(), QString())
