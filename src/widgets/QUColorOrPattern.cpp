@@ -88,10 +88,11 @@ void QUColorOrPattern::SetPattern(PixelBuffer* image)
 
 void QUColorOrPattern::SetColorActive(bool on)
 {
-    if (m_i_Mode == 0)
-        return;
-    m_i_Mode = 0;
-    m_p_ColorBox->setChecked(on);
+    // The colour box is off whenever the mode is not 0; switching it on
+    // makes the colour the source as a click would. Switching it off again
+    // would leave the boxes showing another source than the mode.
+    if (m_i_Mode != 0 && on)
+        m_p_ColorBox->setChecked(true);
 }
 
 // The three boxes act as one choice: switching one puts the other two in
