@@ -158,6 +158,16 @@ TEST_F(QUColorOrPatternTest, BoxesActAsOneChoiceAndTheModeFollowsTheCheckedBox)
         EXPECT_EQ(chooser.GetActiveMode(), s.mode) << "after " << s.click;
         EXPECT_EQ(seen.m_l_Order, QStringList{QString("mode %1").arg(s.mode)}) << "after " << s.click;
     }
+
+    // The program switching the colour on acts as a click on its box.
+    chooser.GetMotiveBox()->click();
+    seen.m_l_Order.clear();
+    chooser.SetColorActive(false);
+    EXPECT_EQ(Checked(chooser), "M");
+    chooser.SetColorActive(true);
+    EXPECT_EQ(Checked(chooser), "C");
+    EXPECT_EQ(chooser.GetActiveMode(), 0);
+    EXPECT_EQ(seen.m_l_Order, QStringList{"mode 0"});
 }
 
 TEST_F(QUColorOrPatternTest, SwatchesChangeColourAndPatternButNotTheMode)
