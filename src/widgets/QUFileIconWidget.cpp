@@ -153,7 +153,12 @@ QUFileIconWidget::QUFileIconWidget(QWidget* parent, unsigned int flags)
 
     m_p_IconTimer = new QTimer(this);
     m_p_IconTimer->setInterval(0);
-    connect(m_p_IconTimer, &QTimer::timeout, this, &QUFileIconWidget::LoadIconsStep);
+    connect(m_p_IconTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            LoadIconsStep();
+        else
+            m_p_IconTimer->stop();
+    });
     UpdateButtons();
 }
 
@@ -256,6 +261,13 @@ int QUFileIconWidget::NextPendingIcon()
     while (m_i_NextIcon < m_l_Entries.size() && m_l_Entries[m_i_NextIcon]->m_p_Icon)
         ++m_i_NextIcon;
     return m_i_NextIcon < m_l_Entries.size() ? m_i_NextIcon : -1;
+}
+
+void QUFileIconWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_i_PendingIcons > 0)
+        m_p_IconTimer->start();
 }
 
 void QUFileIconWidget::LoadIconsStep()

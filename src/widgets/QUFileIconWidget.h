@@ -18,7 +18,8 @@ class ScrollIconBox;
 //
 // Thumbnails are read after the grid is filled, a few at a time between
 // events and the visible cells first, so that a directory of thousands of
-// documents shows at once and the window stays responsive.
+// documents shows at once and the window stays responsive. A hidden browser
+// reads none until it is shown.
 class QUFileIconWidget : public QWidget
 {
     Q_OBJECT
@@ -54,6 +55,10 @@ public slots:
 
 signals:
     void IconSelected(QString fullname);
+
+protected:
+    // Thumbnails are read only while the browser can be seen.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ReadFileList();

@@ -267,6 +267,10 @@ TEST_F(FileBrowser, OldestFirstAndEqualTimesInDirectoryOrder)
     browser.SetPath(m_Dir.path());
     browser.ActicateSelection();
     EXPECT_EQ(Listed(browser), QStringList{"c.tessel"} + sameSecond + QStringList{"b.tessel"});
+    // A hidden browser reads no thumbnail, however often the event loop turns.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(browser.GetNumberOfPendingIcons(), 5);
     // Captions are the local time of day.
     const IconBox* grid = browser.GetIconBox()->GetIconBox();
     EXPECT_EQ(grid->GetThumbnail(1)->m_qs_Caption, QDateTime::fromSecsSinceEpoch(a.st_ctime).toString("hh:mm:ss"));
