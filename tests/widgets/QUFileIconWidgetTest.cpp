@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -158,13 +159,22 @@ TEST_F(FileBrowser, ListsOnlyPlainDocumentsAndReadsHostileOnesSafely)
     Junk("broken.tessel", QByteArray(5000, '\x1f'));
     Junk("empty.tessel", QByteArray());
     // A gzip stream cut short.
-    Junk("evil.tessel", QByteArray("\x1f\x8b\x08\x00", 4) + QByteArray(300, '\0'));
+    Junk("cut.tessel", QByteArray("\x1f\x8b\x08\x00", 4) + QByteArray(300, '\0'));
+    // An archive whose thumbnail is a link out of it, beside a member that
+    // climbs out of its directory.
+    QTemporaryDir parts;
+    ASSERT_EQ(symlink((outside.path() + "/away.tessel").toLocal8Bit().constData(),
+                      (parts.path() + "/Icon.tif").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(QProcess::execute("tar", {"--create", "--gzip", "--file", Path("evil.tessel"), "--directory",
+                                        parts.path(), "--absolute-names", "Icon.tif", "../" +
+                                        QFileInfo(outside.path()).fileName() + "/away.tessel"}),
+              0);
 
     QUFileIconWidget browser(nullptr, 1);
     browser.SetPath(m_Dir.path());
     browser.ActicateSelection();
     std::set<QString> expected(hostile.begin(), hostile.end());
-    expected.insert({"a.tessel", "broken.tessel", "empty.tessel", "evil.tessel"});
+    expected.insert({"a.tessel", "broken.tessel", "empty.tessel", "cut.tessel", "evil.tessel"});
     const QStringList listed = Listed(browser);
     EXPECT_EQ(std::set<QString>(listed.begin(), listed.end()), expected);
     EXPECT_EQ(browser.GetNumberOfFiles(), int(expected.size()));
@@ -185,6 +195,8 @@ TEST_F(FileBrowser, ListsOnlyPlainDocumentsAndReadsHostileOnesSafely)
             EXPECT_EQ(icon->GetWidth(), 64) << "the default icon";
         }
     }
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"away.tessel"});
     EXPECT_FALSE(QFile::exists(Path("pwned")));
     EXPECT_FALSE(QFile::exists("pwned"));
 
