@@ -65,10 +65,8 @@ void IconBox::SetFirstRow(int row)
     update();
 }
 
-void IconBox::AddImage(PixelBuffer* image, QString caption)
+QImage* IconBox::ScalePicture(PixelBuffer* image) const
 {
-    if (!image)
-        return;
     int iw = image->GetWidth(), ih = image->GetHeight();
     int tw = 1, th = 1;
     if (iw > 0 && ih > 0) {
@@ -102,6 +100,14 @@ void IconBox::AddImage(PixelBuffer* image, QString caption)
             }
         }
     }
+    return picture;
+}
+
+void IconBox::AddImage(PixelBuffer* image, QString caption)
+{
+    if (!image)
+        return;
+    QImage* picture = ScalePicture(image);
     Thumbnail* thumbnail = new Thumbnail;
     thumbnail->m_p_Image = picture;
     thumbnail->m_qs_Caption = caption;
@@ -117,6 +123,16 @@ void IconBox::AddImage(PixelBuffer* image, QString caption)
         DrawTumbnail(m_l_Thumbnails.size() - 1);
     }
     emit GeometryChanged();
+}
+
+void IconBox::ReplaceImage(int index, PixelBuffer* image)
+{
+    if (!image || index < 0 || index >= m_l_Thumbnails.size())
+        return;
+    Thumbnail* thumbnail = m_l_Thumbnails[index];
+    delete thumbnail->m_p_Image;
+    thumbnail->m_p_Image = ScalePicture(image);
+    DrawTumbnail(index);
 }
 
 void IconBox::DeleteImage(int index)

@@ -40,6 +40,9 @@ public:
 
     void SetIconSize(int width, int height);
     void AddImage(PixelBuffer* image, QString caption);
+    // A new picture for the thumbnail at index, scaled as AddImage scales;
+    // the image stays the caller's.
+    void ReplaceImage(int index, PixelBuffer* image);
     void DeleteImage(int index);
     void DeletaAllIcons();
     void SetSelected(int index);
@@ -72,6 +75,7 @@ protected:
 
 private:
     void DrawTumbnail(QPainter& painter, Thumbnail* thumbnail, int x, int y);
+    QImage* ScalePicture(PixelBuffer* image) const;
     int CountRows() const;
     QRect CellRect(int index) const;
 

@@ -1,0 +1,89 @@
+#ifndef TESSEL_QUFILEICONWIDGET_H
+#define TESSEL_QUFILEICONWIDGET_H
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QUFileIcon;
+class ScrollIconBox;
+
+// The documents (".tessel") of one directory as a grid of thumbnails, oldest
+// first. The user opens one (the browser only names it), deletes one, or,
+// with flag 1, deletes all after a question.
+//
+// Thumbnails are read after the grid is filled, a few at a time between
+// events and the visible cells first, so that a directory of thousands of
+// documents shows at once and the window stays responsive. A hidden browser
+// reads none until it is shown.
+class QUFileIconWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QUFileIconWidget(QWidget* parent, unsigned int flags);
+    ~QUFileIconWidget() override;
+
+    void SetPath(QString path);
+    void SetWildcard(QString wildcard);
+    // Reads the directory again and refills the grid.
+    void ActicateSelection();
+    int GetNumberOfFiles() const { return m_l_Entries.size(); }
+
+    // Thumbnails still to be read, and reading all of them at once.
+    int GetNumberOfPendingIcons() const { return m_i_PendingIcons; }
+    void LoadPendingIcons();
+
+    const QUFileIcon* GetEntry(int index) const { return m_l_Entries.value(index, nullptr); }
+    ScrollIconBox* GetIconBox() const { return m_p_IconBox; }
+    QLabel* GetCountLabel() const { return m_p_CountLabel; }
+    QPlainTextEdit* GetInfoPane() const { return m_p_Info; }
+    QPushButton* GetLoadButton() const { return m_p_LoadButton; }
+    QPushButton* GetDeleteButton() const { return m_p_DeleteButton; }
+    QPushButton* GetDeleteAllButton() const { return m_p_DeleteAllButton; }
+
+public slots:
+    void IconSelected(int index);
+    void IconClicked(int index);
+    void LoadIcon();
+    void DeleteIcon();
+    void DeleteAllIcons();
+
+signals:
+    void IconSelected(QString fullname);
+
+protected:
+    // Thumbnails are read only while the browser can be seen.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ReadFileList();
+    void FillGrid();
+    void UpdateCountLabel();
+    void UpdateButtons();
+    void LoadIconsStep();
+    // The next entry whose thumbnail is missing, visible cells first; -1 when none.
+    int NextPendingIcon();
+    void ClearEntries();
+
+    QString m_qs_Wildcard;
+    QString m_qs_Path;
+    QList<QUFileIcon*> m_l_Entries;
+    ScrollIconBox* m_p_IconBox = nullptr;
+    QLabel* m_p_CountLabel = nullptr;
+    QPlainTextEdit* m_p_Info = nullptr;
+    QPushButton* m_p_LoadButton = nullptr;
+    QPushButton* m_p_DeleteButton = nullptr;
+    QPushButton* m_p_DeleteAllButton = nullptr;
+    unsigned int m_ui_Flags = 0;
+
+    QTimer* m_p_IconTimer = nullptr;
+    int m_i_PendingIcons = 0;
+    int m_i_NextIcon = 0; // no entry before it lacks a thumbnail, but for visible ones read out of turn
+};
+
+#endif
