@@ -38,6 +38,19 @@ public:
     int SaveFile(QString fileName, PixelBuffer* image, FileLoaderOptions* options = nullptr);
     static QString GetExtension(QString fileName);
 
+    // Why the last LoadFile gave null, for the user.
+    enum LoadFailure {
+        LoadSucceeded,
+        LoadFileMissing,
+        LoadFileUnreadable, // the system's reason is kept
+        LoadNotAFile,       // a directory, device or pipe
+        LoadKindUnknown,    // an extension no reader takes
+        LoadTooLarge,       // beyond the size limit, or no memory for it
+        LoadDamaged         // a reader refused the contents
+    };
+    LoadFailure GetLoadFailure() const { return m_e_LoadFailure; }
+    QString GetLoadFailureText() const;
+
     // Readers: a new 32-bit buffer with zeroed selection, safety and
     // used-pixel masks, or null.
     PixelBuffer* LoadFileJpeg(QString fileName);
@@ -51,7 +64,7 @@ public:
                     int left, int width);
 
     // Document raster entries: fills a buffer that already has the entry's
-    // size and depth. -1 when the file cannot be opened, else 0.
+    // size and depth. -1 when the entry could not be read into it, else 0.
     int LoadFileTiff(QString fileName, PixelBuffer* image);
 
     // Writers: 0, or -1 when the file could not be written. The old file is
@@ -103,6 +116,8 @@ public:
     // Sizes read from files are checked against these before anything is
     // allocated: at most 65535 a side and 2^28 pixels.
     static bool IsImageSizeAllowed(long long width, long long height);
+    // The limit in words, for messages.
+    static QString GetImageSizeLimitText();
     // What every reader hands out: a 32-bit image with zeroed selection,
     // safety and used-pixel masks; null when it cannot be made.
     static PixelBuffer* CreateImage(int width, int height);
@@ -123,8 +138,13 @@ private:
                                  int option);
     int JpegQuality();
 
+    PixelBuffer* LoadByExtension(QString fileName, FileLoaderOptions* options);
+    LoadFailure FindLoadFailure(QString fileName, bool sizeRefused);
+
     QWidget* m_p_Parent;
     FileLoaderOptions* m_p_Options;
+    LoadFailure m_e_LoadFailure;
+    int m_i_LoadErrno;
     FILE* m_p_JpegFile;
     FileLoaderJpegState* m_p_Jpeg;
     unsigned char* m_p_JpegLine;

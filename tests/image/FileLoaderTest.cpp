@@ -522,6 +522,49 @@ TEST_F(FileLoaderTest, BadFilesLoadAsNull)
             EXPECT_EQ(target->Get(x, y), 0xABCDEFu);
 }
 
+// A load that gives nothing says why, in words for the user.
+TEST_F(FileLoaderTest, FailedLoadsSayWhy)
+{
+    Image photo(Fixture::PhotoImage(8, 6));
+    ASSERT_EQ(m_Loader.SaveFile(Path("good.png"), photo.get()), 0);
+    QFile::copy(Path("good.png"), Path("good.jpeg"));
+    Fixture::WriteBytes(Path("text.png"), "This is not a picture.\n");
+    Fixture::WriteBytes(Path("plain"), "a file, not a folder");
+    QDir().mkdir(Path("folder.png"));
+    // One row wider than the limit allows.
+    ASSERT_TRUE(Fixture::WritePng(Path("wide.png"), 70000, 1, 2, 8, std::vector<unsigned char>(3 * 70000, 9)));
+
+    const struct {
+        QString name;
+        FileLoader::LoadFailure failure;
+        const char* text;
+    } cases[] = {
+        {Path("missing.png"), FileLoader::LoadFileMissing, "the file does not exist"},
+        {Path("plain/x.png"), FileLoader::LoadFileMissing, "the file does not exist"},
+        {"", FileLoader::LoadFileMissing, "the file does not exist"},
+        {Path(QString(300, 'n') + ".png"), FileLoader::LoadFileUnreadable, "the file cannot be read (File name too long)"},
+        {Path("folder.png"), FileLoader::LoadNotAFile, "it is not a file"},
+        {Path("good.jpeg"), FileLoader::LoadKindUnknown, "Tessel does not read files of this kind"},
+        {Path("plain"), FileLoader::LoadKindUnknown, "Tessel does not read files of this kind"},
+        {Path("text.png"), FileLoader::LoadDamaged, "the file is damaged"},
+        {Path("wide.png"), FileLoader::LoadTooLarge, "the image is too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.right(40).toStdString());
+        EXPECT_EQ(m_Loader.LoadFile(c.name), nullptr);
+        EXPECT_EQ(m_Loader.GetLoadFailure(), c.failure);
+        EXPECT_TRUE(m_Loader.GetLoadFailureText().startsWith(c.text)) << m_Loader.GetLoadFailureText().toStdString();
+    }
+    // The limit is spelt out where the size is the reason.
+    m_Loader.LoadFile(Path("wide.png"));
+    EXPECT_TRUE(m_Loader.GetLoadFailureText().contains("65535 pixels a side and 268435456 pixels in all"));
+    // A later good load clears the reason.
+    Image back(m_Loader.LoadFile(Path("good.png")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(m_Loader.GetLoadFailure(), FileLoader::LoadSucceeded);
+    EXPECT_EQ(m_Loader.GetLoadFailureText(), QString());
+}
+
 TEST_F(FileLoaderTest, FailedSavesReportAndKeepTheOldFile)
 {
     Image photo(Fixture::PhotoImage(20, 10));
