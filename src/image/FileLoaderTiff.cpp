@@ -198,12 +198,13 @@ int FileLoader::LoadFileTiff(QString fileName, PixelBuffer* image)
     if (!tif)
         return -1;
     int width, height;
+    int result = -1;
     if (image && image->IsValid()
         && (image->GetDepth() == 32 || image->GetDepth() == 8 || image->GetDepth() == 1)
         && TiffSize(tif, width, height))
-        ReadInto(tif, width, height, image);
+        result = ReadInto(tif, width, height, image);
     TIFFClose(tif);
-    return 0;
+    return result;
 }
 
 static int TiffWriteImage(TIFF* tif, PixelBuffer* image)
