@@ -373,12 +373,7 @@ void MainFrame::dropEvent(QDropEvent* event)
         const QString name = m_DragAndDrop.GetFilename(event);
         if (name.isEmpty())
             return;
-        FileLoaderOptions options;
-        PixelBuffer* image = LoadWithSection(name, options);
-        if (image) {
-            ReplaceNewImage(image, name);
-            TakeImageName(name, &options);
-        }
+        LoadWithSection(name);
         event->acceptProposedAction();
     } else if (type == DragAndDropImage) {
         PixelBuffer* image = m_DragAndDrop.GetPixelBuffer(event);
@@ -673,7 +668,12 @@ void MainFrame::TakeImageName(QString name, FileLoaderOptions* options)
 
 void MainFrame::ImageInformationChanged()
 {
+    const ImageInfo before = m_ImageInfo;
     m_p_ImageInfoBox->GetImageInfo(&m_ImageInfo);
+    // Documents keep the information, so a change of it is a change to save.
+    if (m_ImageInfo.m_qs_ImageName != before.m_qs_ImageName || m_ImageInfo.m_qs_Author != before.m_qs_Author
+        || m_ImageInfo.m_qs_Comment != before.m_qs_Comment)
+        m_b_Modified = true;
     if (!m_ImageInfo.m_qs_ImageName.isEmpty())
         m_p_SnapshotBox->SetImageName(m_ImageInfo.m_qs_ImageName);
 }
@@ -696,41 +696,67 @@ void MainFrame::ReplaceNewImage(PixelBuffer* image, QString name)
     m_qs_Filename = name;
 }
 
+void MainFrame::ShowLoadFailure(QWidget* parent, QString name, const FileLoader& loader)
+{
+    // The name comes from outside: shown as text, never as markup. The box
+    // does not block: a drop must return to its source, and at start-up the
+    // window is not on the screen yet, so the box follows it there.
+    QMessageBox* box = new QMessageBox(QMessageBox::Warning, tr("Tessel: Load Image"),
+                                       tr("%1 could not be loaded: %2.").arg(name, loader.GetLoadFailureText()),
+                                       QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (parent && !parent->isVisible())
+        QTimer::singleShot(0, box, &QWidget::show);
+    else
+        box->show();
+}
+
 int MainFrame::LoadImage(QString name)
 {
     if (name.isEmpty())
         return -1;
-    FileLoader* loader = new FileLoader(this);
-    m_ImageInfo.Clear();
+    FileLoader loader(this);
     FileLoaderOptions options;
-    PixelBuffer* image = loader->LoadFile(name, &options);
-    if (image)
-        m_p_ImageFrame->ReplacePixelbuffer(image);
-    else
-        // The window still opens, with the placeholder under the file's
-        // name: without this line a file it cannot read looks like a white
-        // picture.
-        std::fprintf(stderr, "Tessel: cannot load %s: the file is missing, unreadable or of a kind Tessel does not read\n",
-                     name.toLocal8Bit().constData());
+    PixelBuffer* image = loader.LoadFile(name, &options);
+    if (!image) {
+        // The window stays an empty one, not named after the file, so that
+        // nothing looks as if the file had opened.
+        std::fprintf(stderr, "Tessel: cannot load %s: %s\n", name.toLocal8Bit().constData(),
+                     loader.GetLoadFailureText().toLocal8Bit().constData());
+        ShowLoadFailure(this, name, loader);
+        return -1;
+    }
+    m_ImageInfo.Clear();
+    m_p_ImageFrame->ReplacePixelbuffer(image);
     TakeImageName(name, &options);
     ZoomToOne();
     DoChangedProcessing();
-    delete loader;
     setWindowTitle(name);
     return 0;
 }
 
-PixelBuffer* MainFrame::LoadWithSection(QString name, FileLoaderOptions& options)
+bool MainFrame::LoadWithSection(QString name)
 {
-    // The section is read into this window only when the document loads
-    // whole; a failed load leaves the image and the panels as they were.
-    FileLoader* loader = new FileLoader(this);
-    m_ImageInfo.Clear();
+    // A document reads its section into this window only when its image
+    // loaded; the information is cleared for the new image and put back
+    // when nothing loaded.
+    FileLoader loader(this);
+    FileLoaderOptions options;
     options.m_i_MainFrameValid = 1;
     options.m_p_MainFrame = this;
-    PixelBuffer* image = loader->LoadFile(name, &options);
-    delete loader;
-    return image;
+    const ImageInfo kept = m_ImageInfo;
+    m_ImageInfo.Clear();
+    PixelBuffer* image = loader.LoadFile(name, &options);
+    if (!image) {
+        m_ImageInfo = kept;
+        ShowLoadFailure(this, name, loader);
+        return false;
+    }
+    ReplaceNewImage(image, name);
+    TakeImageName(name, &options);
+    return true;
 }
 
 void MainFrame::LoadFile()
@@ -742,12 +768,33 @@ void MainFrame::LoadFile()
         return;
     if (m_p_GlobalStorage->m_p_Selection)
         m_p_GlobalStorage->m_p_Selection->DeactivateSelection();
+    LoadWithSection(name);
+}
+
+MainFrame* MainFrame::OpenInNewWindow(QString name, QApplication* application, ApplicationFrame* frame,
+                                      QWidget* reportTo)
+{
+    MainFrame* window = new MainFrame(nullptr, application, frame, 100, 100);
+    FileLoader loader(nullptr);
     FileLoaderOptions options;
-    PixelBuffer* image = LoadWithSection(name, options);
-    if (image) {
-        ReplaceNewImage(image, name);
-        TakeImageName(name, &options);
+    options.m_i_MainFrameValid = 1;
+    options.m_p_MainFrame = window;
+    PixelBuffer* image = loader.LoadFile(name, &options);
+    if (!image) {
+        // No window that could be taken for the file.
+        delete window;
+        ShowLoadFailure(reportTo, name, loader);
+        return nullptr;
     }
+    if (frame)
+        frame->AddMainFrame(window);
+    window->m_p_ImageFrame->ReplacePixelbuffer(image);
+    window->TakeImageName(name, &options);
+    window->DoChangedProcessing();
+    window->setWindowTitle(name);
+    window->m_qs_Filename = name;
+    window->show();
+    return window;
 }
 
 void MainFrame::NewFileLoad()
@@ -757,44 +804,40 @@ void MainFrame::NewFileLoad()
     delete asker;
     if (name.isEmpty())
         return;
-    MainFrame* window = new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, 100, 100);
-    FileLoader* loader = new FileLoader(this);
-    FileLoaderOptions options;
-    options.m_i_MainFrameValid = 1;
-    options.m_p_MainFrame = window;
-    PixelBuffer* image = loader->LoadFile(name, &options);
-    delete loader;
-    if (m_p_ApplicationFrame)
-        m_p_ApplicationFrame->AddMainFrame(window);
-    if (image)
-        window->m_p_ImageFrame->ReplacePixelbuffer(image);
-    window->TakeImageName(name, &options);
-    window->DoChangedProcessing();
-    window->setWindowTitle(name);
-    window->m_qs_Filename = name;
-    window->show();
+    OpenInNewWindow(name, GetApplication(), m_p_ApplicationFrame, this);
 }
 
 void MainFrame::NewFileBlank()
 {
     NewImageBox* box = new NewImageBox(this, m_p_GlobalStorage);
-    if (box->exec() == QDialog::Accepted && box->GetWidth() > 0 && box->GetHeight() > 0) {
-        MainFrame* window =
-            new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, box->GetWidth(), box->GetHeight());
-        PixelBuffer* image = window->m_p_ImageFrame->GetActualPixelBuffer();
-        if (image->IsValid()) {
-            if (m_p_ApplicationFrame)
-                m_p_ApplicationFrame->AddMainFrame(window);
-            // The new image protects nothing, so this is every pixel set white.
-            image->Clean(0xFFFFFF);
-            window->DoChangedProcessing();
-            window->show();
-        } else {
-            delete window;
-            QMessageBox::warning(this, tr("Tessel: Create Empty"), tr("There is not enough memory for an image of this size."));
-        }
-    }
+    const bool accepted = box->exec() == QDialog::Accepted;
+    const int width = box->GetWidth();
+    const int height = box->GetHeight();
     delete box;
+    if (!accepted || width <= 0 || height <= 0)
+        return;
+    if (!FileLoader::IsImageSizeAllowed(width, height)) {
+        QMessageBox::warning(this, tr("Tessel: Create Empty"),
+                             tr("An image of %1 x %2 pixels is too large. %3.")
+                                 .arg(width)
+                                 .arg(height)
+                                 .arg(FileLoader::GetImageSizeLimitText()));
+        return;
+    }
+    MainFrame* window = new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, width, height);
+    PixelBuffer* image = window->m_p_ImageFrame->GetActualPixelBuffer();
+    if (!image->IsValid()) {
+        delete window;
+        QMessageBox::warning(this, tr("Tessel: Create Empty"),
+                             tr("There is not enough memory for an image of %1 x %2 pixels.").arg(width).arg(height));
+        return;
+    }
+    if (m_p_ApplicationFrame)
+        m_p_ApplicationFrame->AddMainFrame(window);
+    // The new image protects nothing, so this is every pixel set white.
+    image->Clean(0xFFFFFF);
+    window->DoChangedProcessing();
+    window->show();
 }
 
 MainFrame* MainFrame::NewPicture(PixelBuffer* image)
@@ -823,26 +866,7 @@ MainFrame* MainFrame::NewPicture(QString name)
 {
     ApplicationFrame* frame = g_Application ? g_Application->m_p_ApplicationFrame : nullptr;
     QApplication* application = g_Application ? g_Application->m_p_Application : nullptr;
-    MainFrame* window = new MainFrame(nullptr, application, frame, 100, 100);
-    FileLoader* loader = new FileLoader(nullptr);
-    FileLoaderOptions options;
-    options.m_i_MainFrameValid = 1;
-    options.m_p_MainFrame = window;
-    PixelBuffer* image = loader->LoadFile(name, &options);
-    delete loader;
-    if (!image) {
-        delete window;
-        return nullptr;
-    }
-    if (frame)
-        frame->AddMainFrame(window);
-    window->m_p_ImageFrame->ReplacePixelbuffer(image);
-    window->TakeImageName(name, &options);
-    window->DoChangedProcessing();
-    window->setWindowTitle(name);
-    window->m_qs_Filename = name;
-    window->show();
-    return window;
+    return OpenInNewWindow(name, application, frame, QApplication::activeWindow());
 }
 
 // ---- saving

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -65,4 +66,22 @@ void AnswerNextDialog(const QString& buttonText)
                 return;
             }
     });
+}
+
+QStringList TakeMessages(QWidget* window)
+{
+    QList<QMessageBox*> boxes;
+    if (window) {
+        boxes = window->findChildren<QMessageBox*>();
+    } else {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (QMessageBox* box = qobject_cast<QMessageBox*>(widget))
+                boxes.append(box);
+    }
+    QStringList texts;
+    for (QMessageBox* box : boxes) {
+        texts << box->windowTitle() + ": " + box->text();
+        delete box;
+    }
+    return texts;
 }

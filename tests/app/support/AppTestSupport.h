@@ -2,12 +2,14 @@
 #define TESSEL_APPTESTSUPPORT_H
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "Pixel.h"
 
 class ApplicationFrame;
 class QApplication;
+class QWidget;
 
 // The one application object of a test program.
 QApplication* TestApplication();
@@ -38,5 +40,9 @@ Pixel PatternPixel(int x, int y);
 
 // Presses the button of that text in the next modal dialog that opens.
 void AnswerNextDialog(const QString& buttonText);
+
+// "caption: text" of each message box over the window (of each top-level
+// one for null), which are then closed for good.
+QStringList TakeMessages(QWidget* window);
 
 #endif
