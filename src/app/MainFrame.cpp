@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -871,17 +872,30 @@ MainFrame* MainFrame::NewPicture(QString name)
 
 // ---- saving
 
-int MainFrame::SaveFile(QString name)
+int MainFrame::SaveFile(QString name, QString* failure)
 {
     if (name.isEmpty())
         return -1;
-    FileLoader* loader = new FileLoader(this);
+    FileLoader loader(this);
     FileLoaderOptions options;
     options.m_i_MainFrameValid = 1;
     options.m_p_MainFrame = this;
-    const int result = loader->SaveFile(name, m_p_ImageFrame->GetActualPixelBuffer(), &options);
-    delete loader;
+    const int result = loader.SaveFile(name, m_p_ImageFrame->GetActualPixelBuffer(), &options);
+    if (result != 0 && failure)
+        *failure = loader.GetSaveFailureText();
     return result;
+}
+
+void MainFrame::ShowSaveFailure(QString caption, QString what, QString name, bool existed, QString reason)
+{
+    // A save never touches the old file, and leaves nothing behind when
+    // there was none: the message says which of the two it was.
+    const QString text = tr("%1 could not be saved as %2: %3.").arg(what, name, reason) + "\n"
+                         + (existed ? tr("The file that was there is left as it was.") : tr("No file was written."));
+    // The name may come from a document: shown as text, never as markup.
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 int MainFrame::AskAndSave()
@@ -891,9 +905,10 @@ int MainFrame::AskAndSave()
     delete asker;
     if (name.isEmpty())
         return -1;
-    if (SaveFile(name) != 0) {
-        QMessageBox::warning(this, tr("Tessel: Save Image"),
-                             tr("The image could not be saved as %1. The file there was left as it was.").arg(name));
+    const bool existed = QFileInfo::exists(name);
+    QString reason;
+    if (SaveFile(name, &reason) != 0) {
+        ShowSaveFailure(tr("Tessel: Save Image"), tr("The image"), name, existed, reason);
         return -1;
     }
     m_b_Modified = false;
@@ -989,13 +1004,10 @@ void MainFrame::SnapshotPressed()
     const QString file = QString::asprintf("%s-%04d%02d%02d_%02d%02d%02d.tessel", part.toLocal8Bit().constData(),
                                            d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
     const QString path = dir + "/" + file;
-    if (SaveFile(path) != 0) {
-        // The name part may come from a document: shown as text, never as markup.
-        QMessageBox box(QMessageBox::Warning, tr("Tessel: Snapshot"),
-                        tr("The snapshot could not be saved as %1.").arg(path), QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    const bool existed = QFileInfo::exists(path);
+    QString reason;
+    if (SaveFile(path, &reason) != 0)
+        ShowSaveFailure(tr("Tessel: Snapshot"), tr("The snapshot"), path, existed, reason);
     m_p_SnapshotBox->Update();
 }
 

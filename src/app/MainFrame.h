@@ -70,8 +70,9 @@ public:
     void ReplaceNewImage(PixelBuffer* image, QString name);
     static MainFrame* NewPicture(PixelBuffer* image);
     static MainFrame* NewPicture(QString name);
-    // Saving: 0, or -1 when nothing was written.
-    int SaveFile(QString name);
+    // Saving: 0, or -1 when nothing was written, with the reason for the
+    // user in failure when given.
+    int SaveFile(QString name, QString* failure = nullptr);
     // The window's document section.
     int WriteFile(TesselFileWriter* writer, QString name) override;
     int LoadFile(TesselFileWriter* writer) override;
@@ -166,6 +167,7 @@ private:
     static MainFrame* OpenInNewWindow(QString name, QApplication* application, ApplicationFrame* frame,
                                       QWidget* reportTo);
     static void ShowLoadFailure(QWidget* parent, QString name, const FileLoader& loader);
+    void ShowSaveFailure(QString caption, QString what, QString name, bool existed, QString reason);
     void ZoomToOne();
     QApplication* GetApplication() const;
     void SetPanel(PanelFactory::PanelKind kind, QWidget* panel);

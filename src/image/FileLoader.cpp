@@ -107,20 +107,46 @@ int FileLoader::SaveThroughStream(QString fileName, PixelBuffer* image, int (*wr
                                   int option)
 {
     SafeFileSave save(fileName);
-    if (!save.Open())
+    if (!save.Open()) {
+        NoteSaveFailure(save.GetError());
         return -1;
+    }
     int fd = save.TakeDescriptor();
     FILE* file = fdopen(fd, "wb");
     if (!file) {
+        NoteSaveFailure(errno);
         close(fd);
         return -1;
     }
+    // The codecs report a failed write only as -1; errno still holds what
+    // the system said, and stays 0 for a refusal of the codec itself.
+    errno = 0;
     int result = write(file, image, option);
-    if (fclose(file) != 0)
+    if (result != 0)
+        NoteSaveFailure(errno);
+    errno = 0;
+    if (fclose(file) != 0) {
+        NoteSaveFailure(errno);
         result = -1;
-    if (result == 0)
+    }
+    if (result == 0) {
         result = save.Commit();
+        if (result != 0)
+            NoteSaveFailure(save.GetError());
+    }
     return result;
+}
+
+void FileLoader::NoteSaveFailure(QString reason)
+{
+    if (m_qs_SaveFailure.isEmpty())
+        m_qs_SaveFailure = reason;
+}
+
+void FileLoader::NoteSaveFailure(int errorNumber)
+{
+    NoteSaveFailure(errorNumber ? QString::fromLocal8Bit(std::strerror(errorNumber))
+                                : QCoreApplication::translate("FileLoader", "the image could not be written in this format"));
 }
 
 PixelBuffer* FileLoader::LoadFile(QString fileName, FileLoaderOptions* options)
@@ -211,19 +237,28 @@ PixelBuffer* FileLoader::LoadByExtension(QString fileName, FileLoaderOptions* op
 int FileLoader::SaveFile(QString fileName, PixelBuffer* image, FileLoaderOptions* options)
 {
     m_p_Options = options;
-    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+    m_qs_SaveFailure.clear();
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) {
+        NoteSaveFailure(QCoreApplication::translate("FileLoader", "there is no image to save"));
         return -1;
+    }
 
     QString extension = GetExtension(fileName);
+    int result = -1;
     if (extension == "jpg")
-        return SaveFileJpeg(fileName, image);
-    if (extension == "tif")
-        return SaveFileTiff(fileName, image);
-    if (extension == "png")
-        return SaveFilePng(fileName, image);
-    if (extension == "tessel")
-        return SaveFileTessel(fileName, image, options);
-    return -1;
+        result = SaveFileJpeg(fileName, image);
+    else if (extension == "tif")
+        result = SaveFileTiff(fileName, image);
+    else if (extension == "png")
+        result = SaveFilePng(fileName, image);
+    else if (extension == "tessel")
+        result = SaveFileTessel(fileName, image, options);
+    else
+        NoteSaveFailure(QCoreApplication::translate("FileLoader",
+                                                    "Tessel writes only .jpg, .png, .tif and .tessel files"));
+    if (result != 0)
+        NoteSaveFailure(0);
+    return result;
 }
 
 int GetInt(void* bytes)

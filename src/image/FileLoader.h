@@ -50,6 +50,13 @@ public:
     };
     LoadFailure GetLoadFailure() const { return m_e_LoadFailure; }
     QString GetLoadFailureText() const;
+    // Why a save through this loader failed, for the user: the system's
+    // reason where there is one. SaveFile starts it afresh.
+    QString GetSaveFailureText() const { return m_qs_SaveFailure; }
+    // Keeps the first reason of a save; an error number 0 stands for a
+    // failure the system gave no reason for.
+    void NoteSaveFailure(QString reason);
+    void NoteSaveFailure(int errorNumber);
 
     // Readers: a new 32-bit buffer with zeroed selection, safety and
     // used-pixel masks, or null.
@@ -134,8 +141,8 @@ public:
 private:
     // Writes through a temporary file that replaces the target only when the
     // writer (given the open stream, the image and its option) succeeded.
-    static int SaveThroughStream(QString fileName, PixelBuffer* image, int (*write)(FILE*, PixelBuffer*, int),
-                                 int option);
+    int SaveThroughStream(QString fileName, PixelBuffer* image, int (*write)(FILE*, PixelBuffer*, int),
+                          int option);
     int JpegQuality();
 
     PixelBuffer* LoadByExtension(QString fileName, FileLoaderOptions* options);
@@ -145,6 +152,7 @@ private:
     FileLoaderOptions* m_p_Options;
     LoadFailure m_e_LoadFailure;
     int m_i_LoadErrno;
+    QString m_qs_SaveFailure;
     FILE* m_p_JpegFile;
     FileLoaderJpegState* m_p_Jpeg;
     unsigned char* m_p_JpegLine;

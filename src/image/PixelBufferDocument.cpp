@@ -47,8 +47,10 @@ int PixelBuffer::WriteFile(TesselFileWriter* writer, QString name)
     QString path = writer->GetNextFilename(entry);
     writer->AddValue("Filename", entry);
     FileLoader loader(nullptr);
-    if (path.isEmpty() || loader.SaveFileTiff(path, this) != 0)
+    if (path.isEmpty() || loader.SaveFileTiff(path, this) != 0) {
+        writer->NoteFailure(loader.GetSaveFailureText());
         result = -1;
+    }
     if (m_p_SelectionMask && m_p_SelectionMask->WriteFile(writer, "SelectionMask") != 0)
         result = -1;
     writer->AddValue("UseSelectionMask", m_b_SelectionMaskActive ? 1 : 0);

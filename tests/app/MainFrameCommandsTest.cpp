@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "../image/support/FileSizeLimit.h"
 #include "ApplicationFrame.h"
 #include "DragAndDrop.h"
 #include "DrawingArea.h"
@@ -157,10 +158,36 @@ TEST_F(MainFrameCommandsTest, FailedSaveIsReportedAndTheImageStaysChanged)
     window->GetImageFrame()->GetGlobalStorage()->m_p_MessageServer->SendMessage(0, nullptr, "ImageChanged", nullptr);
     ASSERT_TRUE(window->IsModified());
 
+    // The message gives the system's reason, and speaks of an old file
+    // only where there was one.
+    QString shown;
     m_Dialog.m_qs_Next = m_Shell.File("no/such/dir/x.png");
-    AnswerNextDialog("OK");
+    AnswerNextDialog("OK", &shown);
     EXPECT_EQ(window->AskAndSave(), -1);
     EXPECT_TRUE(window->IsModified());
+    EXPECT_EQ(shown.toStdString(), ("Tessel: Save Image: The image could not be saved as " + m_Shell.File("no/such/dir/x.png")
+                                    + ": No such file or directory.\nNo file was written.")
+                                       .toStdString());
+
+    for (const char* name : {"full.png", "full.tessel"}) {
+        const QString target = m_Shell.File(name);
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        m_Dialog.m_qs_Next = target;
+        AnswerNextDialog("OK", &shown);
+        {
+            FileSizeLimit full(16);
+            EXPECT_EQ(window->AskAndSave(), -1);
+        }
+        EXPECT_EQ(shown.toStdString(), ("Tessel: Save Image: The image could not be saved as " + target
+                                        + ": File too large.\nThe file that was there is left as it was.")
+                                           .toStdString());
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old");
+        old.close();
+    }
 
     m_Dialog.m_qs_Next = m_Shell.File("kept.png");
     EXPECT_EQ(window->AskAndSave(), 0);

@@ -2,6 +2,7 @@
 // written by the libraries themselves, bad files and failed saves.
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
+#include "FileSizeLimit.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
 #include "ImageFileFixtures.h"
@@ -596,6 +597,45 @@ TEST_F(FileLoaderTest, FailedSavesReportAndKeepTheOldFile)
     EXPECT_EQ(back->GetWidth(), 20);
     QStringList stray = QDir(m_Dir.path()).entryList(QStringList() << ".*", QDir::Files | QDir::Hidden);
     EXPECT_TRUE(stray.isEmpty()) << stray.join(",").toStdString();
+}
+
+// A save that writes nothing says why: the system's reason where it gave one.
+TEST_F(FileLoaderTest, FailedSavesSayWhy)
+{
+    Image photo(Fixture::PhotoImage(64, 48));
+    Image empty(new PixelBuffer(0, 0, 32, false, false, false));
+    // Wider than a JPEG file can hold.
+    Image wide(new PixelBuffer(65501, 1, 32, false, false, false));
+    Fixture::WriteBytes(Path("plain"), "a file, not a folder");
+    const struct {
+        QString name;
+        PixelBuffer* image;
+        bool full; // every file written is cut off at a few bytes
+        const char* reason;
+    } cases[] = {
+        {Path("missing/out.png"), photo.get(), false, "No such file or directory"},
+        {Path("plain/out.tif"), photo.get(), false, "Not a directory"},
+        {Path("plain/out.tessel"), photo.get(), false, "Not a directory"},
+        {Path("out.jpeg"), photo.get(), false, "Tessel writes only .jpg, .png, .tif and .tessel files"},
+        {Path("out.png"), empty.get(), false, "there is no image to save"},
+        {Path("out.png"), nullptr, false, "there is no image to save"},
+        {Path("out.jpg"), wide.get(), false, "the image could not be written in this format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(m_Loader.SaveFile(c.name, c.image), -1);
+        EXPECT_EQ(m_Loader.GetSaveFailureText().toStdString(), c.reason);
+    }
+    for (const char* extension : {"jpg", "png", "tif", "tessel"}) {
+        SCOPED_TRACE(extension);
+        const QString name = Path("full.") + extension;
+        FileSizeLimit full(16);
+        EXPECT_EQ(m_Loader.SaveFile(name, photo.get()), -1);
+        EXPECT_EQ(m_Loader.GetSaveFailureText().toStdString(), "File too large");
+    }
+    // A good save leaves no reason behind.
+    EXPECT_EQ(m_Loader.SaveFile(Path("out.png"), photo.get()), 0);
+    EXPECT_EQ(m_Loader.GetSaveFailureText(), QString());
 }
 
 TEST_F(FileLoaderTest, SavesGoThroughLinksAndTakeLongNames)

@@ -52,14 +52,16 @@ bool WritePatternPng(const QString& path, int width, int height)
     return image.save(path, "PNG");
 }
 
-void AnswerNextDialog(const QString& buttonText)
+void AnswerNextDialog(const QString& buttonText, QString* shown)
 {
-    QTimer::singleShot(0, [buttonText]() {
+    QTimer::singleShot(0, [buttonText, shown]() {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog) {
-            AnswerNextDialog(buttonText);
+            AnswerNextDialog(buttonText, shown);
             return;
         }
+        if (QMessageBox* box = qobject_cast<QMessageBox*>(dialog); box && shown)
+            *shown = box->windowTitle() + ": " + box->text();
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
             if (button->text().remove('&') == buttonText) {
                 button->click();
