@@ -760,11 +760,15 @@ bool MainFrame::LoadWithSection(QString name)
     return true;
 }
 
+QString MainFrame::AskForFileToLoad()
+{
+    FileLoader asker(this);
+    return asker.AskForFilename(true, QString());
+}
+
 void MainFrame::LoadFile()
 {
-    FileLoader* asker = new FileLoader(this);
-    const QString name = asker->AskForFilename(true, QString());
-    delete asker;
+    const QString name = AskForFileToLoad();
     if (name.isEmpty())
         return;
     if (m_p_GlobalStorage->m_p_Selection)
@@ -800,9 +804,7 @@ MainFrame* MainFrame::OpenInNewWindow(QString name, QApplication* application, A
 
 void MainFrame::NewFileLoad()
 {
-    FileLoader* asker = new FileLoader(this);
-    const QString name = asker->AskForFilename(true, QString());
-    delete asker;
+    const QString name = AskForFileToLoad();
     if (name.isEmpty())
         return;
     OpenInNewWindow(name, GetApplication(), m_p_ApplicationFrame, this);

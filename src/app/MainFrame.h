@@ -159,6 +159,8 @@ private:
     // the undo controls follow.
     void RunUndoStep(int step, int index);
     void GetSectionPanels(QWidget* panels[11]) const;
+    // The open dialog; empty text when dismissed.
+    QString AskForFileToLoad();
     // Loads through FileLoader with this window's section and takes the
     // image; false, with the user told why, when nothing loaded.
     bool LoadWithSection(QString name);

@@ -5,12 +5,6 @@
 set -eu
 tessel="$1"
 picture="$2"
-if [ -z "${TESSEL_INSIDE_X:-}" ]; then
-    supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
-    export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-        env TESSEL_INSIDE_X=1 QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$0" "$@"
-fi
 . "$(dirname "$0")/UnderX.sh"
 
 "$picture" make "$work/photo.png"

@@ -1,6 +1,13 @@
-# Shared by the end-to-end scripts that drive the program with xdotool;
-# sourced after the script runs inside its X server. Every wait is for an
-# event, with a deadline that fails with a message.
+# Shared by the end-to-end scripts that drive the program with xdotool,
+# sourced with the script's own arguments: it runs the script again inside
+# a fresh X server. Every wait is for an event, with a deadline that fails
+# with a message.
+if [ -z "${TESSEL_INSIDE_X:-}" ]; then
+    supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
+    export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        env TESSEL_INSIDE_X=1 QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$0" "$@"
+fi
 work="$(mktemp -d)"
 trap 'kill "${program:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME="$work/home"
