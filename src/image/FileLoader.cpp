@@ -178,7 +178,9 @@ FileLoader::LoadFailure FileLoader::FindLoadFailure(QString fileName, bool sizeR
     if (extension != "jpg" && extension != "gif" && extension != "tif" && extension != "png" && extension != "bmp"
         && extension != "tessel")
         return LoadKindUnknown;
-    return sizeRefused ? LoadTooLarge : LoadDamaged;
+    if (sizeRefused)
+        return LoadTooLarge;
+    return extension == "tessel" ? LoadDocumentDamaged : LoadDamaged;
 }
 
 QString FileLoader::GetLoadFailureText() const
@@ -197,6 +199,8 @@ QString FileLoader::GetLoadFailureText() const
         return tr("Tessel does not read files of this kind; it reads .jpg, .png, .tif, .gif, .bmp and .tessel files");
     case LoadTooLarge:
         return tr("the image is too large, or there is not enough memory for it; ") + GetImageSizeLimitText();
+    case LoadDocumentDamaged:
+        return tr("the document is damaged, or its image is missing from it");
     case LoadDamaged:
         break;
     }

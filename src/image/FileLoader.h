@@ -46,7 +46,8 @@ public:
         LoadNotAFile,       // a directory, device or pipe
         LoadKindUnknown,    // an extension no reader takes
         LoadTooLarge,       // beyond the size limit, or no memory for it
-        LoadDamaged         // a reader refused the contents
+        LoadDamaged,        // a reader refused the contents
+        LoadDocumentDamaged // a document without a readable image
     };
     LoadFailure GetLoadFailure() const { return m_e_LoadFailure; }
     QString GetLoadFailureText() const;

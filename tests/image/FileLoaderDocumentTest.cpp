@@ -245,7 +245,7 @@ TEST_F(FileLoaderDocumentTest, ALostImageEntryIsAFailedLoad)
         ASSERT_TRUE(builder.WriteGzip(Path("lost.tessel")));
         FileLoaderOptions options = WithSection();
         EXPECT_EQ(m_Loader.LoadFile(Path("lost.tessel"), &options), nullptr);
-        EXPECT_EQ(m_Loader.GetLoadFailure(), FileLoader::LoadDamaged);
+        EXPECT_EQ(m_Loader.GetLoadFailure(), FileLoader::LoadDocumentDamaged);
         EXPECT_EQ(m_Section.m_i_Loads, 0);
     }
 

@@ -530,6 +530,7 @@ TEST_F(FileLoaderTest, FailedLoadsSayWhy)
     ASSERT_EQ(m_Loader.SaveFile(Path("good.png"), photo.get()), 0);
     QFile::copy(Path("good.png"), Path("good.jpeg"));
     Fixture::WriteBytes(Path("text.png"), "This is not a picture.\n");
+    Fixture::WriteBytes(Path("text.tessel"), "This is not a document.\n");
     Fixture::WriteBytes(Path("plain"), "a file, not a folder");
     QDir().mkdir(Path("folder.png"));
     // One row wider than the limit allows.
@@ -548,6 +549,7 @@ TEST_F(FileLoaderTest, FailedLoadsSayWhy)
         {Path("good.jpeg"), FileLoader::LoadKindUnknown, "Tessel does not read files of this kind"},
         {Path("plain"), FileLoader::LoadKindUnknown, "Tessel does not read files of this kind"},
         {Path("text.png"), FileLoader::LoadDamaged, "the file is damaged"},
+        {Path("text.tessel"), FileLoader::LoadDocumentDamaged, "the document is damaged"},
         {Path("wide.png"), FileLoader::LoadTooLarge, "the image is too large"},
     };
     for (const auto& c : cases) {
