@@ -50,12 +50,15 @@ PixelBuffer* FileLoader::LoadFileTessel(QString path, FileLoaderOptions* options
     bool isStart = false, isEnd = false;
     while (writer.GetValue(key, value, isStart, isEnd) == 0) {
         if (key == "MainImage" && value == "PixelBuffer" && isStart) {
-            delete image;
-            image = new PixelBuffer(&writer);
-            // A window shows only 32-bit images.
-            if (!image->IsValid() || image->GetDepth() != 32) {
+            PixelBuffer* next = new PixelBuffer(&writer);
+            // A window shows only 32-bit images. One that cannot be read does
+            // not replace a good one, which the window's section may already
+            // have been applied for.
+            if (next->IsValid() && next->GetDepth() == 32) {
                 delete image;
-                image = nullptr;
+                image = next;
+            } else {
+                delete next;
             }
         } else if (options && options->CarriesMainFrame() && key == "MainFrame" && value == "MainFrame"
                    && isStart) {

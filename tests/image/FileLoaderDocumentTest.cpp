@@ -249,6 +249,24 @@ TEST_F(FileLoaderDocumentTest, ALostImageEntryIsAFailedLoad)
         EXPECT_EQ(m_Section.m_i_Loads, 0);
     }
 
+    // A good image and its section, then a second image whose entry is
+    // lost: the document loads with the image the section went with.
+    const QString twice = Compose("twice.tessel", [&](TesselFileWriter& w) {
+        plain->WriteFile(&w, "MainImage");
+        writerSection.WriteFile(&w, "MainFrame");
+        w.StartStructure("MainImage", "PixelBuffer");
+        w.AddValue("Width", 6);
+        w.AddValue("Height", 4);
+        w.AddValue("Depth", 32);
+        w.AddValue("Filename", "FILE00000009");
+        w.FinishStructure();
+    });
+    FileLoaderOptions options = WithSection();
+    Image kept(m_Loader.LoadFile(twice, &options));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->CompareBuffer(plain.get(), false));
+    EXPECT_EQ(m_Section.m_i_Loads, 1);
+
     TarBuilder builder;
     builder.AddFile("ControlFile", Fixture::DocumentEntry(maskedDoc, "ControlFile"));
     for (const char* entry : {"FILE00000000", "FILE00000002", "FILE00000003"})
