@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -373,12 +374,7 @@ void MainFrame::dropEvent(QDropEvent* event)
         const QString name = m_DragAndDrop.GetFilename(event);
         if (name.isEmpty())
             return;
-        FileLoaderOptions options;
-        PixelBuffer* image = LoadWithSection(name, options);
-        if (image) {
-            ReplaceNewImage(image, name);
-            TakeImageName(name, &options);
-        }
+        LoadWithSection(name);
         event->acceptProposedAction();
     } else if (type == DragAndDropImage) {
         PixelBuffer* image = m_DragAndDrop.GetPixelBuffer(event);
@@ -673,7 +669,12 @@ void MainFrame::TakeImageName(QString name, FileLoaderOptions* options)
 
 void MainFrame::ImageInformationChanged()
 {
+    const ImageInfo before = m_ImageInfo;
     m_p_ImageInfoBox->GetImageInfo(&m_ImageInfo);
+    // Documents keep the information, so a change of it is a change to save.
+    if (m_ImageInfo.m_qs_ImageName != before.m_qs_ImageName || m_ImageInfo.m_qs_Author != before.m_qs_Author
+        || m_ImageInfo.m_qs_Comment != before.m_qs_Comment)
+        m_b_Modified = true;
     if (!m_ImageInfo.m_qs_ImageName.isEmpty())
         m_p_SnapshotBox->SetImageName(m_ImageInfo.m_qs_ImageName);
 }
@@ -696,105 +697,150 @@ void MainFrame::ReplaceNewImage(PixelBuffer* image, QString name)
     m_qs_Filename = name;
 }
 
+void MainFrame::ShowLoadFailure(QWidget* parent, QString name, const FileLoader& loader)
+{
+    // The name comes from outside: shown as text, never as markup. The box
+    // does not block: a drop must return to its source, and at start-up the
+    // window is not on the screen yet, so the box follows it there.
+    QMessageBox* box = new QMessageBox(QMessageBox::Warning, tr("Tessel: Load Image"),
+                                       tr("%1 could not be loaded: %2.").arg(name, loader.GetLoadFailureText()),
+                                       QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (parent && !parent->isVisible())
+        QTimer::singleShot(0, box, &QWidget::show);
+    else
+        box->show();
+}
+
 int MainFrame::LoadImage(QString name)
 {
     if (name.isEmpty())
         return -1;
-    FileLoader* loader = new FileLoader(this);
-    m_ImageInfo.Clear();
+    FileLoader loader(this);
     FileLoaderOptions options;
-    PixelBuffer* image = loader->LoadFile(name, &options);
-    if (image)
-        m_p_ImageFrame->ReplacePixelbuffer(image);
-    else
-        // The window still opens, with the placeholder under the file's
-        // name: without this line a file it cannot read looks like a white
-        // picture.
-        std::fprintf(stderr, "Tessel: cannot load %s: the file is missing, unreadable or of a kind Tessel does not read\n",
-                     name.toLocal8Bit().constData());
+    PixelBuffer* image = loader.LoadFile(name, &options);
+    if (!image) {
+        // The window stays an empty one, not named after the file, so that
+        // nothing looks as if the file had opened.
+        std::fprintf(stderr, "Tessel: cannot load %s: %s\n", name.toLocal8Bit().constData(),
+                     loader.GetLoadFailureText().toLocal8Bit().constData());
+        ShowLoadFailure(this, name, loader);
+        return -1;
+    }
+    m_ImageInfo.Clear();
+    m_p_ImageFrame->ReplacePixelbuffer(image);
     TakeImageName(name, &options);
     ZoomToOne();
     DoChangedProcessing();
-    delete loader;
     setWindowTitle(name);
     return 0;
 }
 
-PixelBuffer* MainFrame::LoadWithSection(QString name, FileLoaderOptions& options)
+bool MainFrame::LoadWithSection(QString name)
 {
-    // The section is read into this window only when the document loads
-    // whole; a failed load leaves the image and the panels as they were.
-    FileLoader* loader = new FileLoader(this);
-    m_ImageInfo.Clear();
+    // A document reads its section into this window only when its image
+    // loaded; the information is cleared for the new image and put back
+    // when nothing loaded.
+    FileLoader loader(this);
+    FileLoaderOptions options;
     options.m_i_MainFrameValid = 1;
     options.m_p_MainFrame = this;
-    PixelBuffer* image = loader->LoadFile(name, &options);
-    delete loader;
-    return image;
+    const ImageInfo kept = m_ImageInfo;
+    m_ImageInfo.Clear();
+    PixelBuffer* image = loader.LoadFile(name, &options);
+    if (!image) {
+        m_ImageInfo = kept;
+        ShowLoadFailure(this, name, loader);
+        return false;
+    }
+    ReplaceNewImage(image, name);
+    TakeImageName(name, &options);
+    return true;
+}
+
+QString MainFrame::AskForFileToLoad()
+{
+    FileLoader asker(this);
+    return asker.AskForFilename(true, QString());
 }
 
 void MainFrame::LoadFile()
 {
-    FileLoader* asker = new FileLoader(this);
-    const QString name = asker->AskForFilename(true, QString());
-    delete asker;
+    const QString name = AskForFileToLoad();
     if (name.isEmpty())
         return;
     if (m_p_GlobalStorage->m_p_Selection)
         m_p_GlobalStorage->m_p_Selection->DeactivateSelection();
-    FileLoaderOptions options;
-    PixelBuffer* image = LoadWithSection(name, options);
-    if (image) {
-        ReplaceNewImage(image, name);
-        TakeImageName(name, &options);
-    }
+    LoadWithSection(name);
 }
 
-void MainFrame::NewFileLoad()
+MainFrame* MainFrame::OpenInNewWindow(QString name, QApplication* application, ApplicationFrame* frame,
+                                      QWidget* reportTo)
 {
-    FileLoader* asker = new FileLoader(this);
-    const QString name = asker->AskForFilename(true, QString());
-    delete asker;
-    if (name.isEmpty())
-        return;
-    MainFrame* window = new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, 100, 100);
-    FileLoader* loader = new FileLoader(this);
+    MainFrame* window = new MainFrame(nullptr, application, frame, 100, 100);
+    FileLoader loader(nullptr);
     FileLoaderOptions options;
     options.m_i_MainFrameValid = 1;
     options.m_p_MainFrame = window;
-    PixelBuffer* image = loader->LoadFile(name, &options);
-    delete loader;
-    if (m_p_ApplicationFrame)
-        m_p_ApplicationFrame->AddMainFrame(window);
-    if (image)
-        window->m_p_ImageFrame->ReplacePixelbuffer(image);
+    PixelBuffer* image = loader.LoadFile(name, &options);
+    if (!image) {
+        // No window that could be taken for the file.
+        delete window;
+        ShowLoadFailure(reportTo, name, loader);
+        return nullptr;
+    }
+    if (frame)
+        frame->AddMainFrame(window);
+    window->m_p_ImageFrame->ReplacePixelbuffer(image);
     window->TakeImageName(name, &options);
     window->DoChangedProcessing();
     window->setWindowTitle(name);
     window->m_qs_Filename = name;
     window->show();
+    return window;
+}
+
+void MainFrame::NewFileLoad()
+{
+    const QString name = AskForFileToLoad();
+    if (name.isEmpty())
+        return;
+    OpenInNewWindow(name, GetApplication(), m_p_ApplicationFrame, this);
 }
 
 void MainFrame::NewFileBlank()
 {
     NewImageBox* box = new NewImageBox(this, m_p_GlobalStorage);
-    if (box->exec() == QDialog::Accepted && box->GetWidth() > 0 && box->GetHeight() > 0) {
-        MainFrame* window =
-            new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, box->GetWidth(), box->GetHeight());
-        PixelBuffer* image = window->m_p_ImageFrame->GetActualPixelBuffer();
-        if (image->IsValid()) {
-            if (m_p_ApplicationFrame)
-                m_p_ApplicationFrame->AddMainFrame(window);
-            // The new image protects nothing, so this is every pixel set white.
-            image->Clean(0xFFFFFF);
-            window->DoChangedProcessing();
-            window->show();
-        } else {
-            delete window;
-            QMessageBox::warning(this, tr("Tessel: Create Empty"), tr("There is not enough memory for an image of this size."));
-        }
-    }
+    const bool accepted = box->exec() == QDialog::Accepted;
+    const int width = box->GetWidth();
+    const int height = box->GetHeight();
     delete box;
+    if (!accepted || width <= 0 || height <= 0)
+        return;
+    if (!FileLoader::IsImageSizeAllowed(width, height)) {
+        QMessageBox::warning(this, tr("Tessel: Create Empty"),
+                             tr("An image of %1 x %2 pixels is too large. %3.")
+                                 .arg(width)
+                                 .arg(height)
+                                 .arg(FileLoader::GetImageSizeLimitText()));
+        return;
+    }
+    MainFrame* window = new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, width, height);
+    PixelBuffer* image = window->m_p_ImageFrame->GetActualPixelBuffer();
+    if (!image->IsValid()) {
+        delete window;
+        QMessageBox::warning(this, tr("Tessel: Create Empty"),
+                             tr("There is not enough memory for an image of %1 x %2 pixels.").arg(width).arg(height));
+        return;
+    }
+    if (m_p_ApplicationFrame)
+        m_p_ApplicationFrame->AddMainFrame(window);
+    // The new image protects nothing, so this is every pixel set white.
+    image->Clean(0xFFFFFF);
+    window->DoChangedProcessing();
+    window->show();
 }
 
 MainFrame* MainFrame::NewPicture(PixelBuffer* image)
@@ -823,41 +869,35 @@ MainFrame* MainFrame::NewPicture(QString name)
 {
     ApplicationFrame* frame = g_Application ? g_Application->m_p_ApplicationFrame : nullptr;
     QApplication* application = g_Application ? g_Application->m_p_Application : nullptr;
-    MainFrame* window = new MainFrame(nullptr, application, frame, 100, 100);
-    FileLoader* loader = new FileLoader(nullptr);
-    FileLoaderOptions options;
-    options.m_i_MainFrameValid = 1;
-    options.m_p_MainFrame = window;
-    PixelBuffer* image = loader->LoadFile(name, &options);
-    delete loader;
-    if (!image) {
-        delete window;
-        return nullptr;
-    }
-    if (frame)
-        frame->AddMainFrame(window);
-    window->m_p_ImageFrame->ReplacePixelbuffer(image);
-    window->TakeImageName(name, &options);
-    window->DoChangedProcessing();
-    window->setWindowTitle(name);
-    window->m_qs_Filename = name;
-    window->show();
-    return window;
+    return OpenInNewWindow(name, application, frame, QApplication::activeWindow());
 }
 
 // ---- saving
 
-int MainFrame::SaveFile(QString name)
+int MainFrame::SaveFile(QString name, QString* failure)
 {
     if (name.isEmpty())
         return -1;
-    FileLoader* loader = new FileLoader(this);
+    FileLoader loader(this);
     FileLoaderOptions options;
     options.m_i_MainFrameValid = 1;
     options.m_p_MainFrame = this;
-    const int result = loader->SaveFile(name, m_p_ImageFrame->GetActualPixelBuffer(), &options);
-    delete loader;
+    const int result = loader.SaveFile(name, m_p_ImageFrame->GetActualPixelBuffer(), &options);
+    if (result != 0 && failure)
+        *failure = loader.GetSaveFailureText();
     return result;
+}
+
+void MainFrame::ShowSaveFailure(QString caption, QString what, QString name, bool existed, QString reason)
+{
+    // A save never touches the old file, and leaves nothing behind when
+    // there was none: the message says which of the two it was.
+    const QString text = tr("%1 could not be saved as %2: %3.").arg(what, name, reason) + "\n"
+                         + (existed ? tr("The file that was there is left as it was.") : tr("No file was written."));
+    // The name may come from a document: shown as text, never as markup.
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 int MainFrame::AskAndSave()
@@ -867,9 +907,10 @@ int MainFrame::AskAndSave()
     delete asker;
     if (name.isEmpty())
         return -1;
-    if (SaveFile(name) != 0) {
-        QMessageBox::warning(this, tr("Tessel: Save Image"),
-                             tr("The image could not be saved as %1. The file there was left as it was.").arg(name));
+    const bool existed = QFileInfo::exists(name);
+    QString reason;
+    if (SaveFile(name, &reason) != 0) {
+        ShowSaveFailure(tr("Tessel: Save Image"), tr("The image"), name, existed, reason);
         return -1;
     }
     m_b_Modified = false;
@@ -965,13 +1006,10 @@ void MainFrame::SnapshotPressed()
     const QString file = QString::asprintf("%s-%04d%02d%02d_%02d%02d%02d.tessel", part.toLocal8Bit().constData(),
                                            d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
     const QString path = dir + "/" + file;
-    if (SaveFile(path) != 0) {
-        // The name part may come from a document: shown as text, never as markup.
-        QMessageBox box(QMessageBox::Warning, tr("Tessel: Snapshot"),
-                        tr("The snapshot could not be saved as %1.").arg(path), QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    const bool existed = QFileInfo::exists(path);
+    QString reason;
+    if (SaveFile(path, &reason) != 0)
+        ShowSaveFailure(tr("Tessel: Snapshot"), tr("The snapshot"), path, existed, reason);
     m_p_SnapshotBox->Update();
 }
 

@@ -12,6 +12,7 @@
 class AboutBox;
 class ApplicationFrame;
 class Autosave;
+class FileLoader;
 class FileLoaderOptions;
 class GlobalStorage;
 class ImageFrame;
@@ -63,13 +64,15 @@ public:
     static void* OnMessageReceiveCB(void* receiver, QString name, void* data);
     virtual void* OnMessageReceive(QString name, void* data);
 
-    // Loading.
+    // Loading. LoadImage (the command line) gives -1, with the user told
+    // why, when the file did not load; the window then stays an empty one.
     int LoadImage(QString name);
     void ReplaceNewImage(PixelBuffer* image, QString name);
     static MainFrame* NewPicture(PixelBuffer* image);
     static MainFrame* NewPicture(QString name);
-    // Saving: 0, or -1 when nothing was written.
-    int SaveFile(QString name);
+    // Saving: 0, or -1 when nothing was written, with the reason for the
+    // user in failure when given.
+    int SaveFile(QString name, QString* failure = nullptr);
     // The window's document section.
     int WriteFile(TesselFileWriter* writer, QString name) override;
     int LoadFile(TesselFileWriter* writer) override;
@@ -156,8 +159,17 @@ private:
     // the undo controls follow.
     void RunUndoStep(int step, int index);
     void GetSectionPanels(QWidget* panels[11]) const;
-    // Loads through FileLoader with this window's section; null on failure.
-    PixelBuffer* LoadWithSection(QString name, FileLoaderOptions& options);
+    // The open dialog; empty text when dismissed.
+    QString AskForFileToLoad();
+    // Loads through FileLoader with this window's section and takes the
+    // image; false, with the user told why, when nothing loaded.
+    bool LoadWithSection(QString name);
+    // A new window for the file, or null with no window left and the user
+    // told why (over reportTo).
+    static MainFrame* OpenInNewWindow(QString name, QApplication* application, ApplicationFrame* frame,
+                                      QWidget* reportTo);
+    static void ShowLoadFailure(QWidget* parent, QString name, const FileLoader& loader);
+    void ShowSaveFailure(QString caption, QString what, QString name, bool existed, QString reason);
     void ZoomToOne();
     QApplication* GetApplication() const;
     void SetPanel(PanelFactory::PanelKind kind, QWidget* panel);

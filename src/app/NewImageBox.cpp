@@ -87,7 +87,8 @@ void NewImageBox::TextChanged(const QString&)
 {
     bool width = ReadSize(m_p_Width->text(), m_i_Width);
     bool height = ReadSize(m_p_Height->text(), m_i_Height);
-    bool valid = width && height && m_i_Width >= 0 && m_i_Width <= 30000 && m_i_Height >= 0 && m_i_Height <= 30000;
+    // An image without pixels is no image: 0 is refused like a negative size.
+    bool valid = width && height && m_i_Width >= 1 && m_i_Width <= 30000 && m_i_Height >= 1 && m_i_Height <= 30000;
     m_p_Ok->setEnabled(valid);
 }
 

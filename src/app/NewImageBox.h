@@ -9,7 +9,7 @@ class QLineEdit;
 class QPushButton;
 
 // "Create blank Image": asks, modally, for the width and height of a new
-// image. "OK" is enabled only while both fields hold a whole number from 0
+// image. "OK" is enabled only while both fields hold a whole number from 1
 // to 30000 and nothing else.
 class NewImageBox : public QDialog
 {

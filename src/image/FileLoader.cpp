@@ -4,14 +4,27 @@
 #include "PixelBuffer.h"
 #include "SafeFileSave.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Sizes refused by the readers, counted so that a load that came back empty
+// can tell "too large" from "damaged": the readers are shared with the
+// thumbnails and the document entries, and report only null.
+thread_local unsigned int t_ui_SizeRefusals = 0;
+
+} // namespace
+
 FileLoader::FileLoader(QWidget* parent)
-    : m_p_Parent(parent), m_p_Options(nullptr), m_p_JpegFile(nullptr), m_p_Jpeg(nullptr),
+    : m_p_Parent(parent), m_p_Options(nullptr), m_e_LoadFailure(LoadSucceeded), m_i_LoadErrno(0),
+      m_p_JpegFile(nullptr), m_p_Jpeg(nullptr),
       m_p_JpegLine(nullptr), m_i_IconWidth(128), m_i_IconHeight(128)
 {
 }
@@ -33,7 +46,20 @@ QString FileLoader::GetExtension(QString fileName)
 
 bool FileLoader::IsImageSizeAllowed(long long width, long long height)
 {
-    return width > 0 && height > 0 && width <= 65535 && height <= 65535 && width * height <= (1LL << 28);
+    if (width <= 0 || height <= 0)
+        return false;
+    if (width <= PixelBuffer::MaxSide && height <= PixelBuffer::MaxSide && width * height <= PixelBuffer::MaxPixels)
+        return true;
+    t_ui_SizeRefusals++;
+    return false;
+}
+
+QString FileLoader::GetImageSizeLimitText()
+{
+    return QCoreApplication::translate("FileLoader", "Tessel takes images of at most %1 pixels a side and %2 pixels "
+                                                     "in all (for example 16384 x 16384)")
+        .arg(PixelBuffer::MaxSide)
+        .arg(PixelBuffer::MaxPixels);
 }
 
 PixelBuffer* FileLoader::CreateImage(int width, int height)
@@ -42,6 +68,7 @@ PixelBuffer* FileLoader::CreateImage(int width, int height)
         return nullptr;
     PixelBuffer* image = new PixelBuffer(width, height, 32, true, true, true);
     if (!image->IsValid()) {
+        t_ui_SizeRefusals++;
         delete image;
         return nullptr;
     }
@@ -80,23 +107,107 @@ int FileLoader::SaveThroughStream(QString fileName, PixelBuffer* image, int (*wr
                                   int option)
 {
     SafeFileSave save(fileName);
-    if (!save.Open())
+    if (!save.Open()) {
+        NoteSaveFailure(save.GetError());
         return -1;
+    }
     int fd = save.TakeDescriptor();
     FILE* file = fdopen(fd, "wb");
     if (!file) {
+        NoteSaveFailure(errno);
         close(fd);
         return -1;
     }
+    // The codecs report a failed write only as -1; errno still holds what
+    // the system said, and stays 0 for a refusal of the codec itself.
+    errno = 0;
     int result = write(file, image, option);
-    if (fclose(file) != 0)
+    if (result != 0)
+        NoteSaveFailure(errno);
+    errno = 0;
+    if (fclose(file) != 0) {
+        NoteSaveFailure(errno);
         result = -1;
-    if (result == 0)
+    }
+    if (result == 0) {
         result = save.Commit();
+        if (result != 0)
+            NoteSaveFailure(save.GetError());
+    }
     return result;
 }
 
+void FileLoader::NoteSaveFailure(QString reason)
+{
+    if (m_qs_SaveFailure.isEmpty())
+        m_qs_SaveFailure = reason;
+}
+
+void FileLoader::NoteSaveFailure(int errorNumber)
+{
+    NoteSaveFailure(errorNumber ? QString::fromLocal8Bit(std::strerror(errorNumber))
+                                : QCoreApplication::translate("FileLoader", "the image could not be written in this format"));
+}
+
 PixelBuffer* FileLoader::LoadFile(QString fileName, FileLoaderOptions* options)
+{
+    const unsigned int refusals = t_ui_SizeRefusals;
+    m_e_LoadFailure = LoadSucceeded;
+    m_i_LoadErrno = 0;
+    PixelBuffer* image = LoadByExtension(fileName, options);
+    if (!image)
+        m_e_LoadFailure = FindLoadFailure(fileName, refusals != t_ui_SizeRefusals);
+    return image;
+}
+
+FileLoader::LoadFailure FileLoader::FindLoadFailure(QString fileName, bool sizeRefused)
+{
+    QByteArray path = QFile::encodeName(fileName);
+    struct stat st;
+    if (fileName.isEmpty() || stat(path.constData(), &st) != 0) {
+        m_i_LoadErrno = fileName.isEmpty() ? ENOENT : errno;
+        return m_i_LoadErrno == ENOENT || m_i_LoadErrno == ENOTDIR ? LoadFileMissing : LoadFileUnreadable;
+    }
+    if (!S_ISREG(st.st_mode))
+        return LoadNotAFile;
+    if (access(path.constData(), R_OK) != 0) {
+        m_i_LoadErrno = errno;
+        return LoadFileUnreadable;
+    }
+    const QString extension = GetExtension(fileName);
+    if (extension != "jpg" && extension != "gif" && extension != "tif" && extension != "png" && extension != "bmp"
+        && extension != "tessel")
+        return LoadKindUnknown;
+    if (sizeRefused)
+        return LoadTooLarge;
+    return extension == "tessel" ? LoadDocumentDamaged : LoadDamaged;
+}
+
+QString FileLoader::GetLoadFailureText() const
+{
+    auto tr = [](const char* text) { return QCoreApplication::translate("FileLoader", text); };
+    switch (m_e_LoadFailure) {
+    case LoadSucceeded:
+        return QString();
+    case LoadFileMissing:
+        return tr("the file does not exist");
+    case LoadFileUnreadable:
+        return tr("the file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(m_i_LoadErrno)));
+    case LoadNotAFile:
+        return tr("it is not a file");
+    case LoadKindUnknown:
+        return tr("Tessel does not read files of this kind; it reads .jpg, .png, .tif, .gif, .bmp and .tessel files");
+    case LoadTooLarge:
+        return tr("the image is too large, or there is not enough memory for it; ") + GetImageSizeLimitText();
+    case LoadDocumentDamaged:
+        return tr("the document is damaged, or its image is missing from it");
+    case LoadDamaged:
+        break;
+    }
+    return tr("the file is damaged, or holds an image of a form Tessel does not read");
+}
+
+PixelBuffer* FileLoader::LoadByExtension(QString fileName, FileLoaderOptions* options)
 {
     m_p_Options = options;
     if (options)
@@ -130,19 +241,28 @@ PixelBuffer* FileLoader::LoadFile(QString fileName, FileLoaderOptions* options)
 int FileLoader::SaveFile(QString fileName, PixelBuffer* image, FileLoaderOptions* options)
 {
     m_p_Options = options;
-    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+    m_qs_SaveFailure.clear();
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) {
+        NoteSaveFailure(QCoreApplication::translate("FileLoader", "there is no image to save"));
         return -1;
+    }
 
     QString extension = GetExtension(fileName);
+    int result = -1;
     if (extension == "jpg")
-        return SaveFileJpeg(fileName, image);
-    if (extension == "tif")
-        return SaveFileTiff(fileName, image);
-    if (extension == "png")
-        return SaveFilePng(fileName, image);
-    if (extension == "tessel")
-        return SaveFileTessel(fileName, image, options);
-    return -1;
+        result = SaveFileJpeg(fileName, image);
+    else if (extension == "tif")
+        result = SaveFileTiff(fileName, image);
+    else if (extension == "png")
+        result = SaveFilePng(fileName, image);
+    else if (extension == "tessel")
+        result = SaveFileTessel(fileName, image, options);
+    else
+        NoteSaveFailure(QCoreApplication::translate("FileLoader",
+                                                    "Tessel writes only .jpg, .png, .tif and .tessel files"));
+    if (result != 0)
+        NoteSaveFailure(0);
+    return result;
 }
 
 int GetInt(void* bytes)

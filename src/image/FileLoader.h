@@ -38,6 +38,27 @@ public:
     int SaveFile(QString fileName, PixelBuffer* image, FileLoaderOptions* options = nullptr);
     static QString GetExtension(QString fileName);
 
+    // Why the last LoadFile gave null, for the user.
+    enum LoadFailure {
+        LoadSucceeded,
+        LoadFileMissing,
+        LoadFileUnreadable, // the system's reason is kept
+        LoadNotAFile,       // a directory, device or pipe
+        LoadKindUnknown,    // an extension no reader takes
+        LoadTooLarge,       // beyond the size limit, or no memory for it
+        LoadDamaged,        // a reader refused the contents
+        LoadDocumentDamaged // a document without a readable image
+    };
+    LoadFailure GetLoadFailure() const { return m_e_LoadFailure; }
+    QString GetLoadFailureText() const;
+    // Why a save through this loader failed, for the user: the system's
+    // reason where there is one. SaveFile starts it afresh.
+    QString GetSaveFailureText() const { return m_qs_SaveFailure; }
+    // Keeps the first reason of a save; an error number 0 stands for a
+    // failure the system gave no reason for.
+    void NoteSaveFailure(QString reason);
+    void NoteSaveFailure(int errorNumber);
+
     // Readers: a new 32-bit buffer with zeroed selection, safety and
     // used-pixel masks, or null.
     PixelBuffer* LoadFileJpeg(QString fileName);
@@ -51,7 +72,7 @@ public:
                     int left, int width);
 
     // Document raster entries: fills a buffer that already has the entry's
-    // size and depth. -1 when the file cannot be opened, else 0.
+    // size and depth. -1 when the entry could not be read into it, else 0.
     int LoadFileTiff(QString fileName, PixelBuffer* image);
 
     // Writers: 0, or -1 when the file could not be written. The old file is
@@ -103,6 +124,8 @@ public:
     // Sizes read from files are checked against these before anything is
     // allocated: at most 65535 a side and 2^28 pixels.
     static bool IsImageSizeAllowed(long long width, long long height);
+    // The limit in words, for messages.
+    static QString GetImageSizeLimitText();
     // What every reader hands out: a 32-bit image with zeroed selection,
     // safety and used-pixel masks; null when it cannot be made.
     static PixelBuffer* CreateImage(int width, int height);
@@ -119,12 +142,18 @@ public:
 private:
     // Writes through a temporary file that replaces the target only when the
     // writer (given the open stream, the image and its option) succeeded.
-    static int SaveThroughStream(QString fileName, PixelBuffer* image, int (*write)(FILE*, PixelBuffer*, int),
-                                 int option);
+    int SaveThroughStream(QString fileName, PixelBuffer* image, int (*write)(FILE*, PixelBuffer*, int),
+                          int option);
     int JpegQuality();
+
+    PixelBuffer* LoadByExtension(QString fileName, FileLoaderOptions* options);
+    LoadFailure FindLoadFailure(QString fileName, bool sizeRefused);
 
     QWidget* m_p_Parent;
     FileLoaderOptions* m_p_Options;
+    LoadFailure m_e_LoadFailure;
+    int m_i_LoadErrno;
+    QString m_qs_SaveFailure;
     FILE* m_p_JpegFile;
     FileLoaderJpegState* m_p_Jpeg;
     unsigned char* m_p_JpegLine;

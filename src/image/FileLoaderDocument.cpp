@@ -7,7 +7,11 @@
 #include "PixelBuffer.h"
 #include "TesselFileWriter.h"
 
+#include <QCoreApplication>
 #include <QFile>
+
+#include <cerrno>
+#include <cstring>
 
 #include <libexif/exif-data.h>
 
@@ -16,19 +20,24 @@ int FileLoader::SaveFileTessel(QString path, PixelBuffer* image, FileLoaderOptio
     if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
         return -1;
     TesselFileWriter writer;
-    if (writer.OpenForWrite(path) != 0)
+    errno = 0;
+    if (writer.OpenForWrite(path) != 0) {
+        NoteSaveFailure(QCoreApplication::translate("FileLoader", "no temporary directory could be made (%1)")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO))));
         return -1;
+    }
     int result = image->WriteFile(&writer, "MainImage");
     if (result == 0 && options && options->CarriesMainFrame())
         result = options->m_p_MainFrame->WriteFile(&writer, "MainFrame") == 0 ? 0 : -1;
     if (result == 0)
         result = SaveIconFile(&writer, image);
-    if (result != 0) {
-        // The writer is not closed, so nothing is packed and the old document
-        // stays as it was; its directory goes with it.
-        return -1;
-    }
-    return writer.Close() == 0 ? 0 : -1;
+    if (result == 0)
+        result = writer.Close() == 0 ? 0 : -1;
+    // On failure the writer is not closed, so nothing is packed and the old
+    // document stays as it was; its directory goes with it.
+    if (result != 0 && !writer.GetFailure().isEmpty())
+        NoteSaveFailure(writer.GetFailure());
+    return result;
 }
 
 PixelBuffer* FileLoader::LoadFileTessel(QString path, FileLoaderOptions* options)
@@ -41,12 +50,15 @@ PixelBuffer* FileLoader::LoadFileTessel(QString path, FileLoaderOptions* options
     bool isStart = false, isEnd = false;
     while (writer.GetValue(key, value, isStart, isEnd) == 0) {
         if (key == "MainImage" && value == "PixelBuffer" && isStart) {
-            delete image;
-            image = new PixelBuffer(&writer);
-            // A window shows only 32-bit images.
-            if (!image->IsValid() || image->GetDepth() != 32) {
+            PixelBuffer* next = new PixelBuffer(&writer);
+            // A window shows only 32-bit images. One that cannot be read does
+            // not replace a good one, which the window's section may already
+            // have been applied for.
+            if (next->IsValid() && next->GetDepth() == 32) {
                 delete image;
-                image = nullptr;
+                image = next;
+            } else {
+                delete next;
             }
         } else if (options && options->CarriesMainFrame() && key == "MainFrame" && value == "MainFrame"
                    && isStart) {
@@ -76,6 +88,8 @@ int FileLoader::SaveIconFile(TesselFileWriter* writer, PixelBuffer* image)
         return -1;
     int result = SaveFileTiff(path, icon);
     delete icon;
+    if (result != 0)
+        writer->NoteFailure(GetSaveFailureText());
     return result;
 }
 

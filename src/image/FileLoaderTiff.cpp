@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
@@ -198,12 +199,13 @@ int FileLoader::LoadFileTiff(QString fileName, PixelBuffer* image)
     if (!tif)
         return -1;
     int width, height;
+    int result = -1;
     if (image && image->IsValid()
         && (image->GetDepth() == 32 || image->GetDepth() == 8 || image->GetDepth() == 1)
         && TiffSize(tif, width, height))
-        ReadInto(tif, width, height, image);
+        result = ReadInto(tif, width, height, image);
     TIFFClose(tif);
-    return 0;
+    return result;
 }
 
 static int TiffWriteImage(TIFF* tif, PixelBuffer* image)
@@ -257,17 +259,29 @@ int FileLoader::SaveFileTiff(QString fileName, PixelBuffer* image)
         || (image->GetDepth() != 32 && image->GetDepth() != 8 && image->GetDepth() != 1))
         return -1;
     SafeFileSave save(fileName);
-    if (!save.Open())
+    if (!save.Open()) {
+        NoteSaveFailure(save.GetError());
         return -1;
+    }
     int fd = save.TakeDescriptor();
+    errno = 0;
     TIFF* tif = TIFFFdOpen(fd, save.GetTempPath(), "w");
     if (!tif) {
+        NoteSaveFailure(errno);
         close(fd);
         return -1;
     }
+    // A failed write leaves the system's reason in errno; 0 means the
+    // library refused for reasons of its own.
+    errno = 0;
     int result = TiffWriteImage(tif, image);
+    if (result != 0)
+        NoteSaveFailure(errno);
     TIFFClose(tif);
-    if (result == 0)
+    if (result == 0) {
         result = save.Commit();
+        if (result != 0)
+            NoteSaveFailure(save.GetError());
+    }
     return result;
 }

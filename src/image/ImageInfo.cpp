@@ -42,8 +42,11 @@ int ImageInfo::WriteFile(TesselFileWriter* writer, QString name)
         QString entry;
         QString path = writer->GetNextFilename(entry);
         writer->AddValue(QStringLiteral("ExifInfo"), entry);
-        if (TesselFileWriter::WriteStringList(path, m_qsl_ExifInfo) != 0)
+        QString error;
+        if (TesselFileWriter::WriteStringList(path, m_qsl_ExifInfo, &error) != 0) {
+            writer->NoteFailure(error);
             result = -1;
+        }
     }
     writer->FinishStructure();
     return result;

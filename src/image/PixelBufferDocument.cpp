@@ -6,6 +6,8 @@
 #include "NumberText.h"
 #include "TesselFileWriter.h"
 
+#include <cstdlib>
+
 namespace {
 
 // Documents come from outside. The program writes masks two levels deep at
@@ -45,8 +47,10 @@ int PixelBuffer::WriteFile(TesselFileWriter* writer, QString name)
     QString path = writer->GetNextFilename(entry);
     writer->AddValue("Filename", entry);
     FileLoader loader(nullptr);
-    if (path.isEmpty() || loader.SaveFileTiff(path, this) != 0)
+    if (path.isEmpty() || loader.SaveFileTiff(path, this) != 0) {
+        writer->NoteFailure(loader.GetSaveFailureText());
         result = -1;
+    }
     if (m_p_SelectionMask && m_p_SelectionMask->WriteFile(writer, "SelectionMask") != 0)
         result = -1;
     writer->AddValue("UseSelectionMask", m_b_SelectionMaskActive ? 1 : 0);
@@ -114,9 +118,14 @@ PixelBuffer::PixelBuffer(TesselFileWriter* writer)
     if (width > 0 && height > 0 && depth > 0 && !path.isEmpty()
         && FileLoader::IsImageSizeAllowed(width, height)) {
         AllocBuffer(width, height, depth, true);
-        if (m_b_Valid) {
-            FileLoader loader(nullptr);
-            loader.LoadFileTiff(path, this);
+        FileLoader loader(nullptr);
+        if (m_b_Valid && loader.LoadFileTiff(path, this) != 0) {
+            // An entry that is missing (refused at unpacking) or unreadable
+            // gives no image, not a black one.
+            std::free(m_uc_Data);
+            m_uc_Data = nullptr;
+            m_i_Width = m_i_Height = m_i_DataSize = 0;
+            m_b_Valid = false;
         }
     }
 

@@ -23,7 +23,7 @@ static QString Resolved(const QString& target)
 }
 
 SafeFileSave::SafeFileSave(QString target)
-    : m_qba_Target(QFile::encodeName(Resolved(target))), m_b_Open(false), m_i_Descriptor(-1)
+    : m_qba_Target(QFile::encodeName(Resolved(target))), m_b_Open(false), m_i_Descriptor(-1), m_i_Error(0)
 {
 }
 
@@ -37,8 +37,10 @@ SafeFileSave::~SafeFileSave()
 
 bool SafeFileSave::Open()
 {
-    if (m_b_Open || m_qba_Target.isEmpty() || m_qba_Target.endsWith('/'))
+    if (m_b_Open || m_qba_Target.isEmpty() || m_qba_Target.endsWith('/')) {
+        m_i_Error = m_b_Open ? EBUSY : EISDIR;
         return false;
+    }
     int slash = m_qba_Target.lastIndexOf('/');
     QByteArray directory = slash >= 0 ? m_qba_Target.left(slash + 1) : QByteArray();
     // Part of the name is enough to recognise a stray temporary file, and a
@@ -46,8 +48,10 @@ bool SafeFileSave::Open()
     QByteArray name = m_qba_Target.mid(slash + 1).left(200);
     QByteArray pattern = directory + "." + name + ".XXXXXX";
     int fd = mkstemp(pattern.data());
-    if (fd < 0)
+    if (fd < 0) {
+        m_i_Error = errno;
         return false;
+    }
     m_i_Descriptor = fd;
     m_qba_TempPath = pattern;
     m_b_Open = true;
@@ -63,8 +67,10 @@ int SafeFileSave::TakeDescriptor()
 
 int SafeFileSave::Commit()
 {
-    if (!m_b_Open)
+    if (!m_b_Open) {
+        m_i_Error = EBADF;
         return -1;
+    }
     if (m_i_Descriptor >= 0) {
         close(m_i_Descriptor);
         m_i_Descriptor = -1;
@@ -81,8 +87,10 @@ int SafeFileSave::Commit()
         mode = 0666 & ~mask;
     }
     chmod(m_qba_TempPath.constData(), mode);
-    if (rename(m_qba_TempPath.constData(), m_qba_Target.constData()) != 0)
+    if (rename(m_qba_TempPath.constData(), m_qba_Target.constData()) != 0) {
+        m_i_Error = errno;
         return -1;
+    }
     m_b_Open = false;
     return 0;
 }

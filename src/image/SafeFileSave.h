@@ -24,12 +24,15 @@ public:
     int TakeDescriptor();
     // Renames the temporary file over the target; 0, or -1 on failure.
     int Commit();
+    // The system's error number of a failed Open or Commit, else 0.
+    int GetError() const { return m_i_Error; }
 
 private:
     QByteArray m_qba_Target;
     QByteArray m_qba_TempPath;
     bool m_b_Open;
     int m_i_Descriptor;
+    int m_i_Error;
 };
 
 #endif

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -60,6 +62,17 @@ QStringList SplitOutput(const QByteArray& output)
         if (!line.isEmpty())
             lines.append(QString::fromLocal8Bit(line));
     return lines;
+}
+
+// tar names the failing file and then the system's reason, as in
+// "tar: /dir/x: Cannot write: No space left on device": the reason is what
+// follows the last colon of the first line.
+QString TarReason(const QByteArray& message)
+{
+    QString line = QString::fromLocal8Bit(message.left(message.indexOf('\n') < 0 ? message.size() : message.indexOf('\n')));
+    int colon = line.lastIndexOf(QLatin1String(": "));
+    QString reason = colon >= 0 ? line.mid(colon + 2).trimmed() : line.trimmed();
+    return reason.isEmpty() ? QStringLiteral("tar failed") : reason;
 }
 
 } // namespace
@@ -113,6 +126,7 @@ bool TesselFileWriter::RunTar(const QStringList& arguments, QByteArray* output)
     QString tar = QStandardPaths::findExecutable(QStringLiteral("tar"));
     if (tar.isEmpty()) {
         fprintf(stderr, "tar not found\n");
+        m_qba_TarMessage = "tar not found";
         return false;
     }
     *this << "qs_Command =" << tar << " " << arguments.join(QLatin1Char(' ')) << "\n";
@@ -139,6 +153,7 @@ bool TesselFileWriter::RunTar(const QStringList& arguments, QByteArray* output)
     if (!ok) {
         QByteArray message = process.readAllStandardError().trimmed();
         fprintf(stderr, "tar failed: %s\n", message.constData());
+        m_qba_TarMessage = message;
     }
     return ok;
 }
@@ -259,6 +274,7 @@ int TesselFileWriter::Pack()
     QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + "/." + targetInfo.fileName().left(40) + ".XXXXXX");
     int fd = mkstemp(temp.data());
     if (fd < 0) {
+        NoteFailure(QString::fromLocal8Bit(strerror(errno)));
         fprintf(stderr, "cannot write %s\n", QFile::encodeName(target).constData());
         return -1;
     }
@@ -279,10 +295,12 @@ int TesselFileWriter::Pack()
                              QStringLiteral("--force-local"), QStringLiteral("--directory"), m_qs_TempDirectory,
                              QStringLiteral("--")};
     if (!RunTar(arguments + members, nullptr)) {
+        NoteFailure(TarReason(m_qba_TarMessage));
         unlink(temp.constData());
         return -1;
     }
     if (rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
+        NoteFailure(QString::fromLocal8Bit(strerror(errno)));
         fprintf(stderr, "cannot write %s\n", QFile::encodeName(target).constData());
         unlink(temp.constData());
         return -1;
@@ -295,8 +313,11 @@ int TesselFileWriter::Close()
     int result = 0;
     if (m_i_Mode == 1 && !m_qs_TempDirectory.isEmpty()) {
         if (m_p_ControlFile) {
-            if (m_p_ControlFile->SaveFile(GetPathFilename(QStringLiteral("ControlFile"))) != 0)
+            errno = 0;
+            if (m_p_ControlFile->SaveFile(GetPathFilename(QStringLiteral("ControlFile"))) != 0) {
+                NoteFailure(errno ? QString::fromLocal8Bit(strerror(errno)) : QString());
                 result = -1;
+            }
             delete m_p_ControlFile;
             m_p_ControlFile = nullptr;
         }
@@ -311,6 +332,12 @@ int TesselFileWriter::Close()
     if (m_i_Mode != 3)
         m_i_Mode = 0;
     return result;
+}
+
+void TesselFileWriter::NoteFailure(QString reason)
+{
+    if (m_qs_Failure.isEmpty())
+        m_qs_Failure = reason;
 }
 
 QString TesselFileWriter::GetNextFilename(QString& name)
@@ -415,19 +442,21 @@ void TesselFileWriter::DeleteTempIconFile()
     }
 }
 
-int TesselFileWriter::WriteStringList(QString file, QStringList& list)
+int TesselFileWriter::WriteStringList(QString file, QStringList& list, QString* error)
 {
     QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
     QStringList lines;
     for (const QString& line : list)
         lines.append(TextLines::Sanitize(line));
     QByteArray data = TextLines::Join(lines);
-    if (out.write(data) != data.size() || !out.flush())
-        return -1;
-    out.close();
-    return out.error() == QFileDevice::NoError ? 0 : -1;
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(data) == data.size() && out.flush()) {
+        out.close();
+        if (out.error() == QFileDevice::NoError)
+            return 0;
+    }
+    if (error)
+        *error = out.errorString();
+    return -1;
 }
 
 int TesselFileWriter::ReadStringList(QString file, QStringList* list)

@@ -25,6 +25,11 @@ public:
     // old document then stays as it was). Reading: 0.
     int Close();
 
+    // Why writing the document failed, for the user; the first reason noted
+    // is kept (an entry that could not be written, the packing).
+    void NoteFailure(QString reason);
+    QString GetFailure() const { return m_qs_Failure; }
+
     QString GetNextFilename(QString& name);
     // Only the entry names a document may hold ("ControlFile", "Icon.tif",
     // "FILE" and eight digits) give a path; anything else gives empty text.
@@ -48,7 +53,8 @@ public:
     QString GetIconFileForFile(QString path);
     void DeleteTempIconFile();
 
-    static int WriteStringList(QString file, QStringList& list);
+    // 0, or -1 with the system's reason in error when given.
+    static int WriteStringList(QString file, QStringList& list, QString* error = nullptr);
     static int ReadStringList(QString file, QStringList* list);
 
 private:
@@ -63,6 +69,8 @@ private:
     QString m_qs_TempDirectory;
     TesselControlFile* m_p_ControlFile = nullptr;
     int m_i_NextFileNumber = 0;
+    QString m_qs_Failure;
+    QByteArray m_qba_TarMessage; // what tar said when it last failed
 };
 
 #endif

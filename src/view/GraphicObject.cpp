@@ -69,16 +69,18 @@ GraphicObjectAttribute* GraphicObject::GetAttribute(int type)
 
 int GraphicObject::WriteFile(TesselFileWriter* writer, QString name)
 {
-    writer->StartStructure(name, GetObjectTypeString());
+    int result = writer->StartStructure(name, GetObjectTypeString()) == 0 ? 0 : -1;
     writer->AddValue("ObjectType", m_i_ObjectType);
     writer->AddValue("IsGroup", m_i_IsGroup ? 1 : 0);
     writer->AddValue("IsResizeable", m_i_Resizeable ? 1 : 0);
     writer->AddValue("IsSelectable", m_i_Selectable ? 1 : 0);
     writer->AddValue("IsVisible", m_i_Visible ? 1 : 0);
     for (int i = 0; i < m_p_AttributeList->GetCount(); i++)
-        m_p_AttributeList->GetAttributeByIndex(i)->WriteFile(writer, QString("Attribute%1").arg(i));
-    writer->FinishStructure();
-    return 0;
+        if (m_p_AttributeList->GetAttributeByIndex(i)->WriteFile(writer, QString("Attribute%1").arg(i)) != 0)
+            result = -1;
+    if (writer->FinishStructure() != 0)
+        result = -1;
+    return result;
 }
 
 int GraphicObject::LoadFile(TesselFileWriter* writer)

@@ -47,6 +47,7 @@ public:
     virtual RectRegion GetSize();
     virtual void SetSize(RectRegion region);
     virtual Pixel GetPixelAt(int x, int y, bool& valid);
+    // 0, or -1 when any of its attributes could not be written.
     virtual int WriteFile(TesselFileWriter* writer, QString name);
     virtual int LoadFile(TesselFileWriter* writer);
     virtual QString GetObjectTypeString();

@@ -60,7 +60,9 @@ GraphicObjectAttribute* GraphicObjectAttribute::GraphicAttributeRotationAngel(do
 
 int GraphicObjectAttribute::WriteFile(TesselFileWriter* writer, QString name)
 {
-    writer->StartStructure(name, "GraphicObjectAttribute");
+    // The structure is written whole in any case; the result says whether
+    // everything in it, an image's pixels above all, reached the document.
+    int result = writer->StartStructure(name, "GraphicObjectAttribute") == 0 ? 0 : -1;
     writer->AddValue("AttributeType", m_i_AttributeType);
     switch (m_i_AttributeType) {
     case GraphicAttributeTypeColor:
@@ -72,8 +74,8 @@ int GraphicObjectAttribute::WriteFile(TesselFileWriter* writer, QString name)
         writer->AddValue("Coordinate.Y", (double)m_gc_Point.GetY());
         break;
     case GraphicAttributeTypeImage:
-        if (m_p_Image)
-            m_p_Image->WriteFile(writer, "Image");
+        if (m_p_Image && m_p_Image->WriteFile(writer, "Image") != 0)
+            result = -1;
         break;
     case GraphicAttributeTypeRotationAngle:
         writer->AddValue("RotationAngle", m_d_RotationAngle);
@@ -82,7 +84,8 @@ int GraphicObjectAttribute::WriteFile(TesselFileWriter* writer, QString name)
         writer->AddValue("AllowsLineEndMovement", m_i_Flag);
         break;
     case GraphicAttributeTypePointList:
-        WritePointList(writer);
+        if (WritePointList(writer) != 0)
+            result = -1;
         break;
     case GraphicAttributeTypeClosedFigure:
         writer->AddValue("ClosedFigure", m_i_Flag);
@@ -90,8 +93,9 @@ int GraphicObjectAttribute::WriteFile(TesselFileWriter* writer, QString name)
     default:
         break;
     }
-    writer->FinishStructure();
-    return 0;
+    if (writer->FinishStructure() != 0)
+        result = -1;
+    return result;
 }
 
 int GraphicObjectAttribute::LoadFile(TesselFileWriter* writer)
@@ -134,14 +138,15 @@ int GraphicObjectAttribute::LoadFile(TesselFileWriter* writer)
 
 int GraphicObjectAttribute::WritePointList(TesselFileWriter* writer)
 {
-    writer->StartStructure("PointList", "GeoCoordinateList");
+    int result = writer->StartStructure("PointList", "GeoCoordinateList") == 0 ? 0 : -1;
     writer->AddValue("NumberOfPoints", m_gcl_PointList.GetCount());
     for (int i = 0; i < m_gcl_PointList.GetCount(); i++) {
         GeoCoordinate point = m_gcl_PointList.Get(i);
         writer->AddValue("Point", NumberText::FromDouble(point.GetX()) + "," + NumberText::FromDouble(point.GetY()));
     }
-    writer->FinishStructure();
-    return 0;
+    if (writer->FinishStructure() != 0)
+        result = -1;
+    return result;
 }
 
 int GraphicObjectAttribute::LoadPointList(TesselFileWriter* writer)

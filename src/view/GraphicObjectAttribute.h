@@ -33,6 +33,7 @@ public:
     GraphicObjectAttribute(const GraphicObjectAttribute&) = delete;
     GraphicObjectAttribute& operator=(const GraphicObjectAttribute&) = delete;
 
+    // 0, or -1 when it could not be written whole (an image's pixels).
     virtual int WriteFile(TesselFileWriter* writer, QString name);
     virtual int LoadFile(TesselFileWriter* writer);
 

@@ -122,12 +122,16 @@ Pixel GraphicObjectLayer::GetPixelAt(int x, int y, bool& valid)
 
 int GraphicObjectLayer::WriteFile(TesselFileWriter* writer, QString name)
 {
-    writer->StartStructure(name, "GraphicObjectLayer");
+    // Every object is written even after one failed, so the structure stays
+    // whole; the result reports the failure to the document's save.
+    int result = writer->StartStructure(name, "GraphicObjectLayer") == 0 ? 0 : -1;
     writer->AddValue("LayerName", m_qs_Name);
     for (int i = 0; i < GetObjectCount(); i++)
-        GetObject(i)->WriteFile(writer, QString("Object%1").arg(i));
-    writer->FinishStructure();
-    return 0;
+        if (GetObject(i)->WriteFile(writer, QString("Object%1").arg(i)) != 0)
+            result = -1;
+    if (writer->FinishStructure() != 0)
+        result = -1;
+    return result;
 }
 
 namespace

@@ -40,6 +40,8 @@ public:
     // The pixel of the first image object covering (x, y), visible or not.
     Pixel GetPixelAt(int x, int y, bool& valid) override;
 
+    // 0, or -1 when anything of it, an image object's pixels say, could not
+    // be written.
     int WriteFile(TesselFileWriter* writer, QString name);
     // Appends the objects read; kinds the layer does not rebuild are skipped.
     int LoadFile(TesselFileWriter* writer);

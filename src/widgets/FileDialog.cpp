@@ -3,12 +3,60 @@
 #include "FileLoader.h"
 #include "FilePreview.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QMessageBox>
+
+namespace {
+
+// In save mode it asks about replacing a file only once the name is
+// complete: the loader adds the chosen filter's extension to a typed name,
+// and Qt's own question would be about the name without it.
+class ConfirmingFileDialog : public QFileDialog
+{
+public:
+    explicit ConfirmingFileDialog(QWidget* parent)
+        : QFileDialog(parent)
+    {
+        setOption(QFileDialog::DontConfirmOverwrite, true);
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (acceptMode() == AcceptSave && !files.isEmpty() && !QFileInfo(files.first()).isDir()) {
+            FileDialogAnswer answer;
+            answer.m_b_Accepted = true;
+            answer.m_qs_File = files.first();
+            answer.m_qs_Filter = selectedNameFilter();
+            QString unused;
+            const QString target = FileLoader::FinishDialog(false, answer, unused);
+            if (QFileInfo::exists(target) && !AskToReplace(target))
+                return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool AskToReplace(const QString& target)
+    {
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("FileDialog", "Tessel: Replace File"),
+                        QCoreApplication::translate("FileDialog", "%1 already exists.\nDo you want to replace it?")
+                            .arg(target),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+};
+
+} // namespace
 
 FileDialogAnswer FileDialog::Run(QWidget* parent, FileLoader* loader, const FileDialogRequest& request)
 {
-    QFileDialog dialog(parent);
+    ConfirmingFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setWindowTitle(request.m_qs_Caption);
     dialog.setNameFilters(request.m_qsl_Filters);

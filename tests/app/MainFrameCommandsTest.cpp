@@ -3,9 +3,14 @@
 #include <QFile>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "../image/support/FileSizeLimit.h"
 #include "ApplicationFrame.h"
 #include "DragAndDrop.h"
 #include "DrawingArea.h"
@@ -14,7 +19,9 @@
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
+#include "ImageInfo.h"
 #include "MessageServer.h"
+#include "NewImageBox.h"
 #include "PixelBuffer.h"
 #include "Undo.h"
 
@@ -92,11 +99,37 @@ TEST_F(MainFrameCommandsTest, LoadImageReplacesOnlyOnSuccess)
     m_Dialog.m_qs_Next.clear(); // dismissed
     window->LoadFile();
     EXPECT_TRUE(m_Dialog.m_b_LastWasLoad);
-    m_Dialog.m_qs_Next = m_Shell.File("missing.png");
-    window->LoadFile();
-    EXPECT_TRUE(Image(window)->CompareBuffer(&before, true));
-    EXPECT_EQ(window->GetUndo()->GetImagesFilled(), 0);
-    EXPECT_EQ(window->windowTitle(), "Tessel");
+    // A load that fails keeps picture and information, and says why.
+    ImageInfo* info = window->GetImageInfo();
+    info->m_qs_Author = "me";
+    info->m_qs_Comment = "low tide";
+    QStringList exif = {"Make = somebody"};
+    info->SetExifInfo(&exif);
+    const QString damaged = m_Shell.File("damaged.png");
+    QFile text(damaged);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    const struct { QString name; const char* reason; } failing[] = {
+        {m_Shell.File("missing.png"), "the file does not exist"},
+        {damaged, "the file is damaged"},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.name.toStdString());
+        m_Dialog.m_qs_Next = c.name;
+        window->LoadFile();
+        EXPECT_TRUE(Image(window)->CompareBuffer(&before, true));
+        EXPECT_EQ(window->GetUndo()->GetImagesFilled(), 0);
+        EXPECT_EQ(window->windowTitle(), "Tessel");
+        EXPECT_EQ(info->m_qs_ImageName, "default");
+        EXPECT_EQ(info->m_qs_Author, "me");
+        EXPECT_EQ(info->m_qs_Comment, "low tide");
+        EXPECT_EQ(info->m_qsl_ExifInfo, exif);
+        const QStringList messages = TakeMessages(window);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Tessel: Load Image: " + c.name + " could not be loaded: " + c.reason))
+            << messages[0].toStdString();
+    }
 
     // A document saved by another window brings its information along.
     const QString photo = m_Shell.File("shore.png");
@@ -125,10 +158,36 @@ TEST_F(MainFrameCommandsTest, FailedSaveIsReportedAndTheImageStaysChanged)
     window->GetImageFrame()->GetGlobalStorage()->m_p_MessageServer->SendMessage(0, nullptr, "ImageChanged", nullptr);
     ASSERT_TRUE(window->IsModified());
 
+    // The message gives the system's reason, and speaks of an old file
+    // only where there was one.
+    QString shown;
     m_Dialog.m_qs_Next = m_Shell.File("no/such/dir/x.png");
-    AnswerNextDialog("OK");
+    AnswerNextDialog("OK", &shown);
     EXPECT_EQ(window->AskAndSave(), -1);
     EXPECT_TRUE(window->IsModified());
+    EXPECT_EQ(shown.toStdString(), ("Tessel: Save Image: The image could not be saved as " + m_Shell.File("no/such/dir/x.png")
+                                    + ": No such file or directory.\nNo file was written.")
+                                       .toStdString());
+
+    for (const char* name : {"full.png", "full.tessel"}) {
+        const QString target = m_Shell.File(name);
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        m_Dialog.m_qs_Next = target;
+        AnswerNextDialog("OK", &shown);
+        {
+            FileSizeLimit full(16);
+            EXPECT_EQ(window->AskAndSave(), -1);
+        }
+        EXPECT_EQ(shown.toStdString(), ("Tessel: Save Image: The image could not be saved as " + target
+                                        + ": File too large.\nThe file that was there is left as it was.")
+                                           .toStdString());
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old");
+        old.close();
+    }
 
     m_Dialog.m_qs_Next = m_Shell.File("kept.png");
     EXPECT_EQ(window->AskAndSave(), 0);
@@ -137,17 +196,30 @@ TEST_F(MainFrameCommandsTest, FailedSaveIsReportedAndTheImageStaysChanged)
     EXPECT_FALSE(m_Dialog.m_b_LastWasLoad);
 }
 
-TEST_F(MainFrameCommandsTest, NewWindowFromFileOpensEvenWhenTheFileFails)
+TEST_F(MainFrameCommandsTest, NewWindowFromFileOpensOnlyForAFileThatLoads)
 {
     MainFrame* window = NewWindow();
-    m_Dialog.m_qs_Next = m_Shell.File("missing.png");
+    const QString photo = m_Shell.File("shore.png");
+    ASSERT_TRUE(WritePatternPng(photo, 12, 7));
+    QFile::copy(photo, m_Shell.File("shore.gif"));
+    for (const char* name : {"missing.png", "shore.gif"}) {
+        SCOPED_TRACE(name);
+        m_Dialog.m_qs_Next = m_Shell.File(name);
+        window->NewFileLoad();
+        EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 1);
+        const QStringList messages = TakeMessages(window);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Tessel: Load Image: " + m_Shell.File(name) + " could not be loaded: "));
+    }
+
+    m_Dialog.m_qs_Next = photo;
     window->NewFileLoad();
     ASSERT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
     MainFrame* opened = m_Shell.Frame()->GetMainFrame(1);
-    EXPECT_EQ(Image(opened)->GetWidth(), 100);
-    EXPECT_EQ(Image(opened)->Get(50, 50), 0u);
+    EXPECT_EQ(Image(opened)->GetWidth(), 12);
+    EXPECT_EQ(opened->windowTitle(), photo);
     EXPECT_EQ(opened->GetImageInfo()->m_qs_ImageName, "default");
-    EXPECT_EQ(opened->windowTitle(), m_Shell.File("missing.png"));
+    EXPECT_TRUE(TakeMessages(window).isEmpty());
 }
 
 TEST_F(MainFrameCommandsTest, DroppedImageOfThisProcessBecomesAMotiveAtTheDropPoint)
@@ -197,4 +269,28 @@ TEST_F(MainFrameCommandsTest, CreateEmptyOpensAWhiteImageAboveABlackOne)
     AnswerNextDialog("Abort");
     window->NewFileBlank();
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
+}
+
+TEST_F(MainFrameCommandsTest, CreateEmptyBeyondThePixelLimitSaysTheLimit)
+{
+    MainFrame* window = NewWindow();
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        NewImageBox* box = qobject_cast<NewImageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->GetWidthField()->setText("30000");
+        box->GetHeightField()->setText("20000");
+        QTimer::singleShot(0, [&shown] {
+            QMessageBox* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(message, nullptr);
+            shown = message->windowTitle() + ": " + message->text();
+            message->accept();
+        });
+        box->GetOkButton()->click();
+    });
+    window->NewFileBlank();
+    EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 1);
+    EXPECT_EQ(shown.toStdString(), "Tessel: Create Empty: An image of 30000 x 20000 pixels is too large. Tessel takes "
+                                   "images of at most 65535 pixels a side and 268435456 pixels in all (for example "
+                                   "16384 x 16384).");
 }

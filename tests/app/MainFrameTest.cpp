@@ -124,7 +124,7 @@ TEST_F(MainFrameTest, SizedWindowStartsBlackWithClearMasks)
     EXPECT_TRUE(window->GetUndo()->GetActualPicture()->CompareBuffer(image, true));
 }
 
-TEST_F(MainFrameTest, CommandLineLoadShowsTheFileAndKeepsTheImageWhenItFails)
+TEST_F(MainFrameTest, CommandLineLoadShowsTheFileOrSaysWhyNot)
 {
     const QString photo = m_Shell.File("beach.png");
     ASSERT_TRUE(WritePatternPng(photo, 40, 30));
@@ -140,18 +140,31 @@ TEST_F(MainFrameTest, CommandLineLoadShowsTheFileAndKeepsTheImageWhenItFails)
     EXPECT_TRUE(good->GetUndo()->IsUndoPossible());
     EXPECT_FALSE(good->IsModified());
 
-    const QStringList broken = {m_Shell.File("missing.png"), m_Shell.File("photo.jpeg"), ""};
-    QFile::copy(photo, broken[1]);
-    for (const QString& name : broken) {
+    // A file that does not load leaves an empty window that does not carry
+    // its name, and a message in it that says why.
+    QFile::copy(photo, m_Shell.File("photo.jpeg"));
+    const struct { QString name; const char* reason; } broken[] = {
+        {m_Shell.File("missing.png"), "the file does not exist"},
+        {m_Shell.File("photo.jpeg"), "Tessel does not read files of this kind"},
+    };
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.name.toStdString());
         MainFrame* window = NewWindow();
         PixelBuffer before(Image(window));
-        EXPECT_EQ(window->LoadImage(name), name.isEmpty() ? -1 : 0);
-        EXPECT_TRUE(Image(window)->CompareBuffer(&before, true)) << name.toStdString();
-        if (!name.isEmpty()) {
-            EXPECT_EQ(window->windowTitle(), name);
-            EXPECT_EQ(window->GetUndo()->GetImagesFilled(), 1);
-        }
+        const int states = window->GetUndo()->GetImagesFilled();
+        EXPECT_EQ(window->LoadImage(c.name), -1);
+        EXPECT_TRUE(Image(window)->CompareBuffer(&before, true));
+        EXPECT_EQ(window->windowTitle(), "Tessel");
+        EXPECT_EQ(window->GetImageInfo()->m_qs_ImageName, "default");
+        EXPECT_EQ(window->GetUndo()->GetImagesFilled(), states);
+        const QStringList messages = TakeMessages(window);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Tessel: Load Image: " + c.name + " could not be loaded: " + c.reason))
+            << messages[0].toStdString();
     }
+    MainFrame* window = NewWindow();
+    EXPECT_EQ(window->LoadImage(""), -1);
+    EXPECT_TRUE(TakeMessages(window).isEmpty());
 }
 
 TEST_F(MainFrameTest, DocumentRoundTripKeepsPixelsMasksAndInformation)
@@ -204,6 +217,8 @@ TEST_F(MainFrameTest, FailedOpeningsLeaveNoWindowAndFailedSavesReport)
 {
     EXPECT_EQ(MainFrame::NewPicture(m_Shell.File("missing.tessel")), nullptr);
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 0);
+    EXPECT_EQ(TakeMessages(nullptr), QStringList{"Tessel: Load Image: " + m_Shell.File("missing.tessel")
+                                                 + " could not be loaded: the file does not exist."});
 
     MainFrame* window = NewWindow();
     EXPECT_EQ(window->SaveFile(""), -1);
@@ -253,11 +268,18 @@ TEST_F(MainFrameTest, DropsLoadFilesAndRefuseColours)
     colour->setData("Application/Tessel", payload);
     EXPECT_FALSE(drop(colour));
 
+    // A file that does not load leaves picture and information alone.
     PixelBuffer before(Image(window));
+    window->GetImageInfo()->m_qs_Comment = "kept";
     auto* missing = new QMimeData();
     missing->setData("text/plain", "file:" + QFile::encodeName(m_Shell.File("none.png")));
     EXPECT_TRUE(drop(missing));
     EXPECT_TRUE(Image(window)->CompareBuffer(&before, true));
+    EXPECT_EQ(window->GetImageInfo()->m_qs_Comment, "kept");
+    EXPECT_EQ(window->GetImageInfo()->m_qs_ImageName, "default");
+    const QStringList messages = TakeMessages(window);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith("none.png could not be loaded: the file does not exist."));
 
     auto* file = new QMimeData();
     file->setData("text/plain", "file:" + QFile::encodeName(photo) + "\r\n");
@@ -289,6 +311,35 @@ TEST_F(MainFrameTest, ApplyTakesTheEditedInformationAndSnapshotsStayInTheirDirec
     box->GetImageNameField()->setText("");
     box->GetApplyButton()->click();
     EXPECT_EQ(window->GetSnapshotBox()->GetImageName(), "../../escape");
+}
+
+TEST_F(MainFrameTest, AppliedInformationIsAChangeToSave)
+{
+    MainFrame* window = NewWindow();
+    ImageInfoBox* box = window->GetImageInfoBox();
+    box->GetApplyButton()->click(); // nothing changed
+    EXPECT_FALSE(window->IsModified());
+    // Each of the three texts counts, once applied.
+    QLineEdit* (ImageInfoBox::*const fields[])() const = {&ImageInfoBox::GetImageNameField,
+                                                           &ImageInfoBox::GetAuthorField,
+                                                           &ImageInfoBox::GetCommentField};
+    for (auto field : fields) {
+        MainFrame* other = NewWindow();
+        QLineEdit* edit = (other->GetImageInfoBox()->*field)();
+        edit->setText(edit->text() + " changed");
+        EXPECT_FALSE(other->IsModified());
+        other->GetImageInfoBox()->GetApplyButton()->click();
+        EXPECT_TRUE(other->IsModified());
+    }
+
+    // Closing asks, and a cancelled close keeps the window.
+    box->GetCommentField()->setText("a comment");
+    box->GetApplyButton()->click();
+    QPointer<MainFrame> alive(window);
+    AnswerNextDialog("Cancel");
+    window->CloseFile();
+    Settle();
+    EXPECT_FALSE(alive.isNull());
 }
 
 TEST_F(MainFrameTest, SnapshotThatCannotBeWrittenIsReported)

@@ -38,7 +38,7 @@ TEST_F(NewImageBoxTest, InputCheck)
     struct Case { const char* text; bool ok; int value; };
     const Case cases[] = {
         {"100", true, 100},    {" 100", true, 100},   {"\t42", true, 42},     {"+7", true, 7},
-        {"0", true, 0},        {"30000", true, 30000}, {"30001", false, 30001}, {"-1", false, -1},
+        {"0", false, 0},       {"30000", true, 30000}, {"30001", false, 30001}, {"-1", false, -1},
         {"100 ", false, 100},  {"1a", false, 1},      {"", false, -5},        {"abc", false, -5},
         {"-", false, -5},      {"99999999999", false, 2147483647},
     };

@@ -5,6 +5,7 @@
 #include "FileLoaderOptions.h"
 #include "ImageFileFixtures.h"
 #include "PixelBuffer.h"
+#include "ServicesTestSupport.h"
 #include "TesselFileWriter.h"
 
 #include <QFile>
@@ -204,6 +205,79 @@ TEST_F(FileLoaderDocumentTest, WithoutAGoodMainImageNothingIsLoadedOrApplied)
     Image back(m_Loader.LoadFile(sectionFirst, &options));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(m_Section.m_i_Loads, 0);
+}
+
+// An entry refused at unpacking (a link in its place), missing or not a
+// picture gives no image rather than a black one; a mask's entry so lost
+// costs only that mask.
+TEST_F(FileLoaderDocumentTest, ALostImageEntryIsAFailedLoad)
+{
+    Image plain(new PixelBuffer(6, 4, 32, false, false, false));
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 6; x++)
+            plain->Set(x, y, Fixture::PhotoPixel(x, y));
+    Image masked(Fixture::PhotoImage(6, 4));
+    masked->GetSelectionMask()->Set(1, 1, 1);
+    SectionDouble writerSection;
+    const QString plainDoc = Compose("plain.tessel", [&](TesselFileWriter& w) {
+        plain->WriteFile(&w, "MainImage");
+        writerSection.WriteFile(&w, "MainFrame");
+    });
+    const QString maskedDoc = Compose("masked.tessel", [&](TesselFileWriter& w) { masked->WriteFile(&w, "MainImage"); });
+    // A picture outside the document that a link would lead to.
+    const QString outside = Path("outside.tif");
+    ASSERT_EQ(m_Loader.SaveFileTiff(outside, masked.get()), 0);
+
+    const QByteArray control = Fixture::DocumentEntry(plainDoc, "ControlFile");
+    const struct {
+        const char* what;
+        std::function<void(TarBuilder&)> entry;
+    } lost[] = {
+        {"link", [&](TarBuilder& t) { t.AddSymlink("FILE00000000", outside.toStdString()); }},
+        {"missing", [](TarBuilder&) {}},
+        {"not a picture", [](TarBuilder& t) { t.AddFile("FILE00000000", "text"); }},
+    };
+    for (const auto& c : lost) {
+        SCOPED_TRACE(c.what);
+        TarBuilder builder;
+        builder.AddFile("ControlFile", control);
+        c.entry(builder);
+        ASSERT_TRUE(builder.WriteGzip(Path("lost.tessel")));
+        FileLoaderOptions options = WithSection();
+        EXPECT_EQ(m_Loader.LoadFile(Path("lost.tessel"), &options), nullptr);
+        EXPECT_EQ(m_Loader.GetLoadFailure(), FileLoader::LoadDocumentDamaged);
+        EXPECT_EQ(m_Section.m_i_Loads, 0);
+    }
+
+    // A good image and its section, then a second image whose entry is
+    // lost: the document loads with the image the section went with.
+    const QString twice = Compose("twice.tessel", [&](TesselFileWriter& w) {
+        plain->WriteFile(&w, "MainImage");
+        writerSection.WriteFile(&w, "MainFrame");
+        w.StartStructure("MainImage", "PixelBuffer");
+        w.AddValue("Width", 6);
+        w.AddValue("Height", 4);
+        w.AddValue("Depth", 32);
+        w.AddValue("Filename", "FILE00000009");
+        w.FinishStructure();
+    });
+    FileLoaderOptions options = WithSection();
+    Image kept(m_Loader.LoadFile(twice, &options));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->CompareBuffer(plain.get(), false));
+    EXPECT_EQ(m_Section.m_i_Loads, 1);
+
+    TarBuilder builder;
+    builder.AddFile("ControlFile", Fixture::DocumentEntry(maskedDoc, "ControlFile"));
+    for (const char* entry : {"FILE00000000", "FILE00000002", "FILE00000003"})
+        builder.AddFile(entry, Fixture::DocumentEntry(maskedDoc, entry));
+    builder.AddSymlink("FILE00000001", outside.toStdString());
+    ASSERT_TRUE(builder.WriteGzip(Path("lostmask.tessel")));
+    Image back(m_Loader.LoadFile(Path("lostmask.tessel")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->CompareBuffer(masked.get(), false));
+    EXPECT_EQ(back->GetSelectionMask(), nullptr);
+    EXPECT_NE(back->GetSafetyMask(), nullptr);
 }
 
 TEST_F(FileLoaderDocumentTest, AFailedDocumentSaveKeepsTheOldDocument)

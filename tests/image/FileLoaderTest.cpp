@@ -2,6 +2,7 @@
 // written by the libraries themselves, bad files and failed saves.
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
+#include "FileSizeLimit.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
 #include "ImageFileFixtures.h"
@@ -522,6 +523,51 @@ TEST_F(FileLoaderTest, BadFilesLoadAsNull)
             EXPECT_EQ(target->Get(x, y), 0xABCDEFu);
 }
 
+// A load that gives nothing says why, in words for the user.
+TEST_F(FileLoaderTest, FailedLoadsSayWhy)
+{
+    Image photo(Fixture::PhotoImage(8, 6));
+    ASSERT_EQ(m_Loader.SaveFile(Path("good.png"), photo.get()), 0);
+    QFile::copy(Path("good.png"), Path("good.jpeg"));
+    Fixture::WriteBytes(Path("text.png"), "This is not a picture.\n");
+    Fixture::WriteBytes(Path("text.tessel"), "This is not a document.\n");
+    Fixture::WriteBytes(Path("plain"), "a file, not a folder");
+    QDir().mkdir(Path("folder.png"));
+    // One row wider than the limit allows.
+    ASSERT_TRUE(Fixture::WritePng(Path("wide.png"), 70000, 1, 2, 8, std::vector<unsigned char>(3 * 70000, 9)));
+
+    const struct {
+        QString name;
+        FileLoader::LoadFailure failure;
+        const char* text;
+    } cases[] = {
+        {Path("missing.png"), FileLoader::LoadFileMissing, "the file does not exist"},
+        {Path("plain/x.png"), FileLoader::LoadFileMissing, "the file does not exist"},
+        {"", FileLoader::LoadFileMissing, "the file does not exist"},
+        {Path(QString(300, 'n') + ".png"), FileLoader::LoadFileUnreadable, "the file cannot be read (File name too long)"},
+        {Path("folder.png"), FileLoader::LoadNotAFile, "it is not a file"},
+        {Path("good.jpeg"), FileLoader::LoadKindUnknown, "Tessel does not read files of this kind"},
+        {Path("plain"), FileLoader::LoadKindUnknown, "Tessel does not read files of this kind"},
+        {Path("text.png"), FileLoader::LoadDamaged, "the file is damaged"},
+        {Path("text.tessel"), FileLoader::LoadDocumentDamaged, "the document is damaged"},
+        {Path("wide.png"), FileLoader::LoadTooLarge, "the image is too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.right(40).toStdString());
+        EXPECT_EQ(m_Loader.LoadFile(c.name), nullptr);
+        EXPECT_EQ(m_Loader.GetLoadFailure(), c.failure);
+        EXPECT_TRUE(m_Loader.GetLoadFailureText().startsWith(c.text)) << m_Loader.GetLoadFailureText().toStdString();
+    }
+    // The limit is spelt out where the size is the reason.
+    m_Loader.LoadFile(Path("wide.png"));
+    EXPECT_TRUE(m_Loader.GetLoadFailureText().contains("65535 pixels a side and 268435456 pixels in all"));
+    // A later good load clears the reason.
+    Image back(m_Loader.LoadFile(Path("good.png")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(m_Loader.GetLoadFailure(), FileLoader::LoadSucceeded);
+    EXPECT_EQ(m_Loader.GetLoadFailureText(), QString());
+}
+
 TEST_F(FileLoaderTest, FailedSavesReportAndKeepTheOldFile)
 {
     Image photo(Fixture::PhotoImage(20, 10));
@@ -553,6 +599,45 @@ TEST_F(FileLoaderTest, FailedSavesReportAndKeepTheOldFile)
     EXPECT_EQ(back->GetWidth(), 20);
     QStringList stray = QDir(m_Dir.path()).entryList(QStringList() << ".*", QDir::Files | QDir::Hidden);
     EXPECT_TRUE(stray.isEmpty()) << stray.join(",").toStdString();
+}
+
+// A save that writes nothing says why: the system's reason where it gave one.
+TEST_F(FileLoaderTest, FailedSavesSayWhy)
+{
+    Image photo(Fixture::PhotoImage(64, 48));
+    Image empty(new PixelBuffer(0, 0, 32, false, false, false));
+    // Wider than a JPEG file can hold.
+    Image wide(new PixelBuffer(65501, 1, 32, false, false, false));
+    Fixture::WriteBytes(Path("plain"), "a file, not a folder");
+    const struct {
+        QString name;
+        PixelBuffer* image;
+        bool full; // every file written is cut off at a few bytes
+        const char* reason;
+    } cases[] = {
+        {Path("missing/out.png"), photo.get(), false, "No such file or directory"},
+        {Path("plain/out.tif"), photo.get(), false, "Not a directory"},
+        {Path("plain/out.tessel"), photo.get(), false, "Not a directory"},
+        {Path("out.jpeg"), photo.get(), false, "Tessel writes only .jpg, .png, .tif and .tessel files"},
+        {Path("out.png"), empty.get(), false, "there is no image to save"},
+        {Path("out.png"), nullptr, false, "there is no image to save"},
+        {Path("out.jpg"), wide.get(), false, "the image could not be written in this format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(m_Loader.SaveFile(c.name, c.image), -1);
+        EXPECT_EQ(m_Loader.GetSaveFailureText().toStdString(), c.reason);
+    }
+    for (const char* extension : {"jpg", "png", "tif", "tessel"}) {
+        SCOPED_TRACE(extension);
+        const QString name = Path("full.") + extension;
+        FileSizeLimit full(16);
+        EXPECT_EQ(m_Loader.SaveFile(name, photo.get()), -1);
+        EXPECT_EQ(m_Loader.GetSaveFailureText().toStdString(), "File too large");
+    }
+    // A good save leaves no reason behind.
+    EXPECT_EQ(m_Loader.SaveFile(Path("out.png"), photo.get()), 0);
+    EXPECT_EQ(m_Loader.GetSaveFailureText(), QString());
 }
 
 TEST_F(FileLoaderTest, SavesGoThroughLinksAndTakeLongNames)

@@ -363,6 +363,8 @@ TEST_F(FileWriterTest, FailedSavesReportAndKeepTheOldDocument)
         w.AddValue("Filename", entry);
         FileSizeLimit limit(64 * 1024);
         EXPECT_EQ(w.Close(), -1);
+        // tar's own words, cut down to the system's reason.
+        EXPECT_EQ(w.GetFailure().toStdString(), "File too large");
     }
     EXPECT_EQ(ReadAll(doc), old);
 

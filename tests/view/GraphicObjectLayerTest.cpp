@@ -11,6 +11,9 @@
 #include "GraphicObjectSpline.h"
 #include "ObjectDocument.h"
 #include "PixelBuffer.h"
+#include "../image/support/FileSizeLimit.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +288,32 @@ TEST_F(LayerDocumentTest, LayerWithEveryKindRoundTrips)
     bool valid = false;
     EXPECT_EQ(layer->GetPixelAt(32, 41, valid), 0x445566u);
     EXPECT_TRUE(valid);
+}
+
+// A document that could not take an image object's pixels (a full disk)
+// must not be reported as saved: the failure comes up through the
+// attribute, the object and the layer.
+TEST(LayerSavingTest, PixelsThatCannotBeWrittenFailTheLayer)
+{
+    QTemporaryDir dir;
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "room");
+        TesselFileWriter writer;
+        ASSERT_EQ(writer.OpenForWrite(dir.filePath("objects.tessel")), 0);
+        GraphicObjectLayer layer("Motive layer");
+        GraphicObjectPoint* point = new GraphicObjectPoint(1, 2);
+        GraphicObjectImage* image = new GraphicObjectImage(3, 4, Filled(100, 100, 0x445566));
+        layer.AddObject(point);
+        layer.AddObject(image);
+        std::unique_ptr<FileSizeLimit> limit(full ? new FileSizeLimit(4096) : nullptr);
+        const int expected = full ? -1 : 0;
+        GraphicObjectAttribute* pixels = image->GetAttribute(GraphicAttributeTypeImage);
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(pixels->WriteFile(&writer, "Attribute0"), expected);
+        EXPECT_EQ(image->WriteFile(&writer, "Object0"), expected);
+        EXPECT_EQ(point->WriteFile(&writer, "Object1"), 0);
+        EXPECT_EQ(layer.WriteFile(&writer, "ObjectLayer"), expected);
+    }
 }
 
 // Stored ids do not decide the kind; objects missing what their kind needs,

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -119,6 +121,67 @@ TEST_F(FileDialogTest, SaveDialogPreselectsAndAppendsTheExtension)
     });
     EXPECT_EQ(chosen, Path("scan.tessel"));
     EXPECT_EQ(m_Storage.m_qs_LastImageDirectory, QString());
+}
+
+// The question about replacing a file is asked about the name the image
+// will really be written to: the one the chosen filter's extension completes.
+TEST_F(FileDialogTest, SaveAsksBeforeReplacingTheCompletedName)
+{
+    const struct {
+        const char* typed;
+        const char* filter;
+        const char* existing; // a file there before the dialog opens, or null
+        bool asked;
+        const char* result;
+    } cases[] = {
+        {"beach", "Png (*.png )", "beach.png", true, "beach.png"},
+        {"beach.png", "Png (*.png )", "beach.png", true, "beach.png"},
+        {"v1.2", "Tiff (*.tif )", "v1.2.tif", true, "v1.2.tif"},
+        {"notes", "Jpeg (*.jpg )", "notes", false, "notes.jpg"},
+        {"fresh", "Tessel (*.tessel )", nullptr, false, "fresh.tessel"},
+    };
+    for (const auto& c : cases) {
+        for (const char* answer : {"No", "Yes"}) {
+            SCOPED_TRACE(std::string(c.typed) + " / " + answer);
+            QTemporaryDir dir;
+            m_Storage.m_qs_LastImageDirectory = dir.path();
+            if (c.existing) {
+                QFile old(dir.path() + "/" + c.existing);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("old");
+            }
+            QString question;
+            bool stillOpen = false;
+            QString chosen = Ask(false, "", [&](QFileDialog* dialog) {
+                dialog->selectNameFilter(c.filter);
+                dialog->selectFile(dir.path() + "/" + c.typed);
+                QTimer::singleShot(0, [&question, answer] {
+                    QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!box)
+                        return;
+                    question = box->windowTitle() + ": " + box->text();
+                    for (QAbstractButton* button : box->buttons())
+                        if (button->text().remove('&') == answer)
+                            button->click();
+                });
+                static_cast<QDialog*>(dialog)->accept();
+                // Refused, the dialog stays open for another name.
+                stillOpen = dialog->isVisible();
+                if (stillOpen)
+                    dialog->reject();
+            });
+            const QString target = dir.path() + "/" + c.result;
+            if (c.asked) {
+                EXPECT_EQ(question.toStdString(),
+                          ("Tessel: Replace File: " + target + " already exists.\nDo you want to replace it?").toStdString());
+            } else {
+                EXPECT_EQ(question.toStdString(), "");
+            }
+            const bool refused = c.asked && QString(answer) == "No";
+            EXPECT_EQ(stillOpen, refused);
+            EXPECT_EQ(chosen.toStdString(), refused ? "" : target.toStdString());
+        }
+    }
 }
 
 TEST_F(FileDialogTest, PreviewFitsTheThumbnailToThePane)

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -51,18 +52,38 @@ bool WritePatternPng(const QString& path, int width, int height)
     return image.save(path, "PNG");
 }
 
-void AnswerNextDialog(const QString& buttonText)
+void AnswerNextDialog(const QString& buttonText, QString* shown)
 {
-    QTimer::singleShot(0, [buttonText]() {
+    QTimer::singleShot(0, [buttonText, shown]() {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog) {
-            AnswerNextDialog(buttonText);
+            AnswerNextDialog(buttonText, shown);
             return;
         }
+        if (QMessageBox* box = qobject_cast<QMessageBox*>(dialog); box && shown)
+            *shown = box->windowTitle() + ": " + box->text();
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
             if (button->text().remove('&') == buttonText) {
                 button->click();
                 return;
             }
     });
+}
+
+QStringList TakeMessages(QWidget* window)
+{
+    QList<QMessageBox*> boxes;
+    if (window) {
+        boxes = window->findChildren<QMessageBox*>();
+    } else {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (QMessageBox* box = qobject_cast<QMessageBox*>(widget))
+                boxes.append(box);
+    }
+    QStringList texts;
+    for (QMessageBox* box : boxes) {
+        texts << box->windowTitle() + ": " + box->text();
+        delete box;
+    }
+    return texts;
 }

@@ -2,12 +2,14 @@
 #define TESSEL_APPTESTSUPPORT_H
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "Pixel.h"
 
 class ApplicationFrame;
 class QApplication;
+class QWidget;
 
 // The one application object of a test program.
 QApplication* TestApplication();
@@ -36,7 +38,12 @@ private:
 bool WritePatternPng(const QString& path, int width, int height);
 Pixel PatternPixel(int x, int y);
 
-// Presses the button of that text in the next modal dialog that opens.
-void AnswerNextDialog(const QString& buttonText);
+// Presses the button of that text in the next modal dialog that opens;
+// "caption: text" of a message box goes to shown when given.
+void AnswerNextDialog(const QString& buttonText, QString* shown = nullptr);
+
+// "caption: text" of each message box over the window (of each top-level
+// one for null), which are then closed for good.
+QStringList TakeMessages(QWidget* window);
 
 #endif

@@ -1,0 +1,56 @@
+# Shared by the end-to-end scripts that drive the program with xdotool,
+# sourced with the script's own arguments: it runs the script again inside
+# a fresh X server. Every wait is for an event, with a deadline that fails
+# with a message.
+if [ -z "${TESSEL_INSIDE_X:-}" ]; then
+    supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
+    export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+        env TESSEL_INSIDE_X=1 QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$0" "$@"
+fi
+work="$(mktemp -d)"
+trap 'kill "${program:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+export HOME="$work/home"
+mkdir -p "$HOME"
+unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE TESSEL_TEST_REQUESTS || true
+
+fail() {
+    echo "$1" >&2
+    exit 1
+}
+
+# The first window whose title matches the pattern, once it is on the screen.
+wait_window() { # pattern
+    timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1 | grep . \
+        || fail "no window titled like $1 appeared"
+}
+
+wait_for() { # condition, what
+    deadline=$(($(date +%s) + 20))
+    until eval "$1"; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "timed out waiting for $2"
+        sleep 0.1
+    done
+}
+
+# Gives the window the keyboard, for the keys that follow.
+focus() { # window
+    xdotool windowfocus --sync "$1"
+}
+
+wait_gone() { # window
+    gone="$1"
+    wait_for '! xwininfo -id "$gone" 2>/dev/null | grep -q IsViewable' "window $gone to close"
+}
+
+# Clicks the menu bar's "File" title; without a window manager the click
+# also gives the window the keyboard.
+open_file_menu() { # window
+    xdotool mousemove --window "$1" 20 12 click 1
+}
+
+# File > Close Image of a window whose image is unchanged.
+close_window() { # window
+    open_file_menu "$1"
+    xdotool key Down Down Down Down Down Return
+}
