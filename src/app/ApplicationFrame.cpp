@@ -73,6 +73,9 @@ ApplicationFrame::~ApplicationFrame()
 void ApplicationFrame::LoadBaseData()
 {
     m_p_Storage->m_p_BaseData = new BaseData(BaseData::CalculateFilename("Tessel"));
+    const QString error = m_p_Storage->m_p_BaseData->GetLoadError();
+    if (!error.isEmpty())
+        std::fprintf(stderr, "Tessel: %s; starting with the default settings\n", error.toLocal8Bit().constData());
 }
 
 void ApplicationFrame::LoadTranslator()
