@@ -65,6 +65,10 @@ ApplicationFrame::~ApplicationFrame()
     delete m_p_Storage->m_p_BaseData;
     delete m_p_Storage->m_p_QtUtility;
     delete m_p_Storage->m_p_IconLibrary;
+    // A fallback directory was made for this run alone (links inside are
+    // removed, never followed).
+    if (!m_qs_OwnTempDirectory.isEmpty())
+        QDir(m_qs_OwnTempDirectory).removeRecursively();
     if (g_Application == m_p_Storage)
         g_Application = nullptr;
     delete m_p_Storage;
@@ -155,8 +159,10 @@ void ApplicationFrame::CalculateTempDirectory()
         std::fprintf(stderr,
                      "Tessel: the temporary directory %s is not a directory of this user; using %s instead\n",
                      name.constData(), QFile::encodeName(fallback).constData());
-        if (!fallback.isEmpty())
+        if (!fallback.isEmpty()) {
             dir = fallback;
+            m_qs_OwnTempDirectory = fallback;
+        }
     }
     m_p_Storage->m_qs_TempDirectory = dir;
 }

@@ -65,6 +65,7 @@ private:
     AutosaveInfoDialog* m_p_AutosaveInfoDialog = nullptr;
     bool m_b_TranslatorInstalled = false;
     QString m_qs_TranslationFile;
+    QString m_qs_OwnTempDirectory; // a fallback made for this run, removed at the end
     bool m_b_Terminating = false;
     std::function<void()> m_TerminateHandler;
 };
