@@ -1,10 +1,13 @@
 #include "StandardDialog.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ApplicationStorage.h"
@@ -78,12 +81,41 @@ void StandardDialog::LoadPosition(QString name)
     int x = 0;
     int y = 0;
     const QByteArray bytes = text.toLatin1();
-    if (std::sscanf(bytes.constData(), "%d,%d", &x, &y) == 2)
-        move(x, y);
+    if (std::sscanf(bytes.constData(), "%d,%d", &x, &y) == 2) {
+        const QPoint place = ReachablePosition(QPoint(x, y));
+        move(place);
+    }
+}
+
+QPoint StandardDialog::ReachablePosition(QPoint stored)
+{
+    // A corner big enough to grab the dialog by must lie on a screen; a
+    // position from a screen that is gone is brought onto the primary one.
+    const QSize grip(40, 20);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens)
+        if (screen->availableGeometry().intersects(QRect(stored, grip)))
+            return stored;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return stored;
+    const QRect area = primary->availableGeometry();
+    return QPoint(std::clamp(stored.x(), area.left(), std::max(area.left(), area.right() - grip.width())),
+                  std::clamp(stored.y(), area.top(), std::max(area.top(), area.bottom() - grip.height())));
+}
+
+void StandardDialog::showEvent(QShowEvent* event)
+{
+    m_b_WasShown = true;
+    QDialog::showEvent(event);
 }
 
 void StandardDialog::SavePosition()
 {
+    // A dialog never shown has only the window system's default place, not
+    // one the user chose: the stored one stays.
+    if (!m_b_WasShown)
+        return;
     if (m_qs_PositionKey.isEmpty() || !g_Application || !g_Application->m_p_BaseData)
         return;
     g_Application->m_p_BaseData->SetValue(m_qs_PositionKey + ".Position",

@@ -331,6 +331,9 @@ TEST_F(MainFrameTest, ClosingTheLastWindowDeletesItLaterAndWritesTheSettings)
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 1);
     EXPECT_EQ(m_Shell.Terminations(), 0);
 
+    // The dialog the user has seen keeps its place; one never shown stores none.
+    second->GetImageInfoBox()->show();
+    second->GetImageInfoBox()->hide();
     second->close();
     Settle();
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 0);
@@ -338,7 +341,7 @@ TEST_F(MainFrameTest, ClosingTheLastWindowDeletesItLaterAndWritesTheSettings)
     BaseData written(BaseData::CalculateFilename("Tessel"));
     QString value;
     EXPECT_TRUE(written.GetValue(QString("ImageInfoBox.Position"), value));
-    EXPECT_TRUE(written.GetValue(QString("Undo.Position"), value));
+    EXPECT_FALSE(written.GetValue(QString("Undo.Position"), value));
 }
 
 TEST_F(MainFrameTest, ChangedWindowAsksBeforeClosing)
