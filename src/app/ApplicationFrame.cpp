@@ -184,6 +184,18 @@ void ApplicationFrame::RemoveMainFrame(MainFrame* window)
         Terminate();
 }
 
+void ApplicationFrame::CloseMainFrame(MainFrame* window)
+{
+    const int index = m_l_MainFrames.indexOf(window);
+    if (index >= 0) {
+        m_l_MainFrames.removeAt(index);
+        --m_i_Count;
+    }
+    delete window;
+    if (m_i_Count == 0)
+        Terminate();
+}
+
 void ApplicationFrame::ExitCall(MainFrame*)
 {
     if (m_b_Terminating)

@@ -324,10 +324,18 @@ TEST_F(MainFrameTest, ClosingTheLastWindowDeletesItLaterAndWritesTheSettings)
     MainFrame* first = NewWindow();
     MainFrame* second = NewWindow();
     QPointer<MainFrame> firstAlive(first);
+    // While a window is deleted, the application's list no longer holds it.
+    int listedWhileDeleted = -1;
+    QObject::connect(first, &QObject::destroyed, [&](QObject* gone) {
+        listedWhileDeleted = 0;
+        for (int i = 0; i < m_Shell.Frame()->GetNumberOfMainFrames(); ++i)
+            listedWhileDeleted += m_Shell.Frame()->GetMainFrame(i) == gone;
+    });
     first->CloseFile();
     EXPECT_FALSE(firstAlive.isNull()); // not inside its own command
     Settle();
     EXPECT_TRUE(firstAlive.isNull());
+    EXPECT_EQ(listedWhileDeleted, 0);
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 1);
     EXPECT_EQ(m_Shell.Terminations(), 0);
 
