@@ -302,16 +302,14 @@ TEST_F(MainFrameTest, SnapshotThatCannotBeWrittenIsReported)
     window->GetImageInfo()->SetImageName("<img src=x>");
     QString shown;
     bool plain = false;
-    QTimer::singleShot(0, [&shown, &plain]() {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog)
-            return;
+    AnswerNextModal("message about the snapshot", [&shown, &plain](QWidget* dialog) {
         shown = dialog->windowTitle();
         if (QMessageBox* box = qobject_cast<QMessageBox*>(dialog))
             plain = box->textFormat() == Qt::PlainText && box->text().contains("<img src=x>");
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
             if (button->text().remove('&') == "OK")
                 button->click();
+        return true;
     });
     window->SnapshotPressed();
     Settle();

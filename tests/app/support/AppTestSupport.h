@@ -4,10 +4,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "Pixel.h"
 
 class ApplicationFrame;
 class QApplication;
+class QWidget;
 
 // The one application object of a test program.
 QApplication* TestApplication();
@@ -36,7 +39,12 @@ private:
 bool WritePatternPng(const QString& path, int width, int height);
 Pixel PatternPixel(int x, int y);
 
-// Presses the button of that text in the next modal dialog that opens.
+// Hands each modal dialog that is up to answer until answer returns true
+// (it answered). A dialog that does not come within the deadline fails the
+// test, and a modal dialog still up then is rejected.
+constexpr int k_AnswerDeadlineMs = 30000;
+void AnswerNextModal(const QString& what, std::function<bool(QWidget*)> answer);
+// Presses the button of that text in the next modal dialog that has one.
 void AnswerNextDialog(const QString& buttonText);
 
 #endif
