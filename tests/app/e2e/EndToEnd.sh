@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the real program in an X server as a user would: opens a photo,
+# Runs the program (its test build, with the hooks) in an X server as a user would: opens a photo,
 # checks the screen shows it at zoom 1 from the top-left corner, saves it
 # as a document, opens the document and checks the same pixels are shown.
 set -eu
@@ -37,9 +37,13 @@ if [ "$sections" != "$expected" ]; then
     echo "window section holds: $sections"
     exit 1
 fi
-# Closing the last window wrote the settings.
-test -f "$HOME/.Tessel.rc"
-grep -q '^PaintBox.Position=' "$HOME/.Tessel.rc"
+# No tool panel was shown, so none records a position: at the next start
+# each opens where the window system puts it, not in the screen corner.
+if [ -e "$HOME/.Tessel.rc" ] && grep -q 'Position=' "$HOME/.Tessel.rc"; then
+    echo "panels never shown recorded positions:"
+    cat "$HOME/.Tessel.rc"
+    exit 1
+fi
 
 echo "== tessel out.tessel"
 run TESSEL_TEST_SCREENSHOT="$work/shot2.png" TESSEL_TEST_CLOSE=1 "$tessel" "$work/out.tessel"

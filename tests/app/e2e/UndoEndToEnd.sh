@@ -40,14 +40,20 @@ request() {
     mv "$work/requests/request.part" "$work/requests/request"
     wait_for '[ ! -e "$work/requests/request" ]' "$1"
 }
+# The key or click reaches the program some time after xdotool returns:
+# shots are taken until one shows the expected picture, up to a deadline.
 shows() { # expected picture, step
-    sleep 0.5
-    request "shot $work/$2.png"
-    if ! "$picture" compare "$1" "$work/$2.png"; then
-        echo "after $2 the screen does not show $(basename "$1")"
-        kill "$program" 2>/dev/null || true
-        exit 1
-    fi
+    tries=0
+    until request "shot $work/$2.png" && "$picture" compare "$1" "$work/$2.png" 2>"$work/compare.txt"; do
+        tries=$((tries + 1))
+        if [ $tries -ge 100 ]; then
+            echo "after $2 the screen does not show $(basename "$1"):"
+            cat "$work/compare.txt"
+            kill "$program" 2>/dev/null || true
+            exit 1
+        fi
+        sleep 0.1
+    done
     echo "$2: shows $(basename "$1")"
 }
 place() { sed -n "s/^$1 //p" "$work/requests/places"; }
