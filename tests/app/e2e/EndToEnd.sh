@@ -15,9 +15,17 @@ supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
 unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE || true
 
+# Each run must end by itself once its hooks are done; one that does not is
+# ended after a deadline and the test fails saying so.
 run() {
+    status=0
     xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-        env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$@"
+        timeout 90 env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$@" || status=$?
+    if [ $status -eq 124 ]; then
+        echo "the program did not end within 90 s"
+        exit 1
+    fi
+    return $status
 }
 
 "$picture" make "$work/photo.png"

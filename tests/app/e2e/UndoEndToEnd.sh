@@ -20,7 +20,8 @@ unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE || true
 "$picture" make "$work/photo.png"
 "$picture" turn "$work/photo.png" "$work/turned.png"
 
-TESSEL_TEST_REQUESTS="$work/requests" "$tessel" "$work/photo.png" &
+# The program is ended after a deadline should it never close.
+TESSEL_TEST_REQUESTS="$work/requests" timeout 120 "$tessel" "$work/photo.png" &
 program=$!
 
 wait_for() { # condition, what
@@ -77,5 +78,11 @@ xdotool mousemove "$1" "$2" click 1
 shows "$work/turned.png" redo
 
 request close
-wait "$program"
+status=0
+wait "$program" || status=$?
+if [ $status -eq 124 ]; then
+    echo "the program did not end after the close request"
+    exit 1
+fi
+[ $status -eq 0 ]
 echo "undo end-to-end: passed"
