@@ -155,6 +155,27 @@ TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
     EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(elsewhere + "/"));
 }
 
+// Something other than a settings file in its place: the program starts with
+// the defaults, says so on the standard error stream, and leaves it alone.
+TEST(ApplicationFrameTest, UnreadableSettingsFileIsReportedAndKept)
+{
+    QTemporaryDir home;
+    QDir().mkdir(home.filePath(".Tessel.rc"));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    testing::internal::CaptureStderr();
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(".Tessel.rc is not a regular file; starting with the default settings"), std::string::npos)
+        << said;
+    frame->SetTerminateHandler([] {});
+    g_Application->m_p_BaseData->SetValue(QString("PaintBox.Position"), QString("1,2"));
+    frame->Terminate(); // writes changed settings, as at the end of the program
+    delete frame;
+    qputenv("HOME", oldHome);
+    EXPECT_TRUE(QFileInfo(home.filePath(".Tessel.rc")).isDir());
+}
+
 TEST(ApplicationFrameTest, WindowListEndsTheProgramWhenItEmpties)
 {
     ShellFixture shell;
