@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 
 #include "ApplicationStorage.h"
 #include "BaseData.h"
@@ -78,13 +78,20 @@ void StandardDialog::LoadPosition(QString name)
     QString text;
     if (!g_Application->m_p_BaseData->GetValue(m_qs_PositionKey + ".Position", text))
         return;
-    int x = 0;
-    int y = 0;
+    // Two numbers separated by a comma, as "%d,%d" reads them, but without
+    // its undefined result for numbers beyond int: those are off every screen.
     const QByteArray bytes = text.toLatin1();
-    if (std::sscanf(bytes.constData(), "%d,%d", &x, &y) == 2) {
-        const QPoint place = ReachablePosition(QPoint(x, y));
-        move(place);
-    }
+    const char* start = bytes.constData();
+    char* end = nullptr;
+    const long long x = std::strtoll(start, &end, 10);
+    if (end == start || *end != ',')
+        return;
+    start = end + 1;
+    const long long y = std::strtoll(start, &end, 10);
+    if (end == start)
+        return;
+    const long long far = 1 << 24;
+    move(ReachablePosition(QPoint(int(std::clamp(x, -far, far)), int(std::clamp(y, -far, far)))));
 }
 
 QPoint StandardDialog::ReachablePosition(QPoint stored)

@@ -62,6 +62,8 @@ TEST_F(StandardDialogTest, StoredPositionMovesTheDialogOnlyWhenTwoNumbersRead)
     const Case cases[] = {
         {"120,-5", true, 120, -5}, {"10,20,30", true, 10, 20}, {"120", false, 0, 0}, {"abc", false, 0, 0},
         {"-5000,10", true, area.left(), 10}, {"99999,99999", true, area.right() - 40, area.bottom() - 20},
+        {"99999999999,5", true, area.right() - 40, 5}, {" 7, 8", true, 7, 8}, {"7 ,8", false, 0, 0},
+        {",8", false, 0, 0}, {"7,", false, 0, 0},
     };
     for (const Case& c : cases) {
         Settings()->SetValue(QString("PaintBox.Position"), QString(c.stored));
