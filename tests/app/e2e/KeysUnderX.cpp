@@ -93,7 +93,7 @@ int main(int argc, char** argv)
         window->GetImageFrame()->ReplacePixelbuffer(new PixelBuffer(3000, 3000, 32, true, true, true));
         window->show();
         window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window)) {
+        if (!QTest::qWaitForWindowActive(window, 30000)) {
             std::fprintf(stderr, "the window never became active\n");
             return 1;
         }
