@@ -24,11 +24,10 @@ unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE || true
 TESSEL_TEST_REQUESTS="$work/requests" timeout 120 "$tessel" "$work/photo.png" &
 program=$!
 
-wait_for() { # condition, what
-    tries=0
+wait_for() { # condition, what; gives up after 60 s
+    wait_deadline=$(($(date +%s) + 60))
     until eval "$1"; do
-        tries=$((tries + 1))
-        if [ $tries -gt 200 ]; then
+        if [ "$(date +%s)" -ge $wait_deadline ]; then
             echo "timed out waiting for $2"
             kill "$program" 2>/dev/null || true
             exit 1
@@ -43,11 +42,10 @@ request() {
 }
 # The key or click reaches the program some time after xdotool returns:
 # shots are taken until one shows the expected picture, up to a deadline.
-shows() { # expected picture, step
-    tries=0
+shows() { # expected picture, step; gives up after 30 s
+    shot_deadline=$(($(date +%s) + 30))
     until request "shot $work/$2.png" && "$picture" compare "$1" "$work/$2.png" 2>"$work/compare.txt"; do
-        tries=$((tries + 1))
-        if [ $tries -ge 100 ]; then
+        if [ "$(date +%s)" -ge $shot_deadline ]; then
             echo "after $2 the screen does not show $(basename "$1"):"
             cat "$work/compare.txt"
             kill "$program" 2>/dev/null || true
@@ -63,7 +61,11 @@ wait_for '[ -e "$work/requests/places" ]' "the window"
 set -- $(place view)
 xdotool mousemove "$1" "$2"
 # No window manager: the window gets the keyboard as a click would give it.
-xdotool search --sync --name "photo.png" windowfocus --sync
+if ! timeout 60 xdotool search --sync --name "photo.png" windowfocus --sync; then
+    echo "the window did not take the keyboard within 60 s"
+    kill "$program" 2>/dev/null || true
+    exit 1
+fi
 shows "$work/photo.png" start
 
 xdotool key 9
