@@ -83,6 +83,10 @@ ApplicationFrame::~ApplicationFrame()
     delete m_p_Storage->m_p_BaseData;
     delete m_p_Storage->m_p_QtUtility;
     delete m_p_Storage->m_p_IconLibrary;
+    // A fallback directory was made for this run alone (links inside are
+    // removed, never followed).
+    if (!m_qs_OwnTempDirectory.isEmpty())
+        QDir(m_qs_OwnTempDirectory).removeRecursively();
     if (g_Application == m_p_Storage)
         g_Application = nullptr;
     delete m_p_Storage;
@@ -91,6 +95,9 @@ ApplicationFrame::~ApplicationFrame()
 void ApplicationFrame::LoadBaseData()
 {
     m_p_Storage->m_p_BaseData = new BaseData(BaseData::CalculateFilename("Tessel"));
+    const QString error = m_p_Storage->m_p_BaseData->GetLoadError();
+    if (!error.isEmpty())
+        std::fprintf(stderr, "Tessel: %s; starting with the default settings\n", error.toLocal8Bit().constData());
 }
 
 void ApplicationFrame::LoadTranslator()
@@ -170,8 +177,10 @@ void ApplicationFrame::CalculateTempDirectory()
         std::fprintf(stderr,
                      "Tessel: the temporary directory %s is not a directory of this user; using %s instead\n",
                      name.constData(), QFile::encodeName(fallback).constData());
-        if (!fallback.isEmpty())
+        if (!fallback.isEmpty()) {
             dir = fallback;
+            m_qs_OwnTempDirectory = fallback;
+        }
     }
     m_p_Storage->m_qs_TempDirectory = dir;
 }
@@ -189,6 +198,18 @@ void ApplicationFrame::RemoveMainFrame(MainFrame* window)
         m_l_MainFrames.removeAt(index);
         --m_i_Count;
     }
+    if (m_i_Count == 0)
+        Terminate();
+}
+
+void ApplicationFrame::CloseMainFrame(MainFrame* window)
+{
+    const int index = m_l_MainFrames.indexOf(window);
+    if (index >= 0) {
+        m_l_MainFrames.removeAt(index);
+        --m_i_Count;
+    }
+    delete window;
     if (m_i_Count == 0)
         Terminate();
 }

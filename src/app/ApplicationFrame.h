@@ -26,6 +26,10 @@ public:
     void AddMainFrame(MainFrame* window);
     // Takes the window off the list; with none left the program ends.
     void RemoveMainFrame(MainFrame* window);
+    // Takes the window off the list, deletes it (its panels record their
+    // positions then) and ends the program when it was the last one. Nobody
+    // finds the window on the list while it is being deleted.
+    void CloseMainFrame(MainFrame* window);
     // "Exit All": asks for every changed window, then deletes the windows,
     // newest first, and ends the program.
     void ExitCall(MainFrame* window);
@@ -65,6 +69,7 @@ private:
     AutosaveInfoDialog* m_p_AutosaveInfoDialog = nullptr;
     bool m_b_TranslatorInstalled = false;
     QString m_qs_TranslationFile;
+    QString m_qs_OwnTempDirectory; // a fallback made for this run, removed at the end
     bool m_b_Terminating = false;
     std::function<void()> m_TerminateHandler;
 };

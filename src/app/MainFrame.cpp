@@ -428,10 +428,10 @@ void MainFrame::ScheduleClose()
     QTimer::singleShot(0, [self, frame]() {
         if (!self)
             return;
-        MainFrame* window = self.data();
-        delete window;
         if (frame)
-            frame->RemoveMainFrame(window);
+            frame->CloseMainFrame(self.data());
+        else
+            delete self.data();
     });
 }
 

@@ -87,8 +87,9 @@ public:
     // The Save, Discard or Cancel question for a changed image; true when
     // the window may go.
     bool ConfirmClose();
-    // Hides the window and deletes it from the event loop, then takes it off
-    // the application's list. No question asked.
+    // Hides the window; from the event loop it is taken off the
+    // application's list and deleted. No question asked: the program reaches
+    // it only through CloseFile, after ConfirmClose.
     void ScheduleClose();
     // The save dialog, then the save: 0, or -1 when dismissed or failed
     // (the user is told of a failure).

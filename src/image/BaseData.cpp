@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 BaseData::BaseData() = default;
 
 BaseData::BaseData(QString fileName)
@@ -28,13 +30,32 @@ int BaseData::LoadFile(QString fileName)
     m_qsl_Lines.clear();
     m_i_Modified = 0;
     m_qs_Filename = fileName;
+    m_qs_LoadError.clear();
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    switch (TextLines::ReadRegularFile(fileName, MaxFileSize, data)) {
+    case TextLines::ReadOk:
+        break;
+    case TextLines::ReadMissing:
         return 0;
+    case TextLines::ReadNotRegular:
+        m_qs_LoadError = QString("the settings file %1 is not a regular file").arg(fileName);
+        break;
+    case TextLines::ReadTooLarge:
+        m_qs_LoadError = QString("the settings file %1 is larger than %2 bytes").arg(fileName).arg(MaxFileSize);
+        break;
+    case TextLines::ReadFailed:
+        m_qs_LoadError = QString("the settings file %1 cannot be read").arg(fileName);
+        break;
+    }
+    if (!m_qs_LoadError.isEmpty()) {
+        // What was not read must not be replaced by the defaults at exit.
+        m_qs_Filename.clear();
+        return 0;
+    }
     // Empty lines are skipped rather than ending the file, so nothing after
     // them is lost at the next save.
-    for (const QString& line : TextLines::Split(file.readAll()))
+    for (const QString& line : TextLines::Split(data))
         if (!line.isEmpty())
             m_qsl_Lines.append(line);
     return 1;
@@ -86,6 +107,14 @@ bool BaseData::GetValue(QString key, int& value) const
     if (!GetValue(key, text))
         return false;
     value = NumberText::ToInt(text);
+    return true;
+}
+
+bool BaseData::GetValue(QString key, int& value, int minimum, int maximum) const
+{
+    if (!GetValue(key, value))
+        return false;
+    value = std::clamp(value, minimum, maximum);
     return true;
 }
 

@@ -15,13 +15,22 @@ public:
     // "." + name + ".rc", in $HOME when it is set, else relative.
     static QString CalculateFilename(QString name);
 
+    // 1 when the file was read. A missing file gives an empty store; a file
+    // that is no regular file or is larger than MaxFileSize is not read
+    // either, GetLoadError says why, and SaveFile leaves it alone.
     int LoadFile(QString fileName);
     int SaveFile();
+    QString GetLoadError() const { return m_qs_LoadError; }
+
+    static constexpr qint64 MaxFileSize = 1 << 20;
 
     bool GetValue(QString key, QString& value) const;
     bool GetValue(QString key, int& value) const;
     bool GetValue(QString key, double& value) const;
     bool GetValue(QString key, bool& value) const;
+    // The number held to minimum .. maximum, the range of the control that
+    // sets it: a hand-edited file must not reach the code unchecked.
+    bool GetValue(QString key, int& value, int minimum, int maximum) const;
 
     int SetValue(QString key, QString value);
     int SetValue(QString key, int value);
@@ -34,6 +43,7 @@ private:
     QStringList m_qsl_Lines;
     QString m_qs_Filename;
     int m_i_Modified = 0;
+    QString m_qs_LoadError;
 };
 
 #endif

@@ -105,8 +105,8 @@ Pixel ColorCalculation::TransparentAirBrushColor(Pixel a, Pixel b, int percent)
 static int MixChannel(int a, int b, float factor)
 {
     float c = (float)a * (1.0f - factor) + (float)b * factor + 0.5f;
-    // The upper limit is the documented one; the lower keeps a factor outside
-    // 0..1 from spilling into the neighbouring channel.
+    // Rounded sums above 255 are cut to 255; the lower limit keeps a factor
+    // outside 0..1 from spilling into the neighbouring channel.
     return (int)std::clamp(c, 0.0f, 255.0f);
 }
 

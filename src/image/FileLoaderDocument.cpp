@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <libexif/exif-data.h>
+#include <libexif/exif-loader.h>
 
 int FileLoader::SaveFileTessel(QString path, PixelBuffer* image, FileLoaderOptions* options)
 {
@@ -187,7 +188,21 @@ int FileLoader::LoadExifData(QString path)
     if (!m_p_Options)
         return -1;
     QByteArray name = QFile::encodeName(path);
-    ExifData* data = exif_data_new_from_file(name.constData());
+    // libexif's one-call loader adds the tags it deems required when the file
+    // lacks them; the user is shown only what the file holds.
+    ExifLoader* loader = exif_loader_new();
+    if (!loader)
+        return -1;
+    exif_loader_write_file(loader, name.constData());
+    const unsigned char* bytes = nullptr;
+    unsigned int size = 0;
+    exif_loader_get_buf(loader, &bytes, &size);
+    ExifData* data = size > 0 ? exif_data_new() : nullptr;
+    if (data) {
+        exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+        exif_data_load_data(data, bytes, size);
+    }
+    exif_loader_unref(loader);
     if (!data)
         return -1;
     exif_data_foreach_content(data, ExifDataForeachContentFunction, this);

@@ -209,7 +209,7 @@ int FileLoader::JpegQuality()
 {
     int quality = 97;
     if (g_Application && g_Application->m_p_BaseData)
-        g_Application->m_p_BaseData->GetValue("JpegQuality", quality);
+        g_Application->m_p_BaseData->GetValue("JpegQuality", quality, 50, 99); // the settings slider's range
     return quality;
 }
 

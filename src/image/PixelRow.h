@@ -5,8 +5,8 @@
 
 // Conversions of whole rows between Pixel words and the byte layouts of the
 // codec libraries; the readers and writers share them so that each format
-// converts a row in one tight loop. The Plain forms are the direct
-// transcriptions, kept as the reference of the fast ones.
+// converts a row in one tight loop. The Plain forms convert pixel by pixel
+// in the obvious way and are kept as the reference of the fast ones.
 class PixelRow
 {
 public:

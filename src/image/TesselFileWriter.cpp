@@ -1,9 +1,11 @@
 #include "TesselFileWriter.h"
 
+#include "ApplicationStorage.h"
 #include "NumberText.h"
 #include "TesselControlFile.h"
 #include "TextLines.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -83,7 +85,7 @@ TesselFileWriter::TesselFileWriter()
 }
 
 // Nothing is packed here, but a document that was never closed must not leave
-// the user's image behind in /tmp.
+// the user's image behind in a temporary directory.
 TesselFileWriter::~TesselFileWriter()
 {
     delete m_p_ControlFile;
@@ -104,10 +106,23 @@ bool TesselFileWriter::atob(QString text)
 
 QString TesselFileWriter::MakeTempDirectory()
 {
-    char name[] = "/tmp/tesselXXXXXX";
-    if (!mkdtemp(name))
+    // The program's own temporary directory is private to the user; the
+    // system's is the fallback for a missing one and for use without the
+    // application.
+    QStringList parents;
+    if (g_Application && !g_Application->GetTempDir().isEmpty())
+        parents.append(g_Application->GetTempDir());
+    parents.append(QDir::tempPath());
+    QString dir;
+    for (const QString& parent : parents) {
+        QByteArray name = QFile::encodeName(parent + "/tesselXXXXXX");
+        if (mkdtemp(name.data())) {
+            dir = QFile::decodeName(name);
+            break;
+        }
+    }
+    if (dir.isEmpty())
         return QString();
-    QString dir = QFile::decodeName(name);
     *this << "mkdtemp = " << dir << "\n";
     return dir;
 }

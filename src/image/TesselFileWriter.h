@@ -10,7 +10,8 @@ class TesselControlFile;
 
 // Writes and reads documents: gzip-compressed tar archives of one flat
 // directory holding "ControlFile", the entries "FILE%08d" and "Icon.tif".
-// Every open document gets its own fresh directory below /tmp.
+// Every open document gets its own fresh directory below the program's
+// temporary directory.
 class TesselFileWriter : public Tracer
 {
 public:

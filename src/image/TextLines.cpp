@@ -1,5 +1,12 @@
 #include "TextLines.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QStringList TextLines::Split(const QByteArray& data)
 {
     QStringList lines;
@@ -34,4 +41,46 @@ QByteArray TextLines::Join(const QStringList& lines)
         data += '\n';
     }
     return data;
+}
+
+TextLines::ReadResult TextLines::ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& data)
+{
+    data.clear();
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (stat(name.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadMissing : ReadFailed;
+    if (!S_ISREG(st.st_mode))
+        return ReadNotRegular;
+    // Without O_NONBLOCK a FIFO put in place after the check would still
+    // block the open; fstat then tells what was really opened.
+    const int fd = open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? ReadMissing : ReadFailed;
+    ReadResult result = ReadOk;
+    if (fstat(fd, &st) != 0)
+        result = ReadFailed;
+    else if (!S_ISREG(st.st_mode))
+        result = ReadNotRegular;
+    else if (st.st_size > maxBytes)
+        result = ReadTooLarge;
+    // The size may change while reading: one byte over the cap is enough to know.
+    while (result == ReadOk) {
+        char buffer[65536];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            result = ReadFailed;
+        else if (n == 0)
+            break;
+        else if (data.size() + n > maxBytes)
+            result = ReadTooLarge;
+        else
+            data.append(buffer, n);
+    }
+    close(fd);
+    if (result != ReadOk)
+        data.clear();
+    return result;
 }

@@ -17,6 +17,19 @@ public:
     // Bytes below 0x20 would end a line early on reading: they become a blank.
     static QString Sanitize(const QString& text);
     static QByteArray Join(const QStringList& lines);
+
+    enum ReadResult
+    {
+        ReadOk,
+        ReadMissing,    // no such file
+        ReadNotRegular, // a FIFO, device, socket or directory
+        ReadTooLarge,   // more than the cap
+        ReadFailed      // could not be opened or read
+    };
+    // Reads a whole file of at most maxBytes into data. Only a regular file
+    // (also through a link) is read: a FIFO would block the caller and a
+    // device could be endless. data is empty unless the result is ReadOk.
+    static ReadResult ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& data);
 };
 
 #endif

@@ -35,8 +35,8 @@ public:
 
     void DisplayCoordinates(int x, int y);
 
-    // Qt's button and modifier state as it was before the event, in the
-    // classic encoding: left 1, right 2, middle 4, Shift 0x100, Control 0x200, Alt 0x400.
+    // Qt's button and modifier state as it was before the event, as one
+    // number: left 1, right 2, middle 4, Shift 0x100, Control 0x200, Alt 0x400.
     static int ButtonStateBefore(QMouseEvent* event);
 
 private:

@@ -26,15 +26,6 @@ namespace {
 // The off-screen image is RGB32, which wants an opaque top byte.
 constexpr Pixel k_Opaque = 0xFF000000u;
 
-inline const Pixel* SourceRow32(PixelBuffer* buffer, int x, int y)
-{
-    return reinterpret_cast<const Pixel*>(buffer->GetPixelAddress(x, y));
-}
-
-inline const unsigned char* SourceRow8(PixelBuffer* buffer, int x, int y)
-{
-    return reinterpret_cast<const unsigned char*>(buffer->GetPixelAddress(x, y));
-}
 
 inline Pixel* DestinationRow(QImage* image, int y)
 {
@@ -95,7 +86,7 @@ Pixel Zoom::ApplyCorrection(Pixel p) const
 
 void Zoom::GetBufferCoordinate(int x, int y, int& bx, int& by)
 {
-    const int f = m_i_ZoomFactor == 0 ? 1 : m_i_ZoomFactor;
+    const int f = m_i_ZoomFactor;
     if (f >= 1) {
         bx = x / f + m_i_SourceLeft;
         by = y / f + m_i_SourceTop;
@@ -111,7 +102,7 @@ void Zoom::GetBufferCoordinate(int x, int y, int& bx, int& by)
 
 bool Zoom::GetWindowCoordinate(int bx, int by, int& x, int& y, bool clamp)
 {
-    const int f = m_i_ZoomFactor == 0 ? 1 : m_i_ZoomFactor;
+    const int f = m_i_ZoomFactor;
     if (f >= 1) {
         x = (bx - m_i_SourceLeft) * f;
         y = (by - m_i_SourceTop) * f;
@@ -152,6 +143,26 @@ void Zoom::TintedMasks(bool treat, const PixelBuffer*& selection, const PixelBuf
     safety = (treat && m_b_SafetyMaskVisible) ? m_p_SourceBuffer->GetSafetyMask() : nullptr;
 }
 
+bool Zoom::IsShownDepth() const
+{
+    const int depth = m_p_SourceBuffer->GetDepth();
+    return depth == 32 || depth == 8;
+}
+
+const Pixel* Zoom::SourceRow(int x, int y, int count)
+{
+    if (m_p_SourceBuffer->GetDepth() == 32)
+        return reinterpret_cast<const Pixel*>(m_p_SourceBuffer->GetPixelAddress(x, y));
+    // 8-bit images are shown grey at every factor: each byte is the level of
+    // all three channels.
+    if (m_v_GreyRow.size() < size_t(count))
+        m_v_GreyRow.resize(size_t(count));
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(m_p_SourceBuffer->GetPixelAddress(x, y));
+    for (int i = 0; i < count; ++i)
+        m_v_GreyRow[size_t(i)] = Pixel(s[i]) * 0x010101u;
+    return m_v_GreyRow.data();
+}
+
 bool Zoom::ClippedDestination(int& sx, int& sy, int& ex, int& ey) const
 {
     if (m_r_DestinationArea.IsEmpty() || !m_p_DestinationImage)
@@ -181,8 +192,6 @@ void Zoom::DoZoom()
     m_r_OutputArea.SetEmpty();
     if (!m_p_SourceBuffer || !m_p_DestinationImage)
         return;
-    if (m_i_ZoomFactor == 0)
-        m_i_ZoomFactor = 1;
     const bool treat = m_b_SelectionMaskVisible || m_b_SafetyMaskVisible || m_b_CorrectionEnabled;
     if (m_i_ZoomFactor == 1) {
         if (treat)
@@ -220,20 +229,14 @@ void Zoom::DoZoom1To1()
     TraceArea("Zoom sx:", sx, sy, ex, ey);
     if (sx > ex || sy > ey)
         return;
-    const int depth = m_p_SourceBuffer->GetDepth();
     const int n = ex - sx + 1;
-    for (int y = sy; y <= ey; ++y) {
-        Pixel* d = DestinationRow(m_p_DestinationImage, y) + sx;
-        if (depth == 32) {
-            const Pixel* s = SourceRow32(m_p_SourceBuffer, sx + m_i_SourceLeft, y + m_i_SourceTop);
+    if (IsShownDepth())
+        for (int y = sy; y <= ey; ++y) {
+            Pixel* d = DestinationRow(m_p_DestinationImage, y) + sx;
+            const Pixel* s = SourceRow(sx + m_i_SourceLeft, y + m_i_SourceTop, n);
             for (int i = 0; i < n; ++i)
                 d[i] = s[i] | k_Opaque;
-        } else if (depth == 8) {
-            const unsigned char* s = SourceRow8(m_p_SourceBuffer, sx + m_i_SourceLeft, y + m_i_SourceTop);
-            for (int i = 0; i < n; ++i)
-                d[i] = Pixel(s[i]) | k_Opaque;
         }
-    }
     m_r_OutputArea.SetXYXY(sx, sy, ex, ey);
 }
 
@@ -249,12 +252,12 @@ void Zoom::DoZoom1To1WithMasks()
     TraceArea("ZoomWithMask sx:", sx, sy, ex, ey);
     if (sx > ex || sy > ey)
         return;
-    if (m_p_SourceBuffer->GetDepth() == 32) {
+    if (IsShownDepth()) {
         const PixelBuffer *selection, *safety;
         TintedMasks(true, selection, safety);
         for (int y = sy; y <= ey; ++y) {
             const int py = y + m_i_SourceTop;
-            const Pixel* s = SourceRow32(m_p_SourceBuffer, sx + m_i_SourceLeft, py);
+            const Pixel* s = SourceRow(sx + m_i_SourceLeft, py, ex - sx + 1);
             Pixel* d = DestinationRow(m_p_DestinationImage, y);
             for (int x = sx; x <= ex; ++x)
                 d[x] = TreatPixel(s[x - sx], x + m_i_SourceLeft, py, selection, safety) | k_Opaque;
@@ -289,7 +292,7 @@ void Zoom::DoZoom1ToLargerLoop(bool treat)
     // Last window column and row that still show an image pixel.
     ex = std::min(ex, (w - m_i_SourceLeft) * n - 1);
     ey = std::min(ey, (h - m_i_SourceTop) * n - 1);
-    if (m_p_SourceBuffer->GetDepth() == 32) {
+    if (IsShownDepth()) {
         const PixelBuffer *selection, *safety;
         TintedMasks(treat, selection, safety);
         const size_t rowBytes = size_t(ex - sx + 1) * sizeof(Pixel);
@@ -303,13 +306,13 @@ void Zoom::DoZoom1ToLargerLoop(bool treat)
                 memcpy(d, built, rowBytes);
                 continue;
             }
-            const Pixel* s = SourceRow32(m_p_SourceBuffer, 0, py);
+            const Pixel* s = SourceRow(bx, py, w - bx); // s[0] is column bx
             int x = sx;
             int px = bx;
             int run = n - sx % n;
             Pixel* out = d;
             while (x <= ex) {
-                Pixel v = s[px];
+                Pixel v = s[px - bx];
                 if (treat)
                     v = TreatPixel(v, px, py, selection, safety);
                 v |= k_Opaque;
@@ -355,20 +358,20 @@ void Zoom::DoZoom1ToSmallerLoop(bool treat)
     }
     ex = std::min(ex, sx + (w - bx + s - 1) / s - 1);
     ey = std::min(ey, sy + (h - by + s - 1) / s - 1);
-    if (m_p_SourceBuffer->GetDepth() == 32) {
+    if (IsShownDepth()) {
         const PixelBuffer *selection, *safety;
         TintedMasks(treat, selection, safety);
         for (int y = sy; y <= ey; ++y) {
             const int py = by + (y - sy) * s;
-            const Pixel* src = SourceRow32(m_p_SourceBuffer, 0, py);
+            const Pixel* src = SourceRow(bx, py, w - bx); // src[0] is column bx
             Pixel* d = DestinationRow(m_p_DestinationImage, y);
             int px = bx;
             if (treat) {
                 for (int x = sx; x <= ex; ++x, px += s)
-                    d[x] = TreatPixel(src[px], px, py, selection, safety) | k_Opaque;
+                    d[x] = TreatPixel(src[px - bx], px, py, selection, safety) | k_Opaque;
             } else {
                 for (int x = sx; x <= ex; ++x, px += s)
-                    d[x] = src[px] | k_Opaque;
+                    d[x] = src[px - bx] | k_Opaque;
             }
         }
     }

@@ -1,6 +1,8 @@
 #ifndef TESSEL_ZOOM_H
 #define TESSEL_ZOOM_H
 
+#include <vector>
+
 #include "Pixel.h"
 #include "RectRegion.h"
 #include "Tracer.h"
@@ -16,7 +18,8 @@ class QImage;
 // Renders a rectangle of a view's image into the drawing surface's off-screen
 // image at the view's zoom factor, and converts between window and image
 // coordinates. Factor 1 is one to one, n >= 2 magnifies n times, -n shows
-// every n-th pixel.
+// every n-th pixel. 32-bit images are shown as they are, 8-bit ones grey;
+// other depths are not drawn.
 class Zoom : public Tracer
 {
 public:
@@ -25,7 +28,8 @@ public:
 
     void SetSourceBuffer(PixelBuffer* buffer) { m_p_SourceBuffer = buffer; }
     void SetSourceLeftTop(int left, int top) { m_i_SourceLeft = left; m_i_SourceTop = top; }
-    void SetZoomFactor(int factor) { m_i_ZoomFactor = factor; }
+    // 0 is no factor: it is taken as 1, one to one.
+    void SetZoomFactor(int factor) { m_i_ZoomFactor = factor == 0 ? 1 : factor; }
     void SetDestinationImage(QImage* image) { m_p_DestinationImage = image; }
     void SetDestinationArea(RectRegion area) { m_r_DestinationArea = area; }
     void SetMaximumPossibleDestinationArea(RectRegion area) { m_r_MaximumPossibleArea = area; }
@@ -83,6 +87,9 @@ private:
     // The destination area clipped to the off-screen image; false when
     // nothing of it lies there.
     bool ClippedDestination(int& sx, int& sy, int& ex, int& ey) const;
+    bool IsShownDepth() const;
+    // count pixels of source row y from column x on, as 32-bit words.
+    const Pixel* SourceRow(int x, int y, int count);
     Pixel TreatPixel(Pixel p, int px, int py, const PixelBuffer* selection,
                      const PixelBuffer* safety) const;
     void DoZoom1To1();
@@ -133,6 +140,7 @@ private:
     bool m_b_CorrectionEnabled = false;
     bool m_b_ObjectImagesTransparent = false;
     int m_i_PointMarkerSize = 5;
+    std::vector<Pixel> m_v_GreyRow; // reused for every row of an 8-bit image
 };
 
 #endif

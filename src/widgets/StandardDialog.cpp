@@ -1,11 +1,14 @@
 #include "StandardDialog.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 
 #include "ApplicationStorage.h"
 #include "BaseData.h"
@@ -75,15 +78,51 @@ void StandardDialog::LoadPosition(QString name)
     QString text;
     if (!g_Application->m_p_BaseData->GetValue(m_qs_PositionKey + ".Position", text))
         return;
-    int x = 0;
-    int y = 0;
+    // Two numbers separated by a comma, as "%d,%d" reads them, but without
+    // its undefined result for numbers beyond int: those are off every screen.
     const QByteArray bytes = text.toLatin1();
-    if (std::sscanf(bytes.constData(), "%d,%d", &x, &y) == 2)
-        move(x, y);
+    const char* start = bytes.constData();
+    char* end = nullptr;
+    const long long x = std::strtoll(start, &end, 10);
+    if (end == start || *end != ',')
+        return;
+    start = end + 1;
+    const long long y = std::strtoll(start, &end, 10);
+    if (end == start)
+        return;
+    const long long far = 1 << 24;
+    move(ReachablePosition(QPoint(int(std::clamp(x, -far, far)), int(std::clamp(y, -far, far)))));
+}
+
+QPoint StandardDialog::ReachablePosition(QPoint stored)
+{
+    // A corner big enough to grab the dialog by must lie on a screen; a
+    // position from a screen that is gone is brought onto the primary one.
+    const QSize grip(40, 20);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens)
+        if (screen->availableGeometry().intersects(QRect(stored, grip)))
+            return stored;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return stored;
+    const QRect area = primary->availableGeometry();
+    return QPoint(std::clamp(stored.x(), area.left(), std::max(area.left(), area.right() - grip.width())),
+                  std::clamp(stored.y(), area.top(), std::max(area.top(), area.bottom() - grip.height())));
+}
+
+void StandardDialog::showEvent(QShowEvent* event)
+{
+    m_b_WasShown = true;
+    QDialog::showEvent(event);
 }
 
 void StandardDialog::SavePosition()
 {
+    // A dialog never shown has only the window system's default place, not
+    // one the user chose: the stored one stays.
+    if (!m_b_WasShown)
+        return;
     if (m_qs_PositionKey.isEmpty() || !g_Application || !g_Application->m_p_BaseData)
         return;
     g_Application->m_p_BaseData->SetValue(m_qs_PositionKey + ".Position",

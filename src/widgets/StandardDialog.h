@@ -2,6 +2,7 @@
 #define TESSEL_STANDARDDIALOG_H
 
 #include <QDialog>
+#include <QPoint>
 #include <QString>
 
 class GlobalStorage;
@@ -25,8 +26,12 @@ public:
     virtual void OnMessageReceive(QString name, void* data);
 
     // The position lives in the settings under name + ".Position" as "x,y".
+    // Saving stores it only once the dialog was shown.
     void LoadPosition(QString name);
     void SavePosition();
+    // The stored position when a corner of the dialog there is on a screen,
+    // else the nearest place on the primary screen.
+    static QPoint ReachablePosition(QPoint stored);
     // Shrinks the dialog to the smallest size its layout allows.
     void ResizeDisplay();
 
@@ -39,12 +44,15 @@ public slots:
     void ClosePressed();
 
 protected:
+    void showEvent(QShowEvent* event) override;
+
     GlobalStorage* m_p_GlobalStorage;
     QPushButton* m_p_CloseButton;
     QVBoxLayout* m_p_Layout;
     QWidget* m_p_Content;
     QString m_qs_PositionKey;
     unsigned int m_ui_Flags;
+    bool m_b_WasShown = false;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -47,6 +48,13 @@ QString TempDirectoryAfter(const StartUp& start)
     QDir::setCurrent(oldCwd);
     qputenv("HOME", oldHome);
     return dir;
+}
+
+void WriteFile(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("x");
 }
 
 mode_t Mode(const QString& path)
@@ -105,18 +113,67 @@ TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
     QTemporaryDir scratch;
     const QString home = scratch.filePath("home");
     const QString elsewhere = scratch.filePath("elsewhere");
-    QDir().mkpath(home);
-    QDir().mkpath(elsewhere);
+    const QString system = scratch.filePath("system");
+    for (const QString& dir : {home, elsewhere, system})
+        QDir().mkpath(dir);
     ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(home + "/.tessel").constData()), 0);
-    const QString dir = TempDirectoryAfter({home, scratch.path(), ""});
-    EXPECT_NE(dir, home + "/.tessel");
-    // Named with a trailing slash, the link is still seen as a link.
-    EXPECT_FALSE(ApplicationFrame::IsSafeDirectory(home + "/.tessel/"));
-    EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(elsewhere + "/"));
-    EXPECT_FALSE(dir.isEmpty());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("TMPDIR", QFile::encodeName(system));
+
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    const QString dir = g_Application->m_qs_TempDirectory;
+    EXPECT_EQ(QFileInfo(dir).path(), system);
     EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(dir));
     EXPECT_EQ(Mode(dir), mode_t(0700));
-    QDir(dir).removeRecursively();
+    // What the run leaves there goes with the directory at the end, and a
+    // link inside is removed, not followed.
+    QDir().mkpath(dir + "/Snapshot");
+    WriteFile(dir + "/Snapshot/a.tessel");
+    WriteFile(elsewhere + "/keep");
+    ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(dir + "/link").constData()), 0);
+    delete frame;
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep"));
+
+    // A directory of the user's own is kept.
+    QFile::remove(home + "/.tessel");
+    frame = new ApplicationFrame(TestApplication());
+    EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
+    delete frame;
+    EXPECT_TRUE(QFileInfo(home + "/.tessel").isDir());
+
+    qputenv("HOME", oldHome);
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+    // Named with a trailing slash, a link is still seen as a link.
+    ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(scratch.filePath("link")).constData()), 0);
+    EXPECT_FALSE(ApplicationFrame::IsSafeDirectory(scratch.filePath("link/")));
+    EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(elsewhere + "/"));
+}
+
+// Something other than a settings file in its place: the program starts with
+// the defaults, says so on the standard error stream, and leaves it alone.
+TEST(ApplicationFrameTest, UnreadableSettingsFileIsReportedAndKept)
+{
+    QTemporaryDir home;
+    QDir().mkdir(home.filePath(".Tessel.rc"));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    testing::internal::CaptureStderr();
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(".Tessel.rc is not a regular file; starting with the default settings"), std::string::npos)
+        << said;
+    frame->SetTerminateHandler([] {});
+    g_Application->m_p_BaseData->SetValue(QString("PaintBox.Position"), QString("1,2"));
+    frame->Terminate(); // writes changed settings, as at the end of the program
+    delete frame;
+    qputenv("HOME", oldHome);
+    EXPECT_TRUE(QFileInfo(home.filePath(".Tessel.rc")).isDir());
 }
 
 TEST(ApplicationFrameTest, WindowListEndsTheProgramWhenItEmpties)

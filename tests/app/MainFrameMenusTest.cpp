@@ -374,16 +374,17 @@ TEST_F(MainFrameMenusTest, KeysReachTheirCommands)
 TEST_F(MainFrameMenusTest, CreateEmptyOpensAWhiteWindow)
 {
     auto answer = [](const char* width, const char* height, bool ok) {
-        QTimer::singleShot(0, [=] {
-            NewImageBox* box = qobject_cast<NewImageBox*>(QApplication::activeModalWidget());
+        AnswerNextModal("new-image dialog", [=](QWidget* dialog) {
+            NewImageBox* box = qobject_cast<NewImageBox*>(dialog);
             if (!box)
-                return;
+                return false;
             box->GetWidthField()->setText(width);
             box->GetHeightField()->setText(height);
             if (ok)
                 box->OKPressed();
             else
                 box->AbortPressed();
+            return true;
         });
     };
     unsigned before = Image()->Get(0, 0);
@@ -410,11 +411,13 @@ TEST_F(MainFrameMenusTest, CreateEmptyOpensAWhiteWindow)
     m_p_Window->NewFileBlank();
     bool told = false;
     answer("30000", "30000", true);
-    QTimer::singleShot(50, [&told] {
-        if (QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            told = box->windowTitle().startsWith("Tessel: ");
-            box->accept();
-        }
+    AnswerNextModal("message about the memory", [&told](QWidget* dialog) {
+        QMessageBox* box = qobject_cast<QMessageBox*>(dialog);
+        if (!box)
+            return false;
+        told = box->windowTitle().startsWith("Tessel: ");
+        box->accept();
+        return true;
     });
     m_p_Window->NewFileBlank();
     EXPECT_TRUE(told);

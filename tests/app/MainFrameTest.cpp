@@ -353,16 +353,14 @@ TEST_F(MainFrameTest, SnapshotThatCannotBeWrittenIsReported)
     window->GetImageInfo()->SetImageName("<img src=x>");
     QString shown;
     bool plain = false;
-    QTimer::singleShot(0, [&shown, &plain]() {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog)
-            return;
+    AnswerNextModal("message about the snapshot", [&shown, &plain](QWidget* dialog) {
         shown = dialog->windowTitle();
         if (QMessageBox* box = qobject_cast<QMessageBox*>(dialog))
             plain = box->textFormat() == Qt::PlainText && box->text().contains("<img src=x>");
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
             if (button->text().remove('&') == "OK")
                 button->click();
+        return true;
     });
     window->SnapshotPressed();
     Settle();
@@ -375,13 +373,24 @@ TEST_F(MainFrameTest, ClosingTheLastWindowDeletesItLaterAndWritesTheSettings)
     MainFrame* first = NewWindow();
     MainFrame* second = NewWindow();
     QPointer<MainFrame> firstAlive(first);
+    // While a window is deleted, the application's list no longer holds it.
+    int listedWhileDeleted = -1;
+    QObject::connect(first, &QObject::destroyed, [&](QObject* gone) {
+        listedWhileDeleted = 0;
+        for (int i = 0; i < m_Shell.Frame()->GetNumberOfMainFrames(); ++i)
+            listedWhileDeleted += m_Shell.Frame()->GetMainFrame(i) == gone;
+    });
     first->CloseFile();
     EXPECT_FALSE(firstAlive.isNull()); // not inside its own command
     Settle();
     EXPECT_TRUE(firstAlive.isNull());
+    EXPECT_EQ(listedWhileDeleted, 0);
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 1);
     EXPECT_EQ(m_Shell.Terminations(), 0);
 
+    // The dialog the user has seen keeps its place; one never shown stores none.
+    second->GetImageInfoBox()->show();
+    second->GetImageInfoBox()->hide();
     second->close();
     Settle();
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 0);
@@ -389,7 +398,7 @@ TEST_F(MainFrameTest, ClosingTheLastWindowDeletesItLaterAndWritesTheSettings)
     BaseData written(BaseData::CalculateFilename("Tessel"));
     QString value;
     EXPECT_TRUE(written.GetValue(QString("ImageInfoBox.Position"), value));
-    EXPECT_TRUE(written.GetValue(QString("Undo.Position"), value));
+    EXPECT_FALSE(written.GetValue(QString("Undo.Position"), value));
 }
 
 TEST_F(MainFrameTest, ChangedWindowAsksBeforeClosing)

@@ -9,8 +9,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <clocale>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -215,4 +221,93 @@ TEST_F(BaseDataTest, SavesThroughASymbolicLink)
     EXPECT_EQ(store.SaveFile(), 1);
     EXPECT_TRUE(QFileInfo(Path(".Tessel.rc")).isSymLink());
     EXPECT_EQ(ReadAll(Path("dotfiles/tessel.rc")), "a=1\nb=2\n");
+}
+
+namespace {
+// What lies at the settings file's place, made by the case itself.
+struct NotASettingsFile
+{
+    const char* what;
+    std::function<bool(const QString&)> make;
+    const char* expectedError;
+};
+
+mode_t TypeOf(const QString& path)
+{
+    struct stat st;
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+} // namespace
+
+// Only a regular file of sane size is read. Anything else gives an empty
+// store with a reason, and is left as it was when the settings are saved.
+TEST_F(BaseDataTest, OnlyARegularFileOfSaneSizeIsRead)
+{
+    const NotASettingsFile cases[] = {
+        {"a FIFO", [](const QString& p) { return mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         "is not a regular file"},
+        {"a link to an endless device", [](const QString& p) { return QFile::link("/dev/zero", p); },
+         "is not a regular file"},
+        {"a directory", [](const QString& p) { return QDir().mkdir(p); }, "is not a regular file"},
+        {"a file over the cap",
+         [](const QString& p) { return WriteAll(p, "a=1\n" + QByteArray(BaseData::MaxFileSize, 'x')); },
+         "is larger than"},
+    };
+    for (const NotASettingsFile& c : cases) {
+        const QString file = Path(".Tessel.rc");
+        ASSERT_TRUE(c.make(file)) << c.what;
+        const mode_t type = TypeOf(file);
+        const QByteArray before = type == S_IFREG ? ReadAll(file) : QByteArray();
+
+        // A FIFO used to block the open until a writer came: if the load has
+        // not come back in time, a writer is opened so the test ends anyway.
+        BaseData store;
+        auto loading = std::async(std::launch::async, [&] { return store.LoadFile(file); });
+        if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << c.what << ": loading the settings did not come back";
+            int fd = open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+        }
+        EXPECT_EQ(loading.get(), 0) << c.what;
+        EXPECT_TRUE(store.GetLoadError().contains(c.expectedError)) << c.what << ": " << store.GetLoadError().toStdString();
+        QString value;
+        EXPECT_FALSE(store.GetValue("a", value)) << c.what;
+
+        store.SetValue("b", 2);
+        EXPECT_EQ(store.SaveFile(), 0) << c.what;
+        EXPECT_EQ(TypeOf(file), type) << c.what;
+        if (type == S_IFREG) {
+            EXPECT_EQ(ReadAll(file), before) << c.what;
+        }
+        QFile::remove(file);
+        QDir().rmdir(file);
+    }
+
+    // Just at the cap the file is read, and a missing file is no error.
+    const QString file = Path(".Tessel.rc");
+    ASSERT_TRUE(WriteAll(file, "a=1\n" + QByteArray(BaseData::MaxFileSize - 4, 'x')));
+    BaseData full(file);
+    EXPECT_TRUE(full.GetLoadError().isEmpty());
+    int a = 0;
+    EXPECT_TRUE(full.GetValue("a", a));
+    EXPECT_EQ(a, 1);
+    BaseData missing(Path("missing.rc"));
+    EXPECT_TRUE(missing.GetLoadError().isEmpty());
+}
+
+TEST_F(BaseDataTest, BoundedNumbersAreHeldToTheirRange)
+{
+    BaseData store;
+    struct Case { const char* stored; int expected; };
+    const Case cases[] = {{"75", 75}, {"50", 50}, {"99", 99}, {"-5", 50}, {"100", 99}, {"x", 50}, {"-99999999999", 50}};
+    for (const Case& c : cases) {
+        store.SetValue("JpegQuality", QString(c.stored));
+        int value = -1;
+        EXPECT_TRUE(store.GetValue("JpegQuality", value, 50, 99)) << c.stored;
+        EXPECT_EQ(value, c.expected) << c.stored;
+    }
+    int untouched = 97;
+    EXPECT_FALSE(store.GetValue("Absent", untouched, 50, 99));
+    EXPECT_EQ(untouched, 97);
 }

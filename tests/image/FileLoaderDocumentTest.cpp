@@ -354,10 +354,10 @@ TEST_F(FileLoaderDocumentTest, JpegExifBecomesNameValueLines)
     Image image(m_Loader.LoadFile(Path("exif.jpg"), &options));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(options.IsExifInfoValid(), 1);
-    QStringList lines = *options.GetExifInfo();
-    EXPECT_TRUE(lines.contains("Make = Tessel Maker")) << lines.join("|").toStdString();
-    // A line break inside a value stays inside its line.
-    EXPECT_TRUE(lines.contains("Model = Model Two")) << lines.join("|").toStdString();
+    // Exactly the tags of the file, none added; a line break inside a value
+    // stays inside its line.
+    EXPECT_EQ(*options.GetExifInfo(), (QStringList{"Make = Tessel Maker", "Model = Model Two"}))
+        << options.GetExifInfo()->join("|").toStdString();
 
     FileLoaderOptions none;
     image.reset(m_Loader.LoadFile(Path("plain.jpg"), &none));

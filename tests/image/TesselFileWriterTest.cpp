@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ApplicationStorage.h"
 #include "FileSizeLimit.h"
 #include "ServicesTestSupport.h"
 #include "TesselFileWriter.h"
@@ -540,4 +541,33 @@ TEST_F(FileWriterTest, TracesTemporaryDirectories)
     Tracer::SetActive(module, false);
     EXPECT_EQ(text.rfind("mkdtemp = " + dir.toStdString() + "\n", 0), 0u) << text;
     EXPECT_NE(text.find("qs_Command ="), std::string::npos) << text;
+}
+
+// Documents are unpacked below the program's private temporary directory;
+// the system's one (TMPDIR) serves only without the application or when the
+// private one is gone.
+TEST_F(FileWriterTest, WorksBelowTheProgramsTemporaryDirectory)
+{
+    ASSERT_EQ(WriteSmallDocument(Path("a.tessel"), "icon"), 0);
+    QDir().mkdir(Path("private"));
+    QDir().mkdir(Path("system"));
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(Path("system")).constData());
+    ApplicationStorage storage;
+    struct Case { const char* what; ApplicationStorage* application; QString temp; QString expectedParent; };
+    const Case cases[] = {
+        {"application", &storage, Path("private/"), Path("private")},
+        {"no application", nullptr, QString(), Path("system")},
+        {"private directory gone", &storage, Path("gone"), Path("system")},
+    };
+    for (const Case& c : cases) {
+        storage.m_qs_TempDirectory = c.temp;
+        g_Application = c.application;
+        TesselFileWriter w, r, t;
+        ASSERT_EQ(w.OpenForWrite(Path("b.tessel")), 0) << c.what;
+        ASSERT_EQ(r.OpenForRead(Path("a.tessel")), 0) << c.what;
+        ASSERT_NE(t.GetIconFileForFile(Path("a.tessel")), "") << c.what;
+        for (TesselFileWriter* writer : {&w, &r, &t})
+            EXPECT_EQ(QFileInfo(TempDirOf(*writer)).path(), c.expectedParent) << c.what;
+        g_Application = nullptr;
+    }
 }

@@ -122,12 +122,16 @@ TEST_F(ToolPanelFactoryTest, RotationKeysTurnTheImageAndRecordAState)
 
 TEST_F(ToolPanelFactoryTest, DeletedWindowRecordsThePanelPositions)
 {
-    m_p_Window->GetPanel(PanelFactory::PaintPanel)->move(77, 88);
+    QWidget* paint = m_p_Window->GetPanel(PanelFactory::PaintPanel);
+    paint->show();
+    paint->move(77, 88);
+    paint->hide();
     delete m_p_Window;
     m_p_Window = nullptr;
     QString value;
     ASSERT_TRUE(g_Application->m_p_BaseData->GetValue(QString("PaintBox.Position"), value));
     EXPECT_EQ(value, "77,88");
-    EXPECT_TRUE(g_Application->m_p_BaseData->GetValue(QString("RedExeBox.Position"), value));
+    // A panel never shown would store the window system's default corner.
+    EXPECT_FALSE(g_Application->m_p_BaseData->GetValue(QString("RedExeBox.Position"), value));
     EXPECT_FALSE(g_Application->m_p_BaseData->GetValue(QString("TestObjectBox.Position"), value));
 }

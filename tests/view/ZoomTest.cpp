@@ -103,23 +103,34 @@ TEST(ZoomOutputArea, ShrinkingPastTheImageTraces)
     delete image;
 }
 
+// A random image of the depth with random masks.
+PixelBuffer* MakeRandomImage(int w, int h, int depth, std::mt19937& rng)
+{
+    PixelBuffer* image = depth == 32 ? MakeRandomImage(w, h, rng()) : new PixelBuffer(w, h, depth, true, true, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (depth == 8)
+                image->SetRaw(x, y, rng() & 0xFF);
+            image->GetSelectionMask()->SetRaw(x, y, rng() % 3 == 0);
+            image->GetSafetyMask()->SetRaw(x, y, rng() % 4 == 0);
+        }
+    return image;
+}
+
 // Random images, positions and sub-rectangles against the mapping rule:
 // every pixel inside the area shows its image pixel (or is left alone past the
-// image end), and nothing outside the area is written.
+// image end), and nothing outside the area is written. An 8-bit image shows
+// its levels grey, the same at every factor and through every treatment.
 TEST(ZoomRendering, EveryFactorMatchesTheMappingRule)
 {
     std::mt19937 rng(7);
     const int factors[] = {1, 2, 3, 4, 7, 10, -2, -3, -7};
+    for (int depth : {32, 8})
     for (bool treated : {false, true}) {
         for (int f : factors) {
             for (int round = 0; round < 6; ++round) {
                 const int w = 5 + int(rng() % 60), h = 5 + int(rng() % 60);
-                PixelBuffer* image = MakeRandomImage(w, h, rng());
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) {
-                        image->GetSelectionMask()->SetRaw(x, y, rng() % 3 == 0);
-                        image->GetSafetyMask()->SetRaw(x, y, rng() % 4 == 0);
-                    }
+                PixelBuffer* image = MakeRandomImage(w, h, depth, rng);
                 Renderer r(90, 70);
                 unsigned char red[256], green[256], blue[256];
                 for (int i = 0; i < 256; ++i) {
@@ -146,6 +157,8 @@ TEST(ZoomRendering, EveryFactorMatchesTheMappingRule)
                         Pixel expected = k_Sentinel;
                         if (inArea && px < w && py < h) {
                             expected = image->Get(px, py);
+                            if (depth == 8)
+                                expected = expected << 16 | expected << 8 | expected;
                             if (treated) {
                                 expected = r.zoom.ApplyCorrection(expected);
                                 if (image->GetSelectionMask()->Get(px, py))
@@ -158,7 +171,7 @@ TEST(ZoomRendering, EveryFactorMatchesTheMappingRule)
                         }
                         if (r.At(x, y) != expected) {
                             ++errors;
-                            ADD_FAILURE() << "f " << f << " treated " << treated << " window " << x << "," << y
+                            ADD_FAILURE() << "depth " << depth << " f " << f << " treated " << treated << " window " << x << "," << y
                                           << " got " << std::hex << r.At(x, y) << " want " << expected;
                         }
                     }
@@ -307,18 +320,29 @@ TEST(ZoomGrid, LinesFallOnTheGridColumnsAndRows)
     delete image;
 }
 
-TEST(ZoomRendering, OtherDepths)
+TEST(ZoomRendering, OtherDepthsAreNotDrawnAndFactorZeroIsOne)
 {
-    // Grey images show their bytes one to one; other loops leave them alone
-    // but still report what they covered.
-    PixelBuffer* grey = new PixelBuffer(4, 3, 8, false, false, false);
-    grey->SetRaw(1, 1, 0xAB);
+    // 1-bit images are not drawn, though the area they cover is reported.
+    PixelBuffer* bits = new PixelBuffer(4, 3, 1, false, false, false);
+    bits->SetRaw(1, 1, 1);
     Renderer r(10, 10);
-    EXPECT_EQ(Describe(r.Render(grey, 1, 0, 0, RectRegion(0, 0, 10, 10))), "0,0-3,2");
-    EXPECT_EQ(r.At(1, 1), 0x0000ABu);
-    EXPECT_EQ(r.At(4, 1), k_Sentinel);
-    r.target.fill(k_Sentinel);
-    EXPECT_EQ(Describe(r.Render(grey, 2, 0, 0, RectRegion(0, 0, 10, 10))), "0,0-7,5");
-    EXPECT_EQ(r.At(2, 2), k_Sentinel);
-    delete grey;
+    for (int f : {1, 2, -2}) {
+        r.target.fill(k_Sentinel);
+        EXPECT_FALSE(r.Render(bits, f, 0, 0, RectRegion(0, 0, 10, 10)).IsEmpty()) << f;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(r.At(x, y), k_Sentinel) << f << ": " << x << "," << y;
+    }
+    delete bits;
+
+    // Factor 0 is taken as 1 when set, for rendering and for the mapping.
+    PixelBuffer* image = MakeRandomImage(6, 5, 3);
+    EXPECT_EQ(Describe(r.Render(image, 0, 0, 0, RectRegion(0, 0, 10, 10))), "0,0-5,4");
+    EXPECT_EQ(r.zoom.GetZoomFactor(), 1);
+    EXPECT_EQ(r.At(5, 4), image->Get(5, 4));
+    int bx, by;
+    r.zoom.GetBufferCoordinate(3, 2, bx, by);
+    EXPECT_EQ(bx, 3);
+    EXPECT_EQ(by, 2);
+    delete image;
 }

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -54,9 +55,15 @@ struct Probe : StandardDialog
 
 TEST_F(StandardDialogTest, StoredPositionMovesTheDialogOnlyWhenTwoNumbersRead)
 {
+    // A position off every screen (a monitor since removed, a hand-edited
+    // file) is brought onto the primary screen.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case { const char* stored; bool moves; int x; int y; };
     const Case cases[] = {
         {"120,-5", true, 120, -5}, {"10,20,30", true, 10, 20}, {"120", false, 0, 0}, {"abc", false, 0, 0},
+        {"-5000,10", true, area.left(), 10}, {"99999,99999", true, area.right() - 40, area.bottom() - 20},
+        {"99999999999,5", true, area.right() - 40, 5}, {" 7, 8", true, 7, 8}, {"7 ,8", false, 0, 0},
+        {",8", false, 0, 0}, {"7,", false, 0, 0},
     };
     for (const Case& c : cases) {
         Settings()->SetValue(QString("PaintBox.Position"), QString(c.stored));
@@ -69,13 +76,29 @@ TEST_F(StandardDialogTest, StoredPositionMovesTheDialogOnlyWhenTwoNumbersRead)
     }
 }
 
-TEST_F(StandardDialogTest, PositionIsRecordedOnlyWhenTheDialogIsDeleted)
+// Only a dialog the user has seen has a position worth keeping: one never
+// shown leaves the stored position (or its absence) alone.
+TEST_F(StandardDialogTest, PositionIsRecordedWhenAShownDialogIsDeleted)
 {
-    auto* dialog = new StandardDialog(nullptr, nullptr, 0);
-    dialog->LoadPosition("GridBox");
-    dialog->move(31, 42);
+    auto* never = new StandardDialog(nullptr, nullptr, 0);
+    never->LoadPosition("GridBox");
+    delete never;
     QString value;
     EXPECT_FALSE(Settings()->GetValue(QString("GridBox.Position"), value));
+    Settings()->SetValue(QString("GridBox.Position"), QString("70,80"));
+    never = new StandardDialog(nullptr, nullptr, 0);
+    never->LoadPosition("GridBox");
+    delete never;
+    ASSERT_TRUE(Settings()->GetValue(QString("GridBox.Position"), value));
+    EXPECT_EQ(value, "70,80");
+
+    auto* dialog = new StandardDialog(nullptr, nullptr, 0);
+    dialog->LoadPosition("GridBox");
+    dialog->show();
+    dialog->move(31, 42);
+    dialog->GetCloseButton()->click();
+    ASSERT_TRUE(Settings()->GetValue(QString("GridBox.Position"), value));
+    EXPECT_EQ(value, "70,80") << "recorded before the dialog was deleted";
     delete dialog;
     ASSERT_TRUE(Settings()->GetValue(QString("GridBox.Position"), value));
     EXPECT_EQ(value, "31,42");

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the real program in an X server as a user would: opens a photo,
+# Runs the program (its test build, with the hooks) in an X server as a user would: opens a photo,
 # checks the screen shows it at zoom 1 from the top-left corner, saves it
 # as a document, opens the document and checks the same pixels are shown.
 set -eu
@@ -15,9 +15,17 @@ supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
 unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE || true
 
+# Each run must end by itself once its hooks are done; one that does not is
+# ended after a deadline and the test fails saying so.
 run() {
+    status=0
     xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-        env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$@"
+        timeout 90 env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$@" || status=$?
+    if [ $status -eq 124 ]; then
+        echo "the program did not end within 90 s"
+        exit 1
+    fi
+    return $status
 }
 
 "$picture" make "$work/photo.png"
@@ -37,9 +45,13 @@ if [ "$sections" != "$expected" ]; then
     echo "window section holds: $sections"
     exit 1
 fi
-# Closing the last window wrote the settings.
-test -f "$HOME/.Tessel.rc"
-grep -q '^PaintBox.Position=' "$HOME/.Tessel.rc"
+# No tool panel was shown, so none records a position: at the next start
+# each opens where the window system puts it, not in the screen corner.
+if [ -e "$HOME/.Tessel.rc" ] && grep -q 'Position=' "$HOME/.Tessel.rc"; then
+    echo "panels never shown recorded positions:"
+    cat "$HOME/.Tessel.rc"
+    exit 1
+fi
 
 echo "== tessel out.tessel"
 run TESSEL_TEST_SCREENSHOT="$work/shot2.png" TESSEL_TEST_CLOSE=1 "$tessel" "$work/out.tessel"

@@ -3,6 +3,8 @@
 // must reach its command. Offscreen tests cannot show this, because there
 // the program itself makes up the key events.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -39,10 +41,39 @@ void Type(const QString& key)
     }
 }
 
-template <typename Done> void WaitFor(Done done)
+// Counts the releases of keys other than modifiers: once the release of a
+// typed key has arrived, everything its press could set off has happened.
+class KeyReleases : public QObject
 {
-    for (int i = 0; i < 40 && !done(); ++i)
-        QTest::qWait(50);
+public:
+    int m_i_Count = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease && object->isWidgetType()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta)
+                ++m_i_Count;
+        }
+        return false;
+    }
+};
+
+// Runs the event loop until done, failing with what was awaited after the deadline.
+template <typename Done> bool WaitFor(Done done, const char* what)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 20000) {
+            std::fprintf(stderr, "timed out waiting for %s\n", what);
+            ++g_i_Failures;
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 } // namespace
 
@@ -62,7 +93,7 @@ int main(int argc, char** argv)
         window->GetImageFrame()->ReplacePixelbuffer(new PixelBuffer(3000, 3000, 32, true, true, true));
         window->show();
         window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window)) {
+        if (!QTest::qWaitForWindowActive(window, 30000)) {
             std::fprintf(stderr, "the window never became active\n");
             return 1;
         }
@@ -71,11 +102,14 @@ int main(int argc, char** argv)
             {"shift+comma", "zoom out"},  {"shift+period", "zoom in"}, // as typed on a US keyboard
             {"7", "rotate 270"},          {"8", "rotate 180"},         {"9", "rotate 90"},
         };
+        KeyReleases releases;
+        application.installEventFilter(&releases);
         for (const auto& k : keys) {
             panels.m_l_Calls.clear();
+            const int released = releases.m_i_Count;
             Type(k.key);
-            WaitFor([&] { return !panels.m_l_Calls.isEmpty(); });
-            QTest::qWait(100); // a second call would show here
+            // A second call from the same key would have come by its release.
+            WaitFor([&] { return releases.m_i_Count > released; }, k.key);
             if (panels.m_l_Calls.join(",") != k.call) {
                 std::fprintf(stderr, "key %s: expected \"%s\", got \"%s\"\n", k.key, k.call,
                              panels.m_l_Calls.join(",").toLocal8Bit().constData());
@@ -89,7 +123,7 @@ int main(int argc, char** argv)
         };
         for (const auto& a : arrows) {
             Type(a.key);
-            WaitFor([&] { return (a.bar->value() > 0) == a.away; });
+            WaitFor([&] { return (a.bar->value() > 0) == a.away; }, a.key);
             if ((a.bar->value() > 0) != a.away) {
                 std::fprintf(stderr, "key %s: scroll bar at %d (max %d), focus %s\n", a.key, a.bar->value(), a.bar->maximum(), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
                 ++g_i_Failures;

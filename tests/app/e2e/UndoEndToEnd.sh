@@ -20,14 +20,14 @@ unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE || true
 "$picture" make "$work/photo.png"
 "$picture" turn "$work/photo.png" "$work/turned.png"
 
-TESSEL_TEST_REQUESTS="$work/requests" "$tessel" "$work/photo.png" &
+# The program is ended after a deadline should it never close.
+TESSEL_TEST_REQUESTS="$work/requests" timeout 120 "$tessel" "$work/photo.png" &
 program=$!
 
-wait_for() { # condition, what
-    tries=0
+wait_for() { # condition, what; gives up after 60 s
+    wait_deadline=$(($(date +%s) + 60))
     until eval "$1"; do
-        tries=$((tries + 1))
-        if [ $tries -gt 200 ]; then
+        if [ "$(date +%s)" -ge $wait_deadline ]; then
             echo "timed out waiting for $2"
             kill "$program" 2>/dev/null || true
             exit 1
@@ -40,14 +40,19 @@ request() {
     mv "$work/requests/request.part" "$work/requests/request"
     wait_for '[ ! -e "$work/requests/request" ]' "$1"
 }
-shows() { # expected picture, step
-    sleep 0.5
-    request "shot $work/$2.png"
-    if ! "$picture" compare "$1" "$work/$2.png"; then
-        echo "after $2 the screen does not show $(basename "$1")"
-        kill "$program" 2>/dev/null || true
-        exit 1
-    fi
+# The key or click reaches the program some time after xdotool returns:
+# shots are taken until one shows the expected picture, up to a deadline.
+shows() { # expected picture, step; gives up after 30 s
+    shot_deadline=$(($(date +%s) + 30))
+    until request "shot $work/$2.png" && "$picture" compare "$1" "$work/$2.png" 2>"$work/compare.txt"; do
+        if [ "$(date +%s)" -ge $shot_deadline ]; then
+            echo "after $2 the screen does not show $(basename "$1"):"
+            cat "$work/compare.txt"
+            kill "$program" 2>/dev/null || true
+            exit 1
+        fi
+        sleep 0.1
+    done
     echo "$2: shows $(basename "$1")"
 }
 place() { sed -n "s/^$1 //p" "$work/requests/places"; }
@@ -56,7 +61,11 @@ wait_for '[ -e "$work/requests/places" ]' "the window"
 set -- $(place view)
 xdotool mousemove "$1" "$2"
 # No window manager: the window gets the keyboard as a click would give it.
-xdotool search --sync --name "photo.png" windowfocus --sync
+if ! timeout 60 xdotool search --sync --name "photo.png" windowfocus --sync; then
+    echo "the window did not take the keyboard within 60 s"
+    kill "$program" 2>/dev/null || true
+    exit 1
+fi
 shows "$work/photo.png" start
 
 xdotool key 9
@@ -71,5 +80,11 @@ xdotool mousemove "$1" "$2" click 1
 shows "$work/turned.png" redo
 
 request close
-wait "$program"
+status=0
+wait "$program" || status=$?
+if [ $status -eq 124 ]; then
+    echo "the program did not end after the close request"
+    exit 1
+fi
+[ $status -eq 0 ]
 echo "undo end-to-end: passed"

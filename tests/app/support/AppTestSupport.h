@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "Pixel.h"
 
 class ApplicationFrame;
@@ -38,7 +40,12 @@ private:
 bool WritePatternPng(const QString& path, int width, int height);
 Pixel PatternPixel(int x, int y);
 
-// Presses the button of that text in the next modal dialog that opens;
+// Hands each modal dialog that is up to answer until answer returns true
+// (it answered). A dialog that does not come within the deadline fails the
+// test, and a modal dialog still up then is rejected.
+constexpr int k_AnswerDeadlineMs = 30000;
+void AnswerNextModal(const QString& what, std::function<bool(QWidget*)> answer);
+// Presses the button of that text in the next modal dialog that has one;
 // "caption: text" of a message box goes to shown when given.
 void AnswerNextDialog(const QString& buttonText, QString* shown = nullptr);
 

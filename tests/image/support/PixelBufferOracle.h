@@ -1,7 +1,7 @@
 #ifndef TESSEL_TEST_PIXELBUFFERORACLE_H
 #define TESSEL_TEST_PIXELBUFFERORACLE_H
 
-// Plain per-pixel transcriptions of PixelBuffer's transforms, written only with
+// Plain per-pixel forms of PixelBuffer's transforms, written only with
 // Get, Set and SetRaw, as the oracle for the row-walking implementations.
 
 #include <string>

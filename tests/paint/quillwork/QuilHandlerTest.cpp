@@ -157,7 +157,7 @@ TEST(QuilHandler, LoadsOnlyRegularVisibleFilesOfARealDirectory)
     }
 }
 
-TEST_F(QuilHandlerLibrary, WorkedExamplesOfTheLibrary)
+TEST_F(QuilHandlerLibrary, BuiltInKernelsOnSmallImages)
 {
     struct Case
     {
