@@ -343,7 +343,7 @@ bool PixelBuffer::TurnPixels(int angle)
             PixelPlane::UnpackBits(m_uc_Data, 0, n, bytes);
             std::reverse(bytes, bytes + n);
             PixelPlane::PackBits(m_uc_Data, 0, n, bytes);
-            std::free(bytes);
+            PixelPlane::FreePixels(bytes);
         } else {
             for (size_t i = 0, j = n - 1; i < j; ++i, --j) {
                 bool a = BitAt(m_uc_Data, i), b = BitAt(m_uc_Data, j);
@@ -360,7 +360,7 @@ bool PixelBuffer::TurnPixels(int angle)
                 TurnInto((const unsigned int*)m_uc_Data, (unsigned int*)turned, w, h, clockwise);
             else
                 TurnInto((const unsigned char*)m_uc_Data, (unsigned char*)turned, w, h, clockwise);
-            std::free(m_uc_Data);
+            PixelPlane::FreePixels(m_uc_Data);
             m_uc_Data = (unsigned char*)turned;
             return true;
         }
@@ -376,7 +376,7 @@ bool PixelBuffer::TurnPixels(int angle)
     if (w % 8 == 0 && h % 8 == 0) {
         if (auto* turned = (unsigned char*)ScratchAlloc((size_t)m_i_DataSize)) {
             PixelPlane::TurnBitBlocks(m_uc_Data, turned, w, h, clockwise);
-            std::free(m_uc_Data);
+            PixelPlane::FreePixels(m_uc_Data);
             m_uc_Data = turned;
             return true;
         }
@@ -384,7 +384,7 @@ bool PixelBuffer::TurnPixels(int angle)
         PixelPlane::UnpackBits(m_uc_Data, 0, n, bytes);
         TurnInto((const unsigned char*)bytes, bytes + n, w, h, clockwise);
         PixelPlane::PackBits(m_uc_Data, 0, n, bytes + n);
-        std::free(bytes);
+        PixelPlane::FreePixels(bytes);
         return true;
     }
     unsigned char* p = m_uc_Data;

@@ -34,11 +34,26 @@ unsigned char ReverseBits(unsigned char v);
 // multiples of 8, so that every row starts on a byte.
 void TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, bool clockwise);
 // Pixel storage of the given size (at least one byte), zeroed when asked;
-// large blocks are asked for in huge pages. Freed with std::free. Null when
-// the memory is not to be had.
+// null when the memory is not to be had. Large blocks come from blocks this
+// process freed before, so repeated work on one image pays no page faults;
+// fresh ones come in huge pages where the system offers them. Storage asked
+// for without zeroing is faulted in at once, over all workers, since its
+// caller writes all of it anyway. Give it back with FreePixels only.
 unsigned char* AllocPixels(size_t bytes, bool zero);
+// Returns storage of AllocPixels (null does nothing); a large block is kept
+// for reuse.
+void FreePixels(unsigned char* data);
+// Hands the kept blocks back to the system.
+void ReleaseKeptPixels();
+// Bytes in kept blocks, and the most they may hold (0: keep none).
+size_t KeptPixelBytes();
+void SetKeptPixelLimit(size_t bytes);
 // memcpy of large blocks split over workers (fresh pages fault in in parallel).
 void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
+// True when all bytes are 0.
+bool IsZero(const unsigned char* data, size_t bytes);
+// memset to zero, split the same way as CopyPixels.
+void ZeroPixels(unsigned char* dst, size_t bytes);
 // Number of worker threads worth using for a job of the given number of pixels.
 int WorkerCount(size_t pixels);
 // Runs body(begin, end) over [0, count) split into contiguous bands, one per
