@@ -68,23 +68,70 @@ inline unsigned StoreValue(int depth, unsigned v)
     return depth == 32 ? v : depth == 8 ? (v & 0xFF) : (v != 0);
 }
 
-// One result row: out[x] = source pixel idx[x], or the background where idx[x] < 0.
-template <int SD, int DD> void GatherLoop(const unsigned char* src, const int* idx, int n, void* out, unsigned bg)
+// What one result row takes from the source: pixel base + idx[x] for x in
+// [lo, hi), the background elsewhere; with gaps, also where idx[x] < 0.
+// repeat: the row is the same as the row before.
+struct RowMap
+{
+    bool repeat = false;
+    long long base = 0;
+    int lo = 0, hi = 0;
+    bool gaps = true;
+};
+
+// The hot loops are built twice, for the wide vector units most machines
+// have and for the plain instruction set; both give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define TESSEL_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSEL_WIDE
+#endif
+
+template <int SD, int DD> void GatherSpan(const unsigned char* src, const int* idx, const RowMap& m, void* out)
 {
     Elem<DD>* o = static_cast<Elem<DD>*>(out);
-    Elem<DD> b = StoreValue<DD>(bg);
-    for (int x = 0; x < n; ++x) {
-        int k = idx[x];
-        o[x] = k < 0 ? b : StoreValue<DD>(ReadAt<SD>(src, (size_t)k));
+    if constexpr (SD == 32 && DD == 32) {
+        const unsigned int* s = reinterpret_cast<const unsigned int*>(src) + m.base;
+        for (int x = m.lo; x < m.hi; ++x)
+            o[x] = s[idx[x]];
+    } else {
+        for (int x = m.lo; x < m.hi; ++x)
+            o[x] = StoreValue<DD>(ReadAt<SD>(src, (size_t)(m.base + idx[x])));
     }
 }
 
-template <int SD> void GatherTo(const unsigned char* src, const int* idx, int n, void* out, int dd, unsigned bg)
+TESSEL_WIDE void GatherWords(const unsigned char* src, const int* idx, const RowMap& m, void* out)
+{
+    GatherSpan<32, 32>(src, idx, m, out);
+}
+
+// One result row: see RowMap.
+template <int SD, int DD> void GatherLoop(const unsigned char* src, const int* idx, const RowMap& m, int n, void* out,
+                                          unsigned bg)
+{
+    Elem<DD>* o = static_cast<Elem<DD>*>(out);
+    Elem<DD> b = StoreValue<DD>(bg);
+    std::fill(o, o + m.lo, b);
+    std::fill(o + m.hi, o + n, b);
+    if (m.gaps) {
+        for (int x = m.lo; x < m.hi; ++x) {
+            int k = idx[x];
+            o[x] = k < 0 ? b : StoreValue<DD>(ReadAt<SD>(src, (size_t)(m.base + k)));
+        }
+    } else if constexpr (SD == 32 && DD == 32) {
+        GatherWords(src, idx, m, out);
+    } else {
+        GatherSpan<SD, DD>(src, idx, m, out);
+    }
+}
+
+template <int SD>
+void GatherTo(const unsigned char* src, const int* idx, const RowMap& m, int n, void* out, int dd, unsigned bg)
 {
     switch (dd) {
-    case 32: GatherLoop<SD, 32>(src, idx, n, out, bg); break;
-    case 8: GatherLoop<SD, 8>(src, idx, n, out, bg); break;
-    default: GatherLoop<SD, 1>(src, idx, n, out, bg); break;
+    case 32: GatherLoop<SD, 32>(src, idx, m, n, out, bg); break;
+    case 8: GatherLoop<SD, 8>(src, idx, m, n, out, bg); break;
+    default: GatherLoop<SD, 1>(src, idx, m, n, out, bg); break;
     }
 }
 
@@ -98,19 +145,28 @@ struct PlanePair
     int ownerHeight;
     Ref dst;
     unsigned bg;
+    bool dstZero; // the result plane reads 0 everywhere before the walk
 
-    void GatherRow(const int* idx, int n, void* out) const
+    // A blank bit plane (the empty masks of every loaded image) maps onto a
+    // blank result with nothing to walk.
+    bool Blank() const
+    {
+        return dstZero && bg == 0 && src.depth == 1 && src.data && src.width == ownerWidth &&
+               src.height == ownerHeight && PixelPlane::IsZero(src.data, (src.Pixels() + 7) / 8);
+    }
+
+    void GatherRow(const int* idx, const RowMap& m, int n, void* out) const
     {
         if (src.width == ownerWidth && src.height == ownerHeight && src.KnownDepth() && src.data) {
             switch (src.depth) {
-            case 32: GatherTo<32>(src.data, idx, n, out, dst.depth, bg); return;
-            case 8: GatherTo<8>(src.data, idx, n, out, dst.depth, bg); return;
-            default: GatherTo<1>(src.data, idx, n, out, dst.depth, bg); return;
+            case 32: GatherTo<32>(src.data, idx, m, n, out, dst.depth, bg); return;
+            case 8: GatherTo<8>(src.data, idx, m, n, out, dst.depth, bg); return;
+            default: GatherTo<1>(src.data, idx, m, n, out, dst.depth, bg); return;
             }
         }
         for (int x = 0; x < n; ++x) {
-            int k = idx[x];
-            unsigned v = k < 0 ? bg : srcBuffer->Get(k % ownerWidth, k / ownerWidth);
+            long long k = x < m.lo || x >= m.hi || (m.gaps && idx[x] < 0) ? -1 : m.base + idx[x];
+            unsigned v = k < 0 ? bg : srcBuffer->Get((int)(k % ownerWidth), (int)(k / ownerWidth));
             v = StoreValue(dst.depth, v);
             if (dst.depth == 32)
                 static_cast<unsigned int*>(out)[x] = v;
@@ -142,15 +198,15 @@ private:
     std::vector<unsigned char> m_Bytes;
 };
 
-// Fills every row of the result planes from the source pixel indices that
-// rowIndex(j, first, idx) gives for result row j (-1: no source pixel). Unless
-// first, rowIndex may instead return true to say row j repeats row j - 1.
-template <typename RowIndex> void MapRows(std::vector<PlanePair> pairs, int width, int height, RowIndex rowIndex)
+// Fills every row of the result planes from the RowMap that rowMap(j, first,
+// idx) gives for result row j, with idx as it left it for the row before
+// unless first. Only a row that is not first may be a repeat.
+template <typename RowMapper> void MapRows(std::vector<PlanePair> pairs, int width, int height, RowMapper rowMap)
 {
     pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
                                [&](const PlanePair& p) {
                                    return !p.dst.data || !p.dst.KnownDepth() || p.dst.width != width ||
-                                          p.dst.height != height || !p.src.KnownDepth();
+                                          p.dst.height != height || !p.src.KnownDepth() || p.Blank();
                                }),
                 pairs.end());
     if (pairs.empty() || width <= 0 || height <= 0)
@@ -162,10 +218,11 @@ template <typename RowIndex> void MapRows(std::vector<PlanePair> pairs, int widt
         for (auto& p : pairs)
             writers.emplace_back(p.dst);
         for (int j = begin; j < end; ++j) {
-            bool repeat = rowIndex(j, j == begin, idx.data());
+            RowMap m = rowMap(j, j == begin, idx.data());
+            bool repeat = m.repeat && j != begin;
             for (size_t k = 0; k < pairs.size(); ++k) {
                 if (!repeat)
-                    pairs[k].GatherRow(idx.data(), width, writers[k].Row(j));
+                    pairs[k].GatherRow(idx.data(), m, width, writers[k].Row(j));
                 else if (pairs[k].dst.depth != 1) // a byte row still holds row j - 1
                     std::memcpy(writers[k].Row(j), writers[k].Row(j - 1), (size_t)width * (pairs[k].dst.depth / 8));
                 writers[k].Done(j);
@@ -174,9 +231,17 @@ template <typename RowIndex> void MapRows(std::vector<PlanePair> pairs, int widt
     });
 }
 
-PlanePair Pair(const PixelBuffer* src, const PixelBuffer* owner, const PixelBuffer* dst, unsigned bg)
+PlanePair Pair(const PixelBuffer* src, const PixelBuffer* owner, const PixelBuffer* dst, unsigned bg,
+               bool dstZero = false)
 {
-    return {PixelBufferAccess::Of(src), src, owner->GetWidth(), owner->GetHeight(), PixelBufferAccess::Of(dst), bg};
+    return {PixelBufferAccess::Of(src), src, owner->GetWidth(), owner->GetHeight(), PixelBufferAccess::Of(dst), bg,
+            dstZero};
+}
+
+// Masks of a result are made zeroed.
+PlanePair MaskPair(const PixelBuffer* src, const PixelBuffer* owner, const PixelBuffer* dst)
+{
+    return Pair(src, owner, dst, 0, true);
 }
 
 // Source positions of the error-term walk that scales a run of oldSize to newSize.
@@ -199,6 +264,31 @@ std::vector<int> ScaleSteps(int oldSize, int newSize)
         }
     }
     return steps;
+}
+
+// Source indices of result row j of a rotation (see Rotate(double)). The
+// source points of a row lie on a line, so those inside the image form one
+// run; the row map says where it is.
+TESSEL_WIDE RowMap RotatedRow(int j, int nw, int off, double cr, double sr, int W, int H, int a, int bx, int by,
+                              int* __restrict idx)
+{
+    const double sj = sr * j, cj = cr * j;
+    int lo = nw, hi = 0;
+    for (int i = 0; i < nw; ++i) {
+        double u = i - off;
+        int sx = (int)(cr * u + sj), sy = (int)(-sr * u + cj);
+        bool inside = sx >= 0 && sx < W && sy >= 0 && sy < H;
+        idx[i] = inside ? a + sx * bx + sy * by : -1;
+        lo = inside && i < lo ? i : lo;
+        hi = inside ? i + 1 : hi;
+    }
+    RowMap m;
+    m.lo = std::min(lo, hi);
+    m.hi = hi;
+    // Rounding could in principle leave a hole inside the run; then every
+    // index is checked.
+    m.gaps = std::find(idx + m.lo, idx + m.hi, -1) != idx + m.hi;
+    return m;
 }
 
 // Copies a w x h block of equal depth from (sx, sy) of src to (dx, dy) of dst,
@@ -290,6 +380,12 @@ void PutBit(unsigned char* bits, size_t i, bool v)
     bits[i >> 3] = v ? (bits[i >> 3] | m) : (bits[i >> 3] & ~m);
 }
 
+// An empty mask stays the same under every turn and mirroring.
+bool IsBlankBitPlane(const Ref& me)
+{
+    return me.depth == 1 && PixelPlane::IsZero(me.data, (me.Pixels() + 7) / 8);
+}
+
 void* ScratchAlloc(size_t bytes)
 {
     return bytes <= g_QuarterTurnScratchLimit ? PixelPlane::AllocPixels(bytes, false) : nullptr;
@@ -326,7 +422,7 @@ bool PixelBuffer::TurnPixels(int angle)
 {
     Ref me = PixelBufferAccess::Of(this);
     size_t n = me.Pixels();
-    if (!me.data || n == 0 || !me.KnownDepth())
+    if (!me.data || n == 0 || !me.KnownDepth() || IsBlankBitPlane(me))
         return true;
     int w = me.width, h = me.height;
     if (angle == 180) {
@@ -411,7 +507,7 @@ void PixelBuffer::MirrorY()
 void PixelBuffer::MirrorBuffer(bool leftRight)
 {
     Ref me = PixelBufferAccess::Of(this);
-    if (!me.data || me.Pixels() == 0 || !me.KnownDepth())
+    if (!me.data || me.Pixels() == 0 || !me.KnownDepth() || IsBlankBitPlane(me))
         return;
     int w = me.width, h = me.height, bpp = me.depth / 8;
     int workers = PixelPlane::WorkerCount(me.Pixels());
@@ -561,33 +657,28 @@ PixelBuffer* PixelBuffer::Rotate(double angle)
     }
     std::vector<PlanePair> pairs = {Pair(this, this, result, 0xFFFFFF)};
     if (m_p_SelectionMask)
-        pairs.push_back(Pair(m_p_SelectionMask, this, result->m_p_SelectionMask, 0));
+        pairs.push_back(MaskPair(m_p_SelectionMask, this, result->m_p_SelectionMask));
     if (m_p_SafetyMask)
-        pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
+        pairs.push_back(MaskPair(m_p_SafetyMask, this, result->m_p_SafetyMask));
     if (m_p_UsedPixelMask)
-        pairs.push_back(Pair(m_p_UsedPixelMask, this, result->m_p_UsedPixelMask, 0));
+        pairs.push_back(MaskPair(m_p_UsedPixelMask, this, result->m_p_UsedPixelMask));
     // Source index of turned-frame position (sx, sy) for each number of quarter turns.
     const int base[4] = {0, (W - 1) * w, (H - 1) * w + (W - 1), H - 1};
     const int stepX[4] = {1, -w, -1, w}, stepY[4] = {w, 1, -w, -1};
     const int a = base[q], bx = stepX[q], by = stepY[q], nw = (int)newWidth, off = offset;
     const double cr = c, sr = s;
-    MapRows(pairs, nw, (int)newHeight, [=](int j, bool, int* __restrict idx) {
-        const double sj = sr * j, cj = cr * j;
-        for (int i = 0; i < nw; ++i) {
-            double u = i - off;
-            int sx = (int)(cr * u + sj), sy = (int)(-sr * u + cj);
-            bool inside = sx >= 0 && sx < W && sy >= 0 && sy < H;
-            idx[i] = inside ? a + sx * bx + sy * by : -1;
-        }
-        return false;
+    MapRows(pairs, nw, (int)newHeight, [=](int j, bool, int* idx) {
+        return RotatedRow(j, nw, off, cr, sr, W, H, a, bx, by, idx);
     });
     return result;
 }
 
 PixelBuffer* PixelBuffer::Scale(int width, int height)
 {
+    // A blank bit plane (a used-pixel mask scaled for its owner) gives a blank result.
+    bool blank = m_i_Depth == 1 && m_uc_Data && PixelPlane::IsZero(m_uc_Data, (size_t)m_i_DataSize);
     auto* result = new PixelBuffer(width, height, m_i_Depth, m_p_SelectionMask != nullptr, m_p_SafetyMask != nullptr,
-                                   false, false);
+                                   false, blank);
     if (!result->IsValid()) {
         delete result;
         return nullptr;
@@ -602,18 +693,23 @@ PixelBuffer* PixelBuffer::Scale(int width, int height)
     }
     int w = m_i_Width;
     std::vector<int> rows = ScaleSteps(m_i_Height, height), cols = ScaleSteps(w, width);
-    std::vector<PlanePair> pairs = {Pair(this, this, result, 0)};
+    std::vector<PlanePair> pairs = {Pair(this, this, result, 0, blank)};
     if (m_p_SelectionMask)
-        pairs.push_back(Pair(m_p_SelectionMask, this, result->m_p_SelectionMask, 0));
+        pairs.push_back(MaskPair(m_p_SelectionMask, this, result->m_p_SelectionMask));
     if (m_p_SafetyMask)
-        pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
+        pairs.push_back(MaskPair(m_p_SafetyMask, this, result->m_p_SafetyMask));
+    // Every row takes the same columns: idx holds them, the row is the base.
+    int lo = (int)(std::find(cols.begin(), cols.end(), -1) - cols.begin());
     MapRows(pairs, width, height, [&](int j, bool first, int* idx) {
+        RowMap m;
         int row = rows[j];
-        if (!first && row == rows[j - 1])
-            return true;
-        for (int x = 0; x < width; ++x)
-            idx[x] = row < 0 || cols[x] < 0 ? -1 : row * w + cols[x];
-        return false;
+        m.repeat = !first && row == rows[j - 1];
+        if (first)
+            std::copy(cols.begin(), cols.end(), idx);
+        m.base = (long long)row * w;
+        m.hi = row < 0 ? 0 : lo;
+        m.gaps = false;
+        return m;
     });
     return result;
 }
@@ -671,14 +767,16 @@ PixelBuffer* PixelBuffer::CreateNewImageFromSelected(RectRegion* region, PixelBu
         // the selection mask of the cut-out is the mask's own bits.
         std::vector<PlanePair> pairs = {Pair(this, this, result, 0xFFFFFF), Pair(mask, this, result->m_p_SelectionMask, 0)};
         if (m_p_SafetyMask)
-            pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
+            pairs.push_back(MaskPair(m_p_SafetyMask, this, result->m_p_SafetyMask));
         const unsigned char* bits = mask->m_uc_Data;
         int w = m_i_Width, bw = result->m_i_Width;
         MapRows(pairs, bw, result->m_i_Height, [=](int j, bool, int* idx) {
             size_t k = (size_t)(by + j) * w + bx;
             for (int x = 0; x < bw; ++x, ++k)
                 idx[x] = BitAt(bits, k) ? (int)k : -1;
-            return false;
+            RowMap m;
+            m.hi = bw;
+            return m;
         });
         if (region)
             *region = box;
@@ -752,8 +850,12 @@ PixelBuffer* PixelBuffer::ExtendedCopy(int left, int right, int top, int bottom,
         delete result;
         return nullptr;
     }
-    result->Clean(fill);
-    BlitRect(PixelBufferAccess::Of(this), 0, 0, PixelBufferAccess::Of(result), left, top, m_i_Width, m_i_Height);
+    // The result is made zeroed: a zero fill and an empty mask leave it as it is.
+    Ref me = PixelBufferAccess::Of(this);
+    if (fill != 0)
+        result->Clean(fill);
+    if (!(fill == 0 && me.data && IsBlankBitPlane(me)))
+        BlitRect(me, 0, 0, PixelBufferAccess::Of(result), left, top, m_i_Width, m_i_Height);
     PixelBuffer* PixelBuffer::*kinds[3] = {&PixelBuffer::m_p_SelectionMask, &PixelBuffer::m_p_SafetyMask,
                                            &PixelBuffer::m_p_UsedPixelMask};
     for (auto kind : kinds) {

@@ -148,6 +148,12 @@ template <int Depth> void Write(unsigned char* data, size_t i, unsigned int valu
         data[i >> 3] &= (unsigned char)~(1u << (i & 7));
 }
 
+bool IsBlank(const PixelBuffer* mask)
+{
+    return mask->GetDepth() == 1 &&
+           PixelPlane::IsZero(mask->GetData(), ((size_t)mask->GetWidth() * (size_t)mask->GetHeight() + 7) / 8);
+}
+
 // One source plane (the pixels or a mask) and the plane of the result it
 // moves into; a depth-1 result takes any non-zero value as 1.
 struct Plane
@@ -263,7 +269,10 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
     for (int k = 0; k < 3; ++k) {
         // A mask is always its owner's size; one that is not is left out
         // rather than read beyond its end.
-        if (sourceMasks[k] && targetMasks[k] && sourceMasks[k]->GetData() && sourceMasks[k]->HasEqualSize(image)) {
+        // The result's masks are made zeroed, so an empty mask (as every
+        // loaded image has) needs no walk.
+        if (sourceMasks[k] && targetMasks[k] && sourceMasks[k]->GetData() && sourceMasks[k]->HasEqualSize(image) &&
+            !IsBlank(sourceMasks[k])) {
             planes.push_back({sourceMasks[k], targetMasks[k]});
             bitPlanes = true;
         }
