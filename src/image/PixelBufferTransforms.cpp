@@ -77,6 +77,7 @@ struct RowMap
     long long base = 0;
     int lo = 0, hi = 0;
     bool gaps = true;
+    bool identity = false; // idx[x] == x: the run is one stretch of a source row
 };
 
 // The hot loops are built twice, for the wide vector units most machines
@@ -113,7 +114,9 @@ template <int SD, int DD> void GatherLoop(const unsigned char* src, const int* i
     Elem<DD> b = StoreValue<DD>(bg);
     std::fill(o, o + m.lo, b);
     std::fill(o + m.hi, o + n, b);
-    if (m.gaps) {
+    if (m.identity && !m.gaps && SD == DD && SD != 1) {
+        std::memcpy(o + m.lo, src + (size_t)(m.base + m.lo) * (SD / 8), (size_t)(m.hi - m.lo) * (SD / 8));
+    } else if (m.gaps) {
         for (int x = m.lo; x < m.hi; ++x) {
             int k = idx[x];
             o[x] = k < 0 ? b : StoreValue<DD>(ReadAt<SD>(src, (size_t)(m.base + k)));
@@ -155,6 +158,45 @@ struct PlanePair
                src.height == ownerHeight && PixelPlane::IsZero(src.data, (src.Pixels() + 7) / 8);
     }
 
+    // Both planes of depth 1 with the source its owner's size: result rows
+    // are built as packed bytes.
+    bool Packs() const
+    {
+        return src.depth == 1 && dst.depth == 1 && src.data && src.width == ownerWidth && src.height == ownerHeight;
+    }
+
+    void GatherBits(const int* idx, const RowMap& m, int n, unsigned char* out) const
+    {
+        const unsigned b = bg != 0;
+        if (m.identity && !m.gaps) {
+            // A stretch of one source row moves by words.
+            unsigned char fill[8];
+            std::memset(fill, b ? 0xFF : 0, sizeof fill);
+            auto background = [&](int from, int to) {
+                for (int x = from; x < to; x += 64)
+                    PixelPlane::CopyBits(fill, 0, out, x, std::min(64, to - x));
+            };
+            background(0, m.lo);
+            background(m.hi, n);
+            PixelPlane::CopyBits(src.data, (size_t)(m.base + m.lo), out, m.lo, m.hi - m.lo);
+            return;
+        }
+        const unsigned char* s = src.data;
+        for (int x0 = 0; x0 < n; x0 += 8) {
+            unsigned v = 0;
+            for (int k = 0; k < 8 && x0 + k < n; ++k) {
+                int x = x0 + k;
+                unsigned bit = b;
+                if (x >= m.lo && x < m.hi && (!m.gaps || idx[x] >= 0)) {
+                    size_t i = (size_t)(m.base + idx[x]);
+                    bit = (s[i >> 3] >> (i & 7)) & 1u;
+                }
+                v |= bit << k;
+            }
+            out[x0 >> 3] = (unsigned char)v;
+        }
+    }
+
     void GatherRow(const int* idx, const RowMap& m, int n, void* out) const
     {
         if (src.width == ownerWidth && src.height == ownerHeight && src.KnownDepth() && src.data) {
@@ -181,6 +223,12 @@ class RowWriter
 {
 public:
     explicit RowWriter(const Ref& dst) : m_Dst(dst), m_Bytes(dst.depth == 1 ? dst.width : 0) {}
+    // A depth-1 row built as packed bytes, stored by words.
+    unsigned char* Packed() { return m_Bytes.data(); }
+    void DonePacked(int j)
+    {
+        PixelPlane::CopyBits(m_Bytes.data(), 0, m_Dst.data, (size_t)j * m_Dst.width, m_Dst.width);
+    }
     void* Row(int j)
     {
         if (m_Dst.depth == 1)
@@ -221,6 +269,12 @@ template <typename RowMapper> void MapRows(std::vector<PlanePair> pairs, int wid
             RowMap m = rowMap(j, j == begin, idx.data());
             bool repeat = m.repeat && j != begin;
             for (size_t k = 0; k < pairs.size(); ++k) {
+                if (pairs[k].Packs()) { // a repeat still holds row j - 1
+                    if (!repeat)
+                        pairs[k].GatherBits(idx.data(), m, width, writers[k].Packed());
+                    writers[k].DonePacked(j);
+                    continue;
+                }
                 if (!repeat)
                     pairs[k].GatherRow(idx.data(), m, width, writers[k].Row(j));
                 else if (pairs[k].dst.depth != 1) // a byte row still holds row j - 1
@@ -513,7 +567,7 @@ void PixelBuffer::MirrorBuffer(bool leftRight)
     int workers = PixelPlane::WorkerCount(me.Pixels());
     if (leftRight) {
         PixelPlane::ForBands(h, workers, 8, [&](int begin, int end) {
-            std::vector<unsigned char> row(me.depth == 1 ? w : 0);
+            std::vector<unsigned char> scratch(me.depth == 1 ? 2 * ((size_t)w + 7) / 8 + 2 : 0);
             for (int y = begin; y < end; ++y) {
                 if (me.depth == 32) {
                     auto* r = (unsigned int*)me.data + (size_t)y * w;
@@ -527,25 +581,26 @@ void PixelBuffer::MirrorBuffer(bool leftRight)
                     for (int i = 0; i < w / 8; ++i)
                         r[i] = PixelPlane::ReverseBits(r[i]);
                 } else {
-                    PixelPlane::UnpackBits(me.data, (size_t)y * w, w, row.data());
-                    std::reverse(row.begin(), row.end());
-                    PixelPlane::PackBits(me.data, (size_t)y * w, w, row.data());
+                    PixelPlane::ReverseBitRow(me.data, (size_t)y * w, w, scratch.data());
                 }
             }
         });
         return;
     }
-    // Row pairs from the outside in; bit rows of a pair may share bytes with a
-    // neighbouring pair, so they are not split over workers.
-    PixelPlane::ForBands(h / 2, me.depth == 1 ? 1 : workers, 1, [&](int begin, int end) {
-        std::vector<unsigned char> a(me.depth == 1 ? w : 0), b(a.size());
+    // Row pairs from the outside in. Bit rows that do not start on whole bytes
+    // may share bytes with a neighbouring pair, so they are not split over
+    // workers; they move by words through a scratch row.
+    bool bitRows = me.depth == 1 && w % 8 != 0;
+    PixelPlane::ForBands(h / 2, bitRows ? 1 : workers, 1, [&](int begin, int end) {
+        std::vector<unsigned char> held(bitRows ? ((size_t)w + 7) / 8 : 0);
         for (int y = begin; y < end; ++y) {
             size_t top = (size_t)y * w, bottom = (size_t)(h - 1 - y) * w;
-            if (me.depth == 1) {
-                PixelPlane::UnpackBits(me.data, top, w, a.data());
-                PixelPlane::UnpackBits(me.data, bottom, w, b.data());
-                PixelPlane::PackBits(me.data, top, w, b.data());
-                PixelPlane::PackBits(me.data, bottom, w, a.data());
+            if (bitRows) {
+                PixelPlane::CopyBits(me.data, top, held.data(), 0, w);
+                PixelPlane::CopyBits(me.data, bottom, me.data, top, w);
+                PixelPlane::CopyBits(held.data(), 0, me.data, bottom, w);
+            } else if (me.depth == 1) {
+                std::swap_ranges(me.data + top / 8, me.data + (top + w) / 8, me.data + bottom / 8);
             } else {
                 std::swap_ranges(me.data + top * bpp, me.data + (top + w) * bpp, me.data + bottom * bpp);
             }
@@ -709,6 +764,7 @@ PixelBuffer* PixelBuffer::Scale(int width, int height)
         m.base = (long long)row * w;
         m.hi = row < 0 ? 0 : lo;
         m.gaps = false;
+        m.identity = width == w;
         return m;
     });
     return result;

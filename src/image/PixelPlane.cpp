@@ -98,27 +98,52 @@ void PixelPlane::PackBits(unsigned char* bits, size_t first, size_t n, const uns
 
 void PixelPlane::CopyBits(const unsigned char* src, size_t srcFirst, unsigned char* dst, size_t dstFirst, size_t n)
 {
-    if (((srcFirst ^ dstFirst) & 7) == 0) {
-        // Same position within the byte: bit-wise head and tail, bytes in between.
-        size_t head = std::min(n, (8 - (dstFirst & 7)) & 7);
-        unsigned char tmp[8];
-        UnpackBits(src, srcFirst, head, tmp);
-        PackBits(dst, dstFirst, head, tmp);
-        srcFirst += head, dstFirst += head, n -= head;
-        size_t bytes = n >> 3;
-        std::memmove(dst + (dstFirst >> 3), src + (srcFirst >> 3), bytes);
-        srcFirst += bytes * 8, dstFirst += bytes * 8, n -= bytes * 8;
-        UnpackBits(src, srcFirst, n, tmp);
-        PackBits(dst, dstFirst, n, tmp);
+    if (n == 0)
         return;
+    // Bit-wise up to the first whole byte of the target.
+    size_t head = std::min(n, (8 - (dstFirst & 7)) & 7);
+    unsigned char tmp[8];
+    UnpackBits(src, srcFirst, head, tmp);
+    PackBits(dst, dstFirst, head, tmp);
+    srcFirst += head, dstFirst += head, n -= head;
+    size_t bytes = n >> 3;
+    const unsigned char* s = src + (srcFirst >> 3);
+    unsigned char* d = dst + (dstFirst >> 3);
+    unsigned shift = srcFirst & 7;
+    if (shift == 0) {
+        std::memmove(d, s, bytes);
+    } else {
+        // Target bytes from two neighbouring source bytes, eight at a time
+        // from nine; last: the last source byte that holds a bit to copy.
+        size_t last = ((srcFirst + n - 1) >> 3) - (srcFirst >> 3), i = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; i + 8 <= bytes && i + 8 <= last; i += 8) {
+                uint64_t lo;
+                std::memcpy(&lo, s + i, 8);
+                uint64_t v = lo >> shift | (uint64_t)s[i + 8] << (64 - shift);
+                std::memcpy(d + i, &v, 8);
+            }
+        }
+        for (; i < bytes; ++i)
+            d[i] = (unsigned char)(s[i] >> shift | (i + 1 <= last ? s[i + 1] << (8 - shift) : 0));
     }
-    unsigned char tmp[256];
-    while (n) {
-        size_t k = std::min(n, sizeof tmp);
-        UnpackBits(src, srcFirst, k, tmp);
-        PackBits(dst, dstFirst, k, tmp);
-        srcFirst += k, dstFirst += k, n -= k;
-    }
+    srcFirst += bytes * 8, dstFirst += bytes * 8, n -= bytes * 8;
+    UnpackBits(src, srcFirst, n, tmp);
+    PackBits(dst, dstFirst, n, tmp);
+}
+
+void PixelPlane::ReverseBitRow(unsigned char* bits, size_t first, size_t n, unsigned char* scratch)
+{
+    // Bit i of the row goes to n - 1 - i: the row, padded to whole bytes,
+    // reversed byte by byte, then moved back past the padding.
+    size_t bytes = (n + 7) / 8, pad = bytes * 8 - n;
+    unsigned char* row = scratch;
+    unsigned char* reversed = scratch + bytes;
+    row[bytes - 1] = 0;
+    CopyBits(bits, first, row, 0, n);
+    for (size_t k = 0; k < bytes; ++k)
+        reversed[k] = g_ByteTable.reversed[row[bytes - 1 - k]];
+    CopyBits(reversed, pad, bits, first, n);
 }
 
 unsigned char PixelPlane::ReverseBits(unsigned char v)

@@ -28,6 +28,9 @@ void UnpackBits(const unsigned char* bits, size_t first, size_t n, unsigned char
 void PackBits(unsigned char* bits, size_t first, size_t n, const unsigned char* in);
 // Copies n bits from bit index srcFirst of src to bit index dstFirst of dst.
 void CopyBits(const unsigned char* src, size_t srcFirst, unsigned char* dst, size_t dstFirst, size_t n);
+// Reverses the order of n bits from bit index first, by whole bytes;
+// scratch holds 2 * ((n + 7) / 8) bytes.
+void ReverseBitRow(unsigned char* bits, size_t first, size_t n, unsigned char* scratch);
 // Bit b of byte v moved to bit 7 - b.
 unsigned char ReverseBits(unsigned char v);
 // Quarter turn of a w x h bit plane into a h x w one; both sides must be

@@ -45,7 +45,9 @@ struct Shape
 };
 const Shape g_Shapes[] = {{1, 1}, {7, 3}, {13, 5}, {64, 3}, {9, 17}, {65, 67}, {16, 24}, {8, 8}};
 const int g_MaskSets[] = {Oracle::NoMasks, Oracle::Selection | Oracle::Safety | Oracle::Used32,
-                          Oracle::Selection | Oracle::Used1};
+                          Oracle::Selection | Oracle::Used1,
+                          Oracle::Selection | Oracle::Safety | Oracle::Used1 | Oracle::Blank,
+                          Oracle::Selection | Oracle::Used32 | Oracle::Blank};
 
 // Runs check(buffer, label) on random buffers of every depth, shape and mask set.
 template <typename Check> void ForRandomBuffers(Check check)
@@ -476,6 +478,34 @@ TEST(PixelBufferTransforms, SplitWorkGivesTheSameResult)
         converted->ConvertColors(table, table, table);
         Oracle::ConvertColors(convertedOracle.get(), table, table, table);
         EXPECT_EQ(Oracle::Difference(convertedOracle.get(), converted.get()), "") << depth;
+    }
+}
+
+// An empty mask is carried over without a walk, so a mask that is empty but
+// for one pixel, wherever that pixel lies, must still move with its image.
+TEST(PixelBufferTransforms, AMaskOfOnePixelIsNotTakenForEmpty)
+{
+    const int w = 701, h = 403; // neither the rows nor the mask bytes come out even
+    const int spots[][2] = {{0, 0}, {w - 1, h - 1}, {w - 2, h - 1}, {350, 200}, {w - 1, 0}};
+    for (auto spot : spots) {
+        Buffer b(Oracle::RandomBuffer(w, h, 32, Oracle::Selection | Oracle::Safety | Oracle::Used1 | Oracle::Blank, 21));
+        b->GetSafetyMask()->SetRaw(spot[0], spot[1], 1);
+        std::string label = std::to_string(spot[0]) + "," + std::to_string(spot[1]);
+        Buffer scaled(b->Scale(350, 402)), scaledOracle(Oracle::Scaled(b.get(), 350, 402));
+        EXPECT_EQ(Oracle::Difference(scaledOracle.get(), scaled.get()), "") << label;
+        Buffer rotated(b->Rotate(0.3)), rotatedOracle(Oracle::Rotated(b.get(), 0.3));
+        EXPECT_EQ(Oracle::Difference(rotatedOracle.get(), rotated.get()), "") << label;
+        Buffer extended(b->GetExtendedBuffer(3, 0, 1, 2, 7)),
+            extendedOracle(Oracle::Extended(b.get(), 3, 0, 1, 2, 7, true));
+        EXPECT_EQ(Oracle::Difference(extendedOracle.get(), extended.get()), "") << label;
+        for (int angle : {90, 180}) {
+            Buffer turned(new PixelBuffer(b.get())), turnedOracle(Oracle::QuarterTurned(b.get(), angle));
+            turned->Rotate(angle);
+            EXPECT_EQ(Oracle::Difference(turnedOracle.get(), turned.get()), "") << label << " " << angle;
+        }
+        Buffer mirrored(new PixelBuffer(b.get())), mirroredOracle(Oracle::Mirrored(b.get(), false));
+        mirrored->MirrorY();
+        EXPECT_EQ(Oracle::Difference(mirroredOracle.get(), mirrored.get()), "") << label;
     }
 }
 
