@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -80,21 +81,15 @@ struct RowMap
     bool identity = false; // idx[x] == x: the run is one stretch of a source row
 };
 
-// The hot loops are built twice, for the wide vector units most machines
-// have and for the plain instruction set; both give the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define TESSEL_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define TESSEL_WIDE
-#endif
-
 template <int SD, int DD> void GatherSpan(const unsigned char* src, const int* idx, const RowMap& m, void* out)
 {
     Elem<DD>* o = static_cast<Elem<DD>*>(out);
     if constexpr (SD == 32 && DD == 32) {
-        const unsigned int* s = reinterpret_cast<const unsigned int*>(src) + m.base;
-        for (int x = m.lo; x < m.hi; ++x)
-            o[x] = s[idx[x]];
+        const unsigned int* __restrict s = reinterpret_cast<const unsigned int*>(src) + m.base;
+        unsigned int* __restrict w = o;
+        const int* __restrict k = idx;
+        for (int x = m.lo, hi = m.hi; x < hi; ++x)
+            w[x] = s[k[x]];
     } else {
         for (int x = m.lo; x < m.hi; ++x)
             o[x] = StoreValue<DD>(ReadAt<SD>(src, (size_t)(m.base + idx[x])));
@@ -327,17 +322,27 @@ TESSEL_WIDE RowMap RotatedRow(int j, int nw, int off, double cr, double sr, int 
                               int* __restrict idx)
 {
     const double sj = sr * j, cj = cr * j;
-    int lo = nw, hi = 0;
+    // Plain loops without reductions, so that the compiler can use the vector units.
+    thread_local std::vector<int> across;
+    across.resize(nw);
+    int* __restrict sy = across.data();
     for (int i = 0; i < nw; ++i) {
         double u = i - off;
-        int sx = (int)(cr * u + sj), sy = (int)(-sr * u + cj);
-        bool inside = sx >= 0 && sx < W && sy >= 0 && sy < H;
-        idx[i] = inside ? a + sx * bx + sy * by : -1;
-        lo = inside && i < lo ? i : lo;
-        hi = inside ? i + 1 : hi;
+        idx[i] = (int)(cr * u + sj);
+        sy[i] = (int)(-sr * u + cj);
     }
+    for (int i = 0; i < nw; ++i) {
+        int x = idx[i], y = sy[i];
+        bool inside = x >= 0 && x < W && y >= 0 && y < H;
+        idx[i] = inside ? a + x * bx + y * by : -1;
+    }
+    auto inside = [](int k) { return k >= 0; };
+    int lo = (int)(std::find_if(idx, idx + nw, inside) - idx);
+    int hi = lo == nw ? lo : nw - (int)(std::find_if(std::reverse_iterator<int*>(idx + nw),
+                                                        std::reverse_iterator<int*>(idx), inside) -
+                                       std::reverse_iterator<int*>(idx + nw));
     RowMap m;
-    m.lo = std::min(lo, hi);
+    m.lo = lo;
     m.hi = hi;
     // Rounding could in principle leave a hole inside the run; then every
     // index is checked.

@@ -9,6 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// Marks a hot loop to be built twice, for the wide vector units most
+// machines have and for the plain instruction set, chosen when the program
+// starts; both give the same bits (nothing is fused or reordered).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define TESSEL_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSEL_WIDE
+#endif
+
 namespace PixelPlane
 {
 // The raw pixels of one buffer.

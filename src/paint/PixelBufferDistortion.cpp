@@ -107,7 +107,7 @@ bool PlanWarp(GeoCoordinate p, Warp& w)
 
 // For each result position of line v, the source position that lands there
 // last: -1 where none does, length where it lies past the source (value 0).
-void MapLine(const Warp& w, int v, int* map)
+TESSEL_WIDE void MapLine(const Warp& w, int v, int* map)
 {
     std::fill(map, map + w.outLength, -1);
     const double s = w.factor[v], o = w.offset[v];
