@@ -1,13 +1,15 @@
 // Whole-image transforms of a loaded 4000 x 3000 photo (three empty masks,
 // flags off, as every image reader makes it), each beside OpenCV's
 // nearest-neighbour counterpart, which bench/transform_peers.py times in the
-// same run on the same pixels. Counters: "opencv_ms" with all threads,
-// "opencv_1t_ms" with one, and "ratio", ours / OpenCV with all threads.
+// same run on the same pixels. Counters: "best_ms", our best iteration;
+// "opencv_ms" and "opencv_1t_ms", OpenCV's best with all threads and with
+// one; "ratio", best against best with all threads.
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -89,13 +91,13 @@ template <typename Work> void Compare(benchmark::State& state, const char* peer,
 {
     const auto& peers = Peers();
     work(); // the first run may find no kept storage yet
-    double total = 0;
+    double best = 1e9;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         work();
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
-        total += seconds;
+        best = std::min(best, seconds);
     }
     auto it = peers.find(peer);
     if (it == peers.end()) {
@@ -104,7 +106,8 @@ template <typename Work> void Compare(benchmark::State& state, const char* peer,
     }
     state.counters["opencv_ms"] = it->second.all * 1000;
     state.counters["opencv_1t_ms"] = it->second.one * 1000;
-    state.counters["ratio"] = total / (double)state.iterations() / it->second.all;
+    state.counters["best_ms"] = best * 1000;
+    state.counters["ratio"] = best / it->second.all;
 }
 
 void BM_Scale50(benchmark::State& state)

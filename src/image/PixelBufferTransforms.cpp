@@ -79,6 +79,7 @@ struct RowMap
     int lo = 0, hi = 0;
     bool gaps = true;
     bool identity = false; // idx[x] == x: the run is one stretch of a source row
+    int stride = 0;        // above 0: idx[x] == idx[0] + stride x (scaling by whole steps)
 };
 
 template <int SD, int DD> void GatherSpan(const unsigned char* src, const int* idx, const RowMap& m, void* out)
@@ -101,6 +102,22 @@ TESSEL_WIDE void GatherWords(const unsigned char* src, const int* idx, const Row
     GatherSpan<32, 32>(src, idx, m, out);
 }
 
+// The same for evenly spaced source pixels, which the vector units take whole.
+TESSEL_WIDE void GatherEvenWords(const unsigned char* src, const int* idx, const RowMap& m, void* out)
+{
+    const unsigned int* __restrict s = reinterpret_cast<const unsigned int*>(src) + m.base + idx[0];
+    unsigned int* __restrict o = static_cast<unsigned int*>(out);
+    const int lo = m.lo, hi = m.hi;
+    if (m.stride == 2) { // halving, the common case, with a constant step
+        for (int x = lo; x < hi; ++x)
+            o[x] = s[2 * x];
+        return;
+    }
+    const size_t step = (size_t)m.stride;
+    for (int x = lo; x < hi; ++x)
+        o[x] = s[(size_t)x * step];
+}
+
 // One result row: see RowMap.
 template <int SD, int DD> void GatherLoop(const unsigned char* src, const int* idx, const RowMap& m, int n, void* out,
                                           unsigned bg)
@@ -117,7 +134,10 @@ template <int SD, int DD> void GatherLoop(const unsigned char* src, const int* i
             o[x] = k < 0 ? b : StoreValue<DD>(ReadAt<SD>(src, (size_t)(m.base + k)));
         }
     } else if constexpr (SD == 32 && DD == 32) {
-        GatherWords(src, idx, m, out);
+        if (m.stride > 0)
+            GatherEvenWords(src, idx, m, out);
+        else
+            GatherWords(src, idx, m, out);
     } else {
         GatherSpan<SD, DD>(src, idx, m, out);
     }
@@ -760,6 +780,10 @@ PixelBuffer* PixelBuffer::Scale(int width, int height)
         pairs.push_back(MaskPair(m_p_SafetyMask, this, result->m_p_SafetyMask));
     // Every row takes the same columns: idx holds them, the row is the base.
     int lo = (int)(std::find(cols.begin(), cols.end(), -1) - cols.begin());
+    int stride = lo > 1 ? cols[1] - cols[0] : 0;
+    for (int x = 1; x < lo && stride > 0; ++x)
+        if (cols[x] != cols[0] + x * stride)
+            stride = 0;
     MapRows(pairs, width, height, [&](int j, bool first, int* idx) {
         RowMap m;
         int row = rows[j];
@@ -770,6 +794,7 @@ PixelBuffer* PixelBuffer::Scale(int width, int height)
         m.hi = row < 0 ? 0 : lo;
         m.gaps = false;
         m.identity = width == w;
+        m.stride = stride;
         return m;
     });
     return result;

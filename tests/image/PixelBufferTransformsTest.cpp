@@ -190,7 +190,9 @@ TEST(PixelBufferTransforms, ScalingWalksTheErrorTerm)
     ForRandomBuffers([&](PixelBuffer* b, const std::string& label) {
         Buffer before(new PixelBuffer(b));
         for (auto s : sizes) {
-            for (auto size : {s, decltype(s){b->GetWidth(), s.h}, decltype(s){s.w, b->GetHeight()}}) {
+            // Unchanged width, unchanged height, and shrinking by whole steps (evenly spaced columns).
+            for (auto size : {s, decltype(s){b->GetWidth(), s.h}, decltype(s){s.w, b->GetHeight()},
+                              decltype(s){b->GetWidth() / 2, s.h}, decltype(s){b->GetWidth() / 3, b->GetHeight() / 2}}) {
                 Buffer expected(Oracle::Scaled(b, size.w, size.h));
                 Buffer actual(b->Scale(size.w, size.h));
                 ASSERT_TRUE(actual);
