@@ -397,15 +397,10 @@ void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t
 
 bool PixelPlane::IsZero(const unsigned char* data, size_t bytes)
 {
-    size_t i = 0;
-    for (; i + 64 <= bytes; i += 64) {
-        uint64_t w[8];
-        std::memcpy(w, data + i, 64);
-        if (w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7])
-            return false;
-    }
-    for (; i < bytes; ++i)
-        if (data[i])
+    // The C library's memcmp is tuned to the machine's widest loads.
+    static const unsigned char zeros[16384] = {};
+    for (size_t i = 0; i < bytes; i += sizeof zeros)
+        if (std::memcmp(data + i, zeros, std::min(sizeof zeros, bytes - i)) != 0)
             return false;
     return true;
 }
