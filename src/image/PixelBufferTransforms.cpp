@@ -459,6 +459,17 @@ void PutBit(unsigned char* bits, size_t i, bool v)
     bits[i >> 3] = v ? (bits[i >> 3] | m) : (bits[i >> 3] & ~m);
 }
 
+// std::reverse, with the pairs of the first half split over workers.
+template <typename T> void ReverseOnWorkers(T* p, size_t n)
+{
+    const size_t chunk = 4096, half = n / 2;
+    PixelPlane::ForBands((int)((half + chunk - 1) / chunk), PixelPlane::WorkerCount(n), 1, [&](int begin, int end) {
+        size_t from = (size_t)begin * chunk, to = std::min(half, (size_t)end * chunk);
+        for (size_t i = from; i < to; ++i)
+            std::swap(p[i], p[n - 1 - i]);
+    });
+}
+
 // An empty mask stays the same under every turn and mirroring.
 bool IsBlankBitPlane(const Ref& me)
 {
@@ -507,9 +518,9 @@ bool PixelBuffer::TurnPixels(int angle)
     if (angle == 180) {
         // Pixel i changes place with pixel n - 1 - i.
         if (m_i_Depth == 32)
-            std::reverse((unsigned int*)m_uc_Data, (unsigned int*)m_uc_Data + n);
+            ReverseOnWorkers((unsigned int*)m_uc_Data, n);
         else if (m_i_Depth == 8)
-            std::reverse(m_uc_Data, m_uc_Data + n);
+            ReverseOnWorkers(m_uc_Data, n);
         else if (n % 8 == 0) {
             std::reverse(m_uc_Data, m_uc_Data + n / 8);
             for (size_t i = 0; i < n / 8; ++i)

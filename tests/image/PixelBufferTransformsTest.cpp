@@ -460,16 +460,18 @@ TEST(PixelBufferTransforms, IconsFitTheBox)
 // Large enough for the work to be split over threads; bands must meet exactly.
 TEST(PixelBufferTransforms, SplitWorkGivesTheSameResult)
 {
-    for (int depth : {1, 32}) {
+    for (int depth : {1, 8, 32}) {
         Buffer b(Oracle::RandomBuffer(701, 403, depth, Oracle::Selection | Oracle::Safety | Oracle::Used1, 20));
         b->SetSelectionMaskActive(true);
         Buffer rotated(b->Rotate(0.3)), rotatedOracle(Oracle::Rotated(b.get(), 0.3));
         EXPECT_EQ(Oracle::Difference(rotatedOracle.get(), rotated.get()), "") << depth;
         Buffer scaled(b->Scale(1402, 201)), scaledOracle(Oracle::Scaled(b.get(), 1402, 201));
         EXPECT_EQ(Oracle::Difference(scaledOracle.get(), scaled.get()), "") << depth;
-        Buffer turned(new PixelBuffer(b.get())), turnedOracle(Oracle::QuarterTurned(b.get(), 270));
-        turned->Rotate(270);
-        EXPECT_EQ(Oracle::Difference(turnedOracle.get(), turned.get()), "") << depth;
+        for (int angle : {270, 180}) {
+            Buffer turned(new PixelBuffer(b.get())), turnedOracle(Oracle::QuarterTurned(b.get(), angle));
+            turned->Rotate(angle);
+            EXPECT_EQ(Oracle::Difference(turnedOracle.get(), turned.get()), "") << depth << " " << angle;
+        }
         Buffer mirrored(new PixelBuffer(b.get())), mirroredOracle(Oracle::Mirrored(b.get(), true));
         mirrored->MirrorX();
         EXPECT_EQ(Oracle::Difference(mirroredOracle.get(), mirrored.get()), "") << depth;
