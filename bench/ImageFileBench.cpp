@@ -1,7 +1,10 @@
 // Reading and writing a 4000 x 3000 photo-like image as JPEG, PNG and TIFF,
 // each beside the codec library's own tool on the same file (djpeg, cjpeg,
-// tiffcp) or, for PNG, a plain libpng loop. Each peer reports the ratio
-// ours / peer as the counter "ratio". Every writer, ours and the peers,
+// tiffcp) or, for PNG, a plain libpng loop with its default settings and
+// OpenCV's default save (bench/png_opencv.py, run from here). PNG is also
+// saved from a screenshot-like image of flat areas and small text. Each peer
+// reports the ratio ours / peer as the counter "ratio"; the PNG writers
+// report the size of their file as "bytes". Every writer, ours and the peers,
 // writes to a path removed just before, so none pays for replacing a file
 // (replacing through a rename makes the file system write the data out).
 #include "FileLoader.h"
@@ -10,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,6 +45,19 @@ Pixel PhotoPixel(int x, int y)
     return MakePixel(r, g, b);
 }
 
+// Windows, rules and rows of small glyphs in a few flat colours.
+Pixel ScreenPixel(int x, int y)
+{
+    static const Pixel colours[5] = {0xF0F0F0, 0x2B5797, 0xFFFFFF, 0xDDDDDD, 0x333333};
+    Pixel c = colours[(x / 400 + y / 300) % 5];
+    unsigned int noise = (unsigned int)(x * 7919 + y * 104729) * 2654435761u;
+    if (y % 20 < 12 && x % 9 < 6 && (noise >> 27 & 1) && (x / 400) % 2 == 0)
+        c = 0x101010;
+    if (x % 400 < 2 || y % 300 < 2)
+        c = 0x888888;
+    return c;
+}
+
 std::vector<unsigned char> RgbBytes(PixelBuffer* image)
 {
     std::vector<unsigned char> rgb((size_t)Width * Height * 3);
@@ -53,7 +70,7 @@ std::vector<unsigned char> RgbBytes(PixelBuffer* image)
 struct Files
 {
     QTemporaryDir dir;
-    std::unique_ptr<PixelBuffer> image;
+    std::unique_ptr<PixelBuffer> image, screen;
     std::vector<unsigned char> rgb;
     QString Path(const char* name) const { return dir.path() + "/" + name; }
 
@@ -73,6 +90,17 @@ struct Files
         fprintf(ppm, "P6\n%d %d\n255\n", Width, Height);
         fwrite(rgb.data(), 1, rgb.size(), ppm);
         fclose(ppm);
+        screen.reset(new PixelBuffer(Width, Height, 32, true, true, true));
+        for (int y = 0; y < Height; y++)
+            for (int x = 0; x < Width; x++)
+                screen->SetRaw(x, y, ScreenPixel(x, y));
+        // Raw R, G, B bytes for the OpenCV peer.
+        for (auto [buffer, name] : {std::pair{image.get(), "photo.rgb"}, std::pair{screen.get(), "screen.rgb"}}) {
+            std::vector<unsigned char> bytes = RgbBytes(buffer);
+            FILE* raw = fopen(QFile::encodeName(Path(name)).constData(), "wb");
+            fwrite(bytes.data(), 1, bytes.size(), raw);
+            fclose(raw);
+        }
     }
 };
 
@@ -195,16 +223,46 @@ const Entry s_Entries[] = {
     {"PngRead/ours", "ours:png read", [](benchmark::State&, Files& f) { delete s_Loader.LoadFilePng(f.Path("photo.png")); }},
     {"PngRead/libpng", "png read", [](benchmark::State&, Files& f) { LibpngRead(f.Path("photo.png")); }},
     {"PngWrite/ours", "ours:png write",
-     [](benchmark::State&, Files& f) {
+     [](benchmark::State& s, Files& f) {
          QFile::remove(f.Path("out.png"));
          s_Loader.SaveFilePng(f.Path("out.png"), f.image.get());
+         s.counters["bytes"] = (double)QFileInfo(f.Path("out.png")).size();
+     }},
+    {"PngWriteScreen/ours", "ours:png write screen",
+     [](benchmark::State& s, Files& f) {
+         QFile::remove(f.Path("out.png"));
+         s_Loader.SaveFilePng(f.Path("out.png"), f.screen.get());
+         s.counters["bytes"] = (double)QFileInfo(f.Path("out.png")).size();
      }},
     {"PngWrite/libpng", "png write",
-     [](benchmark::State&, Files& f) {
+     [](benchmark::State& s, Files& f) {
          QFile::remove(f.Path("out2.png"));
          LibpngWrite(f.Path("out2.png"), f.rgb);
+         s.counters["bytes"] = (double)QFileInfo(f.Path("out2.png")).size();
      }},
 };
+
+// OpenCV's default save, timed by the peer script itself (its start-up is
+// not counted): one iteration holding the best of five saves.
+void OpenCvPng(benchmark::State& state, const char* pixels, const char* key)
+{
+    Files& f = Shared();
+    for (auto _ : state) {
+        QProcess peer;
+        peer.start("/usr/bin/python3", {QString(TESSEL_BENCH_DIR) + "/png_opencv.py", f.Path(pixels),
+                                        QString::number(Width), QString::number(Height), f.Path("cv.png"), "5"});
+        peer.waitForFinished(-1);
+        QList<QByteArray> out = peer.readAllStandardOutput().trimmed().split(' ');
+        if (out.size() != 2) {
+            state.SkipWithError("png_opencv.py failed (python3-opencv missing?)");
+            return;
+        }
+        state.SetIterationTime(out[0].toDouble());
+        state.counters["bytes"] = out[1].toDouble();
+        if (s_Ours.count(key))
+            state.counters["ratio"] = s_Ours[key] / out[0].toDouble();
+    }
+}
 
 const bool s_Registered = [] {
     for (const Entry& entry : s_Entries)
@@ -212,6 +270,11 @@ const bool s_Registered = [] {
             Files& files = Shared();
             Timed(state, entry.key, [&] { entry.work(state, files); });
         })->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    benchmark::RegisterBenchmark("PngWrite/opencv", [](benchmark::State& s) { OpenCvPng(s, "photo.rgb", "png write"); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("PngWriteScreen/opencv",
+                                 [](benchmark::State& s) { OpenCvPng(s, "screen.rgb", "png write screen"); })
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     return true;
 }();
 

@@ -77,9 +77,13 @@ PixelBuffer::PixelBuffer(PixelBuffer* other)
     if (other->m_uc_Data) {
         m_i_Width = other->m_i_Width;
         m_i_Height = other->m_i_Height;
-        m_uc_Data = PixelPlane::AllocPixels((size_t)other->m_i_DataSize, false);
+        // An empty mask (the usual case) is copied without touching fresh pages.
+        size_t size = (size_t)other->m_i_DataSize;
+        bool empty = other->m_i_Depth == 1 && PixelPlane::IsZero(other->m_uc_Data, size);
+        m_uc_Data = PixelPlane::AllocPixels(size, empty);
         if (m_uc_Data) {
-            PixelPlane::CopyPixels(m_uc_Data, other->m_uc_Data, (size_t)other->m_i_DataSize);
+            if (!empty)
+                PixelPlane::CopyPixels(m_uc_Data, other->m_uc_Data, size);
             m_i_DataSize = other->m_i_DataSize;
             m_b_Valid = other->m_b_Valid;
         } else {
@@ -115,7 +119,7 @@ void PixelBuffer::FreeAll()
     delete m_p_SafetyMask;
     delete m_p_UsedPixelMask;
     m_p_SelectionMask = m_p_SafetyMask = m_p_UsedPixelMask = nullptr;
-    std::free(m_uc_Data);
+    PixelPlane::FreePixels(m_uc_Data);
     m_uc_Data = nullptr;
 }
 
@@ -270,7 +274,7 @@ void PixelBuffer::ResizeInternalTo(int width, int height)
 {
     if (width == m_i_Width && height == m_i_Height)
         return;
-    std::free(m_uc_Data);
+    PixelPlane::FreePixels(m_uc_Data);
     m_uc_Data = nullptr;
     AllocBuffer(width, height, m_i_Depth, true);
     for (PixelBuffer* mask : {m_p_SelectionMask, m_p_SafetyMask, m_p_UsedPixelMask})

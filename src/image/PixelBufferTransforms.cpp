@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -68,23 +69,87 @@ inline unsigned StoreValue(int depth, unsigned v)
     return depth == 32 ? v : depth == 8 ? (v & 0xFF) : (v != 0);
 }
 
-// One result row: out[x] = source pixel idx[x], or the background where idx[x] < 0.
-template <int SD, int DD> void GatherLoop(const unsigned char* src, const int* idx, int n, void* out, unsigned bg)
+// What one result row takes from the source: pixel base + idx[x] for x in
+// [lo, hi), the background elsewhere; with gaps, also where idx[x] < 0.
+// repeat: the row is the same as the row before.
+struct RowMap
+{
+    bool repeat = false;
+    long long base = 0;
+    int lo = 0, hi = 0;
+    bool gaps = true;
+    bool identity = false; // idx[x] == x: the run is one stretch of a source row
+    int stride = 0;        // above 0: idx[x] == idx[0] + stride x (scaling by whole steps)
+};
+
+template <int SD, int DD> void GatherSpan(const unsigned char* src, const int* idx, const RowMap& m, void* out)
 {
     Elem<DD>* o = static_cast<Elem<DD>*>(out);
-    Elem<DD> b = StoreValue<DD>(bg);
-    for (int x = 0; x < n; ++x) {
-        int k = idx[x];
-        o[x] = k < 0 ? b : StoreValue<DD>(ReadAt<SD>(src, (size_t)k));
+    if constexpr (SD == 32 && DD == 32) {
+        const unsigned int* __restrict s = reinterpret_cast<const unsigned int*>(src) + m.base;
+        unsigned int* __restrict w = o;
+        const int* __restrict k = idx;
+        for (int x = m.lo, hi = m.hi; x < hi; ++x)
+            w[x] = s[k[x]];
+    } else {
+        for (int x = m.lo; x < m.hi; ++x)
+            o[x] = StoreValue<DD>(ReadAt<SD>(src, (size_t)(m.base + idx[x])));
     }
 }
 
-template <int SD> void GatherTo(const unsigned char* src, const int* idx, int n, void* out, int dd, unsigned bg)
+TESSEL_WIDE void GatherWords(const unsigned char* src, const int* idx, const RowMap& m, void* out)
+{
+    GatherSpan<32, 32>(src, idx, m, out);
+}
+
+// The same for evenly spaced source pixels, which the vector units take whole.
+TESSEL_WIDE void GatherEvenWords(const unsigned char* src, const int* idx, const RowMap& m, void* out)
+{
+    const unsigned int* __restrict s = reinterpret_cast<const unsigned int*>(src) + m.base + idx[0];
+    unsigned int* __restrict o = static_cast<unsigned int*>(out);
+    const int lo = m.lo, hi = m.hi;
+    if (m.stride == 2) { // halving, the common case, with a constant step
+        for (int x = lo; x < hi; ++x)
+            o[x] = s[2 * x];
+        return;
+    }
+    const size_t step = (size_t)m.stride;
+    for (int x = lo; x < hi; ++x)
+        o[x] = s[(size_t)x * step];
+}
+
+// One result row: see RowMap.
+template <int SD, int DD> void GatherLoop(const unsigned char* src, const int* idx, const RowMap& m, int n, void* out,
+                                          unsigned bg)
+{
+    Elem<DD>* o = static_cast<Elem<DD>*>(out);
+    Elem<DD> b = StoreValue<DD>(bg);
+    std::fill(o, o + m.lo, b);
+    std::fill(o + m.hi, o + n, b);
+    if (m.identity && !m.gaps && SD == DD && SD != 1) {
+        std::memcpy(o + m.lo, src + (size_t)(m.base + m.lo) * (SD / 8), (size_t)(m.hi - m.lo) * (SD / 8));
+    } else if (m.gaps) {
+        for (int x = m.lo; x < m.hi; ++x) {
+            int k = idx[x];
+            o[x] = k < 0 ? b : StoreValue<DD>(ReadAt<SD>(src, (size_t)(m.base + k)));
+        }
+    } else if constexpr (SD == 32 && DD == 32) {
+        if (m.stride > 0)
+            GatherEvenWords(src, idx, m, out);
+        else
+            GatherWords(src, idx, m, out);
+    } else {
+        GatherSpan<SD, DD>(src, idx, m, out);
+    }
+}
+
+template <int SD>
+void GatherTo(const unsigned char* src, const int* idx, const RowMap& m, int n, void* out, int dd, unsigned bg)
 {
     switch (dd) {
-    case 32: GatherLoop<SD, 32>(src, idx, n, out, bg); break;
-    case 8: GatherLoop<SD, 8>(src, idx, n, out, bg); break;
-    default: GatherLoop<SD, 1>(src, idx, n, out, bg); break;
+    case 32: GatherLoop<SD, 32>(src, idx, m, n, out, bg); break;
+    case 8: GatherLoop<SD, 8>(src, idx, m, n, out, bg); break;
+    default: GatherLoop<SD, 1>(src, idx, m, n, out, bg); break;
     }
 }
 
@@ -98,19 +163,67 @@ struct PlanePair
     int ownerHeight;
     Ref dst;
     unsigned bg;
+    bool dstZero; // the result plane reads 0 everywhere before the walk
 
-    void GatherRow(const int* idx, int n, void* out) const
+    // A blank bit plane (the empty masks of every loaded image) maps onto a
+    // blank result with nothing to walk.
+    bool Blank() const
+    {
+        return dstZero && bg == 0 && src.depth == 1 && src.data && src.width == ownerWidth &&
+               src.height == ownerHeight && PixelPlane::IsZero(src.data, (src.Pixels() + 7) / 8);
+    }
+
+    // Both planes of depth 1 with the source its owner's size: result rows
+    // are built as packed bytes.
+    bool Packs() const
+    {
+        return src.depth == 1 && dst.depth == 1 && src.data && src.width == ownerWidth && src.height == ownerHeight;
+    }
+
+    void GatherBits(const int* idx, const RowMap& m, int n, unsigned char* out) const
+    {
+        const unsigned b = bg != 0;
+        if (m.identity && !m.gaps) {
+            // A stretch of one source row moves by words.
+            unsigned char fill[8];
+            std::memset(fill, b ? 0xFF : 0, sizeof fill);
+            auto background = [&](int from, int to) {
+                for (int x = from; x < to; x += 64)
+                    PixelPlane::CopyBits(fill, 0, out, x, std::min(64, to - x));
+            };
+            background(0, m.lo);
+            background(m.hi, n);
+            PixelPlane::CopyBits(src.data, (size_t)(m.base + m.lo), out, m.lo, m.hi - m.lo);
+            return;
+        }
+        const unsigned char* s = src.data;
+        for (int x0 = 0; x0 < n; x0 += 8) {
+            unsigned v = 0;
+            for (int k = 0; k < 8 && x0 + k < n; ++k) {
+                int x = x0 + k;
+                unsigned bit = b;
+                if (x >= m.lo && x < m.hi && (!m.gaps || idx[x] >= 0)) {
+                    size_t i = (size_t)(m.base + idx[x]);
+                    bit = (s[i >> 3] >> (i & 7)) & 1u;
+                }
+                v |= bit << k;
+            }
+            out[x0 >> 3] = (unsigned char)v;
+        }
+    }
+
+    void GatherRow(const int* idx, const RowMap& m, int n, void* out) const
     {
         if (src.width == ownerWidth && src.height == ownerHeight && src.KnownDepth() && src.data) {
             switch (src.depth) {
-            case 32: GatherTo<32>(src.data, idx, n, out, dst.depth, bg); return;
-            case 8: GatherTo<8>(src.data, idx, n, out, dst.depth, bg); return;
-            default: GatherTo<1>(src.data, idx, n, out, dst.depth, bg); return;
+            case 32: GatherTo<32>(src.data, idx, m, n, out, dst.depth, bg); return;
+            case 8: GatherTo<8>(src.data, idx, m, n, out, dst.depth, bg); return;
+            default: GatherTo<1>(src.data, idx, m, n, out, dst.depth, bg); return;
             }
         }
         for (int x = 0; x < n; ++x) {
-            int k = idx[x];
-            unsigned v = k < 0 ? bg : srcBuffer->Get(k % ownerWidth, k / ownerWidth);
+            long long k = x < m.lo || x >= m.hi || (m.gaps && idx[x] < 0) ? -1 : m.base + idx[x];
+            unsigned v = k < 0 ? bg : srcBuffer->Get((int)(k % ownerWidth), (int)(k / ownerWidth));
             v = StoreValue(dst.depth, v);
             if (dst.depth == 32)
                 static_cast<unsigned int*>(out)[x] = v;
@@ -125,6 +238,12 @@ class RowWriter
 {
 public:
     explicit RowWriter(const Ref& dst) : m_Dst(dst), m_Bytes(dst.depth == 1 ? dst.width : 0) {}
+    // A depth-1 row built as packed bytes, stored by words.
+    unsigned char* Packed() { return m_Bytes.data(); }
+    void DonePacked(int j)
+    {
+        PixelPlane::CopyBits(m_Bytes.data(), 0, m_Dst.data, (size_t)j * m_Dst.width, m_Dst.width);
+    }
     void* Row(int j)
     {
         if (m_Dst.depth == 1)
@@ -142,15 +261,15 @@ private:
     std::vector<unsigned char> m_Bytes;
 };
 
-// Fills every row of the result planes from the source pixel indices that
-// rowIndex(j, first, idx) gives for result row j (-1: no source pixel). Unless
-// first, rowIndex may instead return true to say row j repeats row j - 1.
-template <typename RowIndex> void MapRows(std::vector<PlanePair> pairs, int width, int height, RowIndex rowIndex)
+// Fills every row of the result planes from the RowMap that rowMap(j, first,
+// idx) gives for result row j, with idx as it left it for the row before
+// unless first. Only a row that is not first may be a repeat.
+template <typename RowMapper> void MapRows(std::vector<PlanePair> pairs, int width, int height, RowMapper rowMap)
 {
     pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
                                [&](const PlanePair& p) {
                                    return !p.dst.data || !p.dst.KnownDepth() || p.dst.width != width ||
-                                          p.dst.height != height || !p.src.KnownDepth();
+                                          p.dst.height != height || !p.src.KnownDepth() || p.Blank();
                                }),
                 pairs.end());
     if (pairs.empty() || width <= 0 || height <= 0)
@@ -162,10 +281,17 @@ template <typename RowIndex> void MapRows(std::vector<PlanePair> pairs, int widt
         for (auto& p : pairs)
             writers.emplace_back(p.dst);
         for (int j = begin; j < end; ++j) {
-            bool repeat = rowIndex(j, j == begin, idx.data());
+            RowMap m = rowMap(j, j == begin, idx.data());
+            bool repeat = m.repeat && j != begin;
             for (size_t k = 0; k < pairs.size(); ++k) {
+                if (pairs[k].Packs()) { // a repeat still holds row j - 1
+                    if (!repeat)
+                        pairs[k].GatherBits(idx.data(), m, width, writers[k].Packed());
+                    writers[k].DonePacked(j);
+                    continue;
+                }
                 if (!repeat)
-                    pairs[k].GatherRow(idx.data(), width, writers[k].Row(j));
+                    pairs[k].GatherRow(idx.data(), m, width, writers[k].Row(j));
                 else if (pairs[k].dst.depth != 1) // a byte row still holds row j - 1
                     std::memcpy(writers[k].Row(j), writers[k].Row(j - 1), (size_t)width * (pairs[k].dst.depth / 8));
                 writers[k].Done(j);
@@ -174,9 +300,17 @@ template <typename RowIndex> void MapRows(std::vector<PlanePair> pairs, int widt
     });
 }
 
-PlanePair Pair(const PixelBuffer* src, const PixelBuffer* owner, const PixelBuffer* dst, unsigned bg)
+PlanePair Pair(const PixelBuffer* src, const PixelBuffer* owner, const PixelBuffer* dst, unsigned bg,
+               bool dstZero = false)
 {
-    return {PixelBufferAccess::Of(src), src, owner->GetWidth(), owner->GetHeight(), PixelBufferAccess::Of(dst), bg};
+    return {PixelBufferAccess::Of(src), src, owner->GetWidth(), owner->GetHeight(), PixelBufferAccess::Of(dst), bg,
+            dstZero};
+}
+
+// Masks of a result are made zeroed.
+PlanePair MaskPair(const PixelBuffer* src, const PixelBuffer* owner, const PixelBuffer* dst)
+{
+    return Pair(src, owner, dst, 0, true);
 }
 
 // Source positions of the error-term walk that scales a run of oldSize to newSize.
@@ -199,6 +333,41 @@ std::vector<int> ScaleSteps(int oldSize, int newSize)
         }
     }
     return steps;
+}
+
+// Source indices of result row j of a rotation (see Rotate(double)). The
+// source points of a row lie on a line, so those inside the image form one
+// run; the row map says where it is.
+TESSEL_WIDE RowMap RotatedRow(int j, int nw, int off, double cr, double sr, int W, int H, int a, int bx, int by,
+                              int* __restrict idx)
+{
+    const double sj = sr * j, cj = cr * j;
+    // Plain loops without reductions, so that the compiler can use the vector units.
+    thread_local std::vector<int> across;
+    across.resize(nw);
+    int* __restrict sy = across.data();
+    for (int i = 0; i < nw; ++i) {
+        double u = i - off;
+        idx[i] = (int)(cr * u + sj);
+        sy[i] = (int)(-sr * u + cj);
+    }
+    for (int i = 0; i < nw; ++i) {
+        int x = idx[i], y = sy[i];
+        bool inside = x >= 0 && x < W && y >= 0 && y < H;
+        idx[i] = inside ? a + x * bx + y * by : -1;
+    }
+    auto inside = [](int k) { return k >= 0; };
+    int lo = (int)(std::find_if(idx, idx + nw, inside) - idx);
+    int hi = lo == nw ? lo : nw - (int)(std::find_if(std::reverse_iterator<int*>(idx + nw),
+                                                        std::reverse_iterator<int*>(idx), inside) -
+                                       std::reverse_iterator<int*>(idx + nw));
+    RowMap m;
+    m.lo = lo;
+    m.hi = hi;
+    // Rounding could in principle leave a hole inside the run; then every
+    // index is checked.
+    m.gaps = std::find(idx + m.lo, idx + m.hi, -1) != idx + m.hi;
+    return m;
 }
 
 // Copies a w x h block of equal depth from (sx, sy) of src to (dx, dy) of dst,
@@ -290,6 +459,23 @@ void PutBit(unsigned char* bits, size_t i, bool v)
     bits[i >> 3] = v ? (bits[i >> 3] | m) : (bits[i >> 3] & ~m);
 }
 
+// std::reverse, with the pairs of the first half split over workers.
+template <typename T> void ReverseOnWorkers(T* p, size_t n)
+{
+    const size_t chunk = 4096, half = n / 2;
+    PixelPlane::ForBands((int)((half + chunk - 1) / chunk), PixelPlane::WorkerCount(n), 1, [&](int begin, int end) {
+        size_t from = (size_t)begin * chunk, to = std::min(half, (size_t)end * chunk);
+        for (size_t i = from; i < to; ++i)
+            std::swap(p[i], p[n - 1 - i]);
+    });
+}
+
+// An empty mask stays the same under every turn and mirroring.
+bool IsBlankBitPlane(const Ref& me)
+{
+    return me.depth == 1 && PixelPlane::IsZero(me.data, (me.Pixels() + 7) / 8);
+}
+
 void* ScratchAlloc(size_t bytes)
 {
     return bytes <= g_QuarterTurnScratchLimit ? PixelPlane::AllocPixels(bytes, false) : nullptr;
@@ -326,15 +512,15 @@ bool PixelBuffer::TurnPixels(int angle)
 {
     Ref me = PixelBufferAccess::Of(this);
     size_t n = me.Pixels();
-    if (!me.data || n == 0 || !me.KnownDepth())
+    if (!me.data || n == 0 || !me.KnownDepth() || IsBlankBitPlane(me))
         return true;
     int w = me.width, h = me.height;
     if (angle == 180) {
         // Pixel i changes place with pixel n - 1 - i.
         if (m_i_Depth == 32)
-            std::reverse((unsigned int*)m_uc_Data, (unsigned int*)m_uc_Data + n);
+            ReverseOnWorkers((unsigned int*)m_uc_Data, n);
         else if (m_i_Depth == 8)
-            std::reverse(m_uc_Data, m_uc_Data + n);
+            ReverseOnWorkers(m_uc_Data, n);
         else if (n % 8 == 0) {
             std::reverse(m_uc_Data, m_uc_Data + n / 8);
             for (size_t i = 0; i < n / 8; ++i)
@@ -343,7 +529,7 @@ bool PixelBuffer::TurnPixels(int angle)
             PixelPlane::UnpackBits(m_uc_Data, 0, n, bytes);
             std::reverse(bytes, bytes + n);
             PixelPlane::PackBits(m_uc_Data, 0, n, bytes);
-            std::free(bytes);
+            PixelPlane::FreePixels(bytes);
         } else {
             for (size_t i = 0, j = n - 1; i < j; ++i, --j) {
                 bool a = BitAt(m_uc_Data, i), b = BitAt(m_uc_Data, j);
@@ -360,7 +546,7 @@ bool PixelBuffer::TurnPixels(int angle)
                 TurnInto((const unsigned int*)m_uc_Data, (unsigned int*)turned, w, h, clockwise);
             else
                 TurnInto((const unsigned char*)m_uc_Data, (unsigned char*)turned, w, h, clockwise);
-            std::free(m_uc_Data);
+            PixelPlane::FreePixels(m_uc_Data);
             m_uc_Data = (unsigned char*)turned;
             return true;
         }
@@ -376,7 +562,7 @@ bool PixelBuffer::TurnPixels(int angle)
     if (w % 8 == 0 && h % 8 == 0) {
         if (auto* turned = (unsigned char*)ScratchAlloc((size_t)m_i_DataSize)) {
             PixelPlane::TurnBitBlocks(m_uc_Data, turned, w, h, clockwise);
-            std::free(m_uc_Data);
+            PixelPlane::FreePixels(m_uc_Data);
             m_uc_Data = turned;
             return true;
         }
@@ -384,7 +570,7 @@ bool PixelBuffer::TurnPixels(int angle)
         PixelPlane::UnpackBits(m_uc_Data, 0, n, bytes);
         TurnInto((const unsigned char*)bytes, bytes + n, w, h, clockwise);
         PixelPlane::PackBits(m_uc_Data, 0, n, bytes + n);
-        std::free(bytes);
+        PixelPlane::FreePixels(bytes);
         return true;
     }
     unsigned char* p = m_uc_Data;
@@ -411,13 +597,13 @@ void PixelBuffer::MirrorY()
 void PixelBuffer::MirrorBuffer(bool leftRight)
 {
     Ref me = PixelBufferAccess::Of(this);
-    if (!me.data || me.Pixels() == 0 || !me.KnownDepth())
+    if (!me.data || me.Pixels() == 0 || !me.KnownDepth() || IsBlankBitPlane(me))
         return;
     int w = me.width, h = me.height, bpp = me.depth / 8;
     int workers = PixelPlane::WorkerCount(me.Pixels());
     if (leftRight) {
         PixelPlane::ForBands(h, workers, 8, [&](int begin, int end) {
-            std::vector<unsigned char> row(me.depth == 1 ? w : 0);
+            std::vector<unsigned char> scratch(me.depth == 1 ? 2 * ((size_t)w + 7) / 8 + 2 : 0);
             for (int y = begin; y < end; ++y) {
                 if (me.depth == 32) {
                     auto* r = (unsigned int*)me.data + (size_t)y * w;
@@ -431,25 +617,26 @@ void PixelBuffer::MirrorBuffer(bool leftRight)
                     for (int i = 0; i < w / 8; ++i)
                         r[i] = PixelPlane::ReverseBits(r[i]);
                 } else {
-                    PixelPlane::UnpackBits(me.data, (size_t)y * w, w, row.data());
-                    std::reverse(row.begin(), row.end());
-                    PixelPlane::PackBits(me.data, (size_t)y * w, w, row.data());
+                    PixelPlane::ReverseBitRow(me.data, (size_t)y * w, w, scratch.data());
                 }
             }
         });
         return;
     }
-    // Row pairs from the outside in; bit rows of a pair may share bytes with a
-    // neighbouring pair, so they are not split over workers.
-    PixelPlane::ForBands(h / 2, me.depth == 1 ? 1 : workers, 1, [&](int begin, int end) {
-        std::vector<unsigned char> a(me.depth == 1 ? w : 0), b(a.size());
+    // Row pairs from the outside in. Bit rows that do not start on whole bytes
+    // may share bytes with a neighbouring pair, so they are not split over
+    // workers; they move by words through a scratch row.
+    bool bitRows = me.depth == 1 && w % 8 != 0;
+    PixelPlane::ForBands(h / 2, bitRows ? 1 : workers, 1, [&](int begin, int end) {
+        std::vector<unsigned char> held(bitRows ? ((size_t)w + 7) / 8 : 0);
         for (int y = begin; y < end; ++y) {
             size_t top = (size_t)y * w, bottom = (size_t)(h - 1 - y) * w;
-            if (me.depth == 1) {
-                PixelPlane::UnpackBits(me.data, top, w, a.data());
-                PixelPlane::UnpackBits(me.data, bottom, w, b.data());
-                PixelPlane::PackBits(me.data, top, w, b.data());
-                PixelPlane::PackBits(me.data, bottom, w, a.data());
+            if (bitRows) {
+                PixelPlane::CopyBits(me.data, top, held.data(), 0, w);
+                PixelPlane::CopyBits(me.data, bottom, me.data, top, w);
+                PixelPlane::CopyBits(held.data(), 0, me.data, bottom, w);
+            } else if (me.depth == 1) {
+                std::swap_ranges(me.data + top / 8, me.data + (top + w) / 8, me.data + bottom / 8);
             } else {
                 std::swap_ranges(me.data + top * bpp, me.data + (top + w) * bpp, me.data + bottom * bpp);
             }
@@ -561,33 +748,28 @@ PixelBuffer* PixelBuffer::Rotate(double angle)
     }
     std::vector<PlanePair> pairs = {Pair(this, this, result, 0xFFFFFF)};
     if (m_p_SelectionMask)
-        pairs.push_back(Pair(m_p_SelectionMask, this, result->m_p_SelectionMask, 0));
+        pairs.push_back(MaskPair(m_p_SelectionMask, this, result->m_p_SelectionMask));
     if (m_p_SafetyMask)
-        pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
+        pairs.push_back(MaskPair(m_p_SafetyMask, this, result->m_p_SafetyMask));
     if (m_p_UsedPixelMask)
-        pairs.push_back(Pair(m_p_UsedPixelMask, this, result->m_p_UsedPixelMask, 0));
+        pairs.push_back(MaskPair(m_p_UsedPixelMask, this, result->m_p_UsedPixelMask));
     // Source index of turned-frame position (sx, sy) for each number of quarter turns.
     const int base[4] = {0, (W - 1) * w, (H - 1) * w + (W - 1), H - 1};
     const int stepX[4] = {1, -w, -1, w}, stepY[4] = {w, 1, -w, -1};
     const int a = base[q], bx = stepX[q], by = stepY[q], nw = (int)newWidth, off = offset;
     const double cr = c, sr = s;
-    MapRows(pairs, nw, (int)newHeight, [=](int j, bool, int* __restrict idx) {
-        const double sj = sr * j, cj = cr * j;
-        for (int i = 0; i < nw; ++i) {
-            double u = i - off;
-            int sx = (int)(cr * u + sj), sy = (int)(-sr * u + cj);
-            bool inside = sx >= 0 && sx < W && sy >= 0 && sy < H;
-            idx[i] = inside ? a + sx * bx + sy * by : -1;
-        }
-        return false;
+    MapRows(pairs, nw, (int)newHeight, [=](int j, bool, int* idx) {
+        return RotatedRow(j, nw, off, cr, sr, W, H, a, bx, by, idx);
     });
     return result;
 }
 
 PixelBuffer* PixelBuffer::Scale(int width, int height)
 {
+    // A blank bit plane (a used-pixel mask scaled for its owner) gives a blank result.
+    bool blank = m_i_Depth == 1 && m_uc_Data && PixelPlane::IsZero(m_uc_Data, (size_t)m_i_DataSize);
     auto* result = new PixelBuffer(width, height, m_i_Depth, m_p_SelectionMask != nullptr, m_p_SafetyMask != nullptr,
-                                   false, false);
+                                   false, blank);
     if (!result->IsValid()) {
         delete result;
         return nullptr;
@@ -602,18 +784,29 @@ PixelBuffer* PixelBuffer::Scale(int width, int height)
     }
     int w = m_i_Width;
     std::vector<int> rows = ScaleSteps(m_i_Height, height), cols = ScaleSteps(w, width);
-    std::vector<PlanePair> pairs = {Pair(this, this, result, 0)};
+    std::vector<PlanePair> pairs = {Pair(this, this, result, 0, blank)};
     if (m_p_SelectionMask)
-        pairs.push_back(Pair(m_p_SelectionMask, this, result->m_p_SelectionMask, 0));
+        pairs.push_back(MaskPair(m_p_SelectionMask, this, result->m_p_SelectionMask));
     if (m_p_SafetyMask)
-        pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
+        pairs.push_back(MaskPair(m_p_SafetyMask, this, result->m_p_SafetyMask));
+    // Every row takes the same columns: idx holds them, the row is the base.
+    int lo = (int)(std::find(cols.begin(), cols.end(), -1) - cols.begin());
+    int stride = lo > 1 ? cols[1] - cols[0] : 0;
+    for (int x = 1; x < lo && stride > 0; ++x)
+        if (cols[x] != cols[0] + x * stride)
+            stride = 0;
     MapRows(pairs, width, height, [&](int j, bool first, int* idx) {
+        RowMap m;
         int row = rows[j];
-        if (!first && row == rows[j - 1])
-            return true;
-        for (int x = 0; x < width; ++x)
-            idx[x] = row < 0 || cols[x] < 0 ? -1 : row * w + cols[x];
-        return false;
+        m.repeat = !first && row == rows[j - 1];
+        if (first)
+            std::copy(cols.begin(), cols.end(), idx);
+        m.base = (long long)row * w;
+        m.hi = row < 0 ? 0 : lo;
+        m.gaps = false;
+        m.identity = width == w;
+        m.stride = stride;
+        return m;
     });
     return result;
 }
@@ -671,14 +864,16 @@ PixelBuffer* PixelBuffer::CreateNewImageFromSelected(RectRegion* region, PixelBu
         // the selection mask of the cut-out is the mask's own bits.
         std::vector<PlanePair> pairs = {Pair(this, this, result, 0xFFFFFF), Pair(mask, this, result->m_p_SelectionMask, 0)};
         if (m_p_SafetyMask)
-            pairs.push_back(Pair(m_p_SafetyMask, this, result->m_p_SafetyMask, 0));
+            pairs.push_back(MaskPair(m_p_SafetyMask, this, result->m_p_SafetyMask));
         const unsigned char* bits = mask->m_uc_Data;
         int w = m_i_Width, bw = result->m_i_Width;
         MapRows(pairs, bw, result->m_i_Height, [=](int j, bool, int* idx) {
             size_t k = (size_t)(by + j) * w + bx;
             for (int x = 0; x < bw; ++x, ++k)
                 idx[x] = BitAt(bits, k) ? (int)k : -1;
-            return false;
+            RowMap m;
+            m.hi = bw;
+            return m;
         });
         if (region)
             *region = box;
@@ -752,8 +947,12 @@ PixelBuffer* PixelBuffer::ExtendedCopy(int left, int right, int top, int bottom,
         delete result;
         return nullptr;
     }
-    result->Clean(fill);
-    BlitRect(PixelBufferAccess::Of(this), 0, 0, PixelBufferAccess::Of(result), left, top, m_i_Width, m_i_Height);
+    // The result is made zeroed: a zero fill and an empty mask leave it as it is.
+    Ref me = PixelBufferAccess::Of(this);
+    if (fill != 0)
+        result->Clean(fill);
+    if (!(fill == 0 && me.data && IsBlankBitPlane(me)))
+        BlitRect(me, 0, 0, PixelBufferAccess::Of(result), left, top, m_i_Width, m_i_Height);
     PixelBuffer* PixelBuffer::*kinds[3] = {&PixelBuffer::m_p_SelectionMask, &PixelBuffer::m_p_SafetyMask,
                                            &PixelBuffer::m_p_UsedPixelMask};
     for (auto kind : kinds) {

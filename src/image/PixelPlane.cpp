@@ -4,8 +4,19 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 namespace
 {
@@ -87,27 +98,52 @@ void PixelPlane::PackBits(unsigned char* bits, size_t first, size_t n, const uns
 
 void PixelPlane::CopyBits(const unsigned char* src, size_t srcFirst, unsigned char* dst, size_t dstFirst, size_t n)
 {
-    if (((srcFirst ^ dstFirst) & 7) == 0) {
-        // Same position within the byte: bit-wise head and tail, bytes in between.
-        size_t head = std::min(n, (8 - (dstFirst & 7)) & 7);
-        unsigned char tmp[8];
-        UnpackBits(src, srcFirst, head, tmp);
-        PackBits(dst, dstFirst, head, tmp);
-        srcFirst += head, dstFirst += head, n -= head;
-        size_t bytes = n >> 3;
-        std::memmove(dst + (dstFirst >> 3), src + (srcFirst >> 3), bytes);
-        srcFirst += bytes * 8, dstFirst += bytes * 8, n -= bytes * 8;
-        UnpackBits(src, srcFirst, n, tmp);
-        PackBits(dst, dstFirst, n, tmp);
+    if (n == 0)
         return;
+    // Bit-wise up to the first whole byte of the target.
+    size_t head = std::min(n, (8 - (dstFirst & 7)) & 7);
+    unsigned char tmp[8];
+    UnpackBits(src, srcFirst, head, tmp);
+    PackBits(dst, dstFirst, head, tmp);
+    srcFirst += head, dstFirst += head, n -= head;
+    size_t bytes = n >> 3;
+    const unsigned char* s = src + (srcFirst >> 3);
+    unsigned char* d = dst + (dstFirst >> 3);
+    unsigned shift = srcFirst & 7;
+    if (shift == 0) {
+        std::memmove(d, s, bytes);
+    } else {
+        // Target bytes from two neighbouring source bytes, eight at a time
+        // from nine; last: the last source byte that holds a bit to copy.
+        size_t last = ((srcFirst + n - 1) >> 3) - (srcFirst >> 3), i = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; i + 8 <= bytes && i + 8 <= last; i += 8) {
+                uint64_t lo;
+                std::memcpy(&lo, s + i, 8);
+                uint64_t v = lo >> shift | (uint64_t)s[i + 8] << (64 - shift);
+                std::memcpy(d + i, &v, 8);
+            }
+        }
+        for (; i < bytes; ++i)
+            d[i] = (unsigned char)(s[i] >> shift | (i + 1 <= last ? s[i + 1] << (8 - shift) : 0));
     }
-    unsigned char tmp[256];
-    while (n) {
-        size_t k = std::min(n, sizeof tmp);
-        UnpackBits(src, srcFirst, k, tmp);
-        PackBits(dst, dstFirst, k, tmp);
-        srcFirst += k, dstFirst += k, n -= k;
-    }
+    srcFirst += bytes * 8, dstFirst += bytes * 8, n -= bytes * 8;
+    UnpackBits(src, srcFirst, n, tmp);
+    PackBits(dst, dstFirst, n, tmp);
+}
+
+void PixelPlane::ReverseBitRow(unsigned char* bits, size_t first, size_t n, unsigned char* scratch)
+{
+    // Bit i of the row goes to n - 1 - i: the row, padded to whole bytes,
+    // reversed byte by byte, then moved back past the padding.
+    size_t bytes = (n + 7) / 8, pad = bytes * 8 - n;
+    unsigned char* row = scratch;
+    unsigned char* reversed = scratch + bytes;
+    row[bytes - 1] = 0;
+    CopyBits(bits, first, row, 0, n);
+    for (size_t k = 0; k < bytes; ++k)
+        reversed[k] = g_ByteTable.reversed[row[bytes - 1 - k]];
+    CopyBits(reversed, pad, bits, first, n);
 }
 
 unsigned char PixelPlane::ReverseBits(unsigned char v)
@@ -137,37 +173,241 @@ void PixelPlane::TurnBitBlocks(const unsigned char* src, unsigned char* dst, int
     });
 }
 
+namespace
+{
+// Runs body(from, to) over [0, bytes) in bands of whole chunks, on as many
+// workers as the size is worth.
+template <typename Body> void ForChunks(size_t bytes, Body body)
+{
+    const size_t chunk = 1u << 20; // two make a huge page, so bands start on one
+    int count = (int)((bytes + chunk - 1) / chunk);
+    int workers = std::max(1, std::min(PixelPlane::WorkerCount(bytes / 4), count / 2));
+    PixelPlane::ForBands(count, workers, 1, [&](int begin, int end) {
+        body((size_t)begin * chunk, std::min(bytes, (size_t)end * chunk));
+    });
+}
+
+// Blocks from this size on are mapped on their own and kept when freed: a
+// page touched once costs nothing the next time, and a fresh one a great
+// deal on these machines.
+const size_t KeptFrom = 1u << 20;
+const size_t HugePage = 2u << 20;
+const size_t SmallPage = 4096;
+
+struct Block
+{
+    unsigned char* data;
+    size_t length;
+};
+
+struct KeptBlocks
+{
+    std::mutex lock;
+    std::unordered_map<unsigned char*, size_t> live; // handed out: data -> mapped length
+    std::vector<Block> kept;                         // freed, oldest first
+    size_t keptBytes = 0;
+    size_t limit = 0;
+};
+
+KeptBlocks& Blocks()
+{
+    // Never destroyed: buffers of static objects may be freed after it.
+    static KeptBlocks* blocks = [] {
+        auto* b = new KeptBlocks;
+        long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+        size_t memory = pages > 0 && size > 0 ? (size_t)pages * (size_t)size : (size_t)8 << 30;
+        b->limit = std::min(memory / 8, (size_t)1 << 30);
+        return b;
+    }();
+    return *blocks;
+}
+
+// Whole huge pages where that wastes at most a third of the block (a
+// 12-megapixel mask of 1.5 MB takes one), whole small pages otherwise.
+size_t MappedLength(size_t bytes)
+{
+    size_t huge = (bytes + HugePage - 1) / HugePage * HugePage;
+    if (huge - bytes <= bytes / 3)
+        return huge;
+    return (bytes + SmallPage - 1) / SmallPage * SmallPage;
+}
+
+// A fresh block, aligned to a huge page so that the system can back it with them.
+unsigned char* MapBlock(size_t length)
+{
+    void* raw = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    uintptr_t start = ((uintptr_t)raw + HugePage - 1) & ~(uintptr_t)(HugePage - 1);
+    size_t head = start - (uintptr_t)raw, tail = HugePage - head;
+    if (head)
+        munmap(raw, head);
+    if (tail)
+        munmap((unsigned char*)start + length, tail);
+#ifdef MADV_HUGEPAGE
+    madvise((void*)start, length, MADV_HUGEPAGE);
+#endif
+    return (unsigned char*)start;
+}
+
+void UnmapBlock(const Block& b)
+{
+    ASAN_UNPOISON_MEMORY_REGION(b.data, b.length);
+    munmap(b.data, b.length);
+}
+
+// The newest kept block that fits without wasting more than a quarter; the
+// caller holds the lock.
+bool TakeKept(KeptBlocks& blocks, size_t length, Block& found)
+{
+    int best = -1;
+    for (int i = (int)blocks.kept.size() - 1; i >= 0; --i) {
+        size_t l = blocks.kept[i].length;
+        if (l >= length && l - length <= length / 4 && (best < 0 || l < blocks.kept[best].length))
+            best = i;
+    }
+    if (best < 0)
+        return false;
+    found = blocks.kept[best];
+    blocks.kept.erase(blocks.kept.begin() + best);
+    blocks.keptBytes -= found.length;
+    return true;
+}
+
+// Gives back the oldest kept blocks until at most keep bytes are kept.
+void TrimKept(KeptBlocks& blocks, size_t keep)
+{
+    std::vector<Block> gone;
+    {
+        std::lock_guard<std::mutex> guard(blocks.lock);
+        size_t n = 0;
+        while (n < blocks.kept.size() && blocks.keptBytes > keep) {
+            blocks.keptBytes -= blocks.kept[n].length;
+            gone.push_back(blocks.kept[n++]);
+        }
+        blocks.kept.erase(blocks.kept.begin(), blocks.kept.begin() + n);
+    }
+    for (const Block& b : gone)
+        UnmapBlock(b);
+}
+
+// Faults in every page of a block that its caller is about to overwrite,
+// over all workers: one at a time, the faults of a fresh image cost many
+// times more here.
+void FaultIn(unsigned char* data, size_t bytes)
+{
+    ForChunks(bytes, [data](size_t from, size_t to) {
+        for (size_t i = from; i < to; i += SmallPage)
+            ((volatile unsigned char*)data)[i] = 0;
+    });
+}
+} // namespace
+
 unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero)
 {
     bytes = std::max<size_t>(bytes, 1);
-    const size_t hugePage = 2u << 20;
-    if (bytes < 4 * hugePage)
+    if (bytes < KeptFrom)
         return (unsigned char*)(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
-    // Huge pages cut the page faults of a fresh 12-megapixel image from thousands to dozens.
-    void* p = nullptr;
-    if (posix_memalign(&p, hugePage, bytes) != 0)
-        return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-    if (zero) {
-        unsigned char* b = (unsigned char*)p;
-        size_t chunk = 2 * hugePage;
-        ForBands((int)((bytes + chunk - 1) / chunk), WorkerCount(bytes / 4), 1, [&](int begin, int end) {
-            size_t from = (size_t)begin * chunk, to = std::min(bytes, (size_t)end * chunk);
-            std::memset(b + from, 0, to - from);
-        });
+    KeptBlocks& blocks = Blocks();
+    size_t length = MappedLength(bytes);
+    Block block{nullptr, 0};
+    bool reused;
+    {
+        std::lock_guard<std::mutex> guard(blocks.lock);
+        reused = TakeKept(blocks, length, block);
+        if (reused)
+            blocks.live.emplace(block.data, block.length);
     }
-    return (unsigned char*)p;
+    if (reused) {
+        ASAN_UNPOISON_MEMORY_REGION(block.data, block.length);
+        if (zero)
+            ZeroPixels(block.data, bytes);
+        return block.data;
+    }
+    unsigned char* data = MapBlock(length);
+    if (!data) { // what is kept may be just what is missing
+        TrimKept(blocks, 0);
+        data = MapBlock(length);
+        if (!data)
+            return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> guard(blocks.lock);
+        blocks.live.emplace(data, length);
+    }
+    if (!zero) // a fresh mapping reads as zero already
+        FaultIn(data, bytes);
+    return data;
+}
+
+void PixelPlane::FreePixels(unsigned char* data)
+{
+    if (!data)
+        return;
+    KeptBlocks& blocks = Blocks();
+    Block block{data, 0};
+    {
+        std::lock_guard<std::mutex> guard(blocks.lock);
+        auto it = blocks.live.find(data);
+        if (it == blocks.live.end()) {
+            std::free(data);
+            return;
+        }
+        block.length = it->second;
+        blocks.live.erase(it);
+        if (block.length <= blocks.limit) {
+            ASAN_POISON_MEMORY_REGION(block.data, block.length);
+            blocks.kept.push_back(block);
+            blocks.keptBytes += block.length;
+            block.data = nullptr;
+        }
+    }
+    if (block.data)
+        UnmapBlock(block);
+    else
+        TrimKept(blocks, blocks.limit);
+}
+
+void PixelPlane::ReleaseKeptPixels()
+{
+    TrimKept(Blocks(), 0);
+}
+
+size_t PixelPlane::KeptPixelBytes()
+{
+    KeptBlocks& blocks = Blocks();
+    std::lock_guard<std::mutex> guard(blocks.lock);
+    return blocks.keptBytes;
+}
+
+void PixelPlane::SetKeptPixelLimit(size_t bytes)
+{
+    KeptBlocks& blocks = Blocks();
+    {
+        std::lock_guard<std::mutex> guard(blocks.lock);
+        blocks.limit = bytes;
+    }
+    TrimKept(blocks, bytes);
 }
 
 void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes)
 {
-    const size_t chunk = 4u << 20;
-    ForBands((int)((bytes + chunk - 1) / chunk), WorkerCount(bytes / 4), 1, [&](int begin, int end) {
-        size_t from = (size_t)begin * chunk, to = std::min(bytes, (size_t)end * chunk);
-        std::memcpy(dst + from, src + from, to - from);
-    });
+    ForChunks(bytes, [&](size_t from, size_t to) { std::memcpy(dst + from, src + from, to - from); });
+}
+
+bool PixelPlane::IsZero(const unsigned char* data, size_t bytes)
+{
+    // The C library's memcmp is tuned to the machine's widest loads.
+    static const unsigned char zeros[16384] = {};
+    for (size_t i = 0; i < bytes; i += sizeof zeros)
+        if (std::memcmp(data + i, zeros, std::min(sizeof zeros, bytes - i)) != 0)
+            return false;
+    return true;
+}
+
+void PixelPlane::ZeroPixels(unsigned char* dst, size_t bytes)
+{
+    ForChunks(bytes, [&](size_t from, size_t to) { std::memset(dst + from, 0, to - from); });
 }
 
 int PixelPlane::WorkerCount(size_t pixels)

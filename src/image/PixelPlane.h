@@ -9,6 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// Marks a hot loop to be built twice, for the wide vector units most
+// machines have and for the plain instruction set, chosen when the program
+// starts; both give the same bits (nothing is fused or reordered).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define TESSEL_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSEL_WIDE
+#endif
+
 namespace PixelPlane
 {
 // The raw pixels of one buffer.
@@ -28,17 +37,35 @@ void UnpackBits(const unsigned char* bits, size_t first, size_t n, unsigned char
 void PackBits(unsigned char* bits, size_t first, size_t n, const unsigned char* in);
 // Copies n bits from bit index srcFirst of src to bit index dstFirst of dst.
 void CopyBits(const unsigned char* src, size_t srcFirst, unsigned char* dst, size_t dstFirst, size_t n);
+// Reverses the order of n bits from bit index first, by whole bytes;
+// scratch holds 2 * ((n + 7) / 8) bytes.
+void ReverseBitRow(unsigned char* bits, size_t first, size_t n, unsigned char* scratch);
 // Bit b of byte v moved to bit 7 - b.
 unsigned char ReverseBits(unsigned char v);
 // Quarter turn of a w x h bit plane into a h x w one; both sides must be
 // multiples of 8, so that every row starts on a byte.
 void TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, bool clockwise);
 // Pixel storage of the given size (at least one byte), zeroed when asked;
-// large blocks are asked for in huge pages. Freed with std::free. Null when
-// the memory is not to be had.
+// null when the memory is not to be had. Large blocks come from blocks this
+// process freed before, so repeated work on one image pays no page faults;
+// fresh ones come in huge pages where the system offers them. Storage asked
+// for without zeroing is faulted in at once, over all workers, since its
+// caller writes all of it anyway. Give it back with FreePixels only.
 unsigned char* AllocPixels(size_t bytes, bool zero);
+// Returns storage of AllocPixels (null does nothing); a large block is kept
+// for reuse.
+void FreePixels(unsigned char* data);
+// Hands the kept blocks back to the system.
+void ReleaseKeptPixels();
+// Bytes in kept blocks, and the most they may hold (0: keep none).
+size_t KeptPixelBytes();
+void SetKeptPixelLimit(size_t bytes);
 // memcpy of large blocks split over workers (fresh pages fault in in parallel).
 void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
+// True when all bytes are 0.
+bool IsZero(const unsigned char* data, size_t bytes);
+// memset to zero, split the same way as CopyPixels.
+void ZeroPixels(unsigned char* dst, size_t bytes);
 // Number of worker threads worth using for a job of the given number of pixels.
 int WorkerCount(size_t pixels);
 // Runs body(begin, end) over [0, count) split into contiguous bands, one per

@@ -185,7 +185,13 @@ bool BufferFill::SpanFill(int x, int y)
         return true;
     // 1: fillable, 0: not, 2: filled. Rows are set up when first reached.
     size_t size = (size_t)width * (size_t)height;
-    std::unique_ptr<unsigned char[]> state(new (std::nothrow) unsigned char[size]);
+    // Each row is set up before it is read, so the map may come from a block
+    // an earlier fill left behind: a fill of a large image pays no page faults.
+    struct Give
+    {
+        void operator()(unsigned char* p) const { PixelPlane::FreePixels(p); }
+    };
+    std::unique_ptr<unsigned char, Give> state(PixelPlane::AllocPixels(size, false));
     std::unique_ptr<bool[]> ready(new (std::nothrow) bool[height]());
     std::unique_ptr<unsigned char[]> bits(new (std::nothrow) unsigned char[width]);
     if (!state || !ready || !bits)

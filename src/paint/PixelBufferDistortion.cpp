@@ -107,7 +107,7 @@ bool PlanWarp(GeoCoordinate p, Warp& w)
 
 // For each result position of line v, the source position that lands there
 // last: -1 where none does, length where it lies past the source (value 0).
-void MapLine(const Warp& w, int v, int* map)
+TESSEL_WIDE void MapLine(const Warp& w, int v, int* map)
 {
     std::fill(map, map + w.outLength, -1);
     const double s = w.factor[v], o = w.offset[v];
@@ -146,6 +146,12 @@ template <int Depth> void Write(unsigned char* data, size_t i, unsigned int valu
         data[i >> 3] |= (unsigned char)(1u << (i & 7));
     else
         data[i >> 3] &= (unsigned char)~(1u << (i & 7));
+}
+
+bool IsBlank(const PixelBuffer* mask)
+{
+    return mask->GetDepth() == 1 &&
+           PixelPlane::IsZero(mask->GetData(), ((size_t)mask->GetWidth() * (size_t)mask->GetHeight() + 7) / 8);
 }
 
 // One source plane (the pixels or a mask) and the plane of the result it
@@ -192,15 +198,54 @@ void CopyLines(const Warp& w, const Plane& plane, int first, int count, const in
         }
 }
 
+// Depth 1 to depth 1: each result row, or each row's stretch of the group of
+// columns, is built as packed bits and stored by words. The result was made
+// zeroed, so positions no source reaches may be written as 0.
+void CopyBitLines(const Warp& w, const Plane& plane, int first, int count, const int* maps)
+{
+    const unsigned char* src = plane.source->GetData();
+    unsigned char* dst = plane.target->GetData();
+    const size_t sourceWidth = (size_t)plane.source->GetWidth(), targetWidth = (size_t)plane.target->GetWidth();
+    const size_t out = (size_t)w.outLength;
+    auto bit = [src](size_t i) { return (unsigned)(src[i >> 3] >> (i & 7)) & 1u; };
+    if (w.vertical) {
+        std::vector<unsigned char> packed((out + 7) / 8);
+        for (int j = 0; j < count; ++j) {
+            const size_t row = (size_t)(first + j);
+            const int* map = maps + (size_t)j * out;
+            for (size_t k0 = 0; k0 < out; k0 += 8) {
+                unsigned v = 0;
+                for (size_t k = k0; k < k0 + 8 && k < out; ++k)
+                    if (map[k] >= 0 && map[k] < w.length)
+                        v |= bit(row * sourceWidth + (size_t)map[k]) << (k - k0);
+                packed[k0 / 8] = (unsigned char)v;
+            }
+            PixelPlane::CopyBits(packed.data(), 0, dst, row * targetWidth, out);
+        }
+        return;
+    }
+    for (size_t k = 0; k < out; ++k) {
+        unsigned v = 0;
+        for (int j = 0; j < count; ++j) {
+            const int m = maps[(size_t)j * out + k];
+            if (m >= 0 && m < w.length)
+                v |= bit((size_t)m * sourceWidth + (size_t)(first + j)) << j;
+        }
+        const unsigned char packed[4] = {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16),
+                                         (unsigned char)(v >> 24)};
+        PixelPlane::CopyBits(packed, 0, dst, k * targetWidth + (size_t)first, (size_t)count);
+    }
+}
+
 void CopyLines(const Warp& w, const Plane& plane, int first, int count, const int* maps)
 {
     const int from = plane.source->GetDepth(), to = plane.target->GetDepth();
-    if (from == 32 && to == 32)
+    if (from == 1 && to == 1)
+        CopyBitLines(w, plane, first, count, maps);
+    else if (from == 32 && to == 32)
         CopyLines<32, 32>(w, plane, first, count, maps);
     else if (from == 8 && to == 8)
         CopyLines<8, 8>(w, plane, first, count, maps);
-    else if (from == 1 && to == 1)
-        CopyLines<1, 1>(w, plane, first, count, maps);
     else if (from == 32 && to == 1)
         CopyLines<32, 1>(w, plane, first, count, maps);
     else if (from == 8 && to == 1)
@@ -263,7 +308,10 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
     for (int k = 0; k < 3; ++k) {
         // A mask is always its owner's size; one that is not is left out
         // rather than read beyond its end.
-        if (sourceMasks[k] && targetMasks[k] && sourceMasks[k]->GetData() && sourceMasks[k]->HasEqualSize(image)) {
+        // The result's masks are made zeroed, so an empty mask (as every
+        // loaded image has) needs no walk.
+        if (sourceMasks[k] && targetMasks[k] && sourceMasks[k]->GetData() && sourceMasks[k]->HasEqualSize(image) &&
+            !IsBlank(sourceMasks[k])) {
             planes.push_back({sourceMasks[k], targetMasks[k]});
             bitPlanes = true;
         }

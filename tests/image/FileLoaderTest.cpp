@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <fcntl.h>
@@ -259,6 +260,69 @@ TEST_F(FileLoaderTest, PngCarriesTheSelectionOnlyWhenThereIsOne)
                 EXPECT_EQ(MakePixel(p[0], p[1], p[2]), Fixture::PhotoPixel(x, y));
                 int alpha = c.type == 2 || (c.pixel && x == 3 && y == 2) ? 255 : 0;
                 EXPECT_EQ(p[3], alpha) << n << " at " << x << "," << y;
+            }
+    }
+}
+
+// Large images are compressed in blocks of rows on several workers; the file
+// must still hold one valid stream (checked chunk by chunk and inflated here
+// with its checksum) and decode to the image's pixels.
+TEST_F(FileLoaderTest, PngOfManyRowsIsOneValidStream)
+{
+    const struct { int w, h, depth; bool selection, flat; } cases[] = {
+        {257, 300, 32, false, false}, {131, 390, 32, true, true}, {50, 129, 8, false, false},
+        {33, 140, 1, false, true},    {1, 1, 32, false, false},   {400, 256, 32, true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Image image(new PixelBuffer(c.w, c.h, c.depth, true, false, false));
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++) {
+                Pixel p = Fixture::PhotoPixel(x, y);
+                image->SetRaw(x, y, c.flat ? ((x / 20 + y / 30) % 3 == 0 ? 0xFFFFFFu : 0x204080u) : p);
+                if (c.selection)
+                    image->GetSelectionMask()->SetRaw(x, y, (x + 2 * y) % 7 != 0);
+            }
+        QString path = Path(QString("rows%1.png").arg(n++));
+        ASSERT_EQ(m_Loader.SaveFile(path, image.get()), 0);
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        ASSERT_TRUE(bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)));
+        QByteArray stream, last;
+        for (int at = 8; at + 12 <= bytes.size();) {
+            auto word = [&](int i) {
+                return (uLong)(unsigned char)bytes[i] << 24 | (uLong)(unsigned char)bytes[i + 1] << 16 |
+                       (uLong)(unsigned char)bytes[i + 2] << 8 | (uLong)(unsigned char)bytes[i + 3];
+            };
+            int length = (int)word(at);
+            ASSERT_LE(at + 12 + length, bytes.size()) << c.w << "x" << c.h;
+            const Bytef* typeAndData = (const Bytef*)bytes.constData() + at + 4;
+            EXPECT_EQ(crc32(0, typeAndData, (uInt)(4 + length)), word(at + 8 + length)) << c.w << "x" << c.h;
+            last = bytes.mid(at + 4, 4);
+            if (last == "IDAT")
+                stream += bytes.mid(at + 8, length);
+            at += 12 + length;
+        }
+        EXPECT_EQ(last, QByteArray("IEND")) << c.w << "x" << c.h;
+        int channels = c.selection ? 4 : 3;
+        std::vector<unsigned char> rows((size_t)c.h * (1 + c.w * channels) + 1);
+        uLongf size = (uLongf)rows.size();
+        ASSERT_EQ(uncompress(rows.data(), &size, (const Bytef*)stream.constData(), (uLong)stream.size()), Z_OK)
+            << c.w << "x" << c.h;
+        EXPECT_EQ(size, rows.size() - 1) << c.w << "x" << c.h;
+
+        int dw, dh;
+        std::vector<unsigned char> rgba;
+        ASSERT_TRUE(Fixture::DecodePng(path, dw, dh, rgba));
+        ASSERT_EQ(dw * 1000 + dh, c.w * 1000 + c.h);
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++) {
+                const unsigned char* p = &rgba[((size_t)y * c.w + x) * 4];
+                ASSERT_EQ(MakePixel(p[0], p[1], p[2]), image->Get(x, y) & 0xFFFFFF) << x << "," << y;
+                int alpha = !c.selection || image->GetSelectionMask()->Get(x, y) ? 255 : 0;
+                ASSERT_EQ(p[3], alpha) << x << "," << y;
             }
     }
 }

@@ -45,7 +45,9 @@ struct Shape
 };
 const Shape g_Shapes[] = {{1, 1}, {7, 3}, {13, 5}, {64, 3}, {9, 17}, {65, 67}, {16, 24}, {8, 8}};
 const int g_MaskSets[] = {Oracle::NoMasks, Oracle::Selection | Oracle::Safety | Oracle::Used32,
-                          Oracle::Selection | Oracle::Used1};
+                          Oracle::Selection | Oracle::Used1,
+                          Oracle::Selection | Oracle::Safety | Oracle::Used1 | Oracle::Blank,
+                          Oracle::Selection | Oracle::Used32 | Oracle::Blank};
 
 // Runs check(buffer, label) on random buffers of every depth, shape and mask set.
 template <typename Check> void ForRandomBuffers(Check check)
@@ -188,7 +190,9 @@ TEST(PixelBufferTransforms, ScalingWalksTheErrorTerm)
     ForRandomBuffers([&](PixelBuffer* b, const std::string& label) {
         Buffer before(new PixelBuffer(b));
         for (auto s : sizes) {
-            for (auto size : {s, decltype(s){b->GetWidth(), s.h}, decltype(s){s.w, b->GetHeight()}}) {
+            // Unchanged width, unchanged height, and shrinking by whole steps (evenly spaced columns).
+            for (auto size : {s, decltype(s){b->GetWidth(), s.h}, decltype(s){s.w, b->GetHeight()},
+                              decltype(s){b->GetWidth() / 2, s.h}, decltype(s){b->GetWidth() / 3, b->GetHeight() / 2}}) {
                 Buffer expected(Oracle::Scaled(b, size.w, size.h));
                 Buffer actual(b->Scale(size.w, size.h));
                 ASSERT_TRUE(actual);
@@ -456,16 +460,18 @@ TEST(PixelBufferTransforms, IconsFitTheBox)
 // Large enough for the work to be split over threads; bands must meet exactly.
 TEST(PixelBufferTransforms, SplitWorkGivesTheSameResult)
 {
-    for (int depth : {1, 32}) {
+    for (int depth : {1, 8, 32}) {
         Buffer b(Oracle::RandomBuffer(701, 403, depth, Oracle::Selection | Oracle::Safety | Oracle::Used1, 20));
         b->SetSelectionMaskActive(true);
         Buffer rotated(b->Rotate(0.3)), rotatedOracle(Oracle::Rotated(b.get(), 0.3));
         EXPECT_EQ(Oracle::Difference(rotatedOracle.get(), rotated.get()), "") << depth;
         Buffer scaled(b->Scale(1402, 201)), scaledOracle(Oracle::Scaled(b.get(), 1402, 201));
         EXPECT_EQ(Oracle::Difference(scaledOracle.get(), scaled.get()), "") << depth;
-        Buffer turned(new PixelBuffer(b.get())), turnedOracle(Oracle::QuarterTurned(b.get(), 270));
-        turned->Rotate(270);
-        EXPECT_EQ(Oracle::Difference(turnedOracle.get(), turned.get()), "") << depth;
+        for (int angle : {270, 180}) {
+            Buffer turned(new PixelBuffer(b.get())), turnedOracle(Oracle::QuarterTurned(b.get(), angle));
+            turned->Rotate(angle);
+            EXPECT_EQ(Oracle::Difference(turnedOracle.get(), turned.get()), "") << depth << " " << angle;
+        }
         Buffer mirrored(new PixelBuffer(b.get())), mirroredOracle(Oracle::Mirrored(b.get(), true));
         mirrored->MirrorX();
         EXPECT_EQ(Oracle::Difference(mirroredOracle.get(), mirrored.get()), "") << depth;
@@ -476,6 +482,34 @@ TEST(PixelBufferTransforms, SplitWorkGivesTheSameResult)
         converted->ConvertColors(table, table, table);
         Oracle::ConvertColors(convertedOracle.get(), table, table, table);
         EXPECT_EQ(Oracle::Difference(convertedOracle.get(), converted.get()), "") << depth;
+    }
+}
+
+// An empty mask is carried over without a walk, so a mask that is empty but
+// for one pixel, wherever that pixel lies, must still move with its image.
+TEST(PixelBufferTransforms, AMaskOfOnePixelIsNotTakenForEmpty)
+{
+    const int w = 701, h = 403; // neither the rows nor the mask bytes come out even
+    const int spots[][2] = {{0, 0}, {w - 1, h - 1}, {w - 2, h - 1}, {350, 200}, {w - 1, 0}};
+    for (auto spot : spots) {
+        Buffer b(Oracle::RandomBuffer(w, h, 32, Oracle::Selection | Oracle::Safety | Oracle::Used1 | Oracle::Blank, 21));
+        b->GetSafetyMask()->SetRaw(spot[0], spot[1], 1);
+        std::string label = std::to_string(spot[0]) + "," + std::to_string(spot[1]);
+        Buffer scaled(b->Scale(350, 402)), scaledOracle(Oracle::Scaled(b.get(), 350, 402));
+        EXPECT_EQ(Oracle::Difference(scaledOracle.get(), scaled.get()), "") << label;
+        Buffer rotated(b->Rotate(0.3)), rotatedOracle(Oracle::Rotated(b.get(), 0.3));
+        EXPECT_EQ(Oracle::Difference(rotatedOracle.get(), rotated.get()), "") << label;
+        Buffer extended(b->GetExtendedBuffer(3, 0, 1, 2, 7)),
+            extendedOracle(Oracle::Extended(b.get(), 3, 0, 1, 2, 7, true));
+        EXPECT_EQ(Oracle::Difference(extendedOracle.get(), extended.get()), "") << label;
+        for (int angle : {90, 180}) {
+            Buffer turned(new PixelBuffer(b.get())), turnedOracle(Oracle::QuarterTurned(b.get(), angle));
+            turned->Rotate(angle);
+            EXPECT_EQ(Oracle::Difference(turnedOracle.get(), turned.get()), "") << label << " " << angle;
+        }
+        Buffer mirrored(new PixelBuffer(b.get())), mirroredOracle(Oracle::Mirrored(b.get(), false));
+        mirrored->MirrorY();
+        EXPECT_EQ(Oracle::Difference(mirroredOracle.get(), mirrored.get()), "") << label;
     }
 }
 

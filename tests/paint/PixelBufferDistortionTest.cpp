@@ -381,13 +381,14 @@ TEST(PixelBufferDistortionTest, MatchesDirectBuild)
         int depth = depths[round % 3];
         int W = 1 + (int)(rng() % 37), H = 1 + (int)(rng() % 29);
         bool masks = round % 2;
+        bool blank = masks && round % 8 == 3; // masks present but empty, as a loaded image has them
         Buffer image(new PixelBuffer(W, H, depth, masks, masks, masks));
         if (masks && round % 4 == 1)
             image->CreateUsedPixelMask(32, true);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 image->SetRaw(x, y, (unsigned)rng());
-                if (masks) {
+                if (masks && !blank) {
                     image->GetSelectionMask()->SetRaw(x, y, rng() & 1);
                     image->GetSafetyMask()->SetRaw(x, y, rng() & 1);
                     image->GetUsedPixelMask()->SetRaw(x, y, rng() % 3 ? 0u : (unsigned)rng());

@@ -54,8 +54,9 @@ PixelBuffer* Oracle::RandomBuffer(int width, int height, int depth, int masks, u
     Fill(b, rng);
     for (PixelBuffer* m : {b->GetSelectionMask(), b->GetSafetyMask(), b->GetUsedPixelMask()})
         if (m) {
-            Fill(m, rng);
-            if (m->GetUsedPixelMask())
+            if (!Has(masks, Blank) || m->GetDepth() != 1)
+                Fill(m, rng);
+            if (m->GetUsedPixelMask() && !Has(masks, Blank))
                 Fill(m->GetUsedPixelMask(), rng);
         }
     return b;

@@ -10,9 +10,10 @@
 
 namespace Oracle
 {
-enum Masks { NoMasks = 0, Selection = 1, Safety = 2, Used1 = 4, Used32 = 8 };
+enum Masks { NoMasks = 0, Selection = 1, Safety = 2, Used1 = 4, Used32 = 8, Blank = 16 };
 
-// A buffer of random pixels with the given random masks; all flags off.
+// A buffer of random pixels with the given random masks (with Blank: their
+// depth-1 layers all 0, as a loaded image has them); all flags off.
 PixelBuffer* RandomBuffer(int width, int height, int depth, int masks, unsigned seed);
 // Empty string when both buffers hold the same pixels, masks (recursively) and flags.
 std::string Difference(const PixelBuffer* expected, const PixelBuffer* actual);

@@ -1,0 +1,146 @@
+// Whole-image transforms of a loaded 4000 x 3000 photo (three empty masks,
+// flags off, as every image reader makes it), each beside OpenCV's
+// nearest-neighbour counterpart, which bench/transform_peers.py times in the
+// same run on the same pixels. Counters: "best_ms", our best iteration;
+// "opencv_ms" and "opencv_1t_ms", OpenCV's best with all threads and with
+// one; "ratio", best against best with all threads.
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "FileLoader.h"
+#include "GeoLine.h"
+#include "PixelBuffer.h"
+#include "PixelBufferDistortion.h"
+
+namespace {
+
+const int Width = 4000, Height = 3000;
+const double Angle = 0.3;
+// Lines meeting far above the image: the top edge widens by about a third.
+const GeoLine KeystoneA(1000, 2999, 2000, -8000), KeystoneB(3000, 2999, 2000, -8000);
+
+// Smooth gradients with fine texture, like a photograph.
+PixelBuffer* LoadedPhoto()
+{
+    static PixelBuffer* image = [] {
+        PixelBuffer* p = FileLoader::CreateImage(Width, Height);
+        for (int y = 0; y < Height; y++) {
+            Pixel* row = reinterpret_cast<Pixel*>(p->GetPixelAddress(0, y));
+            for (int x = 0; x < Width; x++) {
+                unsigned noise = (unsigned)(x * 7919 + y * 104729) * 2654435761u;
+                row[x] = MakePixel((x * 255 / (Width - 1) + (int)(noise >> 29)) & 0xFF,
+                                   (y * 255 / (Height - 1) + (int)((noise >> 20) & 7)) & 0xFF,
+                                   (((x / 7 + y / 5) & 0xFF) + (int)((noise >> 12) & 7)) & 0xFF);
+            }
+        }
+        return p;
+    }();
+    return image;
+}
+
+struct PeerTime
+{
+    double all = 0, one = 0;
+};
+
+// OpenCV's times, measured once on first use.
+const std::map<std::string, PeerTime>& Peers()
+{
+    static std::map<std::string, PeerTime> times = [] {
+        std::map<std::string, PeerTime> t;
+        PixelBuffer* image = LoadedPhoto();
+        std::unique_ptr<PixelBuffer> rotated(image->Rotate(Angle));
+        PixelBufferDistortion distortion;
+        std::unique_ptr<PixelBuffer> keystone(distortion.AdjustLinesToVertical(image, KeystoneA, KeystoneB));
+        QTemporaryDir dir;
+        QString pixels = dir.filePath("pixels.bgra");
+        FILE* f = std::fopen(pixels.toLocal8Bit().constData(), "wb");
+        if (!f || !rotated || !keystone)
+            return t;
+        std::fwrite(image->GetPixelAddress(0, 0), 4, (size_t)Width * Height, f);
+        std::fclose(f);
+        QProcess peer;
+        peer.start("/usr/bin/python3",
+                   {QString(TESSEL_BENCH_DIR) + "/transform_peers.py", pixels, QString::number(Width),
+                    QString::number(Height), QString::number(rotated->GetWidth()),
+                    QString::number(rotated->GetHeight()), QString::number(keystone->GetWidth()),
+                    QString::number(keystone->GetHeight())});
+        peer.waitForFinished(-1);
+        for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
+            QList<QByteArray> f = line.split(' ');
+            if (f.size() == 3)
+                t[f[0].toStdString()] = {f[1].toDouble(), f[2].toDouble()};
+        }
+        if (t.empty())
+            std::fprintf(stderr, "transform_peers.py gave no times: %s\n", peer.readAllStandardError().constData());
+        return t;
+    }();
+    return times;
+}
+
+template <typename Work> void Compare(benchmark::State& state, const char* peer, Work work)
+{
+    const auto& peers = Peers();
+    work(); // the first run may find no kept storage yet
+    double best = 1e9;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    auto it = peers.find(peer);
+    if (it == peers.end()) {
+        state.SkipWithError("no OpenCV time (python3-opencv missing?)");
+        return;
+    }
+    state.counters["opencv_ms"] = it->second.all * 1000;
+    state.counters["opencv_1t_ms"] = it->second.one * 1000;
+    state.counters["best_ms"] = best * 1000;
+    state.counters["ratio"] = best / it->second.all;
+}
+
+void BM_Scale50(benchmark::State& state)
+{
+    Compare(state, "scale50", [] { delete LoadedPhoto()->Scale(Width / 2, Height / 2); });
+}
+
+void BM_MirrorX(benchmark::State& state)
+{
+    Compare(state, "mirror_x", [] { LoadedPhoto()->MirrorX(); });
+}
+
+void BM_MirrorY(benchmark::State& state)
+{
+    Compare(state, "mirror_y", [] { LoadedPhoto()->MirrorY(); });
+}
+
+void BM_RotateByAngle(benchmark::State& state)
+{
+    Compare(state, "rotate", [] { delete LoadedPhoto()->Rotate(Angle); });
+}
+
+void BM_Keystone(benchmark::State& state)
+{
+    PixelBufferDistortion distortion;
+    Compare(state, "keystone",
+            [&] { delete distortion.AdjustLinesToVertical(LoadedPhoto(), KeystoneA, KeystoneB); });
+}
+
+} // namespace
+
+BENCHMARK(BM_Scale50)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MirrorX)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MirrorY)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateByAngle)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystone)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,26 @@
+#!/usr/bin/python3
+"""OpenCV's default PNG save of the pixels ImageFileBench saves.
+
+Called by ImageFileBench itself, so that both run in one benchmark run:
+  png_opencv.py PIXELS WIDTH HEIGHT OUT.png RUNS
+PIXELS holds R, G, B bytes per pixel. Prints the best time in seconds and
+the size of the file written.
+"""
+import os
+import sys
+import time
+
+import cv2
+import numpy as np
+
+path, w, h, out, runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], int(sys.argv[5])
+bgr = np.ascontiguousarray(np.fromfile(path, dtype=np.uint8).reshape(h, w, 3)[:, :, ::-1])
+best = None
+for _ in range(runs):
+    if os.path.exists(out):
+        os.remove(out)
+    start = time.perf_counter()
+    cv2.imwrite(out, bgr)
+    t = time.perf_counter() - start
+    best = t if best is None else min(best, t)
+print(best, os.path.getsize(out))

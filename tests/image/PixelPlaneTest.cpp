@@ -1,0 +1,174 @@
+// The storage of large pixel blocks, kept for reuse, and the bit-row moves
+// against a bit-by-bit reading of the same rule.
+#include "PixelPlane.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "PixelBuffer.h"
+
+namespace {
+
+const size_t MiB = 1u << 20;
+
+bool Bit(const unsigned char* bits, size_t i)
+{
+    return (bits[i >> 3] >> (i & 7)) & 1;
+}
+
+// The kept blocks of one test, and a limit set back afterwards.
+class PixelPlaneStorage : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PixelPlane::SetKeptPixelLimit(256 * MiB);
+        PixelPlane::ReleaseKeptPixels();
+    }
+    void TearDown() override
+    {
+        PixelPlane::ReleaseKeptPixels();
+        PixelPlane::SetKeptPixelLimit(256 * MiB);
+    }
+};
+
+} // namespace
+
+TEST_F(PixelPlaneStorage, AFreedBlockIsHandedOutAgainCleared)
+{
+    unsigned char* first = PixelPlane::AllocPixels(3 * MiB + 5, false);
+    ASSERT_TRUE(first);
+    std::memset(first, 0xA5, 3 * MiB + 5);
+    PixelPlane::FreePixels(first);
+    EXPECT_GE(PixelPlane::KeptPixelBytes(), 3 * MiB + 5);
+
+    unsigned char* again = PixelPlane::AllocPixels(3 * MiB, true);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(PixelPlane::KeptPixelBytes(), 0u);
+    EXPECT_TRUE(PixelPlane::IsZero(again, 3 * MiB)) << "a reused block asked for cleared must be cleared";
+    PixelPlane::FreePixels(again);
+
+    // A fresh block reads as zero without being written.
+    PixelPlane::ReleaseKeptPixels();
+    unsigned char* fresh = PixelPlane::AllocPixels(5 * MiB, true);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(PixelPlane::IsZero(fresh, 5 * MiB));
+    PixelPlane::FreePixels(fresh);
+}
+
+TEST_F(PixelPlaneStorage, OnlyABlockOfAboutTheSizeIsReused)
+{
+    unsigned char* big = PixelPlane::AllocPixels(16 * MiB, false);
+    PixelPlane::FreePixels(big);
+    // A quarter of the block would be wasted memory held for nothing.
+    unsigned char* small = PixelPlane::AllocPixels(4 * MiB, false);
+    EXPECT_NE(small, big);
+    EXPECT_GE(PixelPlane::KeptPixelBytes(), 16 * MiB);
+    unsigned char* near = PixelPlane::AllocPixels(15 * MiB, false);
+    EXPECT_EQ(near, big);
+    PixelPlane::FreePixels(small);
+    PixelPlane::FreePixels(near);
+
+    // Small blocks come from the ordinary heap and go back to it.
+    unsigned char* tiny = PixelPlane::AllocPixels(1000, true);
+    ASSERT_TRUE(tiny);
+    EXPECT_TRUE(PixelPlane::IsZero(tiny, 1000));
+    PixelPlane::FreePixels(tiny);
+    PixelPlane::FreePixels(nullptr);
+}
+
+TEST_F(PixelPlaneStorage, TheLimitBoundsWhatIsKept)
+{
+    unsigned char* a = PixelPlane::AllocPixels(6 * MiB, false);
+    unsigned char* b = PixelPlane::AllocPixels(6 * MiB, false);
+    PixelPlane::SetKeptPixelLimit(8 * MiB);
+    PixelPlane::FreePixels(a);
+    PixelPlane::FreePixels(b); // the older block gives way
+    EXPECT_LE(PixelPlane::KeptPixelBytes(), 8 * MiB);
+    EXPECT_EQ(PixelPlane::AllocPixels(6 * MiB, false), b);
+    PixelPlane::FreePixels(b);
+    PixelPlane::SetKeptPixelLimit(0);
+    EXPECT_EQ(PixelPlane::KeptPixelBytes(), 0u);
+}
+
+// The undo copy of an empty mask takes a block another mask filled: it must
+// still come out empty, and a full mask must come out full.
+TEST_F(PixelPlaneStorage, CopiesOfMasksInReusedBlocksAreExact)
+{
+    const int w = 4099, h = 2051; // a mask of just over a megabyte, rows not whole bytes
+    std::unique_ptr<PixelBuffer> empty(new PixelBuffer(w, h, 1, false, false, false));
+    std::unique_ptr<PixelBuffer> filled(new PixelBuffer(w, h, 1, false, false, false));
+    filled->Clean(1);
+    unsigned char* dirty = filled->GetData();
+    filled.reset();
+    std::unique_ptr<PixelBuffer> copy(new PixelBuffer(empty.get()));
+    EXPECT_EQ(copy->GetData(), dirty);
+    EXPECT_TRUE(copy->CompareBuffer(empty.get(), true));
+    EXPECT_TRUE(copy->GetUsedRegion(1).IsEmpty());
+
+    empty->SetRaw(w - 1, h - 1, 1);
+    std::unique_ptr<PixelBuffer> one(new PixelBuffer(empty.get()));
+    EXPECT_EQ(one->Get(w - 1, h - 1), 1u);
+    EXPECT_TRUE(one->CompareBuffer(empty.get(), true));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Keeping blocks must not hide a use after free from the address checker.
+TEST_F(PixelPlaneStorage, AKeptBlockCannotBeTouched)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            unsigned char* p = PixelPlane::AllocPixels(2 * MiB, false);
+            PixelPlane::FreePixels(p);
+            ((volatile unsigned char*)p)[100] = 1;
+        },
+        "use-after-poison");
+}
+#endif
+
+TEST(PixelPlaneBits, CopiesMatchABitByBitCopy)
+{
+    std::mt19937 rng(3);
+    std::vector<unsigned char> src(64), dst(64);
+    for (size_t n = 0; n <= 200; n += n < 80 ? 1 : 17)
+        for (size_t from = 0; from < 16; ++from)
+            for (size_t to : {(size_t)0, (size_t)3, (size_t)8, (size_t)13}) {
+                for (auto& b : src)
+                    b = (unsigned char)rng();
+                for (auto& b : dst)
+                    b = (unsigned char)rng();
+                std::vector<unsigned char> expected = dst;
+                for (size_t i = 0; i < n; ++i) {
+                    unsigned char m = (unsigned char)(1u << ((to + i) & 7));
+                    unsigned char& e = expected[(to + i) >> 3];
+                    e = Bit(src.data(), from + i) ? (e | m) : (e & ~m);
+                }
+                PixelPlane::CopyBits(src.data(), from, dst.data(), to, n);
+                ASSERT_EQ(dst, expected) << n << " bits from " << from << " to " << to;
+            }
+}
+
+TEST(PixelPlaneBits, RowsReverseInPlace)
+{
+    std::mt19937 rng(4);
+    for (size_t n = 1; n <= 150; ++n)
+        for (size_t first : {(size_t)0, (size_t)1, (size_t)7, (size_t)9}) {
+            std::vector<unsigned char> bits(32), scratch(2 * ((n + 7) / 8));
+            for (auto& b : bits)
+                b = (unsigned char)rng();
+            std::vector<unsigned char> expected = bits;
+            for (size_t i = 0; i < n; ++i) {
+                size_t k = first + i;
+                unsigned char m = (unsigned char)(1u << (k & 7));
+                expected[k >> 3] = Bit(bits.data(), first + n - 1 - i) ? (expected[k >> 3] | m)
+                                                                       : (expected[k >> 3] & ~m);
+            }
+            PixelPlane::ReverseBitRow(bits.data(), first, n, scratch.data());
+            ASSERT_EQ(bits, expected) << n << " bits from " << first;
+        }
+}
