@@ -2,7 +2,6 @@
 #define TESSEL_QUILENGINE2D_H
 
 #include <cstddef>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -33,9 +32,11 @@ public:
     // is stored as the channel trunc(v x 255.0) held to 0..255 (0 for not a number).
     bool run(const unsigned char* source, unsigned char* result, long long width, long long height,
         unsigned int threads = 0) const;
-    // Several channels of one size at once, for example red, green and blue.
+    // Several channels of one size at once, for example red, green and blue; the
+    // samples of a source row lie sourceStep bytes apart (4 to read one channel
+    // of 32-bit pixels in place).
     bool run(const unsigned char* const source[], unsigned char* const result[], int channels, long long width,
-        long long height, unsigned int threads = 0) const;
+        long long height, int sourceStep = 1, unsigned int threads = 0) const;
     static unsigned char channelOf(double v)
     {
         double s = v * 255.0;
@@ -43,9 +44,6 @@ public:
         s = s < 255.0 ? s : 255.0;
         return (unsigned char)(int)s;
     }
-
-    // Runs body over [0, count) in chunks on every core; the chunks are disjoint.
-    static void parallel(long long count, const std::function<void(long long begin, long long end)>& body);
 
     static constexpr size_t ScratchBudget = 48u << 20; // bytes per worker thread
     // A kernel that needs more samples per pixel, its references included, would
@@ -73,6 +71,7 @@ private:
         // How far the node's plane reaches beyond the tile on each side (may be negative).
         long long left = 0, top = 0, right = 0, bottom = 0;
         bool used = false;
+        std::vector<int> sources; // read by the node's terms: -1 the input, else node indices
         // An order statistic whose every term is one sample of one source with
         // weight 1.0 picks one of those samples. Over 8-bit channel values it is
         // found with a sliding histogram: the sample offsets, and the changes of
@@ -99,6 +98,7 @@ private:
     {
         const double* in = nullptr;
         const unsigned char* inBytes = nullptr;
+        long long inStep = 1; // bytes from one sample of inBytes to the next
         double* out = nullptr;
         unsigned char* outBytes = nullptr;
         long long width = 0, height = 0;

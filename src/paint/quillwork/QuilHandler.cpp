@@ -2,6 +2,7 @@
 
 #include "ApplicationStorage.h"
 #include "PixelBuffer.h"
+#include "PixelPlane.h"
 #include "QuilENGINE2D.h"
 #include "QuilKERNEL2D.h"
 #include "QuilKernelMemoryData.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -175,46 +177,59 @@ void QuilHandler::ProcessImage(PixelBuffer* image, const QString& name)
     const QString path = m_qs_KernelDirectory + name;
     try {
         ConvertToDsp(image);
-        if (StartFilter(path))
+        if (StartFilter(path, image))
             ConvertFromDsp(image);
     } catch (const std::bad_alloc&) {
         fprintf(stderr, "Kernel filters: not enough memory, the image is unchanged\n");
     }
-    DeleteArrays();
     clearCaches();
 }
+
+namespace {
+
+// A working plane of the given size, kept from run to run; one much larger than
+// needed (left by a larger image) is given back first.
+void fitPlane(std::vector<unsigned char>& plane, size_t count)
+{
+    if (plane.capacity() > 4 * count + (1u << 20))
+        std::vector<unsigned char>().swap(plane);
+    plane.resize(count);
+}
+
+// Byte k of a 32-bit pixel in memory holds bits 8 k to 8 k + 7 on this machine.
+int byteOfShift(int shift)
+{
+    return std::endian::native == std::endian::little ? shift / 8 : 3 - shift / 8;
+}
+
+} // namespace
 
 void QuilHandler::ConvertToDsp(PixelBuffer* image)
 {
     image->GetWidthHeight(m_i_Width, m_i_Height);
     const size_t count = (size_t)std::max(m_i_Width, 0) * (size_t)std::max(m_i_Height, 0);
-    for (int c = 0; c < 3; ++c) {
-        // Left uninitialised: every value is written before it is read, by the worker threads.
-        m_p_Source[c] = std::make_unique_for_overwrite<unsigned char[]>(count);
-        m_p_Result[c] = std::make_unique_for_overwrite<unsigned char[]>(count);
-    }
-    unsigned char* r = m_p_Source[0].get();
-    unsigned char* g = m_p_Source[1].get();
-    unsigned char* b = m_p_Source[2].get();
-    const int width = m_i_Width;
     const bool words = image->GetDepth() == 32;
-    auto rows = [&](long long y0, long long y1) {
-        for (int y = (int)y0; y < (int)y1; ++y) {
-            const unsigned int* row = words ? (const unsigned int*)image->GetPixelAddress(0, y) : nullptr;
-            for (int x = 0; x < width; ++x) {
-                const size_t i = (size_t)y * width + x;
-                const unsigned int p = row ? row[x] : image->Get(x, y);
-                r[i] = (unsigned char)((p >> 16) & 255);
-                g[i] = (unsigned char)((p >> 8) & 255);
-                b[i] = (unsigned char)(p & 255);
-            }
+    for (int c = 0; c < 3; ++c) {
+        fitPlane(m_p_Result[c], count);
+        fitPlane(m_p_Source[c], words ? 0 : count);
+    }
+    if (words)
+        return; // read in place by the evaluator
+    unsigned char* r = m_p_Source[0].data();
+    unsigned char* g = m_p_Source[1].data();
+    unsigned char* b = m_p_Source[2].data();
+    const int width = m_i_Width;
+    for (int y = 0; y < m_i_Height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = (size_t)y * width + x;
+            const unsigned int p = image->Get(x, y);
+            r[i] = (unsigned char)((p >> 16) & 255);
+            g[i] = (unsigned char)((p >> 8) & 255);
+            b[i] = (unsigned char)(p & 255);
         }
-    };
-    // Reading pixels has no side effects, so rows may be converted side by side.
-    QuilENGINE2D::parallel(m_i_Height, rows);
 }
 
-bool QuilHandler::StartFilter(const QString& path)
+bool QuilHandler::StartFilter(const QString& path, PixelBuffer* image)
 {
     m_p_KernelRed = resolve(path);
     m_p_KernelGreen = resolve(path);
@@ -229,22 +244,28 @@ bool QuilHandler::StartFilter(const QString& path)
             encoded(path).constData());
         return false;
     }
-    const unsigned char* sources[3] = {m_p_Source[0].get(), m_p_Source[1].get(), m_p_Source[2].get()};
-    unsigned char* results[3] = {m_p_Result[0].get(), m_p_Result[1].get(), m_p_Result[2].get()};
+    unsigned char* results[3] = {m_p_Result[0].data(), m_p_Result[1].data(), m_p_Result[2].data()};
+    if (image->GetDepth() == 32) {
+        const unsigned char* pixels = image->GetPixelAddress(0, 0);
+        const unsigned char* sources[3] = {
+            pixels + byteOfShift(16), pixels + byteOfShift(8), pixels + byteOfShift(0)};
+        return engine.run(sources, results, 3, m_i_Width, m_i_Height, 4);
+    }
+    const unsigned char* sources[3] = {m_p_Source[0].data(), m_p_Source[1].data(), m_p_Source[2].data()};
     return engine.run(sources, results, 3, m_i_Width, m_i_Height);
 }
 
 void QuilHandler::ConvertFromDsp(PixelBuffer* image)
 {
-    const unsigned char* r = m_p_Result[0].get();
-    const unsigned char* g = m_p_Result[1].get();
-    const unsigned char* b = m_p_Result[2].get();
+    const unsigned char* r = m_p_Result[0].data();
+    const unsigned char* g = m_p_Result[1].data();
+    const unsigned char* b = m_p_Result[2].data();
     const int width = m_i_Width;
     // Without an active safety mask every pixel is written, straight into the row.
     const bool words = image->GetDepth() == 32
         && !(image->GetSafetyMaskActive() && image->GetSafetyMask());
-    auto rows = [&](long long y0, long long y1) {
-        for (int y = (int)y0; y < (int)y1; ++y) {
+    auto rows = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
             unsigned int* row = words ? (unsigned int*)image->GetPixelAddress(0, y) : nullptr;
             for (int x = 0; x < width; ++x) {
                 const size_t i = (size_t)y * width + x;
@@ -258,16 +279,15 @@ void QuilHandler::ConvertFromDsp(PixelBuffer* image)
     };
     // Rows of 32-bit pixels are separate words; narrower depths pack pixels that rows may share.
     if (image->GetDepth() == 32)
-        QuilENGINE2D::parallel(m_i_Height, rows);
+        PixelPlane::ForBands(m_i_Height, PixelPlane::WorkerCount((size_t)width * m_i_Height), 1, rows);
     else
         rows(0, m_i_Height);
-    DeleteArrays();
 }
 
 void QuilHandler::DeleteArrays()
 {
     for (int c = 0; c < 3; ++c) {
-        m_p_Source[c].reset();
-        m_p_Result[c].reset();
+        std::vector<unsigned char>().swap(m_p_Source[c]);
+        std::vector<unsigned char>().swap(m_p_Result[c]);
     }
 }
