@@ -85,7 +85,8 @@ bool WorkerPool::Run(long long tasks, int workers, const Task& body)
 {
     if (tasks <= 0)
         return true;
-    workers = (int)std::min<long long>({(long long)workers, tasks, (long long)m_i_Size});
+    const int cap = m_i_MaxWorkers;
+    workers = (int)std::min<long long>({(long long)workers, tasks, (long long)m_i_Size, cap > 0 ? cap : 1LL << 30});
     if (workers <= 1 || t_InTask)
         return RunHere(tasks, body);
     std::unique_lock<std::mutex> run(m_Run, std::try_to_lock);

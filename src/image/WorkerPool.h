@@ -1,6 +1,7 @@
 #ifndef TESSEL_WORKERPOOL_H
 #define TESSEL_WORKERPOOL_H
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -32,6 +33,9 @@ public:
 
     // Threads available to one run, the calling thread included.
     int Size() const { return m_i_Size; }
+    // Caps the threads of every later run (at least 1; 0 lifts the cap), for
+    // example to time an operation on one core.
+    void SetMaxWorkers(int workers) { m_i_MaxWorkers = workers; }
 
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -46,6 +50,7 @@ private:
     static bool Work(Job& job, int slot);
 
     int m_i_Size = 1;
+    std::atomic<int> m_i_MaxWorkers{0};
     std::vector<std::thread> m_Threads;
     std::mutex m_Run;  // held by the run that uses the threads
     std::mutex m_Lock; // guards the fields below

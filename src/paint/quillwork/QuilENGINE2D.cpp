@@ -292,10 +292,13 @@ const ChannelValues channelValue;
 struct ChannelsBack
 {
     unsigned char c[256];
+    bool same = true; // every channel comes back as itself
     ChannelsBack()
     {
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < 256; ++i) {
             c[i] = QuilENGINE2D::channelOf(channelValue[(unsigned char)i]);
+            same = same && c[i] == i;
+        }
     }
 };
 const ChannelsBack channelBack;
@@ -377,6 +380,27 @@ void keepBytes(unsigned char* __restrict out, const unsigned char* __restrict v,
         out[i] = larger ? std::max(out[i], v[i]) : std::min(out[i], v[i]);
 }
 
+// n samples step bytes apart into consecutive bytes.
+void gatherBytes(const unsigned char* in, long long step, unsigned char* out, long long n)
+{
+    long long i = 0;
+#ifdef __SSE2__
+    if (step == 4) {
+        // The low byte of each 32-bit word, sixteen words at a time; the values
+        // are at most 255, so the saturating packs keep them as they are. The
+        // last load reaches into sample i + 16, which must therefore exist.
+        const __m128i low = _mm_set1_epi32(255);
+        auto word = [&](long long k) { return _mm_and_si128(_mm_loadu_si128((const __m128i*)(in + 4 * k)), low); };
+        for (; i + 17 <= n; i += 16) {
+            const __m128i a = _mm_packs_epi32(word(i), word(i + 4)), b = _mm_packs_epi32(word(i + 8), word(i + 12));
+            _mm_storeu_si128((__m128i*)(out + i), _mm_packus_epi16(a, b));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = in[i * step];
+}
+
 void exchangeBytes(unsigned char* __restrict a, unsigned char* __restrict b, size_t w)
 {
     size_t i = 0;
@@ -444,8 +468,11 @@ public:
             const long long at = (ty + y) * c->width + tx;
             if (bytesOut) {
                 const unsigned char* row = pb + y * r.w;
-                for (long long i = 0; i < tw; ++i)
-                    c->outBytes[at + i] = channelBack.c[row[i]];
+                if (channelBack.same)
+                    std::copy(row, row + tw, c->outBytes + at);
+                else
+                    for (long long i = 0; i < tw; ++i)
+                        c->outBytes[at + i] = channelBack.c[row[i]];
                 continue;
             }
             const double* row = p.data() + y * r.w;
@@ -508,8 +535,7 @@ private:
                 if (c->inStep == 1)
                     std::copy(in + a, in + b, row + a);
                 else
-                    for (long long i = a; i < b; ++i)
-                        row[i] = in[i * c->inStep];
+                    gatherBytes(in + a * c->inStep, c->inStep, row + a, b - a);
                 std::fill(row + b, row + r.w, 0);
             }
             s.bytesState[0] = 1;
@@ -609,37 +635,58 @@ private:
         return s.bytesState[k] == 1 ? s.bytes[k].data() : nullptr;
     }
 
-    // The window's samples sorted per pixel by the network, whole rows of bytes at
-    // a time. c / 255.0 grows with c and channel values hold no NaN or negative
-    // zero, so sorting the bytes orders the samples exactly as the plain
-    // evaluation's sort of the values does.
-    void sortRows(const Node& n, int node, const unsigned char* src)
+    // Byte windows are computed over the whole tile at once: in the source plane
+    // the sample at offset (dx, dy) of every pixel lies the same distance from
+    // the pixel, so each offset is one contiguous run of `span` bytes that holds
+    // row y of the result at y * sr.w (the few columns between rows are computed
+    // and dropped).
+    struct Flat
+    {
+        long long base, span, stride;
+    };
+    Flat flat(const Node& n, int node) const
     {
         const Rect& r = rects[node];
         const Rect& sr = rectOf(n.windowSource);
-        const size_t w = (size_t)r.w, count = n.windowOffsets.size();
-        if (s.byteRows.size() < count * w)
-            s.byteRows.resize(count * w);
+        return {(r.y0 - sr.y0) * sr.w + (r.x0 - sr.x0), (r.h - 1) * sr.w + r.w, sr.w};
+    }
+    void keepRows(int node, const unsigned char* from, long long stride)
+    {
+        const Rect& r = rects[node];
+        unsigned char* plane = s.bytes[slotOf(node)].data();
+        for (long long y = 0; y < r.h; ++y)
+            std::copy(from + y * stride, from + y * stride + r.w, plane + y * r.w);
+    }
+
+    // The window's samples sorted per pixel by the network. c / 255.0 grows with
+    // c and channel values hold no NaN or negative zero, so sorting the bytes
+    // orders the samples exactly as the plain evaluation's sort of the values does.
+    void sortRows(const Node& n, int node, const unsigned char* src)
+    {
+        const Flat f = flat(n, node);
+        const size_t span = (size_t)f.span, count = n.windowOffsets.size();
+        if (s.byteRows.size() < count * span)
+            s.byteRows.resize(count * span);
         unsigned char* v = s.byteRows.data();
-        const bool interpolate = n.weightHigh != 0.0;
-        const size_t high = (size_t)std::max(n.selHigh, n.selLow);
+        for (size_t j = 0; j < count; ++j) {
+            const auto [dx, dy] = n.windowOffsets[j];
+            const unsigned char* from = src + f.base + dy * f.stride + dx;
+            std::copy(from, from + span, v + j * span);
+        }
+        for (auto [a, b] : n.network)
+            exchangeBytes(v + (size_t)a * span, v + (size_t)b * span, span);
+        const unsigned char* lo = v + (size_t)n.selLow * span;
+        if (n.weightHigh == 0.0) {
+            keepRows(node, lo, f.stride);
+            return;
+        }
+        const Rect& r = rects[node];
+        const unsigned char* hi = v + (size_t)std::max(n.selHigh, n.selLow) * span;
         for (long long y = 0; y < r.h; ++y) {
-            for (size_t j = 0; j < count; ++j) {
-                const auto [dx, dy] = n.windowOffsets[j];
-                const unsigned char* from = src + (r.y0 + y + dy - sr.y0) * sr.w + (r.x0 + dx - sr.x0);
-                std::copy(from, from + w, v + j * w);
-            }
-            for (auto [a, b] : n.network)
-                exchangeBytes(v + (size_t)a * w, v + (size_t)b * w, w);
-            const unsigned char* lo = v + (size_t)n.selLow * w;
-            if (!interpolate) {
-                std::copy(lo, lo + w, s.bytes[slotOf(node)].data() + y * r.w);
-                continue;
-            }
             double* out = s.planes[node].data() + y * r.w;
-            const unsigned char* hi = v + high * w;
-            for (size_t i = 0; i < w; ++i)
-                out[i] = channelValue[lo[i]] * n.weightLow + channelValue[hi[i]] * n.weightHigh;
+            const long long at = y * f.stride;
+            for (long long i = 0; i < r.w; ++i)
+                out[i] = channelValue[lo[at + i]] * n.weightLow + channelValue[hi[at + i]] * n.weightHigh;
         }
     }
 
@@ -648,24 +695,21 @@ private:
     // whatever the order of comparing.
     void extremeRows(const Node& n, int node, const unsigned char* src)
     {
-        const Rect& r = rects[node];
-        const Rect& sr = rectOf(n.windowSource);
+        const Flat f = flat(n, node);
         const bool larger = n.mode == Maximum;
-        const long long cw = r.w + (n.rx1 - n.rx0);
-        if ((long long)s.byteRows.size() < cw)
-            s.byteRows.resize((size_t)cw);
+        const size_t span = (size_t)f.span, wide = span + (size_t)(n.rx1 - n.rx0);
+        if (s.byteRows.size() < wide + span)
+            s.byteRows.resize(wide + span);
         unsigned char* col = s.byteRows.data();
-        unsigned char* plane = s.bytes[slotOf(node)].data();
-        for (long long y = 0; y < r.h; ++y) {
-            const unsigned char* first = src + (r.y0 + y + n.ry0 - sr.y0) * sr.w + (r.x0 + n.rx0 - sr.x0);
-            std::copy(first, first + cw, col);
-            for (int dy = 1; dy <= n.ry1 - n.ry0; ++dy)
-                keepBytes(col, first + dy * sr.w, (size_t)cw, larger);
-            unsigned char* out = plane + y * r.w;
-            std::copy(col, col + r.w, out);
-            for (int dx = 1; dx <= n.rx1 - n.rx0; ++dx)
-                keepBytes(out, col + dx, (size_t)r.w, larger);
-        }
+        unsigned char* out = col + wide;
+        const unsigned char* first = src + f.base + n.ry0 * f.stride + n.rx0;
+        std::copy(first, first + wide, col);
+        for (int dy = 1; dy <= n.ry1 - n.ry0; ++dy)
+            keepBytes(col, first + dy * f.stride, wide, larger);
+        std::copy(col, col + span, out);
+        for (int dx = 1; dx <= n.rx1 - n.rx0; ++dx)
+            keepBytes(out, col + dx, span, larger);
+        keepRows(node, out, f.stride);
     }
 
     // Any other order statistic of single samples of bytes, by a sliding histogram.
@@ -958,14 +1002,15 @@ bool QuilENGINE2D::runChannels(const Channel* cs, int channels, unsigned int thr
     if (W <= 0 || H <= 0)
         return true;
     const long long tilesX = (W + tileSize - 1) / tileSize, tilesY = (H + tileSize - 1) / tileSize;
-    const long long perChannel = tilesX * tilesY, tiles = perChannel * channels;
     WorkerPool& pool = WorkerPool::Instance();
     const int workers = threads == 0 ? pool.Size() : (int)std::min<unsigned int>(threads, 1024);
     const unsigned long long run = ++g_Runs;
-    return pool.Run(tiles, workers, [&](long long t, int) {
-        const long long i = t % perChannel;
-        const long long tx = (i % tilesX) * tileSize, ty = (i / tilesX) * tileSize;
-        Worker(*this, run).tile(cs[t / perChannel], tx, ty, std::min<long long>(tileSize, W - tx),
-            std::min<long long>(tileSize, H - ty));
+    // One task does every channel of one tile, so that the pixels of a tile
+    // read in place come from the cache for the second and third channel.
+    return pool.Run(tilesX * tilesY, workers, [&](long long t, int) {
+        const long long tx = (t % tilesX) * tileSize, ty = (t / tilesX) * tileSize;
+        Worker worker(*this, run);
+        for (int k = 0; k < channels; ++k)
+            worker.tile(cs[k], tx, ty, std::min<long long>(tileSize, W - tx), std::min<long long>(tileSize, H - ty));
     });
 }

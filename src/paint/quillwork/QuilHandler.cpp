@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -202,6 +205,27 @@ int byteOfShift(int shift)
     return std::endian::native == std::endian::little ? shift / 8 : 3 - shift / 8;
 }
 
+// (red << 16) | (green << 8) | blue for sixteen pixels at a time; returns the pixels done.
+int packPixels(const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned int* out, int n)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i vr = _mm_loadu_si128((const __m128i*)(r + i)), vg = _mm_loadu_si128((const __m128i*)(g + i)),
+                      vb = _mm_loadu_si128((const __m128i*)(b + i));
+        // Words blue | green << 8 and red | 0 << 8, then pixels of one word each.
+        const __m128i bgLow = _mm_unpacklo_epi8(vb, vg), bgHigh = _mm_unpackhi_epi8(vb, vg);
+        const __m128i rLow = _mm_unpacklo_epi8(vr, zero), rHigh = _mm_unpackhi_epi8(vr, zero);
+        _mm_storeu_si128((__m128i*)(out + i), _mm_unpacklo_epi16(bgLow, rLow));
+        _mm_storeu_si128((__m128i*)(out + i + 4), _mm_unpackhi_epi16(bgLow, rLow));
+        _mm_storeu_si128((__m128i*)(out + i + 8), _mm_unpacklo_epi16(bgHigh, rHigh));
+        _mm_storeu_si128((__m128i*)(out + i + 12), _mm_unpackhi_epi16(bgHigh, rHigh));
+    }
+#endif
+    return i;
+}
+
 } // namespace
 
 void QuilHandler::ConvertToDsp(PixelBuffer* image)
@@ -267,7 +291,9 @@ void QuilHandler::ConvertFromDsp(PixelBuffer* image)
     auto rows = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             unsigned int* row = words ? (unsigned int*)image->GetPixelAddress(0, y) : nullptr;
-            for (int x = 0; x < width; ++x) {
+            const size_t at = (size_t)y * width;
+            const int done = row ? packPixels(r + at, g + at, b + at, row, width) : 0;
+            for (int x = done; x < width; ++x) {
                 const size_t i = (size_t)y * width + x;
                 const unsigned int p = ((unsigned int)r[i] << 16) | ((unsigned int)g[i] << 8) | b[i];
                 if (row)
