@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 #include <unordered_map>
 
 QuilENGINE2D::QuilENGINE2D(QuilKERNEL2D* top, int tile)
@@ -333,7 +334,7 @@ std::atomic<unsigned long long> g_Runs{0};
 // What a thread keeps between runs at most; a larger kernel's scratch goes at the next run.
 constexpr size_t KeepBytes = 16u << 20;
 
-// Byte rows: out = max(out, v) or min(out, v), and the compare-exchange a, b = min, max.
+// Byte rows: out = max(out, v) or min(out, v).
 // On bytes both are exact whatever the order of comparing.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) size_t keepBytesAvx2(
@@ -351,16 +352,6 @@ __attribute__((target("avx2"))) size_t keepBytesAvx2(
     return i;
 }
 
-__attribute__((target("avx2"))) size_t exchangeBytesAvx2(unsigned char* __restrict a, unsigned char* __restrict b, size_t w)
-{
-    size_t i = 0;
-    for (; i + 32 <= w; i += 32) {
-        const __m256i x = _mm256_loadu_si256((const __m256i*)(a + i)), y = _mm256_loadu_si256((const __m256i*)(b + i));
-        _mm256_storeu_si256((__m256i*)(a + i), _mm256_min_epu8(x, y));
-        _mm256_storeu_si256((__m256i*)(b + i), _mm256_max_epu8(x, y));
-    }
-    return i;
-}
 #endif
 
 void keepBytes(unsigned char* __restrict out, const unsigned char* __restrict v, size_t w, bool larger)
@@ -378,6 +369,147 @@ void keepBytes(unsigned char* __restrict out, const unsigned char* __restrict v,
 #endif
     for (; i < w; ++i)
         out[i] = larger ? std::max(out[i], v[i]) : std::min(out[i], v[i]);
+}
+
+// A sorting network over byte samples, 32 (or 16) pixels at a time held in
+// registers: sample j of pixel i is src[at[j] + i]. Writes the values that end
+// at positions low and high (high < 0: none).
+struct ByteNetwork
+{
+    const unsigned char* src;
+    const long long* at;
+    int count;
+    const std::pair<int, int>* comparators;
+    size_t size;
+    int low, high;
+};
+
+// Batcher's odd-even merge sort of n values (the comparators of the next power
+// of two that stay within n), known when compiling for the common window sizes.
+struct Batcher
+{
+    std::pair<int, int> c[64]{};
+    int size = 0;
+};
+constexpr Batcher batcher(int n)
+{
+    Batcher b;
+    int size = 1;
+    while (size < n)
+        size *= 2;
+    for (int p = 1; p < size; p *= 2)
+        for (int k = p; k >= 1; k /= 2)
+            for (int j = k % p; j + k < size; j += 2 * k)
+                for (int i = 0; i < std::min(k, size - j - k); ++i)
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < n)
+                        b.c[b.size++] = {i + j, i + j + k};
+    return b;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The whole network unrolled for a known count, so that the samples stay in
+// registers; it sorts completely, so every position holds what the pruned
+// network would leave there.
+template <int N, size_t... I>
+__attribute__((target("avx2"), always_inline)) inline void sortFixedAvx2(__m256i* v, std::index_sequence<I...>)
+{
+    constexpr Batcher net = batcher(N);
+    auto exchange = [](__m256i& a, __m256i& b) __attribute__((target("avx2"), always_inline)) {
+        const __m256i x = a;
+        a = _mm256_min_epu8(x, b);
+        b = _mm256_max_epu8(x, b);
+    };
+    (exchange(v[net.c[I].first], v[net.c[I].second]), ...);
+}
+
+template <int N, size_t... K>
+__attribute__((target("avx2"))) size_t networkFixedAvx2(
+    const ByteNetwork& n, size_t i, size_t span, unsigned char* lo, unsigned char* hi, std::index_sequence<K...>)
+{
+    const long long* at = n.at;
+    for (; i + 32 <= span; i += 32) {
+        __m256i v[N] = {_mm256_loadu_si256((const __m256i*)(n.src + at[K] + i))...};
+        sortFixedAvx2<N>(v, std::make_index_sequence<batcher(N).size>{});
+        ((K == (size_t)n.low ? _mm256_storeu_si256((__m256i*)(lo + i), v[K]) : void()), ...);
+        ((K == (size_t)n.high ? _mm256_storeu_si256((__m256i*)(hi + i), v[K]) : void()), ...);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) size_t networkAvx2(const ByteNetwork& n, size_t i, size_t span, unsigned char* lo,
+    unsigned char* hi)
+{
+    __m256i v[16];
+    for (; i + 32 <= span; i += 32) {
+        for (int j = 0; j < n.count; ++j)
+            v[j] = _mm256_loadu_si256((const __m256i*)(n.src + n.at[j] + i));
+        for (size_t c = 0; c < n.size; ++c) {
+            const auto [a, b] = n.comparators[c];
+            const __m256i x = v[a], y = v[b];
+            v[a] = _mm256_min_epu8(x, y);
+            v[b] = _mm256_max_epu8(x, y);
+        }
+        _mm256_storeu_si256((__m256i*)(lo + i), v[n.low]);
+        if (n.high >= 0)
+            _mm256_storeu_si256((__m256i*)(hi + i), v[n.high]);
+    }
+    return i;
+}
+#endif
+
+void runNetwork(const ByteNetwork& n, size_t span, unsigned char* lo, unsigned char* hi)
+{
+    size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2) {
+        switch (n.count) {
+        case 3:
+            i = networkFixedAvx2<3>(n, i, span, lo, hi, std::make_index_sequence<3>{});
+            break;
+        case 5:
+            i = networkFixedAvx2<5>(n, i, span, lo, hi, std::make_index_sequence<5>{});
+            break;
+        case 7:
+            i = networkFixedAvx2<7>(n, i, span, lo, hi, std::make_index_sequence<7>{});
+            break;
+        case 9:
+            i = networkFixedAvx2<9>(n, i, span, lo, hi, std::make_index_sequence<9>{});
+            break;
+        default:
+            i = networkAvx2(n, i, span, lo, hi);
+        }
+    }
+#endif
+#ifdef __SSE2__
+    __m128i v[16];
+    for (; i + 16 <= span; i += 16) {
+        for (int j = 0; j < n.count; ++j)
+            v[j] = _mm_loadu_si128((const __m128i*)(n.src + n.at[j] + i));
+        for (size_t c = 0; c < n.size; ++c) {
+            const auto [a, b] = n.comparators[c];
+            const __m128i x = v[a], y = v[b];
+            v[a] = _mm_min_epu8(x, y);
+            v[b] = _mm_max_epu8(x, y);
+        }
+        _mm_storeu_si128((__m128i*)(lo + i), v[n.low]);
+        if (n.high >= 0)
+            _mm_storeu_si128((__m128i*)(hi + i), v[n.high]);
+    }
+#endif
+    unsigned char b[16];
+    for (; i < span; ++i) {
+        for (int j = 0; j < n.count; ++j)
+            b[j] = n.src[n.at[j] + i];
+        for (size_t c = 0; c < n.size; ++c) {
+            const auto [p, q] = n.comparators[c];
+            const unsigned char x = b[p], y = b[q];
+            b[p] = std::min(x, y);
+            b[q] = std::max(x, y);
+        }
+        lo[i] = b[n.low];
+        if (n.high >= 0)
+            hi[i] = b[n.high];
+    }
 }
 
 // n samples step bytes apart into consecutive bytes.
@@ -401,26 +533,6 @@ void gatherBytes(const unsigned char* in, long long step, unsigned char* out, lo
         out[i] = in[i * step];
 }
 
-void exchangeBytes(unsigned char* __restrict a, unsigned char* __restrict b, size_t w)
-{
-    size_t i = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasAvx2)
-        i = exchangeBytesAvx2(a, b, w);
-#endif
-#ifdef __SSE2__
-    for (; i + 16 <= w; i += 16) {
-        const __m128i x = _mm_loadu_si128((const __m128i*)(a + i)), y = _mm_loadu_si128((const __m128i*)(b + i));
-        _mm_storeu_si128((__m128i*)(a + i), _mm_min_epu8(x, y));
-        _mm_storeu_si128((__m128i*)(b + i), _mm_max_epu8(x, y));
-    }
-#endif
-    for (; i < w; ++i) {
-        const unsigned char x = a[i], y = b[i];
-        a[i] = std::min(x, y);
-        b[i] = std::max(x, y);
-    }
-}
 
 } // namespace
 class QuilENGINE2D::Worker
@@ -665,28 +777,27 @@ private:
     {
         const Flat f = flat(n, node);
         const size_t span = (size_t)f.span, count = n.windowOffsets.size();
-        if (s.byteRows.size() < count * span)
-            s.byteRows.resize(count * span);
-        unsigned char* v = s.byteRows.data();
-        for (size_t j = 0; j < count; ++j) {
-            const auto [dx, dy] = n.windowOffsets[j];
-            const unsigned char* from = src + f.base + dy * f.stride + dx;
-            std::copy(from, from + span, v + j * span);
-        }
-        for (auto [a, b] : n.network)
-            exchangeBytes(v + (size_t)a * span, v + (size_t)b * span, span);
-        const unsigned char* lo = v + (size_t)n.selLow * span;
-        if (n.weightHigh == 0.0) {
+        const bool interpolate = n.weightHigh != 0.0;
+        if (s.byteRows.size() < 2 * span)
+            s.byteRows.resize(2 * span);
+        unsigned char* lo = s.byteRows.data();
+        unsigned char* hi = lo + span;
+        long long at[16];
+        for (size_t j = 0; j < count; ++j)
+            at[j] = f.base + n.windowOffsets[j].second * f.stride + n.windowOffsets[j].first;
+        runNetwork({src, at, (int)count, n.network.data(), n.network.size(), n.selLow,
+                       interpolate ? std::max(n.selHigh, n.selLow) : -1},
+            span, lo, hi);
+        if (!interpolate) {
             keepRows(node, lo, f.stride);
             return;
         }
         const Rect& r = rects[node];
-        const unsigned char* hi = v + (size_t)std::max(n.selHigh, n.selLow) * span;
         for (long long y = 0; y < r.h; ++y) {
             double* out = s.planes[node].data() + y * r.w;
-            const long long at = y * f.stride;
+            const long long row = y * f.stride;
             for (long long i = 0; i < r.w; ++i)
-                out[i] = channelValue[lo[at + i]] * n.weightLow + channelValue[hi[at + i]] * n.weightHigh;
+                out[i] = channelValue[lo[row + i]] * n.weightLow + channelValue[hi[row + i]] * n.weightHigh;
         }
     }
 
