@@ -82,6 +82,17 @@ void Kernel(benchmark::State& state, const char* name, int threads = 0)
     WorkerPool::Instance().SetMaxWorkers(0);
 }
 
+// A 10 x 10 image: what a run costs beside the pixels themselves.
+void SmallKernel(benchmark::State& state, const char* name)
+{
+    QuilHandler* h = handler();
+    auto img = std::make_unique<PixelBuffer>(10, 10, 32, false, false, false);
+    for (auto _ : state) {
+        h->ProcessImage(img.get(), name);
+        benchmark::DoNotOptimize(img->Get(5, 5));
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Kernel, rc_nw, "Edge/rc_nw")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -97,3 +108,5 @@ BENCHMARK_CAPTURE(Kernel, median3x3_1t, "Morphology/median3x3", 1)->Unit(benchma
 BENCHMARK_CAPTURE(Kernel, open9x9_1t, "Morphology/Opening/open9x9", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Kernel, kirsch_max_1t, "Edge/Kirsch/max", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Kernel, sobel_max_1t, "Edge/sobel_max", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SmallKernel, small_median3x3, "Morphology/median3x3")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SmallKernel, small_kirsch_max, "Edge/Kirsch/max")->Unit(benchmark::kMicrosecond);
