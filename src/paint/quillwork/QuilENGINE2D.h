@@ -13,8 +13,11 @@ class QuilKERNEL2D;
 // once per position into a dense plane covering the tile and the margin its
 // referring kernels sample, then the top kernel from those planes. Each value
 // is formed with the same operations in the same order as
-// QuilKERNEL2D::getFilter, so the results are bit for bit the same; tiles run
-// on all cores and memory stays bounded by the tile planes.
+// QuilKERNEL2D::getFilter, so the results are bit for bit the same; where a
+// shortcut is taken (order statistics of channel values found on their bytes)
+// the code says why it is exact. Tiles are the tasks of the program's worker
+// pool; each thread keeps its tile planes from run to run, and memory stays
+// bounded by them.
 class QuilENGINE2D
 {
 public:
@@ -26,7 +29,8 @@ public:
     // then does nothing.
     bool isValid() const { return valid; }
     // Evaluates the kernel at every position of source into result (same size).
-    // threads 0 uses every core.
+    // threads 0 uses every thread of the worker pool. False when the kernel is not
+    // valid or a worker failed (out of memory); the result is then incomplete.
     bool run(const QuilDSP2D& source, QuilDSP2D& result, unsigned int threads = 0) const;
     // The same on 8-bit channel values: the input reads c / 255.0, and each result v
     // is stored as the channel trunc(v x 255.0) held to 0..255 (0 for not a number).

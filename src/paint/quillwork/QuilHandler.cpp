@@ -288,9 +288,11 @@ void QuilHandler::ConvertFromDsp(PixelBuffer* image)
     // Without an active safety mask every pixel is written, straight into the row.
     const bool words = image->GetDepth() == 32
         && !(image->GetSafetyMaskActive() && image->GetSafetyMask());
+    // Workers touch only the pixel words, never the buffer object itself.
+    unsigned int* pixels = words ? (unsigned int*)image->GetPixelAddress(0, 0) : nullptr;
     auto rows = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            unsigned int* row = words ? (unsigned int*)image->GetPixelAddress(0, y) : nullptr;
+            unsigned int* row = words ? pixels + (size_t)y * width : nullptr;
             const size_t at = (size_t)y * width;
             const int done = row ? packPixels(r + at, g + at, b + at, row, width) : 0;
             for (int x = done; x < width; ++x) {
