@@ -334,41 +334,57 @@ std::atomic<unsigned long long> g_Runs{0};
 // What a thread keeps between runs at most; a larger kernel's scratch goes at the next run.
 constexpr size_t KeepBytes = 16u << 20;
 
-// Byte rows: out = max(out, v) or min(out, v).
-// On bytes both are exact whatever the order of comparing.
+// Byte rows in place: b[i] = max(b[i], b[i + ahead]) (or min) for i < w, from the
+// front, so every b[i + ahead] is read before it is replaced (also within one
+// register's width). On bytes the extreme is exact whatever the order of comparing.
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) size_t keepBytesAvx2(
-    unsigned char* __restrict out, const unsigned char* __restrict v, size_t w, bool larger)
+__attribute__((target("avx2"))) size_t keepAheadAvx2(unsigned char* b, size_t ahead, size_t w, bool larger)
 {
     size_t i = 0;
     if (larger)
         for (; i + 32 <= w; i += 32)
-            _mm256_storeu_si256((__m256i*)(out + i), _mm256_max_epu8(_mm256_loadu_si256((const __m256i*)(out + i)),
-                                                         _mm256_loadu_si256((const __m256i*)(v + i))));
+            _mm256_storeu_si256((__m256i*)(b + i), _mm256_max_epu8(_mm256_loadu_si256((const __m256i*)(b + i)),
+                                                       _mm256_loadu_si256((const __m256i*)(b + i + ahead))));
     else
         for (; i + 32 <= w; i += 32)
-            _mm256_storeu_si256((__m256i*)(out + i), _mm256_min_epu8(_mm256_loadu_si256((const __m256i*)(out + i)),
-                                                         _mm256_loadu_si256((const __m256i*)(v + i))));
+            _mm256_storeu_si256((__m256i*)(b + i), _mm256_min_epu8(_mm256_loadu_si256((const __m256i*)(b + i)),
+                                                       _mm256_loadu_si256((const __m256i*)(b + i + ahead))));
     return i;
 }
-
 #endif
 
-void keepBytes(unsigned char* __restrict out, const unsigned char* __restrict v, size_t w, bool larger)
+void keepAhead(unsigned char* b, size_t ahead, size_t w, bool larger)
 {
     size_t i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (hasAvx2)
-        i = keepBytesAvx2(out, v, w, larger);
+        i = keepAheadAvx2(b, ahead, w, larger);
 #endif
 #ifdef __SSE2__
     for (; i + 16 <= w; i += 16) {
-        const __m128i x = _mm_loadu_si128((const __m128i*)(out + i)), y = _mm_loadu_si128((const __m128i*)(v + i));
-        _mm_storeu_si128((__m128i*)(out + i), larger ? _mm_max_epu8(x, y) : _mm_min_epu8(x, y));
+        const __m128i x = _mm_loadu_si128((const __m128i*)(b + i)), y = _mm_loadu_si128((const __m128i*)(b + i + ahead));
+        _mm_storeu_si128((__m128i*)(b + i), larger ? _mm_max_epu8(x, y) : _mm_min_epu8(x, y));
     }
 #endif
     for (; i < w; ++i)
-        out[i] = larger ? std::max(out[i], v[i]) : std::min(out[i], v[i]);
+        b[i] = larger ? std::max(b[i], b[i + ahead]) : std::min(b[i], b[i + ahead]);
+}
+
+// The extreme of k samples step apart, in place over a buffer of n bytes:
+// afterwards b[i] covers b[i], b[i + step], ..., b[i + (k - 1) step] for every
+// i < n - (k - 1) step. Windows double in length (1, 2, 4, ...) up to the largest
+// power of two P <= k, and two windows of P, k - P apart, cover the k samples:
+// about log2(k) passes instead of k - 1.
+void slideExtreme(unsigned char* b, size_t n, size_t step, int k, bool larger)
+{
+    size_t valid = n, p = 1;
+    while (2 * p <= (size_t)k) {
+        valid -= p * step;
+        keepAhead(b, p * step, valid, larger);
+        p *= 2;
+    }
+    if (p < (size_t)k)
+        keepAhead(b, ((size_t)k - p) * step, n - ((size_t)k - 1) * step, larger);
 }
 
 // A sorting network over byte samples, 32 (or 16) pixels at a time held in
@@ -808,19 +824,16 @@ private:
     {
         const Flat f = flat(n, node);
         const bool larger = n.mode == Maximum;
-        const size_t span = (size_t)f.span, wide = span + (size_t)(n.rx1 - n.rx0);
-        if (s.byteRows.size() < wide + span)
-            s.byteRows.resize(wide + span);
-        unsigned char* col = s.byteRows.data();
-        unsigned char* out = col + wide;
+        const int kw = n.rx1 - n.rx0 + 1, kh = n.ry1 - n.ry0 + 1;
+        const size_t span = (size_t)f.span, wide = span + (size_t)(kw - 1), tall = wide + (size_t)(kh - 1) * f.stride;
+        if (s.byteRows.size() < tall)
+            s.byteRows.resize(tall);
+        unsigned char* b = s.byteRows.data();
         const unsigned char* first = src + f.base + n.ry0 * f.stride + n.rx0;
-        std::copy(first, first + wide, col);
-        for (int dy = 1; dy <= n.ry1 - n.ry0; ++dy)
-            keepBytes(col, first + dy * f.stride, wide, larger);
-        std::copy(col, col + span, out);
-        for (int dx = 1; dx <= n.rx1 - n.rx0; ++dx)
-            keepBytes(out, col + dx, span, larger);
-        keepRows(node, out, f.stride);
+        std::copy(first, first + tall, b);
+        slideExtreme(b, tall, (size_t)f.stride, kh, larger); // down the columns
+        slideExtreme(b, wide, 1, kw, larger);                // along the rows
+        keepRows(node, b, f.stride);
     }
 
     // Any other order statistic of single samples of bytes, by a sliding histogram.
