@@ -17,6 +17,7 @@
 #endif
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <new>
@@ -205,23 +206,32 @@ int byteOfShift(int shift)
     return std::endian::native == std::endian::little ? shift / 8 : 3 - shift / 8;
 }
 
-// (red << 16) | (green << 8) | blue for sixteen pixels at a time; returns the pixels done.
+// (red << 16) | (green << 8) | blue for sixteen pixels at a time; returns the
+// pixels done. An aligned row is written past the cache: the image is far larger
+// than the cache, and this spares reading every line before it is overwritten.
+// The caller fences the streamed stores before other threads look.
 int packPixels(const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned int* out, int n)
 {
     int i = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i vr = _mm_loadu_si128((const __m128i*)(r + i)), vg = _mm_loadu_si128((const __m128i*)(g + i)),
-                      vb = _mm_loadu_si128((const __m128i*)(b + i));
-        // Words blue | green << 8 and red | 0 << 8, then pixels of one word each.
-        const __m128i bgLow = _mm_unpacklo_epi8(vb, vg), bgHigh = _mm_unpackhi_epi8(vb, vg);
-        const __m128i rLow = _mm_unpacklo_epi8(vr, zero), rHigh = _mm_unpackhi_epi8(vr, zero);
-        _mm_storeu_si128((__m128i*)(out + i), _mm_unpacklo_epi16(bgLow, rLow));
-        _mm_storeu_si128((__m128i*)(out + i + 4), _mm_unpackhi_epi16(bgLow, rLow));
-        _mm_storeu_si128((__m128i*)(out + i + 8), _mm_unpacklo_epi16(bgHigh, rHigh));
-        _mm_storeu_si128((__m128i*)(out + i + 12), _mm_unpackhi_epi16(bgHigh, rHigh));
-    }
+    auto pack = [&](auto store) {
+        for (; i + 16 <= n; i += 16) {
+            const __m128i vr = _mm_loadu_si128((const __m128i*)(r + i)),
+                          vg = _mm_loadu_si128((const __m128i*)(g + i)), vb = _mm_loadu_si128((const __m128i*)(b + i));
+            // Words blue | green << 8 and red | 0 << 8, then pixels of one word each.
+            const __m128i bgLow = _mm_unpacklo_epi8(vb, vg), bgHigh = _mm_unpackhi_epi8(vb, vg);
+            const __m128i rLow = _mm_unpacklo_epi8(vr, zero), rHigh = _mm_unpackhi_epi8(vr, zero);
+            store((__m128i*)(out + i), _mm_unpacklo_epi16(bgLow, rLow));
+            store((__m128i*)(out + i + 4), _mm_unpackhi_epi16(bgLow, rLow));
+            store((__m128i*)(out + i + 8), _mm_unpacklo_epi16(bgHigh, rHigh));
+            store((__m128i*)(out + i + 12), _mm_unpackhi_epi16(bgHigh, rHigh));
+        }
+    };
+    if (((uintptr_t)out & 15) == 0)
+        pack([](__m128i* at, __m128i v) { _mm_stream_si128(at, v); });
+    else
+        pack([](__m128i* at, __m128i v) { _mm_storeu_si128(at, v); });
 #endif
     return i;
 }
@@ -304,6 +314,9 @@ void QuilHandler::ConvertFromDsp(PixelBuffer* image)
                     image->Set(x, y, p);
             }
         }
+#ifdef __SSE2__
+        _mm_sfence();
+#endif
     };
     // Rows of 32-bit pixels are separate words; narrower depths pack pixels that rows may share.
     if (image->GetDepth() == 32)
