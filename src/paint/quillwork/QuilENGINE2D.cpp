@@ -272,6 +272,23 @@ __attribute__((target("avx512f"))) static size_t linearAvx512(
     }
     return i;
 }
+
+// channelOf for sixteen values at a time: maxpd(s, 0) is s > 0 ? s : 0 (0 for
+// not a number), minpd(s, 255) is s < 255 ? s : 255, and the conversion truncates.
+__attribute__((target("avx"))) static long long toChannelsAvx(const double* v, unsigned char* out, long long w)
+{
+    const __m256d scale = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd();
+    auto four = [&](const double* p) __attribute__((target("avx"))) {
+        return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(p), scale), zero), scale));
+    };
+    long long i = 0;
+    for (; i + 16 <= w; i += 16) {
+        const __m128i a = _mm_packs_epi32(four(v + i), four(v + i + 4));
+        const __m128i b = _mm_packs_epi32(four(v + i + 8), four(v + i + 12));
+        _mm_storeu_si128((__m128i*)(out + i), _mm_packus_epi16(a, b));
+    }
+    return i;
+}
 #endif
 
 namespace {
@@ -314,7 +331,8 @@ struct Scratch
     std::vector<char> hasDoubles;                  // per source: the double plane is filled
     std::vector<double> inputPlane, factor, term, values, gather;
     std::vector<unsigned char> byteRows;
-    std::vector<const double*> rowPointers;
+    std::vector<const double*> rowPointers, termFirst;
+    std::vector<long long> termStride;
     std::vector<std::pair<long long, int>> steps;
     unsigned long long run = 0;
 
@@ -620,6 +638,10 @@ private:
     static void toChannels(const double* v, unsigned char* out, long long w)
     {
         long long i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx)
+            i = toChannelsAvx(v, out, w);
+#endif
 #ifdef __SSE2__
         // maxpd(s, 0) is s > 0 ? s : 0 (0 for not a number), minpd(s, 255) is s < 255 ? s : 255.
         const __m128d scale = _mm_set1_pd(255.0), zero = _mm_setzero_pd();
@@ -914,14 +936,11 @@ private:
 
     // A sum of single samples, many pixels at a time in registers; each pixel
     // still adds its terms from 0.0 in reading order.
-    void linearRow(const Node& n, long long x0, long long y, size_t w, double* out)
+    void linearRow(const Node& n, long long y, size_t w, double* out)
     {
         const size_t nt = n.terms.size();
-        s.rowPointers.resize(nt);
-        for (size_t t = 0; t < nt; ++t) {
-            const Factor& f = n.terms[t].factors[0];
-            s.rowPointers[t] = sourceRow(f.source, x0 + f.offsets[0].first, y + f.offsets[0].second);
-        }
+        for (size_t t = 0; t < nt; ++t)
+            s.rowPointers[t] = s.termFirst[t] + y * s.termStride[t];
         const double* const* p = s.rowPointers.data();
         size_t i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -977,13 +996,23 @@ private:
             s.values.resize(nt * w);
         if (s.gather.size() < nt)
             s.gather.resize(nt);
+        if (n.mode == Sum && n.linear) {
+            // Where each term's samples start in its source, and the row step there.
+            s.termFirst.resize(nt);
+            s.termStride.resize(nt);
+            s.rowPointers.resize(nt);
+            for (size_t t = 0; t < nt; ++t) {
+                const Factor& f = n.terms[t].factors[0];
+                s.termFirst[t] = sourceRow(f.source, r.x0 + f.offsets[0].first, r.y0 + f.offsets[0].second);
+                s.termStride[t] = rectOf(f.source).w;
+            }
+            for (long long y = 0; y < r.h; ++y)
+                linearRow(n, y, w, plane.data() + y * r.w);
+            return;
+        }
         for (long long y = 0; y < r.h; ++y) {
             double* out = plane.data() + y * r.w;
             const long long py = r.y0 + y;
-            if (n.mode == Sum && n.linear) {
-                linearRow(n, r.x0, py, w, out);
-                continue;
-            }
             if (n.mode == Sum) {
                 std::fill(out, out + w, 0.0);
                 for (const Term& t : n.terms) {
