@@ -141,8 +141,10 @@ void QuilENGINE2D::planWindow(Node& node)
         node.rx0 = std::min(node.rx0, o.first), node.rx1 = std::max(node.rx1, o.first);
         node.ry0 = std::min(node.ry0, o.second), node.ry1 = std::max(node.ry1, o.second);
     }
-    node.rectangle = (node.mode == Maximum || node.mode == Minimum)
-        && (long long)count.size() == (long long)(node.rx1 - node.rx0 + 1) * (node.ry1 - node.ry0 + 1);
+    const bool full = (long long)count.size() == (long long)(node.rx1 - node.rx0 + 1) * (node.ry1 - node.ry0 + 1);
+    node.rectangle = (node.mode == Maximum || node.mode == Minimum) && full;
+    node.median9 = node.mode == Select && full && node.windowOffsets.size() == 9 && count.size() == 9
+        && node.rx1 - node.rx0 == 2 && node.ry1 - node.ry0 == 2 && node.selLow == 4 && node.weightHigh == 0.0;
     // Batcher's odd-even merge sort for the next power of two; comparators that
     // reach past the last sample only meet padding and are left out.
     const int n = (int)node.windowOffsets.size();
@@ -491,6 +493,40 @@ __attribute__((target("avx2"))) size_t networkAvx2(const ByteNetwork& n, size_t 
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The median of each 3 x 3 square of bytes, 32 pixels at a time; the square of
+// pixel i has its top left sample at src[i], rows stride apart. With each column
+// sorted into low <= middle <= high, the median of the nine is the median of the
+// largest low, the median of the middles and the smallest high: an identity of
+// order statistics, so the value is exactly the fifth smallest. Returns the pixels done.
+__attribute__((target("avx2"), always_inline)) inline __m256i median3Avx2(__m256i a, __m256i b, __m256i c)
+{
+    return _mm256_max_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(_mm256_max_epu8(a, b), c));
+}
+
+__attribute__((target("avx2"))) size_t median9Avx2(const unsigned char* src, long long stride, size_t span,
+    unsigned char* out)
+{
+    size_t i = 0;
+    for (; i + 32 <= span; i += 32) {
+        __m256i low[3], mid[3], high[3];
+        for (int k = 0; k < 3; ++k) {
+            const unsigned char* at = src + i + k;
+            const __m256i a = _mm256_loadu_si256((const __m256i*)at), b = _mm256_loadu_si256((const __m256i*)(at + stride)),
+                          c = _mm256_loadu_si256((const __m256i*)(at + 2 * stride));
+            const __m256i ab = _mm256_min_epu8(a, b), ba = _mm256_max_epu8(a, b);
+            low[k] = _mm256_min_epu8(ab, c);
+            high[k] = _mm256_max_epu8(ba, c);
+            mid[k] = _mm256_max_epu8(ab, _mm256_min_epu8(ba, c));
+        }
+        const __m256i lo = _mm256_max_epu8(_mm256_max_epu8(low[0], low[1]), low[2]);
+        const __m256i hi = _mm256_min_epu8(_mm256_min_epu8(high[0], high[1]), high[2]);
+        _mm256_storeu_si256((__m256i*)(out + i), median3Avx2(lo, median3Avx2(mid[0], mid[1], mid[2]), hi));
+    }
+    return i;
+}
+#endif
+
 void runNetwork(const ByteNetwork& n, size_t span, unsigned char* lo, unsigned char* hi)
 {
     size_t i = 0;
@@ -820,12 +856,17 @@ private:
             s.byteRows.resize(2 * span);
         unsigned char* lo = s.byteRows.data();
         unsigned char* hi = lo + span;
+        size_t done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (n.median9 && hasAvx2)
+            done = median9Avx2(src + f.base + n.ry0 * f.stride + n.rx0, f.stride, span, lo);
+#endif
         long long at[16];
         for (size_t j = 0; j < count; ++j)
-            at[j] = f.base + n.windowOffsets[j].second * f.stride + n.windowOffsets[j].first;
+            at[j] = f.base + n.windowOffsets[j].second * f.stride + n.windowOffsets[j].first + (long long)done;
         runNetwork({src, at, (int)count, n.network.data(), n.network.size(), n.selLow,
                        interpolate ? std::max(n.selHigh, n.selLow) : -1},
-            span, lo, hi);
+            span - done, lo + done, hi + done);
         if (!interpolate) {
             keepRows(node, lo, f.stride);
             return;

@@ -92,6 +92,8 @@ private:
         // A maximum or minimum over a full rectangle of offsets is separable.
         bool rectangle = false;
         int rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
+        // The median of a 3 x 3 square of samples, each once.
+        bool median9 = false;
     };
     struct Rect
     {
