@@ -281,6 +281,8 @@ bool QuilHandler::StartFilter(const QString& path, PixelBuffer* image)
     unsigned char* results[3] = {m_p_Result[0].data(), m_p_Result[1].data(), m_p_Result[2].data()};
     if (image->GetDepth() == 32) {
         const unsigned char* pixels = image->GetPixelAddress(0, 0);
+        if (!pixels)
+            return true; // no pixels, nothing to filter
         const unsigned char* sources[3] = {
             pixels + byteOfShift(16), pixels + byteOfShift(8), pixels + byteOfShift(0)};
         return engine.run(sources, results, 3, m_i_Width, m_i_Height, 4);
