@@ -1,6 +1,7 @@
 // Kernel filters on a 4000 x 3000 image, whole runs as the filter panel starts them.
 #include "PixelBuffer.h"
 #include "QuilHandler.h"
+#include "WorkerPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,9 +66,11 @@ std::unique_ptr<PixelBuffer> testImage(int w, int h)
     return img;
 }
 
-void Kernel(benchmark::State& state, const char* name)
+// threads 0: the worker pool as the program runs it; 1: the calling thread only.
+void Kernel(benchmark::State& state, const char* name, int threads = 0)
 {
     QuilHandler* h = handler();
+    WorkerPool::Instance().SetMaxWorkers(threads);
     auto source = testImage(4000, 3000);
     for (auto _ : state) {
         state.PauseTiming();
@@ -75,6 +78,18 @@ void Kernel(benchmark::State& state, const char* name)
         state.ResumeTiming();
         h->ProcessImage(img.get(), name);
         benchmark::DoNotOptimize(img->Get(10, 10));
+    }
+    WorkerPool::Instance().SetMaxWorkers(0);
+}
+
+// A 10 x 10 image: what a run costs beside the pixels themselves.
+void SmallKernel(benchmark::State& state, const char* name)
+{
+    QuilHandler* h = handler();
+    auto img = std::make_unique<PixelBuffer>(10, 10, 32, false, false, false);
+    for (auto _ : state) {
+        h->ProcessImage(img.get(), name);
+        benchmark::DoNotOptimize(img->Get(5, 5));
     }
 }
 
@@ -87,3 +102,11 @@ BENCHMARK_CAPTURE(Kernel, open9x9, "Morphology/Opening/open9x9")->Unit(benchmark
 BENCHMARK_CAPTURE(Kernel, kirsch_max, "Edge/Kirsch/max")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Kernel, sobel_max, "Edge/sobel_max")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Kernel, soft_test, "Morphology/Soft/test")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// The same on one core, beside the peers' single-threaded figures.
+BENCHMARK_CAPTURE(Kernel, gaussian5x5_1t, "Smooth/Gaussian/gaussian5x5", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, median3x3_1t, "Morphology/median3x3", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, open9x9_1t, "Morphology/Opening/open9x9", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, kirsch_max_1t, "Edge/Kirsch/max", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, sobel_max_1t, "Edge/sobel_max", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SmallKernel, small_median3x3, "Morphology/median3x3")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SmallKernel, small_kirsch_max, "Edge/Kirsch/max")->Unit(benchmark::kMicrosecond);

@@ -93,7 +93,8 @@ cases = [
 
 env = dict(os.environ, TESSEL_BENCH_IMAGE=ppm)
 out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=3",
-                      "--benchmark_report_aggregates_only=true"], env=env, capture_output=True, check=True).stdout
+                      "--benchmark_report_aggregates_only=true", "--benchmark_filter=Kernel/"],
+                     env=env, capture_output=True, check=True).stdout
 ours = {}
 for b in json.loads(out)["benchmarks"]:
     if b.get("aggregate_name") == "min" or (b.get("aggregate_name") == "mean" and b["name"] not in ours):
@@ -101,8 +102,13 @@ for b in json.loads(out)["benchmarks"]:
         ours[name] = min(ours.get(name, 1e9), b["real_time"] / 1000.0)
 
 cv2.setNumThreads(1)
-print("%-12s %9s %9s %7s %24s %9s %7s" % ("kernel", "ours s", "vips s", "ratio", "OpenCV (1 thread)", "s", "ratio"))
+# Ours with the worker pool and on one core ("1 core"), each against the peers.
+print("load average at the end: %.1f %.1f %.1f" % os.getloadavg())
+print("%-12s %9s %9s %7s %24s %9s %7s %9s %7s" % ("kernel", "ours s", "vips s", "ratio", "OpenCV (1 thread)", "s",
+                                                   "ratio", "1 core s", "ratio"))
 for name, cvname, cvfn, vtime in cases:
     ct = best(cvfn)
     o = ours[name]
-    print("%-12s %9.3f %9.3f %7.2f %24s %9.3f %7.1f" % (name, o, vtime, o / vtime, cvname, ct, o / ct))
+    one = ours.get(name + "_1t")
+    print("%-12s %9.3f %9.3f %7.2f %24s %9.3f %7.1f %9s %7s" % (
+        name, o, vtime, o / vtime, cvname, ct, o / ct, "%.3f" % one if one else "-", "%.1f" % (one / ct) if one else "-"))

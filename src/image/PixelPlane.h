@@ -69,38 +69,26 @@ void ZeroPixels(unsigned char* dst, size_t bytes);
 // Number of worker threads worth using for a job of the given number of pixels.
 int WorkerCount(size_t pixels);
 // Runs body(begin, end) over [0, count) split into contiguous bands, one per
-// worker, joined before it returns. Inner band limits are multiples of align, so
-// that bands of depth-1 rows never share a byte when align is 8.
-template <typename Body> void ForBands(int count, int workers, int align, Body body);
+// worker, on the program's worker pool, joined before it returns. Inner band
+// limits are multiples of align, so that bands of depth-1 rows never share a
+// byte when align is 8. False when a band threw: the pool reported it and the
+// bands not yet started were skipped.
+template <typename Body> bool ForBands(int count, int workers, int align, Body body);
 } // namespace PixelPlane
 
-#include <thread>
-#include <vector>
+#include "WorkerPool.h"
 
-template <typename Body> void PixelPlane::ForBands(int count, int workers, int align, Body body)
+template <typename Body> bool PixelPlane::ForBands(int count, int workers, int align, Body body)
 {
-    if (workers <= 1 || count < 2 * workers * align) {
-        body(0, count);
-        return;
-    }
-    auto limit = [&](int w) {
+    if (workers <= 1 || count < 2 * workers * align)
+        workers = 1;
+    auto limit = [&](long long w) {
         if (w >= workers)
             return count;
         return (int)((long long)count * w / workers / align * align);
     };
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
-    for (int w = 1; w < workers; ++w) {
-        int begin = limit(w), end = limit(w + 1);
-        try {
-            threads.emplace_back([&body, begin, end] { body(begin, end); });
-        } catch (...) { // no thread to be had: do the band here
-            body(begin, end);
-        }
-    }
-    body(0, limit(1));
-    for (auto& t : threads)
-        t.join();
+    return WorkerPool::Instance().Run(workers, workers,
+                                      [&](long long w, int) { body(limit(w), limit(w + 1)); });
 }
 
 #endif

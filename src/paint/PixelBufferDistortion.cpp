@@ -324,7 +324,8 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
     if (!vertical && bitPlanes && image->GetWidth() % 8 != 0)
         workers = 1;
     const int group = vertical ? 1 : 16;
-    PixelPlane::ForBands(w.lines, workers, 16, [&](int begin, int end) {
+    // A band that failed (out of memory) left lines unfilled: no result then.
+    const bool done = PixelPlane::ForBands(w.lines, workers, 16, [&](int begin, int end) {
         std::vector<int> maps((size_t)group * (size_t)w.outLength);
         for (int first = begin; first < end; first += group) {
             const int count = std::min(group, end - first);
@@ -334,5 +335,9 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
                 CopyLines(w, plane, first, count, maps.data());
         }
     });
+    if (!done) {
+        delete result;
+        return nullptr;
+    }
     return result;
 }

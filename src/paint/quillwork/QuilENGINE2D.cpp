@@ -2,6 +2,7 @@
 
 #include "QuilDSP2D.h"
 #include "QuilKERNEL2D.h"
+#include "WorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,9 +15,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <new>
-#include <system_error>
-#include <thread>
+#include <set>
+#include <utility>
 #include <unordered_map>
 
 QuilENGINE2D::QuilENGINE2D(QuilKERNEL2D* top, int tile)
@@ -75,6 +75,12 @@ bool QuilENGINE2D::plan(QuilKERNEL2D* top)
     }
 
     for (Node& node : nodes) {
+        std::set<int> sources;
+        for (const Term& t : node.terms)
+            for (const Factor& f : t.factors)
+                if (!f.offsets.empty())
+                    sources.insert(f.source);
+        node.sources.assign(sources.begin(), sources.end());
         planWindow(node);
         node.linear = node.mode == Sum;
         for (const Term& t : node.terms) {
@@ -135,8 +141,10 @@ void QuilENGINE2D::planWindow(Node& node)
         node.rx0 = std::min(node.rx0, o.first), node.rx1 = std::max(node.rx1, o.first);
         node.ry0 = std::min(node.ry0, o.second), node.ry1 = std::max(node.ry1, o.second);
     }
-    node.rectangle = (node.mode == Maximum || node.mode == Minimum)
-        && (long long)count.size() == (long long)(node.rx1 - node.rx0 + 1) * (node.ry1 - node.ry0 + 1);
+    const bool full = (long long)count.size() == (long long)(node.rx1 - node.rx0 + 1) * (node.ry1 - node.ry0 + 1);
+    node.rectangle = (node.mode == Maximum || node.mode == Minimum) && full;
+    node.median9 = node.mode == Select && full && node.windowOffsets.size() == 9 && count.size() == 9
+        && node.rx1 - node.rx0 == 2 && node.ry1 - node.ry0 == 2 && node.selLow == 4 && node.weightHigh == 0.0;
     // Batcher's odd-even merge sort for the next power of two; comparators that
     // reach past the last sample only meet padding and are left out.
     const int n = (int)node.windowOffsets.size();
@@ -150,6 +158,21 @@ void QuilENGINE2D::planWindow(Node& node)
                     for (int i = 0; i < std::min(k, size - j - k); ++i)
                         if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < n)
                             node.network.push_back({i + j, i + j + k});
+        // Only the positions read afterwards matter: a comparator that moves no
+        // value towards them is left out, which changes none of those values.
+        std::vector<char> needed((size_t)n, 0);
+        needed[(size_t)node.selLow] = 1;
+        if (node.weightHigh != 0.0)
+            needed[(size_t)node.selHigh] = 1;
+        std::vector<std::pair<int, int>> kept;
+        for (size_t c = node.network.size(); c-- > 0;) {
+            const auto [a, b] = node.network[c];
+            if (needed[(size_t)a] || needed[(size_t)b]) {
+                needed[(size_t)a] = needed[(size_t)b] = 1;
+                kept.push_back(node.network[c]);
+            }
+        }
+        node.network.assign(kept.rbegin(), kept.rend());
     }
     node.window = true;
     node.windowSource = src;
@@ -170,7 +193,8 @@ size_t QuilENGINE2D::scratchBytes(int tile) const
         }
     }
     doubles += (double)widest * (double)(most + 4);
-    double bytes = doubles * sizeof(double);
+    // Every plane may also be held as bytes.
+    double bytes = doubles * (sizeof(double) + 1);
     return bytes > 1e18 ? (size_t)-1 : (size_t)bytes;
 }
 
@@ -199,33 +223,18 @@ bool QuilENGINE2D::fitTile(int size)
     return true;
 }
 
-namespace {
-
-// c / 255.0 for every channel value, the very values the division gives.
-struct ChannelValues
-{
-    double v[256];
-    ChannelValues()
-    {
-        for (int c = 0; c < 256; ++c)
-            v[c] = c / 255.0;
-    }
-    double operator[](unsigned char c) const { return v[c]; }
-};
-const ChannelValues channelValue;
-
-} // namespace
-
 #if defined(__x86_64__) && defined(__GNUC__)
 // Asked from a static initialiser, so the CPU model is set up explicitly first.
 static const bool hasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+static const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+static const bool hasAvx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
 
 // Sixteen pixels at a time in four-lane registers; separate multiply and add, so
-// every pixel gets the same roundings as in the plain loop. Returns the pixels done.
+// every pixel gets the same roundings as in the plain loop. Goes on from pixel i
+// and returns where it stopped.
 __attribute__((target("avx"))) static size_t linearAvx(
-    const double* const* p, const double* weights, size_t nt, size_t w, double* out)
+    const double* const* p, const double* weights, size_t nt, size_t i, size_t w, double* out)
 {
-    size_t i = 0;
     for (; i + 16 <= w; i += 16) {
         __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
         for (size_t t = 0; t < nt; ++t) {
@@ -243,13 +252,376 @@ __attribute__((target("avx"))) static size_t linearAvx(
     }
     return i;
 }
+
+// The same in eight-lane registers, 32 pixels at a time.
+__attribute__((target("avx512f"))) static size_t linearAvx512(
+    const double* const* p, const double* weights, size_t nt, size_t i, size_t w, double* out)
+{
+    for (; i + 32 <= w; i += 32) {
+        __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        for (size_t t = 0; t < nt; ++t) {
+            const __m512d wt = _mm512_set1_pd(weights[t]);
+            const double* s = p[t] + i;
+            a0 = _mm512_add_pd(a0, _mm512_mul_pd(wt, _mm512_loadu_pd(s)));
+            a1 = _mm512_add_pd(a1, _mm512_mul_pd(wt, _mm512_loadu_pd(s + 8)));
+            a2 = _mm512_add_pd(a2, _mm512_mul_pd(wt, _mm512_loadu_pd(s + 16)));
+            a3 = _mm512_add_pd(a3, _mm512_mul_pd(wt, _mm512_loadu_pd(s + 24)));
+        }
+        _mm512_storeu_pd(out + i, a0);
+        _mm512_storeu_pd(out + i + 8, a1);
+        _mm512_storeu_pd(out + i + 16, a2);
+        _mm512_storeu_pd(out + i + 24, a3);
+    }
+    return i;
+}
+
+// channelOf for sixteen values at a time: maxpd(s, 0) is s > 0 ? s : 0 (0 for
+// not a number), minpd(s, 255) is s < 255 ? s : 255, and the conversion truncates.
+__attribute__((target("avx"))) static long long toChannelsAvx(const double* v, unsigned char* out, long long w)
+{
+    const __m256d scale = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd();
+    auto four = [&](const double* p) __attribute__((target("avx"))) {
+        return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(p), scale), zero), scale));
+    };
+    long long i = 0;
+    for (; i + 16 <= w; i += 16) {
+        const __m128i a = _mm_packs_epi32(four(v + i), four(v + i + 4));
+        const __m128i b = _mm_packs_epi32(four(v + i + 8), four(v + i + 12));
+        _mm_storeu_si128((__m128i*)(out + i), _mm_packus_epi16(a, b));
+    }
+    return i;
+}
 #endif
 
+namespace {
+
+// c / 255.0 for every channel value, the very values the division gives.
+struct ChannelValues
+{
+    double v[256];
+    ChannelValues()
+    {
+        for (int c = 0; c < 256; ++c)
+            v[c] = c / 255.0;
+    }
+    double operator[](unsigned char c) const { return v[c]; }
+};
+const ChannelValues channelValue;
+
+// The channel written back for a result that is itself the channel value c / 255.0.
+struct ChannelsBack
+{
+    unsigned char c[256];
+    bool same = true; // every channel comes back as itself
+    ChannelsBack()
+    {
+        for (int i = 0; i < 256; ++i) {
+            c[i] = QuilENGINE2D::channelOf(channelValue[(unsigned char)i]);
+            same = same && c[i] == i;
+        }
+    }
+};
+const ChannelsBack channelBack;
+
+// Working memory of one thread, kept from run to run: the first touch of fresh
+// pages costs more than many a small image's whole filter run.
+struct Scratch
+{
+    std::vector<std::vector<double>> planes;       // per node
+    std::vector<std::vector<unsigned char>> bytes; // per source: input first, then the nodes
+    std::vector<char> bytesState;                  // 0 not converted, 1 exact channel values, 2 not such values
+    std::vector<char> hasDoubles;                  // per source: the double plane is filled
+    std::vector<double> inputPlane, factor, term, values, gather;
+    std::vector<unsigned char> byteRows;
+    std::vector<const double*> rowPointers, termFirst;
+    std::vector<long long> termStride;
+    std::vector<std::pair<long long, int>> steps;
+    unsigned long long run = 0;
+
+    size_t held() const
+    {
+        size_t b = (inputPlane.capacity() + factor.capacity() + term.capacity() + values.capacity()
+                       + gather.capacity()) * sizeof(double) + byteRows.capacity();
+        for (const auto& p : planes)
+            b += p.capacity() * sizeof(double);
+        for (const auto& p : bytes)
+            b += p.capacity();
+        return b;
+    }
+};
+thread_local Scratch t_Scratch;
+std::atomic<unsigned long long> g_Runs{0};
+// What a thread keeps between runs at most; a larger kernel's scratch goes at the next run.
+constexpr size_t KeepBytes = 16u << 20;
+
+// Byte rows in place: b[i] = max(b[i], b[i + ahead]) (or min) for i < w, from the
+// front, so every b[i + ahead] is read before it is replaced (also within one
+// register's width). On bytes the extreme is exact whatever the order of comparing.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) size_t keepAheadAvx2(unsigned char* b, size_t ahead, size_t w, bool larger)
+{
+    size_t i = 0;
+    if (larger)
+        for (; i + 32 <= w; i += 32)
+            _mm256_storeu_si256((__m256i*)(b + i), _mm256_max_epu8(_mm256_loadu_si256((const __m256i*)(b + i)),
+                                                       _mm256_loadu_si256((const __m256i*)(b + i + ahead))));
+    else
+        for (; i + 32 <= w; i += 32)
+            _mm256_storeu_si256((__m256i*)(b + i), _mm256_min_epu8(_mm256_loadu_si256((const __m256i*)(b + i)),
+                                                       _mm256_loadu_si256((const __m256i*)(b + i + ahead))));
+    return i;
+}
+#endif
+
+void keepAhead(unsigned char* b, size_t ahead, size_t w, bool larger)
+{
+    size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2)
+        i = keepAheadAvx2(b, ahead, w, larger);
+#endif
+#ifdef __SSE2__
+    for (; i + 16 <= w; i += 16) {
+        const __m128i x = _mm_loadu_si128((const __m128i*)(b + i)), y = _mm_loadu_si128((const __m128i*)(b + i + ahead));
+        _mm_storeu_si128((__m128i*)(b + i), larger ? _mm_max_epu8(x, y) : _mm_min_epu8(x, y));
+    }
+#endif
+    for (; i < w; ++i)
+        b[i] = larger ? std::max(b[i], b[i + ahead]) : std::min(b[i], b[i + ahead]);
+}
+
+// The extreme of k samples step apart, in place over a buffer of n bytes:
+// afterwards b[i] covers b[i], b[i + step], ..., b[i + (k - 1) step] for every
+// i < n - (k - 1) step. Windows double in length (1, 2, 4, ...) up to the largest
+// power of two P <= k, and two windows of P, k - P apart, cover the k samples:
+// about log2(k) passes instead of k - 1.
+void slideExtreme(unsigned char* b, size_t n, size_t step, int k, bool larger)
+{
+    size_t valid = n, p = 1;
+    while (2 * p <= (size_t)k) {
+        valid -= p * step;
+        keepAhead(b, p * step, valid, larger);
+        p *= 2;
+    }
+    if (p < (size_t)k)
+        keepAhead(b, ((size_t)k - p) * step, n - ((size_t)k - 1) * step, larger);
+}
+
+// A sorting network over byte samples, 32 (or 16) pixels at a time held in
+// registers: sample j of pixel i is src[at[j] + i]. Writes the values that end
+// at positions low and high (high < 0: none).
+struct ByteNetwork
+{
+    const unsigned char* src;
+    const long long* at;
+    int count;
+    const std::pair<int, int>* comparators;
+    size_t size;
+    int low, high;
+};
+
+// Batcher's odd-even merge sort of n values (the comparators of the next power
+// of two that stay within n), known when compiling for the common window sizes.
+struct Batcher
+{
+    std::pair<int, int> c[64]{};
+    int size = 0;
+};
+constexpr Batcher batcher(int n)
+{
+    Batcher b;
+    int size = 1;
+    while (size < n)
+        size *= 2;
+    for (int p = 1; p < size; p *= 2)
+        for (int k = p; k >= 1; k /= 2)
+            for (int j = k % p; j + k < size; j += 2 * k)
+                for (int i = 0; i < std::min(k, size - j - k); ++i)
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < n)
+                        b.c[b.size++] = {i + j, i + j + k};
+    return b;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The whole network unrolled for a known count, so that the samples stay in
+// registers; it sorts completely, so every position holds what the pruned
+// network would leave there.
+template <int N, size_t... I>
+__attribute__((target("avx2"), always_inline)) inline void sortFixedAvx2(__m256i* v, std::index_sequence<I...>)
+{
+    constexpr Batcher net = batcher(N);
+    auto exchange = [](__m256i& a, __m256i& b) __attribute__((target("avx2"), always_inline)) {
+        const __m256i x = a;
+        a = _mm256_min_epu8(x, b);
+        b = _mm256_max_epu8(x, b);
+    };
+    (exchange(v[net.c[I].first], v[net.c[I].second]), ...);
+}
+
+template <int N, size_t... K>
+__attribute__((target("avx2"))) size_t networkFixedAvx2(
+    const ByteNetwork& n, size_t i, size_t span, unsigned char* lo, unsigned char* hi, std::index_sequence<K...>)
+{
+    const long long* at = n.at;
+    for (; i + 32 <= span; i += 32) {
+        __m256i v[N] = {_mm256_loadu_si256((const __m256i*)(n.src + at[K] + i))...};
+        sortFixedAvx2<N>(v, std::make_index_sequence<batcher(N).size>{});
+        ((K == (size_t)n.low ? _mm256_storeu_si256((__m256i*)(lo + i), v[K]) : void()), ...);
+        ((K == (size_t)n.high ? _mm256_storeu_si256((__m256i*)(hi + i), v[K]) : void()), ...);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) size_t networkAvx2(const ByteNetwork& n, size_t i, size_t span, unsigned char* lo,
+    unsigned char* hi)
+{
+    __m256i v[16];
+    for (; i + 32 <= span; i += 32) {
+        for (int j = 0; j < n.count; ++j)
+            v[j] = _mm256_loadu_si256((const __m256i*)(n.src + n.at[j] + i));
+        for (size_t c = 0; c < n.size; ++c) {
+            const auto [a, b] = n.comparators[c];
+            const __m256i x = v[a], y = v[b];
+            v[a] = _mm256_min_epu8(x, y);
+            v[b] = _mm256_max_epu8(x, y);
+        }
+        _mm256_storeu_si256((__m256i*)(lo + i), v[n.low]);
+        if (n.high >= 0)
+            _mm256_storeu_si256((__m256i*)(hi + i), v[n.high]);
+    }
+    return i;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The median of each 3 x 3 square of bytes, 32 pixels at a time; the square of
+// pixel i has its top left sample at src[i], rows stride apart. With each column
+// sorted into low <= middle <= high, the median of the nine is the median of the
+// largest low, the median of the middles and the smallest high: an identity of
+// order statistics, so the value is exactly the fifth smallest. Returns the pixels done.
+__attribute__((target("avx2"), always_inline)) inline __m256i median3Avx2(__m256i a, __m256i b, __m256i c)
+{
+    return _mm256_max_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(_mm256_max_epu8(a, b), c));
+}
+
+__attribute__((target("avx2"))) size_t median9Avx2(const unsigned char* src, long long stride, size_t span,
+    unsigned char* out)
+{
+    size_t i = 0;
+    for (; i + 32 <= span; i += 32) {
+        __m256i low[3], mid[3], high[3];
+        for (int k = 0; k < 3; ++k) {
+            const unsigned char* at = src + i + k;
+            const __m256i a = _mm256_loadu_si256((const __m256i*)at), b = _mm256_loadu_si256((const __m256i*)(at + stride)),
+                          c = _mm256_loadu_si256((const __m256i*)(at + 2 * stride));
+            const __m256i ab = _mm256_min_epu8(a, b), ba = _mm256_max_epu8(a, b);
+            low[k] = _mm256_min_epu8(ab, c);
+            high[k] = _mm256_max_epu8(ba, c);
+            mid[k] = _mm256_max_epu8(ab, _mm256_min_epu8(ba, c));
+        }
+        const __m256i lo = _mm256_max_epu8(_mm256_max_epu8(low[0], low[1]), low[2]);
+        const __m256i hi = _mm256_min_epu8(_mm256_min_epu8(high[0], high[1]), high[2]);
+        _mm256_storeu_si256((__m256i*)(out + i), median3Avx2(lo, median3Avx2(mid[0], mid[1], mid[2]), hi));
+    }
+    return i;
+}
+#endif
+
+void runNetwork(const ByteNetwork& n, size_t span, unsigned char* lo, unsigned char* hi)
+{
+    size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2) {
+        switch (n.count) {
+        case 3:
+            i = networkFixedAvx2<3>(n, i, span, lo, hi, std::make_index_sequence<3>{});
+            break;
+        case 5:
+            i = networkFixedAvx2<5>(n, i, span, lo, hi, std::make_index_sequence<5>{});
+            break;
+        case 7:
+            i = networkFixedAvx2<7>(n, i, span, lo, hi, std::make_index_sequence<7>{});
+            break;
+        case 9:
+            i = networkFixedAvx2<9>(n, i, span, lo, hi, std::make_index_sequence<9>{});
+            break;
+        default:
+            i = networkAvx2(n, i, span, lo, hi);
+        }
+    }
+#endif
+#ifdef __SSE2__
+    __m128i v[16];
+    for (; i + 16 <= span; i += 16) {
+        for (int j = 0; j < n.count; ++j)
+            v[j] = _mm_loadu_si128((const __m128i*)(n.src + n.at[j] + i));
+        for (size_t c = 0; c < n.size; ++c) {
+            const auto [a, b] = n.comparators[c];
+            const __m128i x = v[a], y = v[b];
+            v[a] = _mm_min_epu8(x, y);
+            v[b] = _mm_max_epu8(x, y);
+        }
+        _mm_storeu_si128((__m128i*)(lo + i), v[n.low]);
+        if (n.high >= 0)
+            _mm_storeu_si128((__m128i*)(hi + i), v[n.high]);
+    }
+#endif
+    unsigned char b[16];
+    for (; i < span; ++i) {
+        for (int j = 0; j < n.count; ++j)
+            b[j] = n.src[n.at[j] + i];
+        for (size_t c = 0; c < n.size; ++c) {
+            const auto [p, q] = n.comparators[c];
+            const unsigned char x = b[p], y = b[q];
+            b[p] = std::min(x, y);
+            b[q] = std::max(x, y);
+        }
+        lo[i] = b[n.low];
+        if (n.high >= 0)
+            hi[i] = b[n.high];
+    }
+}
+
+// n samples step bytes apart into consecutive bytes.
+void gatherBytes(const unsigned char* in, long long step, unsigned char* out, long long n)
+{
+    long long i = 0;
+#ifdef __SSE2__
+    if (step == 4) {
+        // The low byte of each 32-bit word, sixteen words at a time; the values
+        // are at most 255, so the saturating packs keep them as they are. The
+        // last load reaches into sample i + 16, which must therefore exist.
+        const __m128i low = _mm_set1_epi32(255);
+        auto word = [&](long long k) { return _mm_and_si128(_mm_loadu_si128((const __m128i*)(in + 4 * k)), low); };
+        for (; i + 17 <= n; i += 16) {
+            const __m128i a = _mm_packs_epi32(word(i), word(i + 4)), b = _mm_packs_epi32(word(i + 8), word(i + 12));
+            _mm_storeu_si128((__m128i*)(out + i), _mm_packus_epi16(a, b));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = in[i * step];
+}
+
+
+} // namespace
 class QuilENGINE2D::Worker
 {
 public:
-    Worker(const QuilENGINE2D& e) : e(e), planes(e.nodes.size()), rects(e.nodes.size())
+    Worker(const QuilENGINE2D& e, unsigned long long run) : e(e), s(t_Scratch), rects(e.nodes.size())
     {
+        if (s.run != run) {
+            s.run = run;
+            if (s.held() > KeepBytes) {
+                s = Scratch();
+                s.run = run;
+            }
+        }
+        const size_t places = e.nodes.size() + 1;
+        if (s.planes.size() < e.nodes.size())
+            s.planes.resize(e.nodes.size());
+        if (s.bytes.size() < places)
+            s.bytes.resize(places);
     }
 
     void tile(const Channel& channel, long long tx, long long ty, long long tw, long long th)
@@ -258,18 +630,34 @@ public:
         auto rectOf = [&](const Node& n) {
             return Rect{tx - n.left, ty - n.top, tw + n.left + n.right, th + n.top + n.bottom};
         };
-        std::fill(bytesState.begin(), bytesState.end(), 0);
+        s.bytesState.assign(e.nodes.size() + 1, 0);
+        s.hasDoubles.assign(e.nodes.size() + 1, 0);
         fillInput(rectOf(e.input));
         for (size_t n = 0; n < e.nodes.size(); ++n)
             if (e.nodes[n].used) {
                 rects[n] = rectOf(e.nodes[n]);
-                evaluate(e.nodes[n], rects[n], planes[n]);
+                evaluate((int)n);
             }
+        const int top = (int)e.nodes.size() - 1;
         const Rect& r = rects.back();
-        const std::vector<double>& p = planes.back();
+        // A result that is a channel value c / 255.0 goes back as a channel through a table.
+        const bool bytesOut = !c->out && s.bytesState[slotOf(top)] == 1;
+        if (!bytesOut)
+            ensureDoubles(top);
+        const std::vector<double>& p = s.planes[top];
+        const unsigned char* pb = s.bytes[slotOf(top)].data();
         for (long long y = 0; y < th; ++y) {
-            const double* row = p.data() + y * r.w;
             const long long at = (ty + y) * c->width + tx;
+            if (bytesOut) {
+                const unsigned char* row = pb + y * r.w;
+                if (channelBack.same)
+                    std::copy(row, row + tw, c->outBytes + at);
+                else
+                    for (long long i = 0; i < tw; ++i)
+                        c->outBytes[at + i] = channelBack.c[row[i]];
+                continue;
+            }
+            const double* row = p.data() + y * r.w;
             if (c->out)
                 std::copy(row, row + tw, c->out + at);
             else
@@ -278,10 +666,18 @@ public:
     }
 
 private:
+    static size_t slotOf(int src) { return (size_t)(src + 1); }
+    const Rect& rectOf(int src) const { return src < 0 ? inputRect : rects[src]; }
+    std::vector<double>& doublesOf(int src) { return src < 0 ? s.inputPlane : s.planes[src]; }
+
     // channelOf for a row of values.
     static void toChannels(const double* v, unsigned char* out, long long w)
     {
         long long i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx)
+            i = toChannelsAvx(v, out, w);
+#endif
 #ifdef __SSE2__
         // maxpd(s, 0) is s > 0 ? s : 0 (0 for not a number), minpd(s, 255) is s < 255 ? s : 255.
         const __m128d scale = _mm_set1_pd(255.0), zero = _mm_setzero_pd();
@@ -301,37 +697,72 @@ private:
             out[i] = channelOf(v[i]);
     }
 
+    // The input over the rectangle, zeros outside the image. From 8-bit channels
+    // only the bytes are filled; their doubles follow when a kernel asks for them.
     void fillInput(const Rect& r)
     {
         if (!e.input.used)
             return;
         inputRect = r;
-        inputPlane.resize((size_t)(r.w * r.h));
         const long long W = c->width, H = c->height;
+        const long long a = std::clamp(-r.x0, 0LL, r.w), b = std::clamp(W - r.x0, a, r.w);
+        if (c->inBytes) {
+            std::vector<unsigned char>& plane = s.bytes[0];
+            plane.resize((size_t)(r.w * r.h));
+            for (long long y = 0; y < r.h; ++y) {
+                unsigned char* row = plane.data() + y * r.w;
+                const long long sy = r.y0 + y;
+                if (sy < 0 || sy >= H) {
+                    std::fill(row, row + r.w, 0);
+                    continue;
+                }
+                std::fill(row, row + a, 0);
+                const unsigned char* in = c->inBytes + (sy * W + r.x0) * c->inStep;
+                if (c->inStep == 1)
+                    std::copy(in + a, in + b, row + a);
+                else
+                    gatherBytes(in + a * c->inStep, c->inStep, row + a, b - a);
+                std::fill(row + b, row + r.w, 0);
+            }
+            s.bytesState[0] = 1;
+            return;
+        }
+        s.inputPlane.resize((size_t)(r.w * r.h));
         for (long long y = 0; y < r.h; ++y) {
-            double* row = inputPlane.data() + y * r.w;
-            long long sy = r.y0 + y;
+            double* row = s.inputPlane.data() + y * r.w;
+            const long long sy = r.y0 + y;
             if (sy < 0 || sy >= H) {
                 std::fill(row, row + r.w, 0.0);
                 continue;
             }
-            long long a = std::clamp(-r.x0, 0LL, r.w), b = std::clamp(W - r.x0, a, r.w);
             std::fill(row, row + a, 0.0);
-            if (c->in)
-                std::copy(c->in + sy * W + r.x0 + a, c->in + sy * W + r.x0 + b, row + a);
-            else
-                for (long long i = a; i < b; ++i)
-                    row[i] = channelValue[c->inBytes[sy * W + r.x0 + i]];
+            std::copy(c->in + sy * W + r.x0 + a, c->in + sy * W + r.x0 + b, row + a);
             std::fill(row + b, row + r.w, 0.0);
         }
+        s.hasDoubles[0] = 1;
+    }
+
+    // A source held as channel bytes gets its doubles, c / 255.0 each.
+    void ensureDoubles(int src)
+    {
+        const size_t k = slotOf(src);
+        if (s.hasDoubles[k])
+            return;
+        const Rect& r = rectOf(src);
+        std::vector<double>& p = doublesOf(src);
+        const size_t count = (size_t)(r.w * r.h);
+        p.resize(count);
+        const unsigned char* b = s.bytes[k].data();
+        for (size_t i = 0; i < count; ++i)
+            p[i] = channelValue[b[i]];
+        s.hasDoubles[k] = 1;
     }
 
     // The samples of one source for a row of the plane being computed.
-    const double* sourceRow(int src, long long x, long long y) const
+    const double* sourceRow(int src, long long x, long long y)
     {
-        const Rect& r = src < 0 ? inputRect : rects[src];
-        const std::vector<double>& p = src < 0 ? inputPlane : planes[src];
-        return p.data() + (y - r.y0) * r.w + (x - r.x0);
+        const Rect& r = rectOf(src);
+        return doublesOf(src).data() + (y - r.y0) * r.w + (x - r.x0);
     }
 
     // out += weight * s; with weight 1.0 the product is s itself, exactly.
@@ -360,7 +791,7 @@ private:
                 multiply(out, sourceRow(f.source, x0 + f.offsets[0].first, y + f.offsets[0].second), (size_t)w);
                 continue;
             }
-            double* fac = factor.data();
+            double* fac = s.factor.data();
             std::fill(fac, fac + w, 1.0);
             for (auto [dx, dy] : f.offsets)
                 multiply(fac, sourceRow(f.source, x0 + dx, y + dy), (size_t)w);
@@ -368,19 +799,15 @@ private:
         }
     }
 
-    // The 8-bit channel value of every sample of a source plane, or false when a
-    // sample is not exactly such a value (then the window path does not apply).
+    // The 8-bit channel value of every sample of a source, or null when a sample
+    // is not exactly such a value (then the window paths do not apply).
     const unsigned char* channelBytes(int src)
     {
-        const size_t slot = (size_t)(src + 1);
-        if (bytes.size() <= slot) {
-            bytes.resize(slot + 1);
-            bytesState.resize(slot + 1, 0);
-        }
-        if (bytesState[slot] == 0) {
-            const Rect& r = src < 0 ? inputRect : rects[src];
-            const std::vector<double>& p = src < 0 ? inputPlane : planes[src];
-            std::vector<unsigned char>& b = bytes[slot];
+        const size_t k = slotOf(src);
+        if (s.bytesState[k] == 0) {
+            const Rect& r = rectOf(src);
+            const std::vector<double>& p = doublesOf(src);
+            std::vector<unsigned char>& b = s.bytes[k];
             b.resize((size_t)(r.w * r.h));
             bool exact = true;
             for (size_t i = 0; i < b.size() && exact; ++i) {
@@ -389,110 +816,102 @@ private:
                 exact = channelValue[(unsigned char)c] == v && !std::signbit(v);
                 b[i] = (unsigned char)c;
             }
-            bytesState[slot] = exact ? 1 : 2;
+            s.bytesState[k] = exact ? 1 : 2;
         }
-        return bytesState[slot] == 1 ? bytes[slot].data() : nullptr;
+        return s.bytesState[k] == 1 ? s.bytes[k].data() : nullptr;
     }
 
-    // The window's samples sorted per pixel by the network, whole rows at a time.
-    // Over channel values (no NaN, no negative zero) the sorted values are exactly
-    // those of the plain evaluation's sort.
-    void sortRows(const Node& n, const Rect& r, std::vector<double>& plane)
+    // Byte windows are computed over the whole tile at once: in the source plane
+    // the sample at offset (dx, dy) of every pixel lies the same distance from
+    // the pixel, so each offset is one contiguous run of `span` bytes that holds
+    // row y of the result at y * sr.w (the few columns between rows are computed
+    // and dropped).
+    struct Flat
     {
-        const Rect& sr = n.windowSource < 0 ? inputRect : rects[n.windowSource];
-        const double* sp = (n.windowSource < 0 ? inputPlane : planes[n.windowSource]).data();
-        const size_t w = (size_t)r.w, count = n.windowOffsets.size();
-        if (values.size() < count * w)
-            values.resize(count * w);
+        long long base, span, stride;
+    };
+    Flat flat(const Node& n, int node) const
+    {
+        const Rect& r = rects[node];
+        const Rect& sr = rectOf(n.windowSource);
+        return {(r.y0 - sr.y0) * sr.w + (r.x0 - sr.x0), (r.h - 1) * sr.w + r.w, sr.w};
+    }
+    void keepRows(int node, const unsigned char* from, long long stride)
+    {
+        const Rect& r = rects[node];
+        unsigned char* plane = s.bytes[slotOf(node)].data();
+        for (long long y = 0; y < r.h; ++y)
+            std::copy(from + y * stride, from + y * stride + r.w, plane + y * r.w);
+    }
+
+    // The window's samples sorted per pixel by the network. c / 255.0 grows with
+    // c and channel values hold no NaN or negative zero, so sorting the bytes
+    // orders the samples exactly as the plain evaluation's sort of the values does.
+    void sortRows(const Node& n, int node, const unsigned char* src)
+    {
+        const Flat f = flat(n, node);
+        const size_t span = (size_t)f.span, count = n.windowOffsets.size();
         const bool interpolate = n.weightHigh != 0.0;
-        const size_t high = (size_t)std::max(n.selHigh, n.selLow);
-        for (long long y = 0; y < r.h; ++y) {
-            for (size_t j = 0; j < count; ++j) {
-                const auto [dx, dy] = n.windowOffsets[j];
-                const double* s = sp + (r.y0 + y + dy - sr.y0) * sr.w + (r.x0 + dx - sr.x0);
-                std::copy(s, s + w, values.data() + j * w);
-            }
-            for (auto [a, b] : n.network)
-                exchange(values.data() + (size_t)a * w, values.data() + (size_t)b * w, w);
-            double* out = plane.data() + y * r.w;
-            const double* lo = values.data() + (size_t)n.selLow * w;
-            if (!interpolate) {
-                std::copy(lo, lo + w, out);
-            } else {
-                const double* hi = values.data() + high * w;
-                for (size_t i = 0; i < w; ++i)
-                    out[i] = lo[i] * n.weightLow + hi[i] * n.weightHigh;
-            }
-        }
-    }
-    static void exchange(double* __restrict a, double* __restrict b, size_t w)
-    {
-        size_t i = 0;
-#ifdef __SSE2__
-        // minpd(y, x) is y < x ? y : x and maxpd(x, y) is x > y ? x : y, as below.
-        for (; i + 2 <= w; i += 2) {
-            const __m128d x = _mm_loadu_pd(a + i), y = _mm_loadu_pd(b + i);
-            _mm_storeu_pd(a + i, _mm_min_pd(y, x));
-            _mm_storeu_pd(b + i, _mm_max_pd(x, y));
-        }
+        if (s.byteRows.size() < 2 * span)
+            s.byteRows.resize(2 * span);
+        unsigned char* lo = s.byteRows.data();
+        unsigned char* hi = lo + span;
+        size_t done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (n.median9 && hasAvx2)
+            done = median9Avx2(src + f.base + n.ry0 * f.stride + n.rx0, f.stride, span, lo);
 #endif
-        for (; i < w; ++i) {
-            const double x = a[i], y = b[i];
-            a[i] = y < x ? y : x;
-            b[i] = y < x ? x : y;
+        long long at[16];
+        for (size_t j = 0; j < count; ++j)
+            at[j] = f.base + n.windowOffsets[j].second * f.stride + n.windowOffsets[j].first + (long long)done;
+        runNetwork({src, at, (int)count, n.network.data(), n.network.size(), n.selLow,
+                       interpolate ? std::max(n.selHigh, n.selLow) : -1},
+            span - done, lo + done, hi + done);
+        if (!interpolate) {
+            keepRows(node, lo, f.stride);
+            return;
         }
-    }
-
-    // Maximum or minimum over a rectangle: first down each column, then along the
-    // row. Over channel values equal samples are the same number, so the order
-    // of comparing does not change the result.
-    template <class Better>
-    void extremeRows(const Node& n, const Rect& r, std::vector<double>& plane, Better better)
-    {
-        const Rect& sr = n.windowSource < 0 ? inputRect : rects[n.windowSource];
-        const double* sp = (n.windowSource < 0 ? inputPlane : planes[n.windowSource]).data();
-        const long long cw = r.w + (n.rx1 - n.rx0);
-        if ((long long)term.size() < cw)
-            term.resize((size_t)cw);
-        double* col = term.data();
+        const Rect& r = rects[node];
         for (long long y = 0; y < r.h; ++y) {
-            const double* first = sp + (r.y0 + y + n.ry0 - sr.y0) * sr.w + (r.x0 + n.rx0 - sr.x0);
-            std::copy(first, first + cw, col);
-            for (int dy = 1; dy <= n.ry1 - n.ry0; ++dy)
-                keepIf(col, first + dy * sr.w, (size_t)cw, better);
-            double* out = plane.data() + y * r.w;
-            std::copy(col, col + r.w, out);
-            for (int dx = 1; dx <= n.rx1 - n.rx0; ++dx)
-                keepIf(out, col + dx, (size_t)r.w, better);
+            double* out = s.planes[node].data() + y * r.w;
+            const long long row = y * f.stride;
+            for (long long i = 0; i < r.w; ++i)
+                out[i] = channelValue[lo[row + i]] * n.weightLow + channelValue[hi[row + i]] * n.weightHigh;
         }
     }
 
-    bool evaluateWindow(const Node& n, const Rect& r, std::vector<double>& plane)
+    // Maximum or minimum over a rectangle of bytes: first down each column, then
+    // along the row. The largest (smallest) byte is the largest (smallest) value
+    // whatever the order of comparing.
+    void extremeRows(const Node& n, int node, const unsigned char* src)
     {
-        const unsigned char* b = channelBytes(n.windowSource);
-        if (!b)
-            return false;
-        if (!n.network.empty()) {
-            sortRows(n, r, plane);
-            return true;
-        }
-        if (n.rectangle) {
-            if (n.mode == Maximum)
-                extremeRows(n, r, plane, [](double a, double m) { return a > m; });
-            else
-                extremeRows(n, r, plane, [](double a, double m) { return a < m; });
-            return true;
-        }
-        const Rect& sr = n.windowSource < 0 ? inputRect : rects[n.windowSource];
+        const Flat f = flat(n, node);
+        const bool larger = n.mode == Maximum;
+        const int kw = n.rx1 - n.rx0 + 1, kh = n.ry1 - n.ry0 + 1;
+        const size_t span = (size_t)f.span, wide = span + (size_t)(kw - 1), tall = wide + (size_t)(kh - 1) * f.stride;
+        if (s.byteRows.size() < tall)
+            s.byteRows.resize(tall);
+        unsigned char* b = s.byteRows.data();
+        const unsigned char* first = src + f.base + n.ry0 * f.stride + n.rx0;
+        std::copy(first, first + tall, b);
+        slideExtreme(b, tall, (size_t)f.stride, kh, larger); // down the columns
+        slideExtreme(b, wide, 1, kw, larger);                // along the rows
+        keepRows(node, b, f.stride);
+    }
+
+    // Any other order statistic of single samples of bytes, by a sliding histogram.
+    void histogramRows(const Node& n, int node, const unsigned char* b, bool toBytes)
+    {
+        const Rect& r = rects[node];
+        const Rect& sr = rectOf(n.windowSource);
         const int count = (int)n.windowOffsets.size();
         const int low = n.mode == Maximum ? count - 1 : n.mode == Minimum ? 0 : n.selLow;
-        const bool interpolate = n.mode == Select && n.weightHigh != 0.0;
         const int high = std::max(n.selHigh, low);
         int fine[256];
         // The column steps as distances in the source plane.
-        steps.clear();
+        s.steps.clear();
         for (const auto& [p, c] : n.windowSteps)
-            steps.push_back({p.second * sr.w + p.first, c});
+            s.steps.push_back({p.second * sr.w + p.first, c});
         for (long long y = 0; y < r.h; ++y) {
             std::fill(fine, fine + 256, 0);
             // Source index of the sample at offset (dx, dy) from column x of this row.
@@ -502,14 +921,15 @@ private:
             // m is the wanted value while `below` samples are smaller than m and
             // below <= low < below + fine[m]; it moves little from pixel to pixel.
             int m = 0, below = 0;
-            double* out = plane.data() + y * r.w;
+            unsigned char* outBytes = toBytes ? s.bytes[slotOf(node)].data() + y * r.w : nullptr;
+            double* out = toBytes ? nullptr : s.planes[node].data() + y * r.w;
             for (long long x = 0;; ++x) {
                 while (below > low)
                     below -= fine[--m];
                 while (below + fine[m] <= low)
                     below += fine[m++];
-                if (!interpolate) {
-                    out[x] = channelValue[(unsigned char)m];
+                if (toBytes) {
+                    outBytes[x] = (unsigned char)m;
                 } else {
                     int h = m, seen = below + fine[m];
                     while (seen <= high)
@@ -520,31 +940,55 @@ private:
                 if (x + 1 == r.w)
                     break;
                 const unsigned char* at = b + base + x;
-                for (const auto& [d, c] : steps) {
+                for (const auto& [d, c] : s.steps) {
                     const unsigned char v = at[d];
                     fine[v] += c;
                     below += c * (int)(v < m); // without a branch: samples fall either side at random
                 }
             }
         }
+    }
+
+    // An order statistic of single samples of channel values picks one of them
+    // (or, interpolating, mixes two), so it is found on the bytes; the result is
+    // kept as bytes unless it interpolates.
+    bool evaluateWindow(const Node& n, int node)
+    {
+        const unsigned char* b = channelBytes(n.windowSource);
+        if (!b)
+            return false;
+        const Rect& r = rects[node];
+        const bool toBytes = !(n.mode == Select && n.weightHigh != 0.0);
+        if (toBytes) {
+            s.bytes[slotOf(node)].resize((size_t)(r.w * r.h));
+            s.bytesState[slotOf(node)] = 1;
+        } else {
+            s.planes[node].resize((size_t)(r.w * r.h));
+            s.hasDoubles[slotOf(node)] = 1;
+        }
+        if (!n.network.empty())
+            sortRows(n, node, b);
+        else if (n.rectangle)
+            extremeRows(n, node, b);
+        else
+            histogramRows(n, node, b, toBytes);
         return true;
     }
 
-    // A sum of single samples, eight pixels at a time in registers; each pixel
+    // A sum of single samples, many pixels at a time in registers; each pixel
     // still adds its terms from 0.0 in reading order.
-    void linearRow(const Node& n, long long x0, long long y, size_t w, double* out)
+    void linearRow(const Node& n, long long y, size_t w, double* out)
     {
         const size_t nt = n.terms.size();
-        rowPointers.resize(nt);
-        for (size_t t = 0; t < nt; ++t) {
-            const Factor& f = n.terms[t].factors[0];
-            rowPointers[t] = sourceRow(f.source, x0 + f.offsets[0].first, y + f.offsets[0].second);
-        }
-        const double* const* p = rowPointers.data();
+        for (size_t t = 0; t < nt; ++t)
+            s.rowPointers[t] = s.termFirst[t] + y * s.termStride[t];
+        const double* const* p = s.rowPointers.data();
         size_t i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx512)
+            i = linearAvx512(p, n.weights.data(), nt, i, w, out);
         if (hasAvx)
-            i = linearAvx(p, n.weights.data(), nt, w, out);
+            i = linearAvx(p, n.weights.data(), nt, i, w, out);
 #endif
 #ifdef __SSE2__
         // Separate multiply and add per lane, the very operations of the loop below.
@@ -572,28 +1016,44 @@ private:
         }
     }
 
-    void evaluate(const Node& n, const Rect& r, std::vector<double>& plane)
+    void evaluate(int node)
     {
-        plane.resize((size_t)(r.w * r.h));
-        if (n.window && evaluateWindow(n, r, plane))
+        const Node& n = e.nodes[node];
+        if (n.window && evaluateWindow(n, node))
             return;
+        for (int src : n.sources)
+            ensureDoubles(src);
+        const Rect& r = rects[node];
+        std::vector<double>& plane = s.planes[node];
+        plane.resize((size_t)(r.w * r.h));
+        s.hasDoubles[slotOf(node)] = 1;
         const size_t w = (size_t)r.w;
-        if (factor.size() < w)
-            factor.resize(w);
-        if (term.size() < w)
-            term.resize(w);
+        if (s.factor.size() < w)
+            s.factor.resize(w);
+        if (s.term.size() < w)
+            s.term.resize(w);
         const size_t nt = n.terms.size();
-        if (n.mode != Sum && values.size() < nt * w)
-            values.resize(nt * w);
-        if (gather.size() < nt)
-            gather.resize(nt);
+        if (n.mode != Sum && s.values.size() < nt * w)
+            s.values.resize(nt * w);
+        if (s.gather.size() < nt)
+            s.gather.resize(nt);
+        if (n.mode == Sum && n.linear) {
+            // Where each term's samples start in its source, and the row step there.
+            s.termFirst.resize(nt);
+            s.termStride.resize(nt);
+            s.rowPointers.resize(nt);
+            for (size_t t = 0; t < nt; ++t) {
+                const Factor& f = n.terms[t].factors[0];
+                s.termFirst[t] = sourceRow(f.source, r.x0 + f.offsets[0].first, r.y0 + f.offsets[0].second);
+                s.termStride[t] = rectOf(f.source).w;
+            }
+            for (long long y = 0; y < r.h; ++y)
+                linearRow(n, y, w, plane.data() + y * r.w);
+            return;
+        }
         for (long long y = 0; y < r.h; ++y) {
             double* out = plane.data() + y * r.w;
             const long long py = r.y0 + y;
-            if (n.mode == Sum && n.linear) {
-                linearRow(n, r.x0, py, w, out);
-                continue;
-            }
             if (n.mode == Sum) {
                 std::fill(out, out + w, 0.0);
                 for (const Term& t : n.terms) {
@@ -602,8 +1062,8 @@ private:
                         const auto [dx, dy] = t.factors[0].offsets[0];
                         addScaled(out, sourceRow(t.factors[0].source, r.x0 + dx, py + dy), t.weight, w);
                     } else {
-                        termRow(t, r.x0, py, (long long)w, term.data());
-                        addScaled(out, term.data(), 1.0, w);
+                        termRow(t, r.x0, py, (long long)w, s.term.data());
+                        addScaled(out, s.term.data(), 1.0, w);
                     }
                 }
                 continue;
@@ -613,15 +1073,15 @@ private:
                 continue;
             }
             // A term of weight 1.0 with one sample is that sample: its row is read in place.
-            rowPointers.resize(nt);
+            s.rowPointers.resize(nt);
             for (size_t j = 0; j < nt; ++j) {
                 const Term& t = n.terms[j];
                 if (t.weight == 1.0 && t.factors.size() == 1 && t.factors[0].offsets.size() == 1) {
                     const auto [dx, dy] = t.factors[0].offsets[0];
-                    rowPointers[j] = sourceRow(t.factors[0].source, r.x0 + dx, py + dy);
+                    s.rowPointers[j] = sourceRow(t.factors[0].source, r.x0 + dx, py + dy);
                 } else {
-                    termRow(t, r.x0, py, (long long)w, values.data() + j * w);
-                    rowPointers[j] = values.data() + j * w;
+                    termRow(t, r.x0, py, (long long)w, s.values.data() + j * w);
+                    s.rowPointers[j] = s.values.data() + j * w;
                 }
             }
             combine(n, nt, w, out);
@@ -638,7 +1098,7 @@ private:
 
     void combine(const Node& n, size_t nt, size_t w, double* out)
     {
-        const double* const* v = rowPointers.data();
+        const double* const* v = s.rowPointers.data();
         switch (n.mode) {
         case Maximum:
             std::copy(v[0], v[0] + w, out);
@@ -664,7 +1124,7 @@ private:
             break;
         case Select:
             for (size_t i = 0; i < w; ++i) {
-                double* g = gather.data();
+                double* g = s.gather.data();
                 for (size_t j = 0; j < nt; ++j)
                     g[j] = v[j][i];
                 std::nth_element(g, g + n.selLow, g + nt, QuilKERNEL2D::lessTotal);
@@ -685,16 +1145,10 @@ private:
     }
 
     const QuilENGINE2D& e;
+    Scratch& s;
     const Channel* c = nullptr;
-    std::vector<std::vector<double>> planes;
     std::vector<Rect> rects;
-    std::vector<double> inputPlane;
     Rect inputRect{0, 0, 0, 0};
-    std::vector<double> factor, term, values, gather;
-    std::vector<const double*> rowPointers;
-    std::vector<std::pair<long long, int>> steps;
-    std::vector<std::vector<unsigned char>> bytes; // per source: input first, then the nodes
-    std::vector<char> bytesState;                  // 0 not converted, 1 exact, 2 not channel values
 };
 
 bool QuilENGINE2D::run(const QuilDSP2D& source, QuilDSP2D& result, unsigned int threads) const
@@ -712,20 +1166,18 @@ bool QuilENGINE2D::run(const QuilDSP2D& source, QuilDSP2D& result, unsigned int 
 bool QuilENGINE2D::run(const unsigned char* source, unsigned char* result, long long width, long long height,
     unsigned int threads) const
 {
-    Channel c;
-    c.inBytes = source;
-    c.outBytes = result;
-    c.width = width;
-    c.height = height;
-    return runChannels(&c, 1, threads);
+    const unsigned char* sources[1] = {source};
+    unsigned char* results[1] = {result};
+    return run(sources, results, 1, width, height, 1, threads);
 }
 
 bool QuilENGINE2D::run(const unsigned char* const source[], unsigned char* const result[], int channels,
-    long long width, long long height, unsigned int threads) const
+    long long width, long long height, int sourceStep, unsigned int threads) const
 {
     std::vector<Channel> cs((size_t)std::max(channels, 0));
     for (int i = 0; i < channels; ++i) {
         cs[i].inBytes = source[i];
+        cs[i].inStep = std::max(sourceStep, 1);
         cs[i].outBytes = result[i];
         cs[i].width = width;
         cs[i].height = height;
@@ -733,7 +1185,7 @@ bool QuilENGINE2D::run(const unsigned char* const source[], unsigned char* const
     return runChannels(cs.data(), channels, threads);
 }
 
-// The tiles of all channels share one pool of workers.
+// The tiles of all channels are the tasks of one run of the worker pool.
 bool QuilENGINE2D::runChannels(const Channel* cs, int channels, unsigned int threads) const
 {
     if (!valid)
@@ -744,62 +1196,15 @@ bool QuilENGINE2D::runChannels(const Channel* cs, int channels, unsigned int thr
     if (W <= 0 || H <= 0)
         return true;
     const long long tilesX = (W + tileSize - 1) / tileSize, tilesY = (H + tileSize - 1) / tileSize;
-    const long long perChannel = tilesX * tilesY, tiles = perChannel * channels;
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = (unsigned int)std::min<long long>(threads, tiles);
-    std::atomic<long long> next{0};
-    std::atomic<bool> failed{false};
-    auto work = [&]() {
-        try {
-            Worker worker(*this);
-            for (long long t; !failed && (t = next++) < tiles;) {
-                const long long i = t % perChannel;
-                const long long tx = (i % tilesX) * tileSize, ty = (i / tilesX) * tileSize;
-                worker.tile(cs[t / perChannel], tx, ty, std::min<long long>(tileSize, W - tx),
-                    std::min<long long>(tileSize, H - ty));
-            }
-        } catch (const std::bad_alloc&) {
-            failed = true;
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned int i = 1; i < threads; ++i) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer workers do the same work
-        }
-    }
-    work();
-    for (std::thread& t : pool)
-        t.join();
-    return !failed;
-}
-
-void QuilENGINE2D::parallel(long long count, const std::function<void(long long, long long)>& body)
-{
-    const long long threads = std::min<long long>(std::max(1u, std::thread::hardware_concurrency()), count);
-    if (threads <= 1) {
-        if (count > 0)
-            body(0, count);
-        return;
-    }
-    std::vector<std::thread> pool;
-    long long begin = 0;
-    for (long long t = 0; t < threads; ++t) {
-        const long long end = count * (t + 1) / threads;
-        if (t + 1 == threads) {
-            body(begin, end);
-            break;
-        }
-        try {
-            pool.emplace_back(body, begin, end);
-        } catch (const std::system_error&) {
-            body(begin, end);
-        }
-        begin = end;
-    }
-    for (std::thread& th : pool)
-        th.join();
+    WorkerPool& pool = WorkerPool::Instance();
+    const int workers = threads == 0 ? pool.Size() : (int)std::min<unsigned int>(threads, 1024);
+    const unsigned long long run = ++g_Runs;
+    // One task does every channel of one tile, so that the pixels of a tile
+    // read in place come from the cache for the second and third channel.
+    return pool.Run(tilesX * tilesY, workers, [&](long long t, int) {
+        const long long tx = (t % tilesX) * tileSize, ty = (t / tilesX) * tileSize;
+        Worker worker(*this, run);
+        for (int k = 0; k < channels; ++k)
+            worker.tile(cs[k], tx, ty, std::min<long long>(tileSize, W - tx), std::min<long long>(tileSize, H - ty));
+    });
 }

@@ -2,7 +2,6 @@
 #define TESSEL_QUILENGINE2D_H
 
 #include <cstddef>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -14,8 +13,11 @@ class QuilKERNEL2D;
 // once per position into a dense plane covering the tile and the margin its
 // referring kernels sample, then the top kernel from those planes. Each value
 // is formed with the same operations in the same order as
-// QuilKERNEL2D::getFilter, so the results are bit for bit the same; tiles run
-// on all cores and memory stays bounded by the tile planes.
+// QuilKERNEL2D::getFilter, so the results are bit for bit the same; where a
+// shortcut is taken (order statistics of channel values found on their bytes)
+// the code says why it is exact. Tiles are the tasks of the program's worker
+// pool; each thread keeps its tile planes from run to run, and memory stays
+// bounded by them.
 class QuilENGINE2D
 {
 public:
@@ -27,15 +29,18 @@ public:
     // then does nothing.
     bool isValid() const { return valid; }
     // Evaluates the kernel at every position of source into result (same size).
-    // threads 0 uses every core.
+    // threads 0 uses every thread of the worker pool. False when the kernel is not
+    // valid or a worker failed (out of memory); the result is then incomplete.
     bool run(const QuilDSP2D& source, QuilDSP2D& result, unsigned int threads = 0) const;
     // The same on 8-bit channel values: the input reads c / 255.0, and each result v
     // is stored as the channel trunc(v x 255.0) held to 0..255 (0 for not a number).
     bool run(const unsigned char* source, unsigned char* result, long long width, long long height,
         unsigned int threads = 0) const;
-    // Several channels of one size at once, for example red, green and blue.
+    // Several channels of one size at once, for example red, green and blue; the
+    // samples of a source row lie sourceStep bytes apart (4 to read one channel
+    // of 32-bit pixels in place).
     bool run(const unsigned char* const source[], unsigned char* const result[], int channels, long long width,
-        long long height, unsigned int threads = 0) const;
+        long long height, int sourceStep = 1, unsigned int threads = 0) const;
     static unsigned char channelOf(double v)
     {
         double s = v * 255.0;
@@ -43,9 +48,6 @@ public:
         s = s < 255.0 ? s : 255.0;
         return (unsigned char)(int)s;
     }
-
-    // Runs body over [0, count) in chunks on every core; the chunks are disjoint.
-    static void parallel(long long count, const std::function<void(long long begin, long long end)>& body);
 
     static constexpr size_t ScratchBudget = 48u << 20; // bytes per worker thread
     // A kernel that needs more samples per pixel, its references included, would
@@ -73,6 +75,7 @@ private:
         // How far the node's plane reaches beyond the tile on each side (may be negative).
         long long left = 0, top = 0, right = 0, bottom = 0;
         bool used = false;
+        std::vector<int> sources; // read by the node's terms: -1 the input, else node indices
         // An order statistic whose every term is one sample of one source with
         // weight 1.0 picks one of those samples. Over 8-bit channel values it is
         // found with a sliding histogram: the sample offsets, and the changes of
@@ -89,6 +92,8 @@ private:
         // A maximum or minimum over a full rectangle of offsets is separable.
         bool rectangle = false;
         int rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
+        // The median of a 3 x 3 square of samples, each once.
+        bool median9 = false;
     };
     struct Rect
     {
@@ -99,6 +104,7 @@ private:
     {
         const double* in = nullptr;
         const unsigned char* inBytes = nullptr;
+        long long inStep = 1; // bytes from one sample of inBytes to the next
         double* out = nullptr;
         unsigned char* outBytes = nullptr;
         long long width = 0, height = 0;

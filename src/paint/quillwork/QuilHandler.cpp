@@ -2,6 +2,7 @@
 
 #include "ApplicationStorage.h"
 #include "PixelBuffer.h"
+#include "PixelPlane.h"
 #include "QuilENGINE2D.h"
 #include "QuilKERNEL2D.h"
 #include "QuilKernelMemoryData.h"
@@ -11,7 +12,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <new>
@@ -175,46 +181,89 @@ void QuilHandler::ProcessImage(PixelBuffer* image, const QString& name)
     const QString path = m_qs_KernelDirectory + name;
     try {
         ConvertToDsp(image);
-        if (StartFilter(path))
+        if (StartFilter(path, image))
             ConvertFromDsp(image);
     } catch (const std::bad_alloc&) {
         fprintf(stderr, "Kernel filters: not enough memory, the image is unchanged\n");
     }
-    DeleteArrays();
     clearCaches();
 }
+
+namespace {
+
+// A working plane of the given size, kept from run to run; one much larger than
+// needed (left by a larger image) is given back first.
+void fitPlane(std::vector<unsigned char>& plane, size_t count)
+{
+    if (plane.capacity() > 4 * count + (1u << 20))
+        std::vector<unsigned char>().swap(plane);
+    plane.resize(count);
+}
+
+// Byte k of a 32-bit pixel in memory holds bits 8 k to 8 k + 7 on this machine.
+int byteOfShift(int shift)
+{
+    return std::endian::native == std::endian::little ? shift / 8 : 3 - shift / 8;
+}
+
+// (red << 16) | (green << 8) | blue for sixteen pixels at a time; returns the
+// pixels done. An aligned row is written past the cache: the image is far larger
+// than the cache, and this spares reading every line before it is overwritten.
+// The caller fences the streamed stores before other threads look.
+int packPixels(const unsigned char* r, const unsigned char* g, const unsigned char* b, unsigned int* out, int n)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    auto pack = [&](auto store) {
+        for (; i + 16 <= n; i += 16) {
+            const __m128i vr = _mm_loadu_si128((const __m128i*)(r + i)),
+                          vg = _mm_loadu_si128((const __m128i*)(g + i)), vb = _mm_loadu_si128((const __m128i*)(b + i));
+            // Words blue | green << 8 and red | 0 << 8, then pixels of one word each.
+            const __m128i bgLow = _mm_unpacklo_epi8(vb, vg), bgHigh = _mm_unpackhi_epi8(vb, vg);
+            const __m128i rLow = _mm_unpacklo_epi8(vr, zero), rHigh = _mm_unpackhi_epi8(vr, zero);
+            store((__m128i*)(out + i), _mm_unpacklo_epi16(bgLow, rLow));
+            store((__m128i*)(out + i + 4), _mm_unpackhi_epi16(bgLow, rLow));
+            store((__m128i*)(out + i + 8), _mm_unpacklo_epi16(bgHigh, rHigh));
+            store((__m128i*)(out + i + 12), _mm_unpackhi_epi16(bgHigh, rHigh));
+        }
+    };
+    if (((uintptr_t)out & 15) == 0)
+        pack([](__m128i* at, __m128i v) { _mm_stream_si128(at, v); });
+    else
+        pack([](__m128i* at, __m128i v) { _mm_storeu_si128(at, v); });
+#endif
+    return i;
+}
+
+} // namespace
 
 void QuilHandler::ConvertToDsp(PixelBuffer* image)
 {
     image->GetWidthHeight(m_i_Width, m_i_Height);
     const size_t count = (size_t)std::max(m_i_Width, 0) * (size_t)std::max(m_i_Height, 0);
-    for (int c = 0; c < 3; ++c) {
-        // Left uninitialised: every value is written before it is read, by the worker threads.
-        m_p_Source[c] = std::make_unique_for_overwrite<unsigned char[]>(count);
-        m_p_Result[c] = std::make_unique_for_overwrite<unsigned char[]>(count);
-    }
-    unsigned char* r = m_p_Source[0].get();
-    unsigned char* g = m_p_Source[1].get();
-    unsigned char* b = m_p_Source[2].get();
-    const int width = m_i_Width;
     const bool words = image->GetDepth() == 32;
-    auto rows = [&](long long y0, long long y1) {
-        for (int y = (int)y0; y < (int)y1; ++y) {
-            const unsigned int* row = words ? (const unsigned int*)image->GetPixelAddress(0, y) : nullptr;
-            for (int x = 0; x < width; ++x) {
-                const size_t i = (size_t)y * width + x;
-                const unsigned int p = row ? row[x] : image->Get(x, y);
-                r[i] = (unsigned char)((p >> 16) & 255);
-                g[i] = (unsigned char)((p >> 8) & 255);
-                b[i] = (unsigned char)(p & 255);
-            }
+    for (int c = 0; c < 3; ++c) {
+        fitPlane(m_p_Result[c], count);
+        fitPlane(m_p_Source[c], words ? 0 : count);
+    }
+    if (words)
+        return; // read in place by the evaluator
+    unsigned char* r = m_p_Source[0].data();
+    unsigned char* g = m_p_Source[1].data();
+    unsigned char* b = m_p_Source[2].data();
+    const int width = m_i_Width;
+    for (int y = 0; y < m_i_Height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = (size_t)y * width + x;
+            const unsigned int p = image->Get(x, y);
+            r[i] = (unsigned char)((p >> 16) & 255);
+            g[i] = (unsigned char)((p >> 8) & 255);
+            b[i] = (unsigned char)(p & 255);
         }
-    };
-    // Reading pixels has no side effects, so rows may be converted side by side.
-    QuilENGINE2D::parallel(m_i_Height, rows);
 }
 
-bool QuilHandler::StartFilter(const QString& path)
+bool QuilHandler::StartFilter(const QString& path, PixelBuffer* image)
 {
     m_p_KernelRed = resolve(path);
     m_p_KernelGreen = resolve(path);
@@ -229,24 +278,36 @@ bool QuilHandler::StartFilter(const QString& path)
             encoded(path).constData());
         return false;
     }
-    const unsigned char* sources[3] = {m_p_Source[0].get(), m_p_Source[1].get(), m_p_Source[2].get()};
-    unsigned char* results[3] = {m_p_Result[0].get(), m_p_Result[1].get(), m_p_Result[2].get()};
+    unsigned char* results[3] = {m_p_Result[0].data(), m_p_Result[1].data(), m_p_Result[2].data()};
+    if (image->GetDepth() == 32) {
+        const unsigned char* pixels = image->GetPixelAddress(0, 0);
+        if (!pixels)
+            return true; // no pixels, nothing to filter
+        const unsigned char* sources[3] = {
+            pixels + byteOfShift(16), pixels + byteOfShift(8), pixels + byteOfShift(0)};
+        return engine.run(sources, results, 3, m_i_Width, m_i_Height, 4);
+    }
+    const unsigned char* sources[3] = {m_p_Source[0].data(), m_p_Source[1].data(), m_p_Source[2].data()};
     return engine.run(sources, results, 3, m_i_Width, m_i_Height);
 }
 
 void QuilHandler::ConvertFromDsp(PixelBuffer* image)
 {
-    const unsigned char* r = m_p_Result[0].get();
-    const unsigned char* g = m_p_Result[1].get();
-    const unsigned char* b = m_p_Result[2].get();
+    const unsigned char* r = m_p_Result[0].data();
+    const unsigned char* g = m_p_Result[1].data();
+    const unsigned char* b = m_p_Result[2].data();
     const int width = m_i_Width;
     // Without an active safety mask every pixel is written, straight into the row.
     const bool words = image->GetDepth() == 32
         && !(image->GetSafetyMaskActive() && image->GetSafetyMask());
-    auto rows = [&](long long y0, long long y1) {
-        for (int y = (int)y0; y < (int)y1; ++y) {
-            unsigned int* row = words ? (unsigned int*)image->GetPixelAddress(0, y) : nullptr;
-            for (int x = 0; x < width; ++x) {
+    // Workers touch only the pixel words, never the buffer object itself.
+    unsigned int* pixels = words ? (unsigned int*)image->GetPixelAddress(0, 0) : nullptr;
+    auto rows = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            unsigned int* row = words ? pixels + (size_t)y * width : nullptr;
+            const size_t at = (size_t)y * width;
+            const int done = row ? packPixels(r + at, g + at, b + at, row, width) : 0;
+            for (int x = done; x < width; ++x) {
                 const size_t i = (size_t)y * width + x;
                 const unsigned int p = ((unsigned int)r[i] << 16) | ((unsigned int)g[i] << 8) | b[i];
                 if (row)
@@ -255,19 +316,21 @@ void QuilHandler::ConvertFromDsp(PixelBuffer* image)
                     image->Set(x, y, p);
             }
         }
+#ifdef __SSE2__
+        _mm_sfence();
+#endif
     };
     // Rows of 32-bit pixels are separate words; narrower depths pack pixels that rows may share.
     if (image->GetDepth() == 32)
-        QuilENGINE2D::parallel(m_i_Height, rows);
+        PixelPlane::ForBands(m_i_Height, PixelPlane::WorkerCount((size_t)width * m_i_Height), 1, rows);
     else
         rows(0, m_i_Height);
-    DeleteArrays();
 }
 
 void QuilHandler::DeleteArrays()
 {
     for (int c = 0; c < 3; ++c) {
-        m_p_Source[c].reset();
-        m_p_Result[c].reset();
+        std::vector<unsigned char>().swap(m_p_Source[c]);
+        std::vector<unsigned char>().swap(m_p_Result[c]);
     }
 }

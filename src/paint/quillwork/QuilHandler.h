@@ -5,7 +5,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <memory>
+#include <vector>
 
 class PixelBuffer;
 class QuilKERNEL2D;
@@ -31,16 +31,18 @@ public:
 
 private:
     void ConvertToDsp(PixelBuffer* image);
-    bool StartFilter(const QString& path);
+    bool StartFilter(const QString& path, PixelBuffer* image);
     void ConvertFromDsp(PixelBuffer* image);
     void DeleteArrays();
 
     QStringList m_qsl_KernelNames;
     // The channels of one run, red, green and blue, as 8-bit values: the
     // evaluator reads c / 255.0 and writes back the truncated channel, so the
-    // doubles only exist tile by tile. Empty outside a run.
-    std::unique_ptr<unsigned char[]> m_p_Source[3];
-    std::unique_ptr<unsigned char[]> m_p_Result[3];
+    // doubles only exist tile by tile. The planes are kept from run to run (the
+    // first touch of fresh pages would cost more than many a filter); a 32-bit
+    // image is read in place and needs no source planes.
+    std::vector<unsigned char> m_p_Source[3];
+    std::vector<unsigned char> m_p_Result[3];
     QuilKERNEL2D* m_p_KernelRed = nullptr;
     QuilKERNEL2D* m_p_KernelGreen = nullptr;
     QuilKERNEL2D* m_p_KernelBlue = nullptr;

@@ -34,13 +34,18 @@ void compare(QuilKERNEL_MANAGER& reg, QuilKERNEL2D* k, unsigned int w, unsigned 
         ASSERT_TRUE(engine.run(src, fast, 3));
         expectSame(plain, fast, what + (tile ? " in small tiles" : ""));
     }
-    // The front end's road: 8-bit channels in, truncated channels out.
+    // The front end's road: 8-bit channels in, truncated channels out, in one
+    // tile on one thread and in many small tiles over the worker pool.
     std::vector<unsigned char> in(src.getCount()), out(src.getCount());
     for (unsigned int i = 0; i < src.getCount(); ++i)
         in[i] = (unsigned char)(src.getData()[i] * 255.0 + 0.5);
-    ASSERT_TRUE(QuilENGINE2D(k).run(in.data(), out.data(), w, h, 2));
-    for (unsigned int i = 0; i < src.getCount(); ++i)
-        ASSERT_EQ(out[i], channelOf(plain.getData()[i])) << what.toStdString() << " as channels at " << i;
+    for (auto [tile, threads] : {std::pair{0, 1u}, std::pair{4, 0u}}) {
+        std::memset(out.data(), 0xAB, out.size());
+        ASSERT_TRUE(QuilENGINE2D(k, tile).run(in.data(), out.data(), w, h, threads));
+        for (unsigned int i = 0; i < src.getCount(); ++i)
+            ASSERT_EQ(out[i], channelOf(plain.getData()[i]))
+                << what.toStdString() << " as channels at " << i << (tile ? " in small tiles" : "");
+    }
 }
 
 } // namespace

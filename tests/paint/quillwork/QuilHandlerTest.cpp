@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
+#include <random>
 
 namespace {
 
@@ -56,6 +58,11 @@ protected:
         writeFile(t + "Test/nan", "N Huge\nV 1e308 0 0\nV 1e308 0 0\n#\n");
         writeFile(t + "Test/nan2", "N NotANumber\nK 1.0 Huge 0 0\nK -1.0 Huge 0 0\n");
         writeFile(t + "Test/same", "N Same\nV 1 0 0\n");
+        // Order statistics of windows of sizes the evaluator has no unrolled network for.
+        writeFile(t + "Test/eight", "N Eight\nV 1 0 0\nV 1 1 0\nV 1 2 0\nV 1 3 0\nV 1 0 1\nV 1 1 1\nV 1 2 1\n"
+                                    "V 1 3 1\nM 0.5\n");
+        writeFile(t + "Test/six", "N Six\nV 1 -1 0\nV 1 0 0\nV 1 1 0\nV 1 -1 1\nV 1 0 1\nV 1 1 1\nM 0.2\n");
+        writeFile(t + "Test/four", "N Four\nV 1 0 0\nV 1 0 -1\nV 1 -1 0\nV 1 -1 -1\nM 0.5\n");
         handler = new QuilHandler(dir->path());
     }
     static void TearDownTestSuite()
@@ -248,4 +255,75 @@ TEST_F(QuilHandlerLibrary, ChannelsMasksAndRefusals)
         + "): NOTHING FOUND!!!\n";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line + line);
     EXPECT_EQ(keep->Get(1, 1), MakePixel(4, 4, 4));
+}
+
+// Every road of the evaluator (sorting networks, histograms, rectangles of
+// bytes, sums in registers, pixels read in place) against the plain evaluation
+// of each channel, on random images of odd sizes, with and without a safety mask.
+TEST_F(QuilHandlerLibrary, FastRoadsAgreeWithThePlainEvaluation)
+{
+    const char* kernels[] = {
+        "Morphology/median3x3",                 // network of nine
+        "Morphology/Soft/erosion3x3",           // the same network, another position
+        "Morphology/Direction/Median/m_5_45",   // network of five
+        "Morphology/Direction/Median/m_7_90",   // network of seven
+        "Test/eight",                           // network of eight, interpolating
+        "Test/six",                             // network of six
+        "Test/four",                            // network of four, interpolating
+        "Morphology/median5x5",                 // sliding histogram
+        "Morphology/Soft/dilation7x7",          // histogram at a quantile
+        "Morphology/Direction/Erosion/e_9_135", // histogram minimum along a diagonal
+        "Morphology/Opening/open9x9",           // rectangles of bytes over rectangles
+        "Morphology/Closing/clos5x5",
+        "Morphology/Edge/7x7",
+        "Smooth/Gaussian/gaussian5x5",          // sums in registers
+        "Edge/sobel_max",
+        "Edge/Kirsch/max",
+        "Demo/Teager/tmed",
+    };
+    struct Size
+    {
+        int w, h, depth;
+    } sizes[] = {{131, 37, 32}, {7, 300, 32}, {1, 1, 32}, {45, 6, 8}};
+    unsigned int seed = 3;
+    for (const Size& size : sizes)
+        for (bool masked : {false, true})
+            for (const char* name : kernels) {
+                std::mt19937 rng(seed++);
+                std::unique_ptr<PixelBuffer> img(new PixelBuffer(size.w, size.h, size.depth, true, true, false));
+                for (int y = 0; y < size.h; ++y)
+                    for (int x = 0; x < size.w; ++x) {
+                        img->Set(x, y, size.depth == 32 ? rng() & 0xFFFFFF : rng() & 0xFF);
+                        img->GetSafetyMask()->Set(x, y, masked && rng() % 3 == 0);
+                    }
+                img->SetSafetyMaskActive(masked);
+                std::unique_ptr<PixelBuffer> before(new PixelBuffer(img.get()));
+
+                // The plain evaluation, channel by channel, from the very values Get gives.
+                QuilKERNEL2D* k = handler->resolve(dir->path() + "/.KERNELS/" + name);
+                ASSERT_NE(k, nullptr) << name;
+                std::vector<unsigned int> expected((size_t)size.w * size.h, 0);
+                for (int shift : {16, 8, 0}) {
+                    QuilDSP2D src(size.w, size.h), res(size.w, size.h);
+                    for (int y = 0; y < size.h; ++y)
+                        for (int x = 0; x < size.w; ++x)
+                            src.set(x, y, ((before->Get(x, y) >> shift) & 255) / 255.0);
+                    filterPlain(*handler, k, src, res);
+                    for (int y = 0; y < size.h; ++y)
+                        for (int x = 0; x < size.w; ++x)
+                            expected[(size_t)y * size.w + x] |= (unsigned int)channelOf(res.get(x, y)) << shift;
+                }
+
+                handler->ProcessImage(img.get(), name);
+                for (int y = 0; y < size.h; ++y)
+                    for (int x = 0; x < size.w; ++x) {
+                        const bool kept = masked && before->GetSafetyMask()->Get(x, y);
+                        const unsigned int want = kept ? before->Get(x, y)
+                            : size.depth == 32           ? expected[(size_t)y * size.w + x]
+                                                         : expected[(size_t)y * size.w + x] & 0xFF;
+                        ASSERT_EQ(img->Get(x, y), want) << name << " on " << size.w << " x " << size.h << " x "
+                                                        << size.depth << (masked ? " masked" : "") << " at " << x
+                                                        << "," << y;
+                    }
+            }
 }
