@@ -11,8 +11,10 @@
 
 // Marks a hot loop to be built twice, for the wide vector units most
 // machines have and for the plain instruction set, chosen when the program
-// starts; both give the same bits (nothing is fused or reordered).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// starts; both give the same bits (nothing is fused or reordered). Not under
+// the sanitizers: the choice runs before their runtime is up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) \
+    && !defined(__SANITIZE_THREAD__)
 #define TESSEL_WIDE __attribute__((target_clones("avx2", "default")))
 #else
 #define TESSEL_WIDE
