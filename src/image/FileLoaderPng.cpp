@@ -273,17 +273,19 @@ static bool CompressPngRows(PixelBuffer* image, bool alpha, int level, std::vect
     int count = (height + PngBlockRows - 1) / PngBlockRows;
     try {
         blocks.resize(count);
-        PixelPlane::ForBands(count, PixelPlane::WorkerCount((size_t)image->GetWidth() * height), 1,
-                             [&](int begin, int end) {
-                                 for (int k = begin; k < end; k++) {
-                                     try {
-                                         CompressPngBlock(image, alpha, level, k * PngBlockRows,
-                                                          std::min(height, (k + 1) * PngBlockRows), blocks[k]);
-                                     } catch (const std::bad_alloc&) {
-                                         blocks[k].ok = false;
-                                     }
-                                 }
-                             });
+        auto compress = [&](int begin, int end) {
+            for (int k = begin; k < end; k++) {
+                try {
+                    CompressPngBlock(image, alpha, level, k * PngBlockRows, std::min(height, (k + 1) * PngBlockRows),
+                                     blocks[k]);
+                } catch (const std::bad_alloc&) {
+                    blocks[k].ok = false;
+                }
+            }
+        };
+        // A failed run skipped blocks: the file would lack their rows.
+        if (!PixelPlane::ForBands(count, PixelPlane::WorkerCount((size_t)image->GetWidth() * height), 1, compress))
+            return false;
     } catch (const std::bad_alloc&) {
         return false;
     }

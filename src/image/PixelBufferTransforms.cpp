@@ -263,8 +263,9 @@ private:
 
 // Fills every row of the result planes from the RowMap that rowMap(j, first,
 // idx) gives for result row j, with idx as it left it for the row before
-// unless first. Only a row that is not first may be a repeat.
-template <typename RowMapper> void MapRows(std::vector<PlanePair> pairs, int width, int height, RowMapper rowMap)
+// unless first. Only a row that is not first may be a repeat. False when a
+// band failed (its scratch rows could not be had): the result is incomplete.
+template <typename RowMapper> bool MapRows(std::vector<PlanePair> pairs, int width, int height, RowMapper rowMap)
 {
     pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
                                [&](const PlanePair& p) {
@@ -273,8 +274,8 @@ template <typename RowMapper> void MapRows(std::vector<PlanePair> pairs, int wid
                                }),
                 pairs.end());
     if (pairs.empty() || width <= 0 || height <= 0)
-        return;
-    PixelPlane::ForBands(height, PixelPlane::WorkerCount((size_t)width * height), 8, [&](int begin, int end) {
+        return true;
+    return PixelPlane::ForBands(height, PixelPlane::WorkerCount((size_t)width * height), 8, [&](int begin, int end) {
         std::vector<int> idx(width);
         std::vector<RowWriter> writers;
         writers.reserve(pairs.size());
@@ -395,11 +396,14 @@ void BlitRect(const Ref& src, long long sx, long long sy, const Ref& dst, long l
     }
 }
 
-// Quarter turn of a w x h plane into a h x w one, in tiles so that both sides stay in cache.
-template <typename T> void TurnInto(const T* src, T* dst, int w, int h, bool clockwise)
+// Quarter turn of a w x h plane into a h x w one, in tiles so that both sides
+// stay in cache. The bands only move pixels, so they cannot fail; the result
+// is passed on all the same, since the callers turn into a scratch plane and
+// can drop it for nothing.
+template <typename T> bool TurnInto(const T* src, T* dst, int w, int h, bool clockwise)
 {
     const int tile = 64;
-    PixelPlane::ForBands(w, PixelPlane::WorkerCount((size_t)w * h), 1, [&](int begin, int end) {
+    return PixelPlane::ForBands(w, PixelPlane::WorkerCount((size_t)w * h), 1, [&](int begin, int end) {
         for (int x0 = begin; x0 < end; x0 += tile)
             for (int y0 = 0; y0 < h; y0 += tile) {
                 int x1 = std::min(x0 + tile, end), y1 = std::min(y0 + tile, h);
@@ -459,7 +463,8 @@ void PutBit(unsigned char* bits, size_t i, bool v)
     bits[i >> 3] = v ? (bits[i >> 3] | m) : (bits[i >> 3] & ~m);
 }
 
-// std::reverse, with the pairs of the first half split over workers.
+// std::reverse, with the pairs of the first half split over workers. The
+// bands only swap pixels and cannot throw, so the turn is never left half done.
 template <typename T> void ReverseOnWorkers(T* p, size_t n)
 {
     const size_t chunk = 4096, half = n / 2;
@@ -493,14 +498,23 @@ int PixelBuffer::Rotate(int angle)
 {
     if (angle != 90 && angle != 180 && angle != 270)
         return 0;
-    // Each companion turns with its own companions, so nested masks keep their owner's shape.
-    for (PixelBuffer* mask : {m_p_UsedPixelMask, m_p_SelectionMask, m_p_SafetyMask})
-        if (mask)
-            mask->Rotate(angle);
-    if (!TurnPixels(angle)) { // not even the visited map could be had: undo the masks' turn
-        for (PixelBuffer* mask : {m_p_UsedPixelMask, m_p_SelectionMask, m_p_SafetyMask})
-            if (mask)
-                mask->Rotate(angle == 180 ? 180 : 360 - angle);
+    // Each companion turns with its own companions, so nested masks keep their
+    // owner's shape. When one part cannot turn (not even the visited map could
+    // be had), the parts already turned are turned back: the buffer and its
+    // masks keep one shape.
+    PixelBuffer* const masks[3] = {m_p_UsedPixelMask, m_p_SelectionMask, m_p_SafetyMask};
+    auto undo = [&](int turned) {
+        for (int k = 0; k < turned; ++k)
+            if (masks[k])
+                masks[k]->Rotate(angle == 180 ? 180 : 360 - angle);
+    };
+    for (int k = 0; k < 3; ++k)
+        if (masks[k] && !masks[k]->Rotate(angle)) {
+            undo(k);
+            return 0;
+        }
+    if (!TurnPixels(angle)) {
+        undo(3);
         return 0;
     }
     if (angle != 180)
@@ -542,10 +556,13 @@ bool PixelBuffer::TurnPixels(int angle)
     bool clockwise = angle == 90;
     if (m_i_Depth == 32 || m_i_Depth == 8) {
         if (void* turned = ScratchAlloc((size_t)m_i_DataSize)) {
-            if (m_i_Depth == 32)
-                TurnInto((const unsigned int*)m_uc_Data, (unsigned int*)turned, w, h, clockwise);
-            else
-                TurnInto((const unsigned char*)m_uc_Data, (unsigned char*)turned, w, h, clockwise);
+            bool done = m_i_Depth == 32
+                            ? TurnInto((const unsigned int*)m_uc_Data, (unsigned int*)turned, w, h, clockwise)
+                            : TurnInto((const unsigned char*)m_uc_Data, (unsigned char*)turned, w, h, clockwise);
+            if (!done) {
+                PixelPlane::FreePixels((unsigned char*)turned);
+                return false;
+            }
             PixelPlane::FreePixels(m_uc_Data);
             m_uc_Data = (unsigned char*)turned;
             return true;
@@ -561,17 +578,21 @@ bool PixelBuffer::TurnPixels(int angle)
     }
     if (w % 8 == 0 && h % 8 == 0) {
         if (auto* turned = (unsigned char*)ScratchAlloc((size_t)m_i_DataSize)) {
-            PixelPlane::TurnBitBlocks(m_uc_Data, turned, w, h, clockwise);
+            if (!PixelPlane::TurnBitBlocks(m_uc_Data, turned, w, h, clockwise)) {
+                PixelPlane::FreePixels(turned);
+                return false;
+            }
             PixelPlane::FreePixels(m_uc_Data);
             m_uc_Data = turned;
             return true;
         }
     } else if (auto* bytes = (unsigned char*)ScratchAlloc(2 * n)) {
         PixelPlane::UnpackBits(m_uc_Data, 0, n, bytes);
-        TurnInto((const unsigned char*)bytes, bytes + n, w, h, clockwise);
-        PixelPlane::PackBits(m_uc_Data, 0, n, bytes + n);
+        bool done = TurnInto((const unsigned char*)bytes, bytes + n, w, h, clockwise);
+        if (done)
+            PixelPlane::PackBits(m_uc_Data, 0, n, bytes + n);
         PixelPlane::FreePixels(bytes);
-        return true;
+        return done;
     }
     unsigned char* p = m_uc_Data;
     return TurnByCycles(w, h, clockwise, [p](size_t i) { return (unsigned)BitAt(p, i); },
@@ -601,9 +622,15 @@ void PixelBuffer::MirrorBuffer(bool leftRight)
         return;
     int w = me.width, h = me.height, bpp = me.depth / 8;
     int workers = PixelPlane::WorkerCount(me.Pixels());
+    // Mirroring works in place, so a band must not fail halfway: the bands
+    // allocate nothing (a bit row of at most MaxSide pixels fits the stack)
+    // and cannot throw.
+    constexpr size_t RowBytes = ((size_t)MaxSide + 7) / 8;
+    if (w > MaxSide)
+        return;
     if (leftRight) {
         PixelPlane::ForBands(h, workers, 8, [&](int begin, int end) {
-            std::vector<unsigned char> scratch(me.depth == 1 ? 2 * ((size_t)w + 7) / 8 + 2 : 0);
+            unsigned char scratch[2 * RowBytes + 2];
             for (int y = begin; y < end; ++y) {
                 if (me.depth == 32) {
                     auto* r = (unsigned int*)me.data + (size_t)y * w;
@@ -617,7 +644,7 @@ void PixelBuffer::MirrorBuffer(bool leftRight)
                     for (int i = 0; i < w / 8; ++i)
                         r[i] = PixelPlane::ReverseBits(r[i]);
                 } else {
-                    PixelPlane::ReverseBitRow(me.data, (size_t)y * w, w, scratch.data());
+                    PixelPlane::ReverseBitRow(me.data, (size_t)y * w, w, scratch);
                 }
             }
         });
@@ -628,13 +655,13 @@ void PixelBuffer::MirrorBuffer(bool leftRight)
     // workers; they move by words through a scratch row.
     bool bitRows = me.depth == 1 && w % 8 != 0;
     PixelPlane::ForBands(h / 2, bitRows ? 1 : workers, 1, [&](int begin, int end) {
-        std::vector<unsigned char> held(bitRows ? ((size_t)w + 7) / 8 : 0);
+        unsigned char held[RowBytes];
         for (int y = begin; y < end; ++y) {
             size_t top = (size_t)y * w, bottom = (size_t)(h - 1 - y) * w;
             if (bitRows) {
-                PixelPlane::CopyBits(me.data, top, held.data(), 0, w);
+                PixelPlane::CopyBits(me.data, top, held, 0, w);
                 PixelPlane::CopyBits(me.data, bottom, me.data, top, w);
-                PixelPlane::CopyBits(held.data(), 0, me.data, bottom, w);
+                PixelPlane::CopyBits(held, 0, me.data, bottom, w);
             } else if (me.depth == 1) {
                 std::swap_ranges(me.data + top / 8, me.data + (top + w) / 8, me.data + bottom / 8);
             } else {
@@ -683,6 +710,7 @@ void PixelBuffer::ConvertColors(unsigned char* redTable, unsigned char* greenTab
     };
     size_t n = me.Pixels();
     // Eight pixels a mask byte: bit k of group g stands for pixel 8 g + k.
+    // In place, but the bands only look up tables: they cannot throw.
     PixelPlane::ForBands((int)((n + 7) / 8), PixelPlane::WorkerCount(n), 1, [&](int begin, int end) {
         for (size_t g = (size_t)begin; g < (size_t)end; ++g) {
             unsigned m = 0xFF;
@@ -758,9 +786,13 @@ PixelBuffer* PixelBuffer::Rotate(double angle)
     const int stepX[4] = {1, -w, -1, w}, stepY[4] = {w, 1, -w, -1};
     const int a = base[q], bx = stepX[q], by = stepY[q], nw = (int)newWidth, off = offset;
     const double cr = c, sr = s;
-    MapRows(pairs, nw, (int)newHeight, [=](int j, bool, int* idx) {
+    bool done = MapRows(pairs, nw, (int)newHeight, [=](int j, bool, int* idx) {
         return RotatedRow(j, nw, off, cr, sr, W, H, a, bx, by, idx);
     });
+    if (!done) {
+        delete result;
+        return nullptr;
+    }
     return result;
 }
 
@@ -795,7 +827,7 @@ PixelBuffer* PixelBuffer::Scale(int width, int height)
     for (int x = 1; x < lo && stride > 0; ++x)
         if (cols[x] != cols[0] + x * stride)
             stride = 0;
-    MapRows(pairs, width, height, [&](int j, bool first, int* idx) {
+    bool done = MapRows(pairs, width, height, [&](int j, bool first, int* idx) {
         RowMap m;
         int row = rows[j];
         m.repeat = !first && row == rows[j - 1];
@@ -808,6 +840,10 @@ PixelBuffer* PixelBuffer::Scale(int width, int height)
         m.stride = stride;
         return m;
     });
+    if (!done) {
+        delete result;
+        return nullptr;
+    }
     return result;
 }
 
@@ -867,7 +903,7 @@ PixelBuffer* PixelBuffer::CreateNewImageFromSelected(RectRegion* region, PixelBu
             pairs.push_back(MaskPair(m_p_SafetyMask, this, result->m_p_SafetyMask));
         const unsigned char* bits = mask->m_uc_Data;
         int w = m_i_Width, bw = result->m_i_Width;
-        MapRows(pairs, bw, result->m_i_Height, [=](int j, bool, int* idx) {
+        bool done = MapRows(pairs, bw, result->m_i_Height, [=](int j, bool, int* idx) {
             size_t k = (size_t)(by + j) * w + bx;
             for (int x = 0; x < bw; ++x, ++k)
                 idx[x] = BitAt(bits, k) ? (int)k : -1;
@@ -875,6 +911,10 @@ PixelBuffer* PixelBuffer::CreateNewImageFromSelected(RectRegion* region, PixelBu
             m.hi = bw;
             return m;
         });
+        if (!done) {
+            delete result;
+            return nullptr;
+        }
         if (region)
             *region = box;
         return result;
@@ -1008,12 +1048,13 @@ PixelBuffer* PixelBuffer::CreateIconFromBuffer(int maxWidth, int maxHeight)
 
 namespace
 {
-// Counts every pixel into bins[key(pixel)], rows split over workers.
-template <typename Key> void CountPixels(const Ref& me, int bins, Key key, std::vector<uint32_t>& counts)
+// Counts every pixel into bins[key(pixel)], rows split over workers. False
+// when a band could not get its counters: the counts are then incomplete.
+template <typename Key> bool CountPixels(const Ref& me, int bins, Key key, std::vector<uint32_t>& counts)
 {
     counts.assign(bins, 0);
     std::mutex merge;
-    PixelPlane::ForBands(me.height, PixelPlane::WorkerCount(me.Pixels()), 1, [&](int begin, int end) {
+    return PixelPlane::ForBands(me.height, PixelPlane::WorkerCount(me.Pixels()), 1, [&](int begin, int end) {
         std::vector<uint32_t> mine(bins, 0);
         for (int y = begin; y < end; ++y) {
             size_t i = (size_t)y * me.width;
@@ -1048,8 +1089,11 @@ void PixelBuffer::HistogramBW(PixelVector* bins)
     if (!me.data || !me.KnownDepth())
         return;
     std::vector<uint32_t> counts;
-    CountPixels(me, 256, [](unsigned p, std::vector<uint32_t>& c) { ++c[(PixelRed(p) + PixelGreen(p) + PixelBlue(p)) / 3]; },
-                counts);
+    // Incomplete counts would show a wrong histogram: the bins stay empty then.
+    if (!CountPixels(me, 256,
+                     [](unsigned p, std::vector<uint32_t>& c) { ++c[(PixelRed(p) + PixelGreen(p) + PixelBlue(p)) / 3]; },
+                     counts))
+        return;
     StoreCounts(bins, counts, 0);
 }
 
@@ -1064,13 +1108,14 @@ void PixelBuffer::HistogramRGB(PixelVector* red, PixelVector* green, PixelVector
     if (!me.data || !me.KnownDepth())
         return;
     std::vector<uint32_t> counts;
-    CountPixels(me, 768,
-                [](unsigned p, std::vector<uint32_t>& c) {
-                    ++c[PixelRed(p)];
-                    ++c[256 + PixelGreen(p)];
-                    ++c[512 + PixelBlue(p)];
-                },
-                counts);
+    if (!CountPixels(me, 768,
+                     [](unsigned p, std::vector<uint32_t>& c) {
+                         ++c[PixelRed(p)];
+                         ++c[256 + PixelGreen(p)];
+                         ++c[512 + PixelBlue(p)];
+                     },
+                     counts))
+        return;
     StoreCounts(red, counts, 0);
     StoreCounts(green, counts, 256);
     StoreCounts(blue, counts, 512);

@@ -151,10 +151,10 @@ unsigned char PixelPlane::ReverseBits(unsigned char v)
     return g_ByteTable.reversed[v];
 }
 
-void PixelPlane::TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, bool clockwise)
+bool PixelPlane::TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, bool clockwise)
 {
     size_t srcRow = (size_t)w / 8, dstRow = (size_t)h / 8;
-    ForBands(w / 8, WorkerCount((size_t)w * h / 4), 1, [&](int begin, int end) {
+    return ForBands(w / 8, WorkerCount((size_t)w * h / 4), 1, [&](int begin, int end) {
         for (int bx = begin; bx < end; ++bx)
             for (int by = 0; by < h / 8; ++by) {
                 uint64_t m = 0;
@@ -176,7 +176,8 @@ void PixelPlane::TurnBitBlocks(const unsigned char* src, unsigned char* dst, int
 namespace
 {
 // Runs body(from, to) over [0, bytes) in bands of whole chunks, on as many
-// workers as the size is worth.
+// workers as the size is worth. Its bodies copy, clear or touch memory and
+// cannot throw, so a run cannot fail and has no result to pass on.
 template <typename Body> void ForChunks(size_t bytes, Body body)
 {
     const size_t chunk = 1u << 20; // two make a huge page, so bands start on one

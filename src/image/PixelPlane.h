@@ -45,8 +45,9 @@ void ReverseBitRow(unsigned char* bits, size_t first, size_t n, unsigned char* s
 // Bit b of byte v moved to bit 7 - b.
 unsigned char ReverseBits(unsigned char v);
 // Quarter turn of a w x h bit plane into a h x w one; both sides must be
-// multiples of 8, so that every row starts on a byte.
-void TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, bool clockwise);
+// multiples of 8, so that every row starts on a byte. False when a band of
+// the pool failed and dst is incomplete.
+bool TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, bool clockwise);
 // Pixel storage of the given size (at least one byte), zeroed when asked;
 // null when the memory is not to be had. Large blocks come from blocks this
 // process freed before, so repeated work on one image pays no page faults;

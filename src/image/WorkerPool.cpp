@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <system_error>
 
 struct WorkerPool::Job
@@ -19,6 +20,9 @@ namespace
 // Set while this thread runs a task, so that a run inside it stays on this thread
 // instead of waiting for workers that are all busy with the outer run.
 thread_local bool t_InTask = false;
+
+// Tasks left before the one that fails on purpose; 0 or below: none fails.
+std::atomic<long long> g_FailIn{0};
 } // namespace
 
 WorkerPool& WorkerPool::Instance()
@@ -51,6 +55,11 @@ WorkerPool::~WorkerPool()
         t.join();
 }
 
+void WorkerPool::FailTask(long long n)
+{
+    g_FailIn = n;
+}
+
 void WorkerPool::Report(const char* what)
 {
     fprintf(stderr, "Worker thread failed (%s); the operation was abandoned\n", what);
@@ -62,6 +71,8 @@ bool WorkerPool::Work(Job& job, int slot)
     t_InTask = true;
     for (long long t; !job.failed.load(std::memory_order_relaxed) && (t = job.next++) < job.tasks;) {
         try {
+            if (g_FailIn.load(std::memory_order_relaxed) > 0 && g_FailIn.fetch_sub(1) == 1)
+                throw std::bad_alloc();
             (*job.body)(t, slot);
         } catch (const std::exception& e) {
             if (!job.failed.exchange(true))

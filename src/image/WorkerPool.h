@@ -36,6 +36,10 @@ public:
     // Caps the threads of every later run (at least 1; 0 lifts the cap), for
     // example to time an operation on one core.
     void SetMaxWorkers(int workers) { m_i_MaxWorkers = workers; }
+    // For tests of the callers' failure paths: the n-th task started from now
+    // on (counting from 1, in any run) throws std::bad_alloc as a failed
+    // allocation would; 0 disarms it.
+    static void FailTask(long long n);
 
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;

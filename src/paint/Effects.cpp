@@ -147,7 +147,8 @@ void Effects::DoComicEffect(PixelBuffer* image)
     const int d = std::max(m_i_ComicDistance, 0);
     if (run && startX + d <= endX - d && startY + d <= endY - d) {
         // Rows only read the copy and write their own image pixels, so bands
-        // of rows can run side by side with the same result.
+        // of rows can run side by side with the same result. They allocate
+        // nothing and cannot throw, so the image is never left half done.
         const int first = startY + d, rows = endY - d - first + 1;
         PixelPlane::ForBands(rows, PixelPlane::WorkerCount((size_t)image->GetWidth() * image->GetHeight()), 1,
                              [&](int begin, int end) {
@@ -432,6 +433,7 @@ void Effects::DoColorReduce(PixelBuffer* image, int numberOfColours)
     delete[] palette;
 
     const unsigned int* map = m_pui_Histogram;
+    // In place; the bands only look up the colour map and cannot throw.
     PixelPlane::ForBands(h, PixelPlane::WorkerCount((size_t)w * h), 1, [&](int begin, int end) {
         for (int y = begin; y < end; y++) {
             const Pixel* row = Row(image, y);
@@ -467,6 +469,7 @@ void Effects::DoBlackWhiteEffect(PixelBuffer* image)
     const int w = image->GetWidth(), h = image->GetHeight();
     const Pixel colour1 = m_ui_BlackWhiteColor1, colour2 = m_ui_BlackWhiteColor2;
     const bool optical = m_b_OpticalCorrection;
+    // In place; the bands only compute and cannot throw.
     PixelPlane::ForBands(h, PixelPlane::WorkerCount((size_t)w * h), 1, [&](int begin, int end) {
         for (int y = begin; y < end; y++) {
             const Pixel* row = Row(image, y);

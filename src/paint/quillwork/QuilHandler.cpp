@@ -321,6 +321,7 @@ void QuilHandler::ConvertFromDsp(PixelBuffer* image)
 #endif
     };
     // Rows of 32-bit pixels are separate words; narrower depths pack pixels that rows may share.
+    // The rows only copy finished results into the image and cannot throw.
     if (image->GetDepth() == 32)
         PixelPlane::ForBands(m_i_Height, PixelPlane::WorkerCount((size_t)width * m_i_Height), 1, rows);
     else

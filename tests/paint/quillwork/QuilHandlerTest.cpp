@@ -2,6 +2,7 @@
 #include "PixelBuffer.h"
 #include "QuilHandler.h"
 #include "QuilTestKernels.h"
+#include "WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,27 @@ TEST_F(QuilHandlerLibrary, ChannelsMasksAndRefusals)
         + "): NOTHING FOUND!!!\n";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line + line);
     EXPECT_EQ(keep->Get(1, 1), MakePixel(4, 4, 4));
+}
+
+// The kernel's tiles run on the worker pool; a tile that fails (out of memory)
+// leaves the whole image as it was, and the next filter works.
+TEST_F(QuilHandlerLibrary, FailedTileLeavesTheImageUnchanged)
+{
+    auto pattern = [](int x, int y) { return MakePixel(x * 9, y * 13, (x * y) & 255); };
+    std::unique_ptr<PixelBuffer> img(image(29, 17, pattern));
+    std::unique_ptr<PixelBuffer> before(new PixelBuffer(img.get()));
+    WorkerPool::FailTask(1);
+    testing::internal::CaptureStderr();
+    handler->ProcessImage(img.get(), "Smooth/Mean/mean3x3");
+    const std::string said = testing::internal::GetCapturedStderr();
+    WorkerPool::FailTask(0);
+    EXPECT_NE(said.find("std::bad_alloc"), std::string::npos) << said;
+    EXPECT_TRUE(img->CompareBuffer(before.get(), true));
+
+    handler->ProcessImage(img.get(), "Smooth/Mean/mean3x3");
+    handler->ProcessImage(before.get(), "Smooth/Mean/mean3x3");
+    EXPECT_TRUE(img->CompareBuffer(before.get(), true));
+    EXPECT_NE(img->Get(0, 0), pattern(0, 0));
 }
 
 // Every road of the evaluator (sorting networks, histograms, rectangles of
