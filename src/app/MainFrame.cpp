@@ -89,14 +89,7 @@ MainFrame::~MainFrame()
         killTimer(m_i_TimerId);
     delete m_p_Autosave;
     m_p_Autosave = nullptr;
-    if (m_p_ParentLink) {
-        PictureUpdateConnection* link = m_p_ParentLink;
-        link->TellChildTerminate();
-        // Reaches this window only when the parent left it linked; it then
-        // forgets the link itself.
-        link->RemoveChildCallback();
-        m_p_ParentLink = nullptr;
-    }
+    LeaveParentPicture();
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_MessageServer)
         m_p_GlobalStorage->m_p_MessageServer->RemoveMessageReceiver(this);
 
@@ -1015,6 +1008,10 @@ void MainFrame::SnapshotPressed()
 
 void MainFrame::SetParentPicture(PictureUpdateConnection* link)
 {
+    // A window has one parent: the link it had is let go first, so that the
+    // old parent neither keeps nor calls a window that is no longer its own.
+    if (m_p_ParentLink != link)
+        LeaveParentPicture();
     m_p_ParentLink = link;
     if (!link)
         return;
@@ -1024,6 +1021,21 @@ void MainFrame::SetParentPicture(PictureUpdateConnection* link)
         m_p_UpdateAction = m_p_FileMenu->addAction(tr("Update Parent"), this, &MainFrame::UpdateParentPressed);
     }
     m_p_UpdateAction->setVisible(true);
+}
+
+void MainFrame::LeaveParentPicture()
+{
+    PictureUpdateConnection* link = m_p_ParentLink;
+    if (!link)
+        return;
+    link->TellChildTerminate();
+    // Needed only when the parent left this window linked; it then forgets
+    // the link itself. Never another window that took the link meanwhile.
+    if (link->IsChild(Callback(ParentUpdateMessageCB, this)))
+        link->RemoveChildCallback();
+    m_p_ParentLink = nullptr;
+    if (m_p_UpdateAction)
+        m_p_UpdateAction->setVisible(false);
 }
 
 void MainFrame::UpdateParentPressed()

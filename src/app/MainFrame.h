@@ -155,6 +155,9 @@ private:
     void CreateSimple(QApplication* application, ApplicationFrame* frame);
     void CreateMenu();
     void ShowPanel(QWidget* panel);
+    // Takes this window off its parent's link, as when it ends: the parent
+    // hears code 1, and the link lets go of this window.
+    void LeaveParentPicture();
     enum UndoStep { UndoStepBack, UndoStepForward, UndoStepJump };
     // Undo, redo or a jump to state index; then the view, the size news and
     // the undo controls follow.

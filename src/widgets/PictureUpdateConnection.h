@@ -33,6 +33,7 @@ public:
     void SetChildCallback(Callback callback);
     void CleanChild() { m_ChildCallback.Clear(); }
     bool HasChild() const { return !m_ChildCallback.IsEmpty(); }
+    bool IsChild(const Callback& callback) const { return HasChild() && m_ChildCallback == callback; }
 
     void* TellChildTerminate();
     void* TellParentTerminate();
