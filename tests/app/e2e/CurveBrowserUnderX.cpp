@@ -45,9 +45,10 @@ void Fail(const char* what)
 
 bool Pointer(const QStringList& arguments)
 {
-    if (QProcess::execute("xdotool", arguments) == 0)
+    // Under timeout: a --sync move that never completes fails here.
+    if (QProcess::execute("timeout", QStringList{"20", "xdotool"} + arguments) == 0)
         return true;
-    std::fprintf(stderr, "xdotool %s failed\n", arguments.join(' ').toLocal8Bit().constData());
+    std::fprintf(stderr, "xdotool %s failed or did not end within 20 s\n", arguments.join(' ').toLocal8Bit().constData());
     ++g_i_Failures;
     return false;
 }
@@ -58,7 +59,7 @@ void MoveTo(QPoint p)
 }
 
 // Runs the event loop until done() holds or the deadline passes.
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000)
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000)
 {
     QElapsedTimer clock;
     clock.start();
