@@ -26,6 +26,7 @@ struct WindowAnswer::State
     std::function<bool(QWidget*)> m_f_Answer;
     QTimer m_Poll;
     QElapsedTimer m_Started;
+    int m_i_DeadlineMs = k_AnswerDeadlineMs;
     bool m_b_Answered = false;
     QPointer<QWidget> m_p_Answered;
     bool m_b_TimedOut = false;
@@ -39,9 +40,9 @@ struct WindowAnswer::State
             // waiting: watched until the window goes.
             if (!m_p_Answered || !m_p_Answered->isVisible()) {
                 m_Poll.stop();
-            } else if (m_Started.elapsed() >= k_AnswerDeadlineMs) {
+            } else if (m_Started.elapsed() >= m_i_DeadlineMs) {
                 m_Poll.stop();
-                ADD_FAILURE() << "the " << m_qs_What.toStdString() << " was still open " << k_AnswerDeadlineMs / 1000
+                ADD_FAILURE() << "the " << m_qs_What.toStdString() << " was still open " << m_i_DeadlineMs / 1000.0
                               << " s after its answer and was closed";
                 Close(m_p_Answered);
             }
@@ -53,11 +54,11 @@ struct WindowAnswer::State
             m_Started.restart();
             return;
         }
-        if (m_Started.elapsed() < k_AnswerDeadlineMs)
+        if (m_Started.elapsed() < m_i_DeadlineMs)
             return;
         m_Poll.stop();
         m_b_TimedOut = true;
-        ADD_FAILURE() << "no " << m_qs_What.toStdString() << " appeared within " << k_AnswerDeadlineMs / 1000
+        ADD_FAILURE() << "no " << m_qs_What.toStdString() << " appeared within " << m_i_DeadlineMs / 1000.0
                       << " s" << (window ? "; the window up instead was closed" : "");
         Close(window);
     }
@@ -141,4 +142,9 @@ WindowAnswer ChooseFromNextMenu(const QString& choice, QStringList* offered, Win
             return true;
         },
         need);
+}
+
+void WindowAnswer::SetDeadline(int milliseconds)
+{
+    m_p_State->m_i_DeadlineMs = milliseconds;
 }

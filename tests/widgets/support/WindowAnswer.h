@@ -31,6 +31,8 @@ public:
     WindowAnswer& operator=(const WindowAnswer&) = delete;
 
     bool Answered() const;
+    // Shortens the deadline, for showing that nothing waits for ever.
+    void SetDeadline(int milliseconds);
 
 private:
     struct State;
