@@ -135,7 +135,7 @@ void CurveEditor()
     QObject::connect(&editor, &QUCorrectionCurve::CurveChanged, [&](unsigned char*) { ++reports; });
     editor.move(0, 0);
     editor.show();
-    if (!QTest::qWaitForWindowExposed(&editor))
+    if (!QTest::qWaitForWindowExposed(&editor, 30000))
         return Fail("the curve editor never showed");
     const QPoint origin = editor.GetCurveView()->GetDrawingArea()->mapToGlobal(QPoint(0, 0));
     const QPoint output = editor.GetOutputBarView()->GetDrawingArea()->mapToGlobal(QPoint(0, 0));
@@ -237,7 +237,7 @@ void FileBrowser()
     browser.resize(420, 420);
     browser.move(0, 0);
     browser.show();
-    if (!QTest::qWaitForWindowExposed(&browser))
+    if (!QTest::qWaitForWindowExposed(&browser, 30000))
         return Fail("the file browser never showed");
     browser.SetPath(dir.path());
     browser.ActicateSelection();

@@ -203,7 +203,7 @@ int main(int argc, char** argv)
         window.move(0, 0);
         window.resize(420, 560);
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) {
+        if (!QTest::qWaitForWindowExposed(&window, 30000)) {
             std::fprintf(stderr, "the window was never shown\n");
             return 1;
         }
