@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,6 +18,7 @@
 #include "MainFrame.h"
 #include "PixelBuffer.h"
 #include "QUImageDragLabel.h"
+#include "WindowAnswer.h"
 
 namespace {
 PixelBuffer* PatternImage(int width, int height)
@@ -32,14 +32,7 @@ PixelBuffer* PatternImage(int width, int height)
 
 void ChooseFromMenu(QWidget* swatch, const QString& choice)
 {
-    QTimer::singleShot(0, [choice] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions())
-            if (action->text() == choice)
-                menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
+    auto chosen = ChooseFromNextMenu(choice);
     QTest::mouseClick(swatch, Qt::RightButton);
 }
 

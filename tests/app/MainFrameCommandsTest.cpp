@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "WindowAnswer.h"
 #include "../image/support/FileSizeLimit.h"
 #include "ApplicationFrame.h"
 #include "DragAndDrop.h"
@@ -162,8 +163,10 @@ TEST_F(MainFrameCommandsTest, FailedSaveIsReportedAndTheImageStaysChanged)
     // only where there was one.
     QString shown;
     m_Dialog.m_qs_Next = m_Shell.File("no/such/dir/x.png");
-    AnswerNextDialog("OK", &shown);
-    EXPECT_EQ(window->AskAndSave(), -1);
+    {
+        auto ok = AnswerNextDialog("OK", &shown);
+        EXPECT_EQ(window->AskAndSave(), -1);
+    }
     EXPECT_TRUE(window->IsModified());
     EXPECT_EQ(shown.toStdString(), ("Tessel: Save Image: The image could not be saved as " + m_Shell.File("no/such/dir/x.png")
                                     + ": No such file or directory.\nNo file was written.")
@@ -176,7 +179,7 @@ TEST_F(MainFrameCommandsTest, FailedSaveIsReportedAndTheImageStaysChanged)
         old.write("old");
         old.close();
         m_Dialog.m_qs_Next = target;
-        AnswerNextDialog("OK", &shown);
+        auto ok = AnswerNextDialog("OK", &shown);
         {
             FileSizeLimit full(16);
             EXPECT_EQ(window->AskAndSave(), -1);
@@ -255,8 +258,10 @@ TEST_F(MainFrameCommandsTest, CreateEmptyOpensAWhiteImageAboveABlackOne)
 {
     MainFrame* window = NewWindow();
     window->GetImageInfo()->SetImageName("mine");
-    AnswerNextDialog("OK");
-    window->NewFileBlank();
+    {
+        auto ok = AnswerNextDialog("OK");
+        window->NewFileBlank();
+    }
     ASSERT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
     MainFrame* blank = m_Shell.Frame()->GetMainFrame(1);
     EXPECT_EQ(blank->windowTitle(), "Tessel");
@@ -266,7 +271,7 @@ TEST_F(MainFrameCommandsTest, CreateEmptyOpensAWhiteImageAboveABlackOne)
     EXPECT_EQ(Image(blank)->Get(99, 99), 0u);
     EXPECT_EQ(window->GetImageInfo()->m_qs_ImageName, "mine");
 
-    AnswerNextDialog("Abort");
+    auto abort = AnswerNextDialog("Abort");
     window->NewFileBlank();
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
 }
@@ -275,18 +280,22 @@ TEST_F(MainFrameCommandsTest, CreateEmptyBeyondThePixelLimitSaysTheLimit)
 {
     MainFrame* window = NewWindow();
     QString shown;
-    QTimer::singleShot(0, [&shown] {
-        NewImageBox* box = qobject_cast<NewImageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    auto size = AnswerNextModal("new-image dialog", [](QWidget* dialog) {
+        NewImageBox* box = qobject_cast<NewImageBox*>(dialog);
+        if (!box)
+            return false;
         box->GetWidthField()->setText("30000");
         box->GetHeightField()->setText("20000");
-        QTimer::singleShot(0, [&shown] {
-            QMessageBox* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(message, nullptr);
-            shown = message->windowTitle() + ": " + message->text();
-            message->accept();
-        });
         box->GetOkButton()->click();
+        return true;
+    });
+    auto message = AnswerNextModal("message about the size", [&shown](QWidget* dialog) {
+        QMessageBox* box = qobject_cast<QMessageBox*>(dialog);
+        if (!box)
+            return false;
+        shown = box->windowTitle() + ": " + box->text();
+        box->accept();
+        return true;
     });
     window->NewFileBlank();
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 1);

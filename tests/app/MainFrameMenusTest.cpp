@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "WindowAnswer.h"
 #include "ApplicationFrame.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
@@ -374,7 +375,7 @@ TEST_F(MainFrameMenusTest, KeysReachTheirCommands)
 TEST_F(MainFrameMenusTest, CreateEmptyOpensAWhiteWindow)
 {
     auto answer = [](const char* width, const char* height, bool ok) {
-        AnswerNextModal("new-image dialog", [=](QWidget* dialog) {
+        return AnswerNextModal("new-image dialog", [=](QWidget* dialog) {
             NewImageBox* box = qobject_cast<NewImageBox*>(dialog);
             if (!box)
                 return false;
@@ -388,8 +389,10 @@ TEST_F(MainFrameMenusTest, CreateEmptyOpensAWhiteWindow)
         });
     };
     unsigned before = Image()->Get(0, 0);
-    answer("300", "200", true);
-    m_p_Window->NewFileBlank();
+    {
+        auto sized = answer("300", "200", true);
+        m_p_Window->NewFileBlank();
+    }
     ASSERT_EQ(s_p_Frame->GetNumberOfMainFrames(), 2);
     MainFrame* blank = s_p_Frame->GetMainFrame(1);
     PixelBuffer* image = blank->GetImageFrame()->GetGlobalStorage()->m_p_PixelBuffer;
@@ -405,13 +408,17 @@ TEST_F(MainFrameMenusTest, CreateEmptyOpensAWhiteWindow)
     EXPECT_EQ(Image()->Get(0, 0), before);
 
     // Abort, a side of 0, and a size that cannot be allocated open nothing.
-    answer("300", "200", false);
-    m_p_Window->NewFileBlank();
-    answer("0", "200", true);
-    m_p_Window->NewFileBlank();
+    {
+        auto aborted = answer("300", "200", false);
+        m_p_Window->NewFileBlank();
+    }
+    {
+        auto zero = answer("0", "200", true);
+        m_p_Window->NewFileBlank();
+    }
     bool told = false;
-    answer("30000", "30000", true);
-    AnswerNextModal("message about the memory", [&told](QWidget* dialog) {
+    auto huge = answer("30000", "30000", true);
+    auto memory = AnswerNextModal("message about the memory", [&told](QWidget* dialog) {
         QMessageBox* box = qobject_cast<QMessageBox*>(dialog);
         if (!box)
             return false;

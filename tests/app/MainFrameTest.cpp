@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "WindowAnswer.h"
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
@@ -195,7 +196,11 @@ TEST_F(MainFrameTest, DocumentRoundTripKeepsPixelsMasksAndInformation)
     auto controlFile = [](const QString& doc) {
         QProcess tar;
         tar.start("tar", {"xzf", doc, "-O", "ControlFile"});
-        tar.waitForFinished(-1);
+        if (!tar.waitForFinished(60000)) {
+            ADD_FAILURE() << "tar did not end within 60 s";
+            tar.kill();
+            tar.waitForFinished(5000);
+        }
         return tar.readAllStandardOutput();
     };
     const QByteArray text = controlFile(document);
@@ -336,9 +341,11 @@ TEST_F(MainFrameTest, AppliedInformationIsAChangeToSave)
     box->GetCommentField()->setText("a comment");
     box->GetApplyButton()->click();
     QPointer<MainFrame> alive(window);
-    AnswerNextDialog("Cancel");
-    window->CloseFile();
-    Settle();
+    {
+        auto cancel = AnswerNextDialog("Cancel");
+        window->CloseFile();
+        Settle();
+    }
     EXPECT_FALSE(alive.isNull());
 }
 
@@ -353,7 +360,7 @@ TEST_F(MainFrameTest, SnapshotThatCannotBeWrittenIsReported)
     window->GetImageInfo()->SetImageName("<img src=x>");
     QString shown;
     bool plain = false;
-    AnswerNextModal("message about the snapshot", [&shown, &plain](QWidget* dialog) {
+    auto answer = AnswerNextModal("message about the snapshot", [&shown, &plain](QWidget* dialog) {
         shown = dialog->windowTitle();
         if (QMessageBox* box = qobject_cast<QMessageBox*>(dialog))
             plain = box->textFormat() == Qt::PlainText && box->text().contains("<img src=x>");
@@ -408,15 +415,19 @@ TEST_F(MainFrameTest, ChangedWindowAsksBeforeClosing)
     Image(window)->Set(1, 1, 0xFF);
     SendImageChanged(window);
 
-    AnswerNextDialog("Cancel");
-    window->CloseFile();
-    Settle();
+    {
+        auto cancel = AnswerNextDialog("Cancel");
+        window->CloseFile();
+        Settle();
+    }
     EXPECT_FALSE(alive.isNull());
     EXPECT_EQ(m_Shell.Terminations(), 0);
 
-    AnswerNextDialog("Discard");
-    window->close();
-    Settle();
+    {
+        auto discard = AnswerNextDialog("Discard");
+        window->close();
+        Settle();
+    }
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(m_Shell.Terminations(), 1);
 }
@@ -428,9 +439,11 @@ TEST_F(MainFrameTest, ExitAllStopsWhenAChangedWindowIsKept)
     QPointer<MainFrame> alive(plain);
     Image(changed)->Set(0, 0, 0x1);
     SendImageChanged(changed);
-    AnswerNextDialog("Cancel");
-    plain->ExitFile();
-    Settle();
+    {
+        auto cancel = AnswerNextDialog("Cancel");
+        plain->ExitFile();
+        Settle();
+    }
     EXPECT_FALSE(alive.isNull());
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 2);
     EXPECT_EQ(m_Shell.Terminations(), 0);

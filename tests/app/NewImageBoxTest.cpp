@@ -3,12 +3,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdio>
 
 #include "AppTestSupport.h"
 #include "NewImageBox.h"
+#include "WindowAnswer.h"
 
 namespace {
 class NewImageBoxTest : public ::testing::Test
@@ -27,7 +27,12 @@ TEST_F(NewImageBoxTest, OpensWithOneHundredSquare)
     EXPECT_EQ(box.GetWidthField()->text(), "100");
     EXPECT_EQ(box.GetHeightField()->text(), "100");
     EXPECT_TRUE(box.GetOkButton()->isEnabled());
-    QTimer::singleShot(0, [&box] { QTest::mouseClick(box.GetOkButton(), Qt::LeftButton); });
+    auto ok = AnswerNextModal("new-image dialog", [&box](QWidget* dialog) {
+        if (dialog != &box)
+            return false;
+        QTest::mouseClick(box.GetOkButton(), Qt::LeftButton);
+        return true;
+    });
     EXPECT_EQ(box.exec(), QDialog::Accepted);
     EXPECT_EQ(box.GetWidth(), 100);
     EXPECT_EQ(box.GetHeight(), 100);
@@ -74,10 +79,13 @@ TEST_F(NewImageBoxTest, AbortRejects)
     NewImageBox box(nullptr, nullptr);
     box.GetWidthField()->setText("300");
     box.GetHeightField()->setText("200");
-    QTimer::singleShot(0, [&box] {
+    auto abort = AnswerNextModal("new-image dialog", [&box](QWidget* dialog) {
+        if (dialog != &box)
+            return false;
         for (QPushButton* b : box.findChildren<QPushButton*>())
             if (b->text() == "Abort")
                 QTest::mouseClick(b, Qt::LeftButton);
+        return true;
     });
     EXPECT_EQ(box.exec(), QDialog::Rejected);
     EXPECT_EQ(box.GetWidth(), 300);

@@ -1,5 +1,5 @@
-// The Qt file dialog behind FileLoader::AskForFilename, answered by a timer
-// as a user would, and its preview pane.
+// The Qt file dialog behind FileLoader::AskForFilename, answered from the
+// event loop as a user would, and its preview pane.
 #include "FileDialog.h"
 #include "FileLoader.h"
 #include "FilePreview.h"
@@ -9,12 +9,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QAbstractButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include "WindowAnswer.h"
 
 #include <functional>
 #include <memory>
@@ -53,10 +52,12 @@ protected:
     // Runs the next dialog with what the user does in it.
     QString Ask(bool load, const QString& suggested, const std::function<void(QFileDialog*)>& user)
     {
-        QTimer::singleShot(0, [user] {
-            QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+        auto answer = AnswerNextModal("file dialog", [user](QWidget* window) {
+            QFileDialog* dialog = qobject_cast<QFileDialog*>(window);
+            if (!dialog)
+                return false;
             user(dialog);
+            return true;
         });
         FileLoader loader(nullptr);
         return loader.AskForFilename(load, suggested);
@@ -155,15 +156,7 @@ TEST_F(FileDialogTest, SaveAsksBeforeReplacingTheCompletedName)
             QString chosen = Ask(false, "", [&](QFileDialog* dialog) {
                 dialog->selectNameFilter(c.filter);
                 dialog->selectFile(dir.path() + "/" + c.typed);
-                QTimer::singleShot(0, [&question, answer] {
-                    QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    if (!box)
-                        return;
-                    question = box->windowTitle() + ": " + box->text();
-                    for (QAbstractButton* button : box->buttons())
-                        if (button->text().remove('&') == answer)
-                            button->click();
-                });
+                auto reply = AnswerNextDialog(answer, &question, c.asked ? WindowAnswer::Required : WindowAnswer::Optional);
                 static_cast<QDialog*>(dialog)->accept();
                 // Refused, the dialog stays open for another name.
                 stillOpen = dialog->isVisible();

@@ -2,13 +2,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 #include <gtest/gtest.h>
 
 #include "DragAndDrop.h"
@@ -20,6 +17,7 @@
 #include "QUColorDragLabeledWidget.h"
 #include "QUColorDragWidget.h"
 #include "WidgetTestApp.h"
+#include "WindowAnswer.h"
 
 namespace {
 QByteArray WithZero(const char* text)
@@ -36,29 +34,14 @@ QMimeData* Tessel(const QByteArray& payload)
     return data;
 }
 
-// Opens the swatch's popup with the menu button, hands the open menu to
-// `inspect`, then picks the entry whose text is `choice` (none: Escape).
-void RunMenu(QWidget* swatch, const QString& choice, const std::function<void(QMenu*)>& inspect = {})
+// Opens the swatch's popup with the menu button and picks the entry whose
+// text is `choice` (none: Escape); returns the entries it offered.
+QStringList RunMenu(QWidget* swatch, const QString& choice)
 {
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        if (inspect)
-            inspect(menu);
-        for (QAction* action : menu->actions())
-            if (action->text() == choice)
-                menu->setActiveAction(action);
-        QTest::keyClick(menu, choice.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
-    });
+    QStringList offered;
+    auto answer = ChooseFromNextMenu(choice, &offered);
     QTest::mouseClick(swatch, Qt::RightButton);
-}
-
-QStringList Texts(QMenu* menu)
-{
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        texts << action->text();
-    return texts;
+    return offered;
 }
 
 class QUColorDragWidgetTest : public ::testing::Test
@@ -170,9 +153,7 @@ TEST_F(QUColorDragWidgetTest, PopupOffersHistoryAndTakesAChoice)
         swatch.SetColor(c);
     QSignalSpy changed(&swatch, &QUColorDragWidget::ColorChanged);
 
-    QStringList seen;
-    RunMenu(&swatch, "Color 3", [&](QMenu* menu) { seen = Texts(menu); });
-    EXPECT_EQ(seen, (QStringList{"From Image", "Color 1", "Color 2", "Color 3"}));
+    EXPECT_EQ(RunMenu(&swatch, "Color 3"), (QStringList{"From Image", "Color 1", "Color 2", "Color 3"}));
     EXPECT_EQ(swatch.GetColor(), 0x0000FFu);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<Pixel>(), 0x0000FFu);
@@ -199,8 +180,7 @@ TEST_F(QUColorDragWidgetTest, OpenSelectBoxOnlyWithFlagsAndAHiddenPanel)
         QUColorDragWidget swatch(nullptr, c.flags, nullptr, 0, 0, &panel);
         swatch.show();
         swatch.SetColor(7);
-        QStringList seen;
-        RunMenu(&swatch, c.offered ? "Open Select Box" : QString(), [&](QMenu* menu) { seen = Texts(menu); });
+        const QStringList seen = RunMenu(&swatch, c.offered ? "Open Select Box" : QString());
         EXPECT_EQ(seen.contains("Open Select Box"), c.offered) << c.flags << c.shown;
         EXPECT_EQ(seen.value(0), "From Image");
         EXPECT_TRUE(panel.isVisible() || !c.offered);

@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -30,6 +29,7 @@
 #include "QUFileIconWidget.h"
 #include "ScrollIconBox.h"
 #include "WidgetTestApp.h"
+#include "WindowAnswer.h"
 
 // Readable failure messages.
 void PrintTo(const QString& text, std::ostream* out)
@@ -74,27 +74,28 @@ QPoint CellCentre(int index, int columns)
     return QPoint(index % columns * 100 + 50, index / columns * 100 + 50);
 }
 
-// Answers the next modal dialog: presses the button of that text, or, with
+// Answers the next message box: presses the button of that text, or, with
 // an empty text, the Escape key.
-void AnswerDialog(const QString& buttonText, QString* caption = nullptr, QString* text = nullptr)
+[[nodiscard]] WindowAnswer AnswerDialog(const QString& buttonText, QString* caption = nullptr, QString* text = nullptr)
 {
-    QTimer::singleShot(0, [=] {
-        QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            AnswerDialog(buttonText, caption, text);
-            return;
-        }
+    return AnswerNextModal("message box", [=](QWidget* window) {
+        QMessageBox* box = qobject_cast<QMessageBox*>(window);
+        if (!box)
+            return false;
         if (caption)
             *caption = box->windowTitle();
         if (text)
             *text = box->text();
         if (buttonText.isEmpty()) {
             QTest::keyClick(box, Qt::Key_Escape);
-            return;
+            return true;
         }
         for (QAbstractButton* button : box->buttons())
-            if (button->text() == buttonText)
+            if (button->text() == buttonText) {
                 button->click();
+                return true;
+            }
+        return false;
     });
 }
 
@@ -165,7 +166,8 @@ TEST_F(FileBrowser, ListsOnlyPlainDocumentsAndReadsHostileOnesSafely)
     QTemporaryDir parts;
     ASSERT_EQ(symlink((outside.path() + "/away.tessel").toLocal8Bit().constData(),
                       (parts.path() + "/Icon.tif").toLocal8Bit().constData()), 0);
-    ASSERT_EQ(QProcess::execute("tar", {"--create", "--gzip", "--file", Path("evil.tessel"), "--directory",
+    // Run under timeout: a tar that hangs fails here (status 124).
+    ASSERT_EQ(QProcess::execute("timeout", {"60", "tar", "--create", "--gzip", "--file", Path("evil.tessel"), "--directory",
                                         parts.path(), "--absolute-names", "Icon.tif", "../" +
                                         QFileInfo(outside.path()).fileName() + "/away.tessel"}),
               0);
@@ -432,16 +434,20 @@ TEST_F(FileBrowser, DeleteAllAsksFirst)
     for (const QString& answer : {QString(), QString("Cancel")}) {
         SCOPED_TRACE(answer.isEmpty() ? "Escape" : "Cancel");
         QString caption, text;
-        AnswerDialog(answer, &caption, &text);
-        QTest::mouseClick(browser.GetDeleteAllButton(), Qt::LeftButton);
+        {
+            auto reply = AnswerDialog(answer, &caption, &text);
+            QTest::mouseClick(browser.GetDeleteAllButton(), Qt::LeftButton);
+        }
         EXPECT_EQ(caption, "Tessel: Delete all Files");
         EXPECT_EQ(text, "Really delete all images?\n");
         EXPECT_EQ(browser.GetNumberOfFiles(), 3);
         EXPECT_TRUE(QFile::exists(Path("b.tessel")));
     }
 
-    AnswerDialog("Delete");
-    QTest::mouseClick(browser.GetDeleteAllButton(), Qt::LeftButton);
+    {
+        auto reply = AnswerDialog("Delete");
+        QTest::mouseClick(browser.GetDeleteAllButton(), Qt::LeftButton);
+    }
     EXPECT_EQ(browser.GetNumberOfFiles(), 0);
     EXPECT_EQ(browser.GetIconBox()->GetIconBox()->GetCount(), 0);
     EXPECT_EQ(browser.GetCountLabel()->text(), "0 Files");

@@ -9,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 #include "DragAndDrop.h"
@@ -19,6 +18,7 @@
 #include "QUSelectIconButton.h"
 #include "QUToolButton.h"
 #include "WidgetTestApp.h"
+#include "WindowAnswer.h"
 
 namespace {
 
@@ -31,20 +31,24 @@ protected:
 
 // Answers the popup that the next press opens: picks entry `choose`, or
 // closes it without a choice when `choose` is -1. Records the entry count.
-void AnswerPopup(int choose, int* entries)
+[[nodiscard]] WindowAnswer AnswerPopup(int choose, int* entries, WindowAnswer::Need need = WindowAnswer::Required)
 {
-    QTimer::singleShot(0, [choose, entries] {
-        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        *entries = menu->actions().size();
-        if (choose >= 0) {
-            menu->setActiveAction(menu->actions().at(choose));
-            QTest::keyClick(menu, Qt::Key_Return);
-        } else {
-            menu->close();
-        }
-    });
+    return WindowAnswer(
+        WindowAnswer::Popup, "popup menu",
+        [choose, entries](QWidget* popup) {
+            QMenu* menu = qobject_cast<QMenu*>(popup);
+            if (!menu)
+                return false;
+            *entries = menu->actions().size();
+            if (choose >= 0 && choose < menu->actions().size()) {
+                menu->setActiveAction(menu->actions().at(choose));
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                menu->close();
+            }
+            return true;
+        },
+        need);
 }
 
 // Drops the mime data on a widget: enter first, then the drop when accepted.
@@ -82,13 +86,13 @@ TEST_F(QUIconButtonTest, IconButtonShowsItsIconAndReportsLeftPresses)
     QSignalSpy clicked(&button, &QUIconButton::clicked);
     QSignalSpy menu(&button, &QUIconButton::ContextMenuSelected);
     int entries = -1;
-    AnswerPopup(-1, &entries);
+    auto none = AnswerPopup(-1, &entries, WindowAnswer::Optional);
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton})
         QTest::mousePress(&button, b, {}, QPoint(5, 5));
     QApplication::processEvents();
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_EQ(menu.count(), 0);
-    EXPECT_EQ(entries, -1); // no flag 2: the right button opens nothing
+    EXPECT_FALSE(none.Answered()); // no flag 2: the right button opens nothing
 
     QUClickLabel label("size", nullptr);
     QSignalSpy labelClicked(&label, &QUClickLabel::clicked);
@@ -103,20 +107,26 @@ TEST_F(QUIconButtonTest, PopupOfContextStrings)
     QUIconButton button(nullptr, "BrushStyleFree", "Free Figure", 2, nullptr);
     QSignalSpy chosen(&button, &QUIconButton::ContextMenuSelected);
     int entries = -1;
-    AnswerPopup(-1, &entries); // no strings yet: an empty popup, dismissed
-    QTest::mousePress(&button, Qt::RightButton, {}, QPoint(5, 5));
+    {
+        auto dismiss = AnswerPopup(-1, &entries); // no strings yet: an empty popup, dismissed
+        QTest::mousePress(&button, Qt::RightButton, {}, QPoint(5, 5));
+    }
     EXPECT_EQ(entries, 0);
     EXPECT_EQ(chosen.count(), 0);
 
     for (const char* s : {"Edit", "Save", "Load"})
         button.AddContextString(s);
-    AnswerPopup(1, &entries);
-    QTest::mousePress(&button, Qt::RightButton, {}, QPoint(5, 5));
+    {
+        auto save = AnswerPopup(1, &entries);
+        QTest::mousePress(&button, Qt::RightButton, {}, QPoint(5, 5));
+    }
     EXPECT_EQ(entries, 3);
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen[0][0].toInt(), 1);
-    AnswerPopup(-1, &entries);
-    QTest::mousePress(&button, Qt::RightButton, {}, QPoint(5, 5));
+    {
+        auto dismiss = AnswerPopup(-1, &entries);
+        QTest::mousePress(&button, Qt::RightButton, {}, QPoint(5, 5));
+    }
     EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(button.findChildren<QMenu*>().size(), 0); // each popup is deleted after use
 
@@ -125,8 +135,10 @@ TEST_F(QUIconButtonTest, PopupOfContextStrings)
     tool.AddContextString("B");
     QSignalSpy toolChosen(&tool, &QUToolButton::ContextMenuSelected);
     QSignalSpy pressed(&tool, &QToolButton::pressed);
-    AnswerPopup(0, &entries);
-    QTest::mousePress(&tool, Qt::RightButton, {}, QPoint(5, 5));
+    {
+        auto first = AnswerPopup(0, &entries);
+        QTest::mousePress(&tool, Qt::RightButton, {}, QPoint(5, 5));
+    }
     ASSERT_EQ(toolChosen.count(), 1);
     EXPECT_EQ(toolChosen[0][0].toInt(), 0);
     QTest::mouseClick(&tool, Qt::LeftButton, {}, QPoint(5, 5));

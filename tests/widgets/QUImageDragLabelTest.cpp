@@ -3,14 +3,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,6 +26,7 @@
 #include "PixelBuffer.h"
 #include "QUImageDragLabel.h"
 #include "WidgetTestApp.h"
+#include "WindowAnswer.h"
 
 namespace {
 // A pixel that names its own position, so a sample shows where it came from.
@@ -66,45 +65,27 @@ QMimeData* FileDrop(const QString& path)
     return data;
 }
 
-QStringList Texts(QMenu* menu)
-{
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        texts << action->text();
-    return texts;
-}
-
 // Opens the swatch's popup with the menu button and picks the entry `choice`
 // (empty: closes it). Returns the entries offered; {"<none>"} when no menu
 // opened.
 QStringList RunMenu(QWidget* swatch, const QString& choice)
 {
-    QStringList seen{"<none>"};
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        seen = Texts(menu);
-        for (QAction* action : menu->actions())
-            if (action->text() == choice)
-                menu->setActiveAction(action);
-        QTest::keyClick(menu, choice.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
-    });
+    QStringList offered;
+    auto answer = ChooseFromNextMenu(choice, &offered, WindowAnswer::Optional);
     QTest::mouseClick(swatch, Qt::RightButton);
-    return seen;
+    return answer.Answered() ? offered : QStringList{"<none>"};
 }
 
 // Closes the next message box and keeps its text.
-void CloseNextMessage(QString* text)
+[[nodiscard]] WindowAnswer CloseNextMessage(QString* text)
 {
-    QTimer::singleShot(0, [text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            CloseNextMessage(text);
-            return;
-        }
+    return AnswerNextModal("message box", [text](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box)
+            return false;
         *text = box->text();
         box->close();
+        return true;
     });
 }
 
@@ -443,13 +424,17 @@ TEST_F(QUImageDragLabelTest, SavesAndLoadsThroughTheFileDialog)
     // Failures are told; the swatch keeps its picture.
     QString message;
     dialog.m_qs_Name = dir.filePath("no/such/dir/kept.png");
-    CloseNextMessage(&message);
-    RunMenu(&swatch, "Save");
+    {
+        auto close = CloseNextMessage(&message);
+        RunMenu(&swatch, "Save");
+    }
     EXPECT_TRUE(message.contains("could not be saved")) << message.toStdString();
     message.clear();
     dialog.m_qs_Name = dir.filePath("missing.png");
-    CloseNextMessage(&message);
-    RunMenu(&swatch, "Load");
+    {
+        auto close = CloseNextMessage(&message);
+        RunMenu(&swatch, "Load");
+    }
     EXPECT_TRUE(message.contains("could not be read")) << message.toStdString();
     EXPECT_EQ(received.Count(), 1);
     EXPECT_EQ(swatch.GetPixelBuffer(), image.get());

@@ -7,7 +7,6 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "ApplicationStorage.h"
@@ -15,6 +14,7 @@
 #include "QULabelSlider.h"
 #include "QtUtility.h"
 #include "WidgetTestApp.h"
+#include "WindowAnswer.h"
 
 namespace {
 int FontWidth()
@@ -164,7 +164,7 @@ TEST(QULabelSliderTest, TypingKeysEmitsEachPrefix)
     EXPECT_EQ(slider.GetSlider()->value(), 255);
 }
 
-// The file dialog runs modally; these cases answer it from a timer.
+// The file dialog runs modally; these cases answer it from its event loop.
 class QUFileSelectEditTest : public ::testing::Test
 {
 protected:
@@ -174,15 +174,16 @@ protected:
     template <typename Answer>
     void RunDialog(QUFileSelectEdit& edit, Answer answer)
     {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seen = true;
-            answer(dialog);
-        });
-        QTest::mouseClick(edit.GetSelectButton(), Qt::LeftButton);
-        EXPECT_TRUE(seen);
+        {
+            auto user = AnswerNextModal("file dialog", [&](QWidget* window) {
+                QFileDialog* dialog = qobject_cast<QFileDialog*>(window);
+                if (!dialog)
+                    return false;
+                answer(dialog);
+                return true;
+            });
+            QTest::mouseClick(edit.GetSelectButton(), Qt::LeftButton);
+        }
         EXPECT_EQ(edit.findChild<QFileDialog*>(), nullptr);
     }
 

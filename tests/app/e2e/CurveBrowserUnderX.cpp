@@ -45,9 +45,10 @@ void Fail(const char* what)
 
 bool Pointer(const QStringList& arguments)
 {
-    if (QProcess::execute("xdotool", arguments) == 0)
+    // Under timeout: a --sync move that never completes fails here.
+    if (QProcess::execute("timeout", QStringList{"20", "xdotool"} + arguments) == 0)
         return true;
-    std::fprintf(stderr, "xdotool %s failed\n", arguments.join(' ').toLocal8Bit().constData());
+    std::fprintf(stderr, "xdotool %s failed or did not end within 20 s\n", arguments.join(' ').toLocal8Bit().constData());
     ++g_i_Failures;
     return false;
 }
@@ -58,7 +59,7 @@ void MoveTo(QPoint p)
 }
 
 // Runs the event loop until done() holds or the deadline passes.
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000)
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -134,7 +135,7 @@ void CurveEditor()
     QObject::connect(&editor, &QUCorrectionCurve::CurveChanged, [&](unsigned char*) { ++reports; });
     editor.move(0, 0);
     editor.show();
-    if (!QTest::qWaitForWindowExposed(&editor))
+    if (!QTest::qWaitForWindowExposed(&editor, 30000))
         return Fail("the curve editor never showed");
     const QPoint origin = editor.GetCurveView()->GetDrawingArea()->mapToGlobal(QPoint(0, 0));
     const QPoint output = editor.GetOutputBarView()->GetDrawingArea()->mapToGlobal(QPoint(0, 0));
@@ -236,7 +237,7 @@ void FileBrowser()
     browser.resize(420, 420);
     browser.move(0, 0);
     browser.show();
-    if (!QTest::qWaitForWindowExposed(&browser))
+    if (!QTest::qWaitForWindowExposed(&browser, 30000))
         return Fail("the file browser never showed");
     browser.SetPath(dir.path());
     browser.ActicateSelection();

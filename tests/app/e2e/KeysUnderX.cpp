@@ -35,8 +35,9 @@ int g_i_Failures = 0;
 
 void Type(const QString& key)
 {
-    if (QProcess::execute("xdotool", {"key", "--clearmodifiers", key}) != 0) {
-        std::fprintf(stderr, "xdotool could not type %s\n", key.toLocal8Bit().constData());
+    // Under timeout, so that an xdotool that hangs fails here.
+    if (QProcess::execute("timeout", {"20", "xdotool", "key", "--clearmodifiers", key}) != 0) {
+        std::fprintf(stderr, "xdotool could not type %s within 20 s\n", key.toLocal8Bit().constData());
         ++g_i_Failures;
     }
 }

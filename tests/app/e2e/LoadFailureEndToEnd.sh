@@ -11,36 +11,35 @@ picture="$2"
 head -c 200 "$work/photo.png" > "$work/damaged.png"
 
 no_window_named() { # file
-    if xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then
+    if timeout 20 xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then
         fail "a window carries the name of $1, which did not load"
     fi
 }
 
 echo "== a file named on the command line that does not exist"
-"$tessel" "$work/missing.png" 2>"$work/stderr" &
-program=$!
+start_program "$tessel" "$work/missing.png" 2>"$work/stderr"
 message="$(wait_window '^Tessel: Load Image$')"
 window="$(wait_window '^Tessel$')"
 no_window_named missing.png
 grep -q "cannot load .*missing.png: the file does not exist" "$work/stderr" \
     || fail "no word on the standard error stream: $(cat "$work/stderr")"
 focus "$message"
-xdotool key Return
+xdo key Return
 wait_gone "$message"
 
 echo "== New Image > Load File with a damaged file"
 open_file_menu "$window"
-xdotool key Down Right Return
+xdo key Down Right Return
 dialog="$(wait_window '^Tessel: Load a File$')"
 focus "$dialog"
-xdotool type --delay 20 "$work/damaged.png"
-xdotool key Return
+xdo type --delay 20 "$work/damaged.png"
+xdo key Return
 message="$(wait_window '^Tessel: Load Image$')"
 no_window_named damaged.png
 focus "$message"
-xdotool key Return
+xdo key Return
 wait_gone "$message"
 
 close_window "$window"
-wait "$program"
+wait_exit
 echo "load failure end-to-end: passed"

@@ -12,21 +12,21 @@ picture="$2"
 printf 'old document\n' > "$work/photo.tessel"
 
 # Started in the work directory, where the save dialog opens.
-(cd "$work" && exec "$tessel" "$work/photo.png") &
-program=$!
+cd "$work"
+start_program "$tessel" "$work/photo.png"
 window="$(wait_window "^$work/photo.png\$")"
 
 # File > Save Image; the dialog opens in the working directory with the
 # document filter current.
 open_file_menu "$window"
-xdotool key Down Down Down Return
+xdo key Down Down Down Return
 dialog="$(wait_window '^Tessel: Save a File$')"
 focus "$dialog"
-xdotool type --delay 20 "photo"
-xdotool key Return
+xdo type --delay 20 "photo"
+xdo key Return
 question="$(wait_window '^Tessel: Replace File$')"
 focus "$question"
-xdotool key n
+xdo key n
 wait_gone "$question"
 if [ "$(cat "$work/photo.tessel")" != "old document" ]; then
     echo "the old document was replaced although the answer was No"
@@ -35,14 +35,14 @@ fi
 
 # The dialog is still open; saving again and answering Yes replaces it.
 focus "$dialog"
-xdotool key Return
+xdo key Return
 question="$(wait_window '^Tessel: Replace File$')"
 focus "$question"
-xdotool key y
+xdo key y
 wait_gone "$dialog"
 wait_for 'tar tzf "$work/photo.tessel" >/dev/null 2>&1' "the document to be written"
 tar tzf "$work/photo.tessel" | grep -qx ControlFile
 
 close_window "$window"
-wait "$program"
+wait_exit
 echo "replace question end-to-end: passed"

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QSlider>
@@ -43,10 +44,12 @@ void Fail(const QString& what)
     ++g_i_Failures;
 }
 
-// Waits for the condition while the event loop runs; false after 10 s.
+// Waits for the condition while the event loop runs; false after 20 s.
 bool WaitFor(const std::function<bool()>& done, const QString& what)
 {
-    for (int i = 0; i < 500 && !done(); ++i)
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 20000)
         QTest::qWait(20);
     if (!done()) {
         Fail("timed out waiting for " + what);
@@ -62,7 +65,7 @@ QList<QProcess*> g_l_Processes;
 void Xdotool(const QStringList& arguments)
 {
     auto* process = new QProcess();
-    process->start("xdotool", arguments);
+    process->start("timeout", QStringList{"20", "xdotool"} + arguments);
     g_l_Processes << process;
 }
 
@@ -70,7 +73,7 @@ void FinishXdotool()
 {
     for (QProcess* process : g_l_Processes) {
         if (process->state() != QProcess::NotRunning)
-            process->waitForFinished(10000);
+            process->waitForFinished(30000);
         if (process->state() != QProcess::NotRunning || process->exitStatus() != QProcess::NormalExit
             || process->exitCode() != 0)
             Fail("xdotool failed: " + process->arguments().join(" "));
@@ -135,9 +138,11 @@ Pixel ShownAt(const QImage& shot, QWidget* widget)
 bool ScreenShows(const std::function<int(const QImage&)>& differences, const QString& name)
 {
     QImage shot;
-    for (int i = 0; i < 250; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
         shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        if (differences(shot) == 0)
+        if (differences(shot) == 0 || clock.elapsed() > 20000)
             break;
         QTest::qWait(20);
     }
@@ -198,7 +203,7 @@ int main(int argc, char** argv)
         window.move(0, 0);
         window.resize(420, 560);
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) {
+        if (!QTest::qWaitForWindowExposed(&window, 30000)) {
             std::fprintf(stderr, "the window was never shown\n");
             return 1;
         }

@@ -1,7 +1,13 @@
 #!/bin/sh
-# Runs the swatch test program in its own X server.
+# Runs the swatch test program in its own X server; one that never ends is
+# stopped before the suite's timeout and the test fails saying so.
 set -eu
 supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
-exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-    env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$1"
+status=0
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 timeout 150 "$1" || status=$?
+if [ $status -eq 124 ]; then
+    echo "the swatch test did not end within 150 s"
+fi
+exit $status

@@ -19,14 +19,21 @@ fail() {
     exit 1
 }
 
-# The first window whose title matches the pattern, once it is on the screen.
+# xdotool with a deadline: a call that waits for the X server (--sync) or
+# meets a stuck server fails the test instead of holding it.
+xdo() { # xdotool arguments
+    timeout 20 xdotool "$@" || fail "xdotool $* failed or did not end within 20 s"
+}
+
+# The first window whose title matches the pattern, once it is on the screen;
+# the first one of a program started under load may take a while.
 wait_window() { # pattern
-    timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1 | grep . \
-        || fail "no window titled like $1 appeared"
+    timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1 | grep . \
+        || fail "no window titled like $1 appeared within 60 s"
 }
 
 wait_for() { # condition, what
-    deadline=$(($(date +%s) + 20))
+    deadline=$(($(date +%s) + 30))
     until eval "$1"; do
         [ "$(date +%s)" -lt "$deadline" ] || fail "timed out waiting for $2"
         sleep 0.1
@@ -35,7 +42,7 @@ wait_for() { # condition, what
 
 # Gives the window the keyboard, for the keys that follow.
 focus() { # window
-    xdotool windowfocus --sync "$1"
+    xdo windowfocus --sync "$1"
 }
 
 wait_gone() { # window
@@ -46,11 +53,26 @@ wait_gone() { # window
 # Clicks the menu bar's "File" title; without a window manager the click
 # also gives the window the keyboard.
 open_file_menu() { # window
-    xdotool mousemove --window "$1" 20 12 click 1
+    xdo mousemove --window "$1" 20 12 click 1
 }
 
 # File > Close Image of a window whose image is unchanged.
 close_window() { # window
     open_file_menu "$1"
-    xdotool key Down Down Down Down Down Return
+    xdo key Down Down Down Down Down Return
+}
+
+# Runs the program in the background as $program, ended after a deadline
+# should it never close.
+start_program() { # command...
+    timeout 120 "$@" &
+    program=$!
+}
+
+# Waits for the program started with start_program to end by itself.
+wait_exit() {
+    status=0
+    wait "$program" || status=$?
+    [ $status -ne 124 ] || fail "the program did not end within its deadline"
+    [ $status -eq 0 ] || fail "the program ended with status $status"
 }

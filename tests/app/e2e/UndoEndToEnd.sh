@@ -56,10 +56,17 @@ shows() { # expected picture, step; gives up after 30 s
     echo "$2: shows $(basename "$1")"
 }
 place() { sed -n "s/^$1 //p" "$work/requests/places"; }
+xdo() { # xdotool arguments, with a deadline
+    if ! timeout 20 xdotool "$@"; then
+        echo "xdotool $* failed or did not end within 20 s"
+        kill "$program" 2>/dev/null || true
+        exit 1
+    fi
+}
 
 wait_for '[ -e "$work/requests/places" ]' "the window"
 set -- $(place view)
-xdotool mousemove "$1" "$2"
+xdo mousemove "$1" "$2"
 # No window manager: the window gets the keyboard as a click would give it.
 if ! timeout 60 xdotool search --sync --name "photo.png" windowfocus --sync; then
     echo "the window did not take the keyboard within 60 s"
@@ -68,15 +75,15 @@ if ! timeout 60 xdotool search --sync --name "photo.png" windowfocus --sync; the
 fi
 shows "$work/photo.png" start
 
-xdotool key 9
+xdo key 9
 shows "$work/turned.png" edit
 
 set -- $(place "button 0")
-xdotool mousemove "$1" "$2" click 1
+xdo mousemove "$1" "$2" click 1
 shows "$work/photo.png" undo
 
 set -- $(place "button 1")
-xdotool mousemove "$1" "$2" click 1
+xdo mousemove "$1" "$2" click 1
 shows "$work/turned.png" redo
 
 request close

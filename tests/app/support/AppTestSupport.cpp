@@ -1,18 +1,9 @@
 #include "AppTestSupport.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
-#include <QTimer>
 #include <QWidget>
-
-#include <cstdlib>
-#include <memory>
-
-#include <gtest/gtest.h>
 
 #include "ApplicationFrame.h"
 #include "MainFrame.h"
@@ -55,46 +46,6 @@ bool WritePatternPng(const QString& path, int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, 0xFF000000u | PatternPixel(x, y));
     return image.save(path, "PNG");
-}
-
-void AnswerNextModal(const QString& what, std::function<bool(QWidget*)> answer)
-{
-    // Polled from the event loop, which the dialog's own exec runs, until the
-    // dialog is there; at the deadline an unanswered modal dialog is
-    // rejected so that no test waits for ever.
-    QTimer* poll = new QTimer(QCoreApplication::instance());
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, started, what, answer]() {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog && answer(dialog)) {
-            poll->stop();
-            poll->deleteLater();
-            return;
-        }
-        if (started->elapsed() < k_AnswerDeadlineMs)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        ADD_FAILURE() << "no " << what.toStdString() << " appeared within " << k_AnswerDeadlineMs / 1000 << " s";
-        if (QDialog* stuck = qobject_cast<QDialog*>(dialog))
-            stuck->reject();
-    });
-    poll->start(5);
-}
-
-void AnswerNextDialog(const QString& buttonText, QString* shown)
-{
-    AnswerNextModal("dialog with the button \"" + buttonText + "\"", [buttonText, shown](QWidget* dialog) {
-        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-            if (button->text().remove('&') == buttonText) {
-                if (QMessageBox* box = qobject_cast<QMessageBox*>(dialog); box && shown)
-                    *shown = box->windowTitle() + ": " + box->text();
-                button->click();
-                return true;
-            }
-        return false;
-    });
 }
 
 QStringList TakeMessages(QWidget* window)

@@ -5,8 +5,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <functional>
-
 #include "Pixel.h"
 
 class ApplicationFrame;
@@ -39,15 +37,6 @@ private:
 // Writes a w x h PNG whose pixel (x, y) is PatternPixel(x, y).
 bool WritePatternPng(const QString& path, int width, int height);
 Pixel PatternPixel(int x, int y);
-
-// Hands each modal dialog that is up to answer until answer returns true
-// (it answered). A dialog that does not come within the deadline fails the
-// test, and a modal dialog still up then is rejected.
-constexpr int k_AnswerDeadlineMs = 30000;
-void AnswerNextModal(const QString& what, std::function<bool(QWidget*)> answer);
-// Presses the button of that text in the next modal dialog that has one;
-// "caption: text" of a message box goes to shown when given.
-void AnswerNextDialog(const QString& buttonText, QString* shown = nullptr);
 
 // "caption: text" of each message box over the window (of each top-level
 // one for null), which are then closed for good.

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
@@ -400,20 +402,29 @@ bool ComposeDocument(const QString& path, const std::function<void(TesselFileWri
     return writer.Close() == 0;
 }
 
-QStringList DocumentMembers(const QString& path)
+// What tar writes; a tar that hangs is ended after a minute and fails the
+// test rather than holding it until the suite's timeout.
+static QByteArray TarOutput(const QStringList& arguments)
 {
     QProcess tar;
-    tar.start("tar", QStringList() << "-tzf" << path);
-    tar.waitForFinished(-1);
-    return QString::fromUtf8(tar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    tar.start("tar", arguments);
+    if (!tar.waitForFinished(60000)) {
+        ADD_FAILURE() << "tar " << arguments.join(' ').toStdString() << " did not end within 60 s";
+        tar.kill();
+        tar.waitForFinished(5000);
+        return QByteArray();
+    }
+    return tar.readAllStandardOutput();
+}
+
+QStringList DocumentMembers(const QString& path)
+{
+    return QString::fromUtf8(TarOutput(QStringList() << "-tzf" << path)).split('\n', Qt::SkipEmptyParts);
 }
 
 QByteArray DocumentEntry(const QString& path, const QString& member)
 {
-    QProcess tar;
-    tar.start("tar", QStringList() << "-xzOf" << path << "--" << member);
-    tar.waitForFinished(-1);
-    return tar.readAllStandardOutput();
+    return TarOutput(QStringList() << "-xzOf" << path << "--" << member);
 }
 
 bool WriteBytes(const QString& path, const QByteArray& bytes)
