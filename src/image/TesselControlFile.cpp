@@ -13,10 +13,10 @@ TesselControlFile::~TesselControlFile() = default;
 int TesselControlFile::LoadFile(QString fileName)
 {
     m_i_ReadPosition = 0;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (!TextLines::ReadCapped(fileName, MaxFileSize, data))
         return -1;
-    for (const QString& line : TextLines::Split(file.readAll())) {
+    for (const QString& line : TextLines::Split(data)) {
         if (line.isEmpty())
             break; // an empty line ends the control file
         m_qsl_Lines.append(line);

@@ -12,6 +12,12 @@ public:
     TesselControlFile();
     ~TesselControlFile();
 
+    // A document's control file larger than this is refused whole: what the
+    // program writes stays far below, and a larger one could only make the
+    // reader hold millions of lines.
+    static constexpr qint64 MaxFileSize = 4 << 20;
+
+    // 0, or -1 when the file cannot be read or is too large (nothing is read).
     int LoadFile(QString fileName);
     int SaveFile(QString fileName);
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -51,6 +52,19 @@ bool IsRegularFile(const QString& path, bool followLinks)
     QByteArray name = QFile::encodeName(path);
     int r = followLinks ? stat(name.constData(), &st) : lstat(name.constData(), &st);
     return r == 0 && S_ISREG(st.st_mode);
+}
+
+// The size field of a verbose tar listing line with numeric owners
+// ("-rw-r--r-- 0/0 1234 2024-01-01 12:00 name"); -1 when it is not a plain
+// number.
+qint64 ListedSize(const QString& line)
+{
+    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() < 3)
+        return -1;
+    bool ok = false;
+    qint64 size = fields[2].toLongLong(&ok);
+    return ok && size >= 0 ? size : -1;
 }
 
 QStringList SplitOutput(const QByteArray& output)
@@ -188,28 +202,56 @@ void TesselFileWriter::Unpack(const QString& archive, const QStringList& wanted)
     QByteArray plain, verbose;
     const QStringList source = {QStringLiteral("--gzip"), QStringLiteral("--file"), archive,
                                 QStringLiteral("--force-local")};
+    // Numeric owners keep the size in the third field: a user name stored in
+    // the archive could hold blanks.
     if (!RunTar(QStringList{QStringLiteral("--list")} + source, &plain)
-        || !RunTar(QStringList{QStringLiteral("--list"), QStringLiteral("--verbose")} + source, &verbose))
+        || !RunTar(QStringList{QStringLiteral("--list"), QStringLiteral("--verbose"), QStringLiteral("--numeric-owner")}
+                       + source,
+                   &verbose))
         return;
     QStringList names = SplitOutput(plain);
     QStringList types = SplitOutput(verbose);
     if (names.size() != types.size())
         return;
 
+    // A member named twice is extracted as its last copy: the sizes of all
+    // copies count.
     QSet<QString> regular, other;
+    QHash<QString, qint64> sizes;
     for (qsizetype i = 0; i < names.size(); i++) {
         if (!IsEntryName(names[i]))
             continue;
-        if (types[i].startsWith(QLatin1Char('-')))
+        qint64 size = ListedSize(types[i]);
+        if (types[i].startsWith(QLatin1Char('-')) && size >= 0) {
             regular.insert(names[i]);
-        else
+            sizes[names[i]] = std::max(sizes.value(names[i]), size);
+        } else {
             other.insert(names[i]);
+        }
     }
     QStringList members;
     for (const QString& name : regular)
         if (!other.contains(name) && (wanted.isEmpty() || wanted.contains(name)))
             members.append(name);
     std::sort(members.begin(), members.end());
+
+    // A few bytes of archive can claim a member of any size (a sparse member
+    // unpacks at once and reads as gigabytes of zeros): nothing is extracted
+    // when a wanted member is larger than the program ever writes.
+    qint64 total = 0;
+    for (const QString& name : members) {
+        qint64 size = sizes.value(name);
+        qint64 cap = name == QLatin1String("ControlFile") ? TesselControlFile::MaxFileSize
+                     : name == QLatin1String("Icon.tif") ? MaxIconBytes
+                                                          : MaxEntryBytes;
+        total += size;
+        if (size > cap || total > MaxDocumentBytes) {
+            fprintf(stderr, "%s: the document entry %s is too large (%lld bytes)\n",
+                    QFile::encodeName(archive).constData(), QFile::encodeName(name).constData(), (long long)size);
+            members.clear();
+            break;
+        }
+    }
 
     if (!members.isEmpty()) {
         QStringList arguments = {QStringLiteral("--extract"), QStringLiteral("--no-same-owner"),
@@ -433,11 +475,10 @@ int TesselFileWriter::WriteStringList(QString file, QStringList& list)
 int TesselFileWriter::ReadStringList(QString file, QStringList* list)
 {
     list->clear();
-    if (!IsRegularFile(file, true))
+    QByteArray data;
+    if (!TextLines::ReadCapped(file, MaxStringListBytes, data)
+        || data.count('\n') > MaxStringListLines)
         return -1;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return -1;
-    *list = TextLines::Split(in.readAll());
+    *list = TextLines::Split(data);
     return 0;
 }

@@ -1,5 +1,9 @@
 #include "TextLines.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 QStringList TextLines::Split(const QByteArray& data)
 {
     QStringList lines;
@@ -34,4 +38,21 @@ QByteArray TextLines::Join(const QStringList& lines)
         data += '\n';
     }
     return data;
+}
+
+bool TextLines::ReadCapped(const QString& fileName, qint64 maxBytes, QByteArray& data)
+{
+    data.clear();
+    struct stat st;
+    if (stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes)
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    data = file.read(maxBytes + 1);
+    if (data.size() > maxBytes || file.error() != QFileDevice::NoError) {
+        data.clear();
+        return false;
+    }
+    return true;
 }

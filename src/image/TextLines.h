@@ -17,6 +17,10 @@ public:
     // Bytes below 0x20 would end a line early on reading: they become a blank.
     static QString Sanitize(const QString& text);
     static QByteArray Join(const QStringList& lines);
+    // The whole content of a regular file of at most maxBytes bytes; false
+    // (and data empty) when it cannot be read or is larger. The cap is checked
+    // while reading, so a file that grows meanwhile is refused too.
+    static bool ReadCapped(const QString& fileName, qint64 maxBytes, QByteArray& data);
 };
 
 #endif
