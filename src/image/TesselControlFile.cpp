@@ -16,6 +16,14 @@ int TesselControlFile::LoadFile(QString fileName)
     QByteArray data;
     if (!TextLines::ReadCapped(fileName, MaxFileSize, data))
         return -1;
+    return LoadData(data);
+}
+
+int TesselControlFile::LoadData(const QByteArray& data)
+{
+    m_i_ReadPosition = 0;
+    if (data.size() > MaxFileSize)
+        return -1;
     for (const QString& line : TextLines::Split(data)) {
         if (line.isEmpty())
             break; // an empty line ends the control file

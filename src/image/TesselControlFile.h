@@ -19,6 +19,8 @@ public:
 
     // 0, or -1 when the file cannot be read or is too large (nothing is read).
     int LoadFile(QString fileName);
+    // The same from control text held in memory.
+    int LoadData(const QByteArray& data);
     int SaveFile(QString fileName);
 
     int AddValue(QString key, QString value);

@@ -191,6 +191,16 @@ int TesselFileWriter::OpenForRead(QString path)
     return 0;
 }
 
+int TesselFileWriter::OpenForReadControlData(const QByteArray& data)
+{
+    delete m_p_ControlFile;
+    RemoveTempDirectory();
+    m_p_ControlFile = new TesselControlFile;
+    m_qs_Filename.clear();
+    m_i_Mode = 2;
+    return m_p_ControlFile->LoadData(data);
+}
+
 // A document is outside input. Only plain entry names that are regular files
 // in the listing are extracted, and whatever else turns up in the directory
 // afterwards is removed before anything is read.

@@ -21,6 +21,9 @@ public:
 
     int OpenForWrite(QString path);
     int OpenForRead(QString path);
+    // Reads control text held in memory, as if it were the control file of
+    // a document without entries: the structure readers work on it alone.
+    int OpenForReadControlData(const QByteArray& data);
     // Writing: packs the document (0, or -1 when it could not be written; the
     // old document then stays as it was). Reading: 0.
     int Close();
