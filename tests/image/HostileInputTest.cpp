@@ -1,6 +1,7 @@
 // Inputs that once made the readers misbehave (kept under fuzz/regressions),
 // and the caps that keep small hostile files from costing large memory.
 #include "BaseData.h"
+#include "DocumentSection.h"
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
 #include "PixelBuffer.h"
@@ -9,6 +10,7 @@
 #include "TesselFileWriter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -38,6 +41,25 @@ long PeakKilobytes()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+
+// A window section whose reading runs out of memory, as a hostile document
+// can make it; it notes where the document was unpacked.
+class StarvedSection : public DocumentSection
+{
+public:
+    int WriteFile(TesselFileWriter* writer, QString name) override
+    {
+        writer->StartStructure(name, "MainFrame");
+        writer->AddValue("Zoom", 2);
+        return writer->FinishStructure();
+    }
+    int LoadFile(TesselFileWriter* writer) override
+    {
+        m_qs_Unpacked = QFileInfo(writer->GetPathFilename("ControlFile")).path();
+        throw std::bad_alloc();
+    }
+    QString m_qs_Unpacked;
+};
 
 } // namespace
 
@@ -145,4 +167,25 @@ TEST(HostileInput, ImageHeadersAloneCostNoPixelMemory)
     EXPECT_EQ(image, nullptr);
     // The three cleared one-bit masks are 100 MB; the pixels would be 1 GB.
     EXPECT_LT(PeakKilobytes() - before, 400L * 1024);
+}
+
+TEST(HostileInput, RunningOutOfMemoryWhileReadingADocumentIsAFailedLoad)
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath("picture.tessel");
+    StarvedSection section;
+    FileLoaderOptions options;
+    options.m_p_MainFrame = &section;
+    options.m_i_MainFrameValid = 1;
+    PixelBuffer image(5, 4, 32, true, true, true);
+    FileLoader loader(nullptr);
+    ASSERT_EQ(loader.SaveFile(path, &image, &options), 0);
+
+    testing::internal::CaptureStderr();
+    std::unique_ptr<PixelBuffer> loaded(loader.LoadFile(path, &options));
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_NE(message.find("not enough memory"), std::string::npos) << message;
+    ASSERT_FALSE(section.m_qs_Unpacked.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(section.m_qs_Unpacked));
 }
