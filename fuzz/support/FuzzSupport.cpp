@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,33 +16,10 @@ namespace {
 
 QByteArray s_Root;
 
-void RemoveTree(const QByteArray& path)
-{
-    struct stat st;
-    if (lstat(path.constData(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* dir = opendir(path.constData())) {
-            QList<QByteArray> children;
-            while (struct dirent* e = readdir(dir)) {
-                QByteArray name(e->d_name);
-                if (name != "." && name != "..")
-                    children.append(path + "/" + name);
-            }
-            closedir(dir);
-            for (const QByteArray& child : children)
-                RemoveTree(child);
-        }
-        rmdir(path.constData());
-    } else {
-        unlink(path.constData());
-    }
-}
-
 void RemoveRoot()
 {
     if (!s_Root.isEmpty())
-        RemoveTree(s_Root);
+        QDir(QFile::decodeName(s_Root)).removeRecursively();
 }
 
 const QByteArray& Root()
@@ -77,10 +53,10 @@ QString WriteInput(const uint8_t* data, size_t size, const char* extension)
 
 QString ScratchDirectory()
 {
-    QByteArray path = Root() + "/scratch";
-    RemoveTree(path);
-    mkdir(path.constData(), 0700);
-    return QFile::decodeName(path);
+    QString path = QFile::decodeName(Root() + "/scratch");
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
 }
 
 QApplication* Application()
@@ -102,6 +78,16 @@ void Fail(const char* what)
     fprintf(stderr, "fuzz property broken: %s\n", what);
     fflush(stderr);
     abort();
+}
+
+int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuffer* (FileLoader::*reader)(QString))
+{
+    QString path = WriteInput(data, size, extension);
+    FileLoader loader(nullptr);
+    PixelBuffer* image = (loader.*reader)(path);
+    CheckReaderImage(image);
+    delete image;
+    return 0;
 }
 
 } // namespace FuzzSupport

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class FileLoader;
 class PixelBuffer;
 class QApplication;
 
@@ -32,6 +33,9 @@ QApplication* Application();
 void CheckReaderImage(PixelBuffer* image);
 // The same for an image that must also fit in width x height.
 void CheckImageWithin(PixelBuffer* image, int width, int height);
+// The body of a reader's harness: the input as a file of that extension,
+// read by the reader and checked.
+int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuffer* (FileLoader::*reader)(QString));
 
 } // namespace FuzzSupport
 
