@@ -224,8 +224,8 @@ void TesselFileWriter::Unpack(const QString& archive, const QStringList& wanted)
     if (names.size() != types.size())
         return;
 
-    // A member named twice is extracted as its last copy: the sizes of all
-    // copies count.
+    // A member named twice is extracted copy after copy, each replacing the
+    // one before: its largest copy counts.
     QSet<QString> regular, other;
     QHash<QString, qint64> sizes;
     for (qsizetype i = 0; i < names.size(); i++) {
@@ -256,8 +256,12 @@ void TesselFileWriter::Unpack(const QString& archive, const QStringList& wanted)
                                                           : MaxEntryBytes;
         total += size;
         if (size > cap || total > MaxDocumentBytes) {
-            fprintf(stderr, "%s: the document entry %s is too large (%lld bytes)\n",
-                    QFile::encodeName(archive).constData(), QFile::encodeName(name).constData(), (long long)size);
+            if (size > cap)
+                fprintf(stderr, "%s: the document entry %s is too large (%lld bytes)\n",
+                        QFile::encodeName(archive).constData(), QFile::encodeName(name).constData(), (long long)size);
+            else
+                fprintf(stderr, "%s: the document is too large (%lld bytes)\n", QFile::encodeName(archive).constData(),
+                        (long long)total);
             members.clear();
             break;
         }
