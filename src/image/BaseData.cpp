@@ -80,9 +80,9 @@ int BaseData::SaveFile()
     return file.commit() ? 1 : 0;
 }
 
-int BaseData::FindKey(const QString& key) const
+int BaseData::FindKey(const QString& key, int from) const
 {
-    for (int i = 0; i < m_qsl_Lines.size(); i++) {
+    for (int i = from; i < m_qsl_Lines.size(); i++) {
         const QString& line = m_qsl_Lines[i];
         qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && QStringView(line).left(eq) == key)
@@ -140,12 +140,14 @@ int BaseData::SetValue(QString key, QString value)
 {
     // A line break inside a value would split the entry in the file.
     QString line = TextLines::Sanitize(key) + "=" + TextLines::Sanitize(value);
-    int i = FindKey(TextLines::Sanitize(key));
-    if (i >= 0) {
-        if (m_qsl_Lines[i] == line)
-            return 1;
+    // A file edited by hand may name a key more than once; every line of it
+    // goes, or an older one would still be found on reading.
+    QString name = TextLines::Sanitize(key);
+    int i = FindKey(name);
+    if (i >= 0 && m_qsl_Lines[i] == line && FindKey(name, i + 1) < 0)
+        return 1;
+    for (; i >= 0; i = FindKey(name, i))
         m_qsl_Lines.removeAt(i);
-    }
     m_qsl_Lines.append(line);
     m_i_Modified = 1;
     return 1;

@@ -38,7 +38,8 @@ public:
     int SetValue(QString key, bool value);
 
 private:
-    int FindKey(const QString& key) const;
+    // The first line of key at or after from, or -1.
+    int FindKey(const QString& key, int from = 0) const;
 
     QStringList m_qsl_Lines;
     QString m_qs_Filename;

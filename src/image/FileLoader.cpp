@@ -75,6 +75,13 @@ PixelBuffer* FileLoader::CreateImage(int width, int height)
     return image;
 }
 
+PixelBuffer* FileLoader::CreateImageForRows(int width, int height)
+{
+    if (!IsImageSizeAllowed(width, height))
+        return nullptr;
+    return PixelBuffer::CreateUncleared(width, height, 32, true, true, true);
+}
+
 int FileLoader::OpenImageFile(QString fileName)
 {
     QByteArray path = QFile::encodeName(fileName);

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 #include "Pixel.h"
 
@@ -129,6 +130,10 @@ public:
     // What every reader hands out: a 32-bit image with zeroed selection,
     // safety and used-pixel masks; null when it cannot be made.
     static PixelBuffer* CreateImage(int width, int height);
+    // The same with the pixels left uncleared, for readers that write every
+    // row as it is decoded or give null: a header that claims a huge picture
+    // then costs no memory before its data proves to be missing.
+    static PixelBuffer* CreateImageForRows(int width, int height);
     // Opens an image file for reading only when it is a regular file (a
     // FIFO or device named like a picture would block for good); a
     // descriptor or a stream, -1 or null otherwise.
@@ -145,6 +150,8 @@ private:
     int SaveThroughStream(QString fileName, PixelBuffer* image, int (*write)(FILE*, PixelBuffer*, int),
                           int option);
     int JpegQuality();
+    void ReadTesselDocument(TesselFileWriter& writer, std::unique_ptr<PixelBuffer>& image,
+                            FileLoaderOptions* options);
 
     PixelBuffer* LoadByExtension(QString fileName, FileLoaderOptions* options);
     LoadFailure FindLoadFailure(QString fileName, bool sizeRefused);

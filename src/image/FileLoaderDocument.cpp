@@ -11,7 +11,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <libexif/exif-data.h>
 #include <libexif/exif-loader.h>
@@ -44,23 +47,35 @@ int FileLoader::SaveFileTessel(QString path, PixelBuffer* image, FileLoaderOptio
 PixelBuffer* FileLoader::LoadFileTessel(QString path, FileLoaderOptions* options)
 {
     TesselFileWriter writer;
-    if (writer.OpenForRead(path) != 0)
-        return nullptr;
-    PixelBuffer* image = nullptr;
+    std::unique_ptr<PixelBuffer> image;
+    // A hostile document can still ask for more memory than there is (a huge
+    // image, masks, many objects): that is a failed load, not the end of the
+    // program, and the writer's directory goes with the unwinding.
+    try {
+        if (writer.OpenForRead(path) != 0)
+            return nullptr;
+        ReadTesselDocument(writer, image, options);
+    } catch (const std::bad_alloc&) {
+        fprintf(stderr, "%s: not enough memory to load the document\n", QFile::encodeName(path).constData());
+        image.reset();
+    }
+    writer.Close();
+    return image.release();
+}
+
+void FileLoader::ReadTesselDocument(TesselFileWriter& writer, std::unique_ptr<PixelBuffer>& image,
+                                    FileLoaderOptions* options)
+{
     QString key, value;
     bool isStart = false, isEnd = false;
     while (writer.GetValue(key, value, isStart, isEnd) == 0) {
         if (key == "MainImage" && value == "PixelBuffer" && isStart) {
-            PixelBuffer* next = new PixelBuffer(&writer);
+            std::unique_ptr<PixelBuffer> next(new PixelBuffer(&writer));
             // A window shows only 32-bit images. One that cannot be read does
             // not replace a good one, which the window's section may already
             // have been applied for.
-            if (next->IsValid() && next->GetDepth() == 32) {
-                delete image;
-                image = next;
-            } else {
-                delete next;
-            }
+            if (next->IsValid() && next->GetDepth() == 32)
+                image = std::move(next);
         } else if (options && options->CarriesMainFrame() && key == "MainFrame" && value == "MainFrame"
                    && isStart) {
             // The window's section is applied only to go with an image that
@@ -75,8 +90,6 @@ PixelBuffer* FileLoader::LoadFileTessel(QString path, FileLoaderOptions* options
             writer.SkipStructure();
         }
     }
-    writer.Close();
-    return image;
 }
 
 int FileLoader::SaveIconFile(TesselFileWriter* writer, PixelBuffer* image)
@@ -117,12 +130,14 @@ PixelBuffer* FileLoader::GetIconforFile(QString path)
         return GetIconforPngFile(path);
     if (extension == "tessel") {
         TesselFileWriter writer;
-        QString icon = writer.GetIconFileForFile(path);
-        if (icon.isEmpty()) {
-            writer.DeleteTempIconFile();
-            return nullptr;
+        PixelBuffer* image = nullptr;
+        try {
+            QString icon = writer.GetIconFileForFile(path);
+            if (!icon.isEmpty())
+                image = LoadFileTif(icon);
+        } catch (const std::bad_alloc&) {
+            image = nullptr;
         }
-        PixelBuffer* image = LoadFileTif(icon);
         writer.DeleteTempIconFile();
         // Our own thumbnails fit the box; one from elsewhere is fitted.
         if (image && (image->GetWidth() > m_i_IconWidth || image->GetHeight() > m_i_IconHeight))

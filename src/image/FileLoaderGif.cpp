@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -30,6 +31,14 @@ void FileLoader::SetGifLine(int y, unsigned char*& pixels, PixelBuffer* image, G
         const GifColorType& colour = colours[c];
         row[x] = ((Pixel)colour.Red << 16) | ((Pixel)colour.Green << 8) | colour.Blue;
     }
+}
+
+// The image is made uncleared, so that a header claiming a huge screen costs
+// nothing before its data is read: each row is cleared as it is reached.
+static void ClearRow(PixelBuffer* image, int y)
+{
+    if (y >= 0 && y < image->GetHeight())
+        std::memset(image->GetPixelAddress(0, y), 0, (size_t)image->GetWidth() * sizeof(Pixel));
 }
 
 // Reads the first image record row by row straight into the image; later
@@ -70,10 +79,15 @@ static bool ReadFirstGifImage(FileLoader* loader, GifFileType* gif, PixelBuffer*
                     if (DGifGetLine(gif, row.data(), desc.Width) == GIF_ERROR)
                         return false;
                     unsigned char* pixels = row.data();
+                    ClearRow(image, desc.Top + y);
                     loader->SetGifLine(desc.Top + y, pixels, image, map->Colors, map->ColorCount, desc.Left,
                                        desc.Width);
                 }
             }
+            // The screen outside the first image stays black.
+            for (int y = 0; y < image->GetHeight(); y++)
+                if (y < desc.Top || y - desc.Top >= desc.Height)
+                    ClearRow(image, y);
             return true;
         }
     } while (type != TERMINATE_RECORD_TYPE);
@@ -90,7 +104,7 @@ PixelBuffer* FileLoader::LoadFileGif(QString fileName)
     GifFileType* gif = DGifOpenFileHandle(fd, &error);
     if (!gif)
         return nullptr;
-    PixelBuffer* image = CreateImage(gif->SWidth, gif->SHeight);
+    PixelBuffer* image = CreateImageForRows(gif->SWidth, gif->SHeight);
     if (image && !ReadFirstGifImage(this, gif, image)) {
         delete image;
         image = nullptr;
@@ -117,7 +131,8 @@ PixelBuffer* FileLoader::LoadFileBmp(QString fileName)
         fclose(file);
         return nullptr;
     }
-    PixelBuffer* image = CreateImage(width, height);
+    // Every row is written or the load fails.
+    PixelBuffer* image = CreateImageForRows(width, height);
     size_t stride = ((size_t)width * 3 + 3) & ~(size_t)3;
     unsigned char* row = image ? new (std::nothrow) unsigned char[stride] : nullptr;
     if (!row) {

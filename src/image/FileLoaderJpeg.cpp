@@ -42,12 +42,15 @@ static void JpegErrorExit(j_common_ptr info)
     longjmp(error->jump, 1);
 }
 
-// A file that ends early is decoded by libjpeg as grey rows with a warning;
-// we treat it as unreadable rather than hand out an invented picture.
+// A scan cut short is decoded by libjpeg as grey rows with only a warning,
+// whether the file ends (JWRN_JPEG_EOF) or a marker such as the end of image
+// comes early (JWRN_HIT_MARKER); a few bytes could then claim a picture of
+// hundreds of megabytes. We treat both as unreadable rather than hand out an
+// invented picture.
 static void JpegEmitMessage(j_common_ptr info, int level)
 {
     FileLoaderJpegError* error = reinterpret_cast<FileLoaderJpegError*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
         error->truncated = true;
     error->standardEmit(info, level);
 }
@@ -185,7 +188,8 @@ PixelBuffer* FileLoader::LoadFileJpeg(QString fileName)
         JpegClose();
         return nullptr;
     }
-    PixelBuffer* image = CreateImage(width, height);
+    // Every row is written or the load fails.
+    PixelBuffer* image = CreateImageForRows(width, height);
     if (!image) {
         JpegClose();
         return nullptr;

@@ -73,7 +73,8 @@ static PixelBuffer* PngReadImage(FILE* file)
     png_read_update_info(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);
     bool alpha = colourType == PNG_COLOR_TYPE_RGB_ALPHA;
-    image = FileLoader::CreateImage((int)width, (int)height);
+    // Every row is written or the load fails.
+    image = FileLoader::CreateImageForRows((int)width, (int)height);
     if (!image)
         png_error(png, "out of memory");
     if (passes == 1) {

@@ -116,7 +116,9 @@ int ReadRgba(TIFF* tif, int width, int height, PixelBuffer* target)
 {
     char message[1024];
     TIFFRGBAImage rgba;
-    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 0, message))
+    // Stop at the first damaged strip: going on would leave raster rows
+    // unwritten, and the image is made uncleared.
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))
         return -1;
     uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc((tmsize_t)width * height * (tmsize_t)sizeof(uint32_t)));
     if (!raster) {
@@ -183,7 +185,8 @@ PixelBuffer* FileLoader::LoadFileTif(QString fileName)
     int width, height;
     PixelBuffer* image = nullptr;
     if (TiffSize(tif, width, height)) {
-        image = CreateImage(width, height);
+        // Both roads write every row or fail.
+        image = CreateImageForRows(width, height);
         if (image && ReadInto(tif, width, height, image) != 0) {
             delete image;
             image = nullptr;

@@ -60,6 +60,17 @@ PixelBuffer::PixelBuffer(int width, int height, int depth, bool selectionMask, b
         m_p_UsedPixelMask = MakeCompanion(1, false);
 }
 
+PixelBuffer* PixelBuffer::CreateUncleared(int width, int height, int depth, bool selectionMask, bool safetyMask,
+                                          bool usedPixelMask)
+{
+    PixelBuffer* image = new PixelBuffer(width, height, depth, selectionMask, safetyMask, usedPixelMask, false);
+    if (!image->IsValid()) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
 PixelBuffer::PixelBuffer(PixelBuffer* model, int depth, bool selectionMask, bool safetyMask, bool usedPixelMask)
     : PixelBuffer(model ? model->m_i_Width : 0, model ? model->m_i_Height : 0, depth, selectionMask, safetyMask,
                   usedPixelMask)

@@ -29,6 +29,11 @@ public:
     // Reads a document structure whose start line was just read; defined with the document code.
     explicit PixelBuffer(TesselFileWriter* writer);
     ~PixelBuffer();
+    // For readers that write every pixel row as it is decoded, so that memory
+    // is touched only for data that exists: the pixels are left uncleared
+    // (the masks are cleared). Null when the buffer cannot be made.
+    static PixelBuffer* CreateUncleared(int width, int height, int depth, bool selectionMask, bool safetyMask,
+                                        bool usedPixelMask);
 
     PixelBuffer(const PixelBuffer&) = delete;
     PixelBuffer& operator=(const PixelBuffer&) = delete;

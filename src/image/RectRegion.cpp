@@ -6,6 +6,26 @@
 #include "GeoCoordinate.h"
 #include "PixelBuffer.h"
 
+namespace {
+
+// Truncation toward zero, held within +-(2^30 - 1): a box read from a
+// document may hold any float, a plain cast of one beyond the range of int is
+// undefined, and a width computed from two held ends still fits an int. Not a
+// number reads 0.
+int ToInt(float v)
+{
+    const int limit = (1 << 30) - 1;
+    if (!(v == v))
+        return 0;
+    if (v >= (float)limit)
+        return limit;
+    if (v <= (float)-limit)
+        return -limit;
+    return (int)v;
+}
+
+} // namespace
+
 RectRegion::RectRegion()
     : m_i_StartX(0), m_i_StartY(0), m_i_Width(0), m_i_Height(0), m_i_EndX(0), m_i_EndY(0), m_f_StartX(0),
       m_f_StartY(0), m_f_Width(0), m_f_Height(0), m_f_EndX(0), m_f_EndY(0), m_b_Empty(true), m_b_Float(false)
@@ -56,7 +76,7 @@ void RectRegion::AdjustWidthHeight()
 // Reading: float numbers are truncated toward zero when read as integers.
 
 #define TESSEL_RECT_GETTERS(Name, Int, Flt)                                                                            \
-    int RectRegion::Get##Name() const { return m_b_Empty ? 0 : m_b_Float ? (int)Flt : Int; }                           \
+    int RectRegion::Get##Name() const { return m_b_Empty ? 0 : m_b_Float ? ToInt(Flt) : Int; }                          \
     float RectRegion::Get##Name##Float() const { return m_b_Empty ? 0.0f : m_b_Float ? Flt : (float)Int; }
 
 TESSEL_RECT_GETTERS(StartX, m_i_StartX, m_f_StartX)
@@ -141,7 +161,7 @@ void RectRegion::SetXYXY(float x1, float y1, float x2, float y2)
         if (m_b_Float)                                                                                                 \
             m_f_##Field = v;                                                                                           \
         else                                                                                                           \
-            m_i_##Field = (int)v;                                                                                      \
+            m_i_##Field = ToInt(v);                                                                                     \
         OrderEnds();                                                                                                   \
     }
 
@@ -183,7 +203,7 @@ void RectRegion::SetWidth(int width)
 
 void RectRegion::SetWidth(float width)
 {
-    StoreSize(true, (int)width, width);
+    StoreSize(true, ToInt(width), width);
 }
 
 void RectRegion::SetHeight(int height)
@@ -193,7 +213,7 @@ void RectRegion::SetHeight(int height)
 
 void RectRegion::SetHeight(float height)
 {
-    StoreSize(false, (int)height, height);
+    StoreSize(false, ToInt(height), height);
 }
 
 void RectRegion::Set(PixelBuffer* buffer)
@@ -358,7 +378,7 @@ void RectRegion::AddCoordinate(GeoCoordinate* point)
         return;
     }
     if (!m_b_Float) {
-        AddPoint((int)x, (int)y);
+        AddPoint(ToInt(x), ToInt(y));
         return;
     }
     bool changed = Widen(m_f_StartX, m_f_EndX, x);
@@ -370,7 +390,7 @@ void RectRegion::AddCoordinate(GeoCoordinate* point)
 bool RectRegion::PointInRegion(int x, int y) const
 {
     if (m_b_Float)
-        return (int)m_f_StartX <= x && x <= (int)m_f_EndX && (int)m_f_StartY <= y && y <= (int)m_f_EndY;
+        return ToInt(m_f_StartX) <= x && x <= ToInt(m_f_EndX) && ToInt(m_f_StartY) <= y && y <= ToInt(m_f_EndY);
     return m_i_StartX <= x && x <= m_i_EndX && m_i_StartY <= y && y <= m_i_EndY;
 }
 
@@ -378,7 +398,7 @@ bool RectRegion::PointInRegion(float x, float y) const
 {
     if (m_b_Float)
         return m_f_StartX <= x && x <= m_f_EndX && m_f_StartY <= y && y <= m_f_EndY;
-    return PointInRegion((int)x, (int)y);
+    return PointInRegion(ToInt(x), ToInt(y));
 }
 
 bool RectRegion::PointInRegion(GeoCoordinate point) const

@@ -13,10 +13,18 @@ TesselControlFile::~TesselControlFile() = default;
 int TesselControlFile::LoadFile(QString fileName)
 {
     m_i_ReadPosition = 0;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (TextLines::ReadRegularFile(fileName, MaxFileSize, data) != TextLines::ReadOk)
         return -1;
-    for (const QString& line : TextLines::Split(file.readAll())) {
+    return LoadData(data);
+}
+
+int TesselControlFile::LoadData(const QByteArray& data)
+{
+    m_i_ReadPosition = 0;
+    if (data.size() > MaxFileSize)
+        return -1;
+    for (const QString& line : TextLines::Split(data)) {
         if (line.isEmpty())
             break; // an empty line ends the control file
         m_qsl_Lines.append(line);

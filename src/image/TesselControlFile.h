@@ -12,7 +12,15 @@ public:
     TesselControlFile();
     ~TesselControlFile();
 
+    // A document's control file larger than this is refused whole: what the
+    // program writes stays far below, and a larger one could only make the
+    // reader hold millions of lines.
+    static constexpr qint64 MaxFileSize = 4 << 20;
+
+    // 0, or -1 when the file cannot be read or is too large (nothing is read).
     int LoadFile(QString fileName);
+    // The same from control text held in memory.
+    int LoadData(const QByteArray& data);
     int SaveFile(QString fileName);
 
     int AddValue(QString key, QString value);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -55,6 +56,19 @@ bool IsRegularFile(const QString& path, bool followLinks)
     QByteArray name = QFile::encodeName(path);
     int r = followLinks ? stat(name.constData(), &st) : lstat(name.constData(), &st);
     return r == 0 && S_ISREG(st.st_mode);
+}
+
+// The size field of a verbose tar listing line with numeric owners
+// ("-rw-r--r-- 0/0 1234 2024-01-01 12:00 name"); -1 when it is not a plain
+// number.
+qint64 ListedSize(const QString& line)
+{
+    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() < 3)
+        return -1;
+    bool ok = false;
+    qint64 size = fields[2].toLongLong(&ok);
+    return ok && size >= 0 ? size : -1;
 }
 
 QStringList SplitOutput(const QByteArray& output)
@@ -207,6 +221,16 @@ int TesselFileWriter::OpenForRead(QString path)
     return 0;
 }
 
+int TesselFileWriter::OpenForReadControlData(const QByteArray& data)
+{
+    delete m_p_ControlFile;
+    RemoveTempDirectory();
+    m_p_ControlFile = new TesselControlFile;
+    m_qs_Filename.clear();
+    m_i_Mode = 2;
+    return m_p_ControlFile->LoadData(data);
+}
+
 // A document is outside input. Only plain entry names that are regular files
 // in the listing are extracted, and whatever else turns up in the directory
 // afterwards is removed before anything is read.
@@ -218,28 +242,60 @@ void TesselFileWriter::Unpack(const QString& archive, const QStringList& wanted)
     QByteArray plain, verbose;
     const QStringList source = {QStringLiteral("--gzip"), QStringLiteral("--file"), archive,
                                 QStringLiteral("--force-local")};
+    // Numeric owners keep the size in the third field: a user name stored in
+    // the archive could hold blanks.
     if (!RunTar(QStringList{QStringLiteral("--list")} + source, &plain)
-        || !RunTar(QStringList{QStringLiteral("--list"), QStringLiteral("--verbose")} + source, &verbose))
+        || !RunTar(QStringList{QStringLiteral("--list"), QStringLiteral("--verbose"), QStringLiteral("--numeric-owner")}
+                       + source,
+                   &verbose))
         return;
     QStringList names = SplitOutput(plain);
     QStringList types = SplitOutput(verbose);
     if (names.size() != types.size())
         return;
 
+    // A member named twice is extracted copy after copy, each replacing the
+    // one before: its largest copy counts.
     QSet<QString> regular, other;
+    QHash<QString, qint64> sizes;
     for (qsizetype i = 0; i < names.size(); i++) {
         if (!IsEntryName(names[i]))
             continue;
-        if (types[i].startsWith(QLatin1Char('-')))
+        qint64 size = ListedSize(types[i]);
+        if (types[i].startsWith(QLatin1Char('-')) && size >= 0) {
             regular.insert(names[i]);
-        else
+            sizes[names[i]] = std::max(sizes.value(names[i]), size);
+        } else {
             other.insert(names[i]);
+        }
     }
     QStringList members;
     for (const QString& name : regular)
         if (!other.contains(name) && (wanted.isEmpty() || wanted.contains(name)))
             members.append(name);
     std::sort(members.begin(), members.end());
+
+    // A few bytes of archive can claim a member of any size (a sparse member
+    // unpacks at once and reads as gigabytes of zeros): nothing is extracted
+    // when a wanted member is larger than the program ever writes.
+    qint64 total = 0;
+    for (const QString& name : members) {
+        qint64 size = sizes.value(name);
+        qint64 cap = name == QLatin1String("ControlFile") ? TesselControlFile::MaxFileSize
+                     : name == QLatin1String("Icon.tif") ? MaxIconBytes
+                                                          : MaxEntryBytes;
+        total += size;
+        if (size > cap || total > MaxDocumentBytes) {
+            if (size > cap)
+                fprintf(stderr, "%s: the document entry %s is too large (%lld bytes)\n",
+                        QFile::encodeName(archive).constData(), QFile::encodeName(name).constData(), (long long)size);
+            else
+                fprintf(stderr, "%s: the document is too large (%lld bytes)\n", QFile::encodeName(archive).constData(),
+                        (long long)total);
+            members.clear();
+            break;
+        }
+    }
 
     if (!members.isEmpty()) {
         QStringList arguments = {QStringLiteral("--extract"), QStringLiteral("--no-same-owner"),
@@ -477,11 +533,10 @@ int TesselFileWriter::WriteStringList(QString file, QStringList& list, QString* 
 int TesselFileWriter::ReadStringList(QString file, QStringList* list)
 {
     list->clear();
-    if (!IsRegularFile(file, true))
+    QByteArray data;
+    if (TextLines::ReadRegularFile(file, MaxStringListBytes, data) != TextLines::ReadOk
+        || data.count('\n') > MaxStringListLines)
         return -1;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return -1;
-    *list = TextLines::Split(in.readAll());
+    *list = TextLines::Split(data);
     return 0;
 }

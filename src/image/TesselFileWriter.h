@@ -22,6 +22,9 @@ public:
 
     int OpenForWrite(QString path);
     int OpenForRead(QString path);
+    // Reads control text held in memory, as if it were the control file of
+    // a document without entries: the structure readers work on it alone.
+    int OpenForReadControlData(const QByteArray& data);
     // Writing: packs the document (0, or -1 when it could not be written; the
     // old document then stays as it was). Reading: 0.
     int Close();
@@ -54,8 +57,22 @@ public:
     QString GetIconFileForFile(QString path);
     void DeleteTempIconFile();
 
+    // Text entries (the EXIF lines) are written from at most one 64 KiB EXIF
+    // block, which never gives more lines or bytes than these; a larger entry
+    // is refused whole.
+    static constexpr qint64 MaxStringListBytes = 16 << 20;
+    static constexpr qsizetype MaxStringListLines = 16384;
+    // Sizes of members in the listing of a document, checked before anything
+    // is extracted: the control file, the thumbnail, any one raster entry
+    // (an uncompressed 32-bit TIFF of the largest image plus its tables), and
+    // all wanted members together.
+    static constexpr qint64 MaxIconBytes = 16 << 20;
+    static constexpr qint64 MaxEntryBytes = (3LL << 28) + (16 << 20);
+    static constexpr qint64 MaxDocumentBytes = 4LL << 30;
+
     // 0, or -1 with the system's reason in error when given.
     static int WriteStringList(QString file, QStringList& list, QString* error = nullptr);
+    // 0, or -1 (and an empty list) when the file is missing or too large.
     static int ReadStringList(QString file, QStringList* list);
 
 private:

@@ -824,16 +824,45 @@ void Zoom::ZoomDrawObjectEllipse(GraphicObject* object, float dx, float dy)
         previous = rx;
     }
     const int rows = WindowInt(ry);
-    for (int y = 1; y <= rows; ++y) {
+    const float first = previous;
+    auto width = [&](int y) {
         const float fy = float(y);
-        const float w = y == rows ? 0.0f : std::sqrt(k * (ry * ry - fy * fy));
+        return y == rows ? 0.0f : std::sqrt(k * (ry * ry - fy * fy));
+    };
+    auto drawRow = [&](int y) {
+        const float fy = float(y);
+        const float w = width(y);
+        const float before = y == 1 ? first : width(y - 1);
         const float t = std::trunc(w);
-        ZoomDrawObjectLineSubZoomed(GeoLine(cx - t, cy + fy, cx - previous, cy + fy), color);
-        ZoomDrawObjectLineSubZoomed(GeoLine(cx + t, cy + fy, cx + previous, cy + fy), color);
-        ZoomDrawObjectLineSubZoomed(GeoLine(cx - t, cy - fy, cx - previous, cy - fy), color);
-        ZoomDrawObjectLineSubZoomed(GeoLine(cx + previous, cy - fy, cx + t, cy - fy), color);
-        previous = w;
-    }
+        ZoomDrawObjectLineSubZoomed(GeoLine(cx - t, cy + fy, cx - before, cy + fy), color);
+        ZoomDrawObjectLineSubZoomed(GeoLine(cx + t, cy + fy, cx + before, cy + fy), color);
+        ZoomDrawObjectLineSubZoomed(GeoLine(cx - t, cy - fy, cx - before, cy - fy), color);
+        ZoomDrawObjectLineSubZoomed(GeoLine(cx + before, cy - fy, cx + t, cy - fy), color);
+    };
+    // Only rows near the refreshed area can set pixels in it, so an ellipse
+    // far taller than the window (a document may hold one) costs no more than
+    // the window. The rows are chosen with a margin wider than the rounding of
+    // cy + y in floats; each row drawn is drawn exactly as in a walk over all.
+    RectRegion reach = m_r_DestinationArea;
+    reach.Extend(1, 1, 1, 1);
+    if (reach.IsEmpty() || rows < 1)
+        return;
+    const double top = reach.IsFloat() ? reach.GetStartYFloat() : reach.GetStartY();
+    const double bottom = reach.IsFloat() ? reach.GetEndYFloat() : reach.GetEndY();
+    const double margin = 4.0 + std::fabs((double)cy) * 1.0e-6;
+    auto clamp = [&](double v) { return v < 1.0 ? 1 : v > rows ? rows : int(v); };
+    // Rows below the centre, then the rows above it not drawn already.
+    const int belowFrom = clamp(std::ceil(top - cy - margin)), belowTo = clamp(std::floor(bottom - cy + margin));
+    const int aboveFrom = clamp(std::ceil(cy - bottom - margin)), aboveTo = clamp(std::floor(cy - top + margin));
+    const bool below = bottom - cy + margin >= 1.0 && top - cy - margin <= rows;
+    const bool above = cy - top + margin >= 1.0 && cy - bottom - margin <= rows;
+    if (below)
+        for (int y = belowFrom; y <= belowTo; ++y)
+            drawRow(y);
+    if (above)
+        for (int y = aboveFrom; y <= aboveTo; ++y)
+            if (!below || y < belowFrom || y > belowTo)
+                drawRow(y);
 }
 
 void Zoom::ZoomDrawObjectPoint(GraphicObject* object, float dx, float dy)

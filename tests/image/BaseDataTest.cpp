@@ -310,4 +310,27 @@ TEST_F(BaseDataTest, BoundedNumbersAreHeldToTheirRange)
     int untouched = 97;
     EXPECT_FALSE(store.GetValue("Absent", untouched, 50, 99));
     EXPECT_EQ(untouched, 97);
+
+// A key named twice by hand: a new value replaces both lines and is the one
+// read back, now and after a reload.
+TEST_F(BaseDataTest, SettingAKeyNamedTwiceReplacesEveryLine)
+{
+    QString file = Path("settings.rc");
+    ASSERT_TRUE(WriteAll(file, "a=1\nb=x\na=2\n"));
+    BaseData store(file);
+    store.SetValue("a", 3);
+    int value = 0;
+    EXPECT_TRUE(store.GetValue("a", value));
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), QByteArray("b=x\na=3\n"));
+
+    // The first line already holding the value does not hide the second.
+    ASSERT_TRUE(WriteAll(file, "a=1\na=2\n"));
+    BaseData again(file);
+    again.SetValue("a", 1);
+    EXPECT_TRUE(again.GetValue("a", value));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(again.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), QByteArray("a=1\n"));
 }

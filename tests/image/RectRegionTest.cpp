@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "GeoCoordinate.h"
 #include "MaskSettings.h"
 #include "PixelBuffer.h"
@@ -93,6 +95,22 @@ TEST(RectRegion, FloatFormTruncatesTowardZeroWhenReadAsIntegers)
     c.ConvertToFloat();
     EXPECT_TRUE(c.IsFloat());
     EXPECT_FLOAT_EQ(c.GetEndYFloat(), 5.0f);
+
+    // Boxes from documents may hold any float: beyond +-(2^30 - 1) the
+    // integers are held there, so that a width from two ends still fits.
+    const int limit = (1 << 30) - 1;
+    RectRegion far(-4.7e18f, 3.0f, 9.4e18f, 1.0e30f);
+    EXPECT_EQ(far.GetStartX(), -limit);
+    EXPECT_EQ(far.GetEndX(), limit);
+    EXPECT_EQ(far.GetEndY(), limit);
+    EXPECT_EQ(far.GetWidth(), limit);
+    EXPECT_TRUE(far.PointInRegion(5, 5));
+    RectRegion held(1, 2, 3, 4);
+    held.SetStartX(-1.0e20f);
+    held.SetEndX(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(held.GetStartX(), -limit);
+    EXPECT_EQ(held.GetEndX(), 0);
+    EXPECT_EQ(held.GetWidth(), limit + 1);
 }
 
 TEST(RectRegion, ClipUnionAndPoints)

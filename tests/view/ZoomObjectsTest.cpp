@@ -487,3 +487,43 @@ TEST(ZoomObjects, FarReachingLinesDrawOnlyWhatTheAreaShows)
         EXPECT_EQ(canvas.At(x, 8), x >= 8 ? 0x00FF00u : k_Empty) << x;
     EXPECT_EQ(canvas.Touched().size(), 56u);
 }
+
+// An ellipse is drawn only in the rows near the refreshed area (one from a
+// document may be millions of rows tall). Where the area holds the whole
+// ellipse every row is walked, so any strip of it must show exactly those
+// pixels: strips across the top, the middle and the bottom, and a box
+// beside the centre.
+TEST(ZoomObjects, EllipseRowsOutsideTheAreaAreSkippedWithoutChangingIt)
+{
+    struct Case
+    {
+        float x1, y1, x2, y2;
+        int factor;
+    } cases[] = {{2, 1, 60, 62, 1}, {5, 3, 57, 12, 1}, {1, 1, 20, 20, 3}, {0, 2, 120, 118, -2}};
+    const RectRegion parts[] = {RectRegion(0, 0, 64, 5),  RectRegion(0, 30, 64, 4), RectRegion(0, 58, 64, 6),
+                                RectRegion(40, 10, 8, 8), RectRegion(0, 7, 64, 1),  RectRegion(3, 62, 9, 2)};
+    ObjectCanvas full, partial;
+    for (const Case& c : cases) {
+        GraphicObjectEllipse ellipse(c.x1, c.y1, c.x2, c.y2);
+        full.Draw(&ellipse, c.factor);
+        ASSERT_FALSE(full.Touched().empty());
+        for (const RectRegion& part : parts) {
+            partial.Draw(&ellipse, c.factor, part);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const Pixel want = part.PointInRegion(x, y) ? full.At(x, y) : k_Empty;
+                    ASSERT_EQ(partial.At(x, y), want) << c.x2 << "," << c.y2 << " f" << c.factor << " part at "
+                                                      << part.GetStartY() << " pixel " << x << "," << y;
+                }
+        }
+    }
+
+    // Fifty million rows tall, seen through the window near its side.
+    GraphicObjectEllipse tall(0, -5.0e7f, 40, 5.0e7f);
+    full.Draw(&tall, 1);
+    for (int y = 0; y < 64; ++y) {
+        EXPECT_EQ(full.At(0, y), Pixel(0)) << y;
+        EXPECT_EQ(full.At(40, y), Pixel(0)) << y;
+    }
+    EXPECT_EQ(full.Touched().size(), 128u);
+}

@@ -1,0 +1,123 @@
+#include "FuzzSupport.h"
+
+#include "FileLoader.h"
+#include "PixelBuffer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray s_Root;
+
+void RemoveRoot()
+{
+    if (!s_Root.isEmpty())
+        QDir(QFile::decodeName(s_Root)).removeRecursively();
+}
+
+const QByteArray& Root()
+{
+    if (s_Root.isEmpty()) {
+        QByteArray base = qgetenv("TMPDIR");
+        if (base.isEmpty())
+            base = "/tmp";
+        QByteArray name = base + "/tessel-fuzz-XXXXXX";
+        if (!mkdtemp(name.data()))
+            FuzzSupport::Fail("cannot make a scratch directory");
+        s_Root = name;
+        mkdir((s_Root + "/home").constData(), 0700);
+        std::atexit(RemoveRoot);
+    }
+    return s_Root;
+}
+
+} // namespace
+
+namespace FuzzSupport {
+
+QString WriteInput(const uint8_t* data, size_t size, const char* extension)
+{
+    QByteArray path = Root() + "/input" + extension;
+    FILE* file = fopen(path.constData(), "wb");
+    if (!file || (size && fwrite(data, 1, size, file) != size) || fclose(file) != 0)
+        Fail("cannot write the input file");
+    return QFile::decodeName(path);
+}
+
+QString ScratchDirectory()
+{
+    QString path = QFile::decodeName(Root() + "/scratch");
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+QApplication* Application()
+{
+    static QApplication* application = nullptr;
+    if (!application) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("HOME", Root() + "/home");
+        static int argc = 1;
+        static char name[] = "tessel-fuzz";
+        static char* argv[] = {name, nullptr};
+        application = new QApplication(argc, argv);
+    }
+    return application;
+}
+
+void Fail(const char* what)
+{
+    fprintf(stderr, "fuzz property broken: %s\n", what);
+    fflush(stderr);
+    abort();
+}
+
+int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuffer* (FileLoader::*reader)(QString))
+{
+    QString path = WriteInput(data, size, extension);
+    FileLoader loader(nullptr);
+    PixelBuffer* image = (loader.*reader)(path);
+    CheckReaderImage(image);
+    delete image;
+    return 0;
+}
+
+} // namespace FuzzSupport
+
+namespace FuzzSupport {
+
+void CheckReaderImage(PixelBuffer* image)
+{
+    if (!image)
+        return;
+    if (!image->IsValid() || image->GetDepth() != 32
+        || !FileLoader::IsImageSizeAllowed(image->GetWidth(), image->GetHeight()))
+        Fail("a reader handed out an invalid or oversized image");
+    PixelBuffer* masks[3] = {image->GetSelectionMask(), image->GetSafetyMask(), image->GetUsedPixelMask()};
+    for (PixelBuffer* mask : masks)
+        if (!mask || !mask->IsValid() || !image->HasEqualSize(mask))
+            Fail("a reader handed out an image without fitting masks");
+    volatile unsigned int sum = 0;
+    for (int y = 0; y < image->GetHeight(); y++) {
+        const Pixel* row = reinterpret_cast<const Pixel*>(image->GetPixelAddress(0, y));
+        for (int x = 0; x < image->GetWidth(); x++)
+            sum = sum + row[x];
+    }
+}
+
+void CheckImageWithin(PixelBuffer* image, int width, int height)
+{
+    CheckReaderImage(image);
+    if (image && (image->GetWidth() > width || image->GetHeight() > height))
+        Fail("a thumbnail is larger than its box");
+}
+
+} // namespace FuzzSupport

@@ -1,0 +1,42 @@
+#ifndef TESSEL_FUZZSUPPORT_H
+#define TESSEL_FUZZSUPPORT_H
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+class FileLoader;
+class PixelBuffer;
+class QApplication;
+
+// What the harnesses share: the readers take file names, so each input is
+// written to one reused file in a private directory of the process, which goes
+// when the process ends.
+namespace FuzzSupport {
+
+// The file holding data, named with the given extension (".jpg" and so on).
+QString WriteInput(const uint8_t* data, size_t size, const char* extension);
+// A fresh, empty scratch directory of this process (the same path every time).
+QString ScratchDirectory();
+// The application object (offscreen), made once; the home directory is a
+// private one, so nothing the harness does reaches the user's settings.
+QApplication* Application();
+// Ends the run loudly when a property a harness checks does not hold: the
+// fuzzer keeps the input, the replay driver fails.
+[[noreturn]] void Fail(const char* what);
+// What every reader promises of a picture it hands out: valid, 32 bits deep,
+// within the size limits, with selection, safety and used-pixel masks of its
+// size. Every pixel is read once, so that a row left unwritten by a reader
+// shows under a memory checker.
+void CheckReaderImage(PixelBuffer* image);
+// The same for an image that must also fit in width x height.
+void CheckImageWithin(PixelBuffer* image, int width, int height);
+// The body of a reader's harness: the input as a file of that extension,
+// read by the reader and checked.
+int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuffer* (FileLoader::*reader)(QString));
+
+} // namespace FuzzSupport
+
+#endif

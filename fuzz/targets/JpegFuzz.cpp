@@ -1,0 +1,8 @@
+// The JPEG reader.
+#include "FileLoader.h"
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FuzzSupport::ReadImage(data, size, ".jpg", &FileLoader::LoadFileJpeg);
+}
