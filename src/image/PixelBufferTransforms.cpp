@@ -814,6 +814,9 @@ PixelBuffer* PixelBuffer::Scale(int width, int height)
         }
         result->m_p_UsedPixelMask = used;
     }
+    // Made zeroed: nothing to walk, and the plane need not be read again.
+    if (blank && !m_p_SelectionMask && !m_p_SafetyMask)
+        return result;
     int w = m_i_Width;
     std::vector<int> rows = ScaleSteps(m_i_Height, height), cols = ScaleSteps(w, width);
     std::vector<PlanePair> pairs = {Pair(this, this, result, 0, blank)};

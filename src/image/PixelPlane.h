@@ -6,6 +6,7 @@
 // out of one byte per pixel (0 or 1) so that the bit rows can be handled like
 // 8-bit rows. Bits outside a run are never touched.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -71,8 +72,8 @@ bool IsZero(const unsigned char* data, size_t bytes);
 void ZeroPixels(unsigned char* dst, size_t bytes);
 // Number of worker threads worth using for a job of the given number of pixels.
 int WorkerCount(size_t pixels);
-// Runs body(begin, end) over [0, count) split into contiguous bands, one per
-// worker, on the program's worker pool, joined before it returns. Inner band
+// Runs body(begin, end) over [0, count) split into contiguous bands, up to a
+// few per worker, on the program's worker pool, joined before it returns. Inner band
 // limits are multiples of align, so that bands of depth-1 rows never share a
 // byte when align is 8. False when a band threw: the pool reported it and the
 // bands not yet started were skipped.
@@ -85,13 +86,16 @@ template <typename Body> bool PixelPlane::ForBands(int count, int workers, int a
 {
     if (workers <= 1 || count < 2 * workers * align)
         workers = 1;
-    auto limit = [&](long long w) {
-        if (w >= workers)
+    // A few bands a worker, taken by whichever thread is free: a thread the
+    // system runs late on a busy machine then holds up only a small band.
+    const int perWorker = 4;
+    const int bands = workers == 1 ? 1 : workers * std::clamp(count / (2 * workers * align), 1, perWorker);
+    auto limit = [&](long long b) {
+        if (b >= bands)
             return count;
-        return (int)((long long)count * w / workers / align * align);
+        return (int)((long long)count * b / bands / align * align);
     };
-    return WorkerPool::Instance().Run(workers, workers,
-                                      [&](long long w, int) { body(limit(w), limit(w + 1)); });
+    return WorkerPool::Instance().Run(bands, workers, [&](long long b, int) { body(limit(b), limit(b + 1)); });
 }
 
 #endif
