@@ -149,7 +149,9 @@ void PixelBuffer::AllocBuffer(int width, int height, int depth, bool clear)
     m_b_Valid = true;
     m_uc_Data = nullptr;
     if (width >= 0 && height >= 0 && width <= MaxSide && height <= MaxSide && pixels <= MaxPixels) {
-        m_uc_Data = PixelPlane::AllocPixels((size_t)size, clear);
+        // Only readers ask for uncleared storage: they fill it row by row as
+        // the file gives rows, so a file that ends early costs no more.
+        m_uc_Data = PixelPlane::AllocPixels((size_t)size, clear, clear);
     } else {
         Complain("PIXELBUFFER SIZE REFUSED");
     }

@@ -304,7 +304,7 @@ void FaultIn(unsigned char* data, size_t bytes)
 }
 } // namespace
 
-unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero)
+unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
 {
     bytes = std::max<size_t>(bytes, 1);
     if (bytes < KeptFrom)
@@ -336,7 +336,7 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero)
         std::lock_guard<std::mutex> guard(blocks.lock);
         blocks.live.emplace(data, length);
     }
-    if (!zero) // a fresh mapping reads as zero already
+    if (!zero && faultIn) // a fresh mapping reads as zero already
         FaultIn(data, bytes);
     return data;
 }

@@ -54,8 +54,10 @@ bool TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, b
 // process freed before, so repeated work on one image pays no page faults;
 // fresh ones come in huge pages where the system offers them. Storage asked
 // for without zeroing is faulted in at once, over all workers, since its
-// caller writes all of it anyway. Give it back with FreePixels only.
-unsigned char* AllocPixels(size_t bytes, bool zero);
+// caller writes all of it anyway; unless faultIn is false, for storage filled
+// as data arrives (a file being read), whose pages should come in only as
+// they are written. Give it back with FreePixels only.
+unsigned char* AllocPixels(size_t bytes, bool zero, bool faultIn = true);
 // Returns storage of AllocPixels (null does nothing); a large block is kept
 // for reuse.
 void FreePixels(unsigned char* data);

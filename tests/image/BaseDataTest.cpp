@@ -310,6 +310,7 @@ TEST_F(BaseDataTest, BoundedNumbersAreHeldToTheirRange)
     int untouched = 97;
     EXPECT_FALSE(store.GetValue("Absent", untouched, 50, 99));
     EXPECT_EQ(untouched, 97);
+}
 
 // A key named twice by hand: a new value replaces both lines and is the one
 // read back, now and after a reload.

@@ -75,8 +75,9 @@ TEST(HostileInput, JpegScanCutByAMarkerIsAFailedLoad)
         EXPECT_EQ(image, nullptr) << name;
         // The thumbnail keeps the rows decoded before the cut, within the box.
         std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
-        if (icon)
+        if (icon) {
             EXPECT_TRUE(icon->GetWidth() <= 128 && icon->GetHeight() <= 128) << name;
+        }
     }
 }
 
@@ -143,8 +144,9 @@ TEST(HostileInput, DocumentTextIsReadWithACap)
         ASSERT_TRUE(WriteAll(file, c.data));
         QStringList lines{"stale"};
         EXPECT_EQ(TesselFileWriter::ReadStringList(file, &lines), c.list ? 0 : -1) << c.what;
-        if (!c.list)
+        if (!c.list) {
             EXPECT_TRUE(lines.isEmpty()) << c.what;
+        }
         TesselControlFile control;
         EXPECT_EQ(control.LoadFile(file), c.control ? 0 : -1) << c.what;
     }
