@@ -5,11 +5,12 @@
 // thumbnail, which is what makes reading them all up front too slow.
 #include <random>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include "BenchApplication.h"
 
 #include "FileLoader.h"
 #include "IconBox.h"
@@ -20,17 +21,6 @@
 
 namespace {
 constexpr int k_Documents = 2000;
-
-QApplication* Application()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 QString Directory()
 {

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <random>
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
+
+#include "BenchApplication.h"
 
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
@@ -17,17 +18,6 @@
 #include "Zoom.h"
 
 namespace {
-QApplication* Application()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
 PixelBuffer* BigImage()
 {
     PixelBuffer* image = new PixelBuffer(6000, 4000, 32, true, true, false);

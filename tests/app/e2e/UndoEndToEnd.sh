@@ -5,17 +5,8 @@
 set -eu
 tessel="$1"
 picture="$2"
-if [ -z "${TESSEL_INSIDE_X:-}" ]; then
-    supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
-    export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-        env TESSEL_INSIDE_X=1 QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$0" "$@"
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home"
-mkdir -p "$HOME" "$work/requests"
-unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE || true
+. "$(dirname "$0")/UnderX.sh"
+mkdir -p "$work/requests"
 
 "$picture" make "$work/photo.png"
 "$picture" turn "$work/photo.png" "$work/turned.png"
@@ -24,17 +15,6 @@ unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE || true
 TESSEL_TEST_REQUESTS="$work/requests" timeout 120 "$tessel" "$work/photo.png" &
 program=$!
 
-wait_for() { # condition, what; gives up after 60 s
-    wait_deadline=$(($(date +%s) + 60))
-    until eval "$1"; do
-        if [ "$(date +%s)" -ge $wait_deadline ]; then
-            echo "timed out waiting for $2"
-            kill "$program" 2>/dev/null || true
-            exit 1
-        fi
-        sleep 0.1
-    done
-}
 request() {
     printf '%s\n' "$1" > "$work/requests/request.part"
     mv "$work/requests/request.part" "$work/requests/request"
@@ -46,33 +26,21 @@ shows() { # expected picture, step; gives up after 30 s
     shot_deadline=$(($(date +%s) + 30))
     until request "shot $work/$2.png" && "$picture" compare "$1" "$work/$2.png" 2>"$work/compare.txt"; do
         if [ "$(date +%s)" -ge $shot_deadline ]; then
-            echo "after $2 the screen does not show $(basename "$1"):"
-            cat "$work/compare.txt"
-            kill "$program" 2>/dev/null || true
-            exit 1
+            cat "$work/compare.txt" >&2
+            fail "after $2 the screen does not show $(basename "$1")"
         fi
         sleep 0.1
     done
     echo "$2: shows $(basename "$1")"
 }
 place() { sed -n "s/^$1 //p" "$work/requests/places"; }
-xdo() { # xdotool arguments, with a deadline
-    if ! timeout 20 xdotool "$@"; then
-        echo "xdotool $* failed or did not end within 20 s"
-        kill "$program" 2>/dev/null || true
-        exit 1
-    fi
-}
 
 wait_for '[ -e "$work/requests/places" ]' "the window"
 set -- $(place view)
 xdo mousemove "$1" "$2"
 # No window manager: the window gets the keyboard as a click would give it.
-if ! timeout 60 xdotool search --sync --name "photo.png" windowfocus --sync; then
-    echo "the window did not take the keyboard within 60 s"
-    kill "$program" 2>/dev/null || true
-    exit 1
-fi
+timeout 60 xdotool search --sync --name "photo.png" windowfocus --sync \
+    || fail "the window did not take the keyboard within 60 s"
 shows "$work/photo.png" start
 
 xdo key 9
