@@ -4,9 +4,9 @@
 
 #include "FileLoader.h"
 #include "NumberText.h"
+#include "PixelPlane.h"
 #include "TesselFileWriter.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -122,7 +122,7 @@ PixelBuffer::PixelBuffer(TesselFileWriter* writer)
         if (m_b_Valid && loader.LoadFileTiff(path, this) != 0) {
             // An entry that is missing (refused at unpacking) or unreadable
             // gives no image, not a black one.
-            std::free(m_uc_Data);
+            PixelPlane::FreePixels(m_uc_Data);
             m_uc_Data = nullptr;
             m_i_Width = m_i_Height = m_i_DataSize = 0;
             m_b_Valid = false;

@@ -248,6 +248,17 @@ TEST_F(FileLoaderDocumentTest, ALostImageEntryIsAFailedLoad)
         EXPECT_EQ(m_Loader.GetLoadFailure(), FileLoader::LoadDocumentDamaged);
         EXPECT_EQ(m_Section.m_i_Loads, 0);
     }
+    {
+        // A large image's storage is mapped apart from the heap, and must be
+        // given back the same way when its entry is no picture.
+        TarBuilder builder;
+        builder.AddFile("ControlFile", QByteArray("MainImage=PixelBuffer{\n Width=1024\n Height=1024\n Depth=32\n"
+                                                  " Filename=FILE00000000\n }\n"));
+        builder.AddFile("FILE00000000", "text");
+        ASSERT_TRUE(builder.WriteGzip(Path("lostlarge.tessel")));
+        EXPECT_EQ(m_Loader.LoadFile(Path("lostlarge.tessel")), nullptr);
+        EXPECT_EQ(m_Loader.GetLoadFailure(), FileLoader::LoadDocumentDamaged);
+    }
 
     // A good image and its section, then a second image whose entry is
     // lost: the document loads with the image the section went with.
