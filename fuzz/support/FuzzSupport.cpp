@@ -94,7 +94,7 @@ int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuff
 
 namespace FuzzSupport {
 
-void CheckReaderImage(PixelBuffer* image)
+void CheckReaderImage(PixelBuffer* image, bool allMasks)
 {
     if (!image)
         return;
@@ -103,7 +103,7 @@ void CheckReaderImage(PixelBuffer* image)
         Fail("a reader handed out an invalid or oversized image");
     PixelBuffer* masks[3] = {image->GetSelectionMask(), image->GetSafetyMask(), image->GetUsedPixelMask()};
     for (PixelBuffer* mask : masks)
-        if (!mask || !mask->IsValid() || !image->HasEqualSize(mask))
+        if (mask ? !mask->IsValid() || !image->HasEqualSize(mask) : allMasks)
             Fail("a reader handed out an image without fitting masks");
     volatile unsigned int sum = 0;
     for (int y = 0; y < image->GetHeight(); y++) {

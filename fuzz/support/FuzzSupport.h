@@ -29,8 +29,10 @@ QApplication* Application();
 // What every reader promises of a picture it hands out: valid, 32 bits deep,
 // within the size limits, with selection, safety and used-pixel masks of its
 // size. Every pixel is read once, so that a row left unwritten by a reader
-// shows under a memory checker.
-void CheckReaderImage(PixelBuffer* image);
+// shows under a memory checker. A document's image carries only the masks it
+// was saved with (a lost mask entry drops that mask): with allMasks false,
+// the masks present must fit.
+void CheckReaderImage(PixelBuffer* image, bool allMasks = true);
 // The same for an image that must also fit in width x height.
 void CheckImageWithin(PixelBuffer* image, int width, int height);
 // The body of a reader's harness: the input as a file of that extension,

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FileLoader loader(nullptr);
     FileLoaderOptions options;
     PixelBuffer* image = loader.LoadFile(path, &options);
-    FuzzSupport::CheckReaderImage(image);
+    FuzzSupport::CheckReaderImage(image, false);
     delete image;
     PixelBuffer* icon = loader.GetIconforFile(path);
     FuzzSupport::CheckImageWithin(icon, loader.GetIconWidth(), loader.GetIconHeight());
