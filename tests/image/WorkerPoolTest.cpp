@@ -57,18 +57,27 @@ TEST(WorkerPool, ATaskThatThrowsFailsTheRunInsteadOfTheProcess)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(pool.Run(1, 1, [](long long, int) { throw std::bad_alloc(); }));
     EXPECT_FALSE(pool.Run(3, 3, [](long long, int) { throw std::runtime_error("odd"); }));
+    // The tasks after a failure are not started: on one thread that is exact.
+    long long ran = 0;
+    EXPECT_FALSE(pool.Run(1000, 1, [&](long long t, int) {
+        ++ran;
+        if (t == 5)
+            throw std::bad_alloc();
+    }));
+    EXPECT_EQ(ran, 6);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("std::bad_alloc"), std::string::npos) << said;
     EXPECT_NE(said.find("odd"), std::string::npos) << said;
 
     if (pool.Size() > 1) {
-        // The throw happens on a helper thread, while the calling thread still works.
+        // The throw happens on a helper thread, while the calling thread still
+        // works. The failure is recorded only once the exception has unwound,
+        // so the calling thread may still start tasks meanwhile: how many is
+        // left open here.
         std::atomic<bool> thrown{false};
-        std::atomic<long long> started{0};
         bool helperSeen = true;
         testing::internal::CaptureStderr();
         const bool ok = pool.Run(1000, 2, [&](long long, int slot) {
-            ++started;
             if (slot != 0) {
                 thrown = true;
                 throw std::bad_alloc();
@@ -79,7 +88,6 @@ TEST(WorkerPool, ATaskThatThrowsFailsTheRunInsteadOfTheProcess)
         const std::string report = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(helperSeen) << "no helper thread took a task";
         EXPECT_FALSE(ok);
-        EXPECT_LT(started.load(), 1000) << "tasks after the failure were not skipped";
         EXPECT_NE(report.find("std::bad_alloc"), std::string::npos);
     }
 
