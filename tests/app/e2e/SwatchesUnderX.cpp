@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QSlider>
@@ -47,11 +46,7 @@ void Fail(const QString& what)
 // Waits for the condition while the event loop runs; false after 20 s.
 bool WaitFor(const std::function<bool()>& done, const QString& what)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 20000)
-        QTest::qWait(20);
-    if (!done()) {
+    if (!QTest::qWaitFor(done, 20000)) {
         Fail("timed out waiting for " + what);
         return false;
     }
@@ -138,17 +133,13 @@ Pixel ShownAt(const QImage& shot, QWidget* widget)
 bool ScreenShows(const std::function<int(const QImage&)>& differences, const QString& name)
 {
     QImage shot;
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
+    const bool shown = QTest::qWaitFor([&] {
         shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        if (differences(shot) == 0 || clock.elapsed() > 20000)
-            break;
-        QTest::qWait(20);
-    }
+        return differences(shot) == 0;
+    }, 20000);
     if (!g_qs_ShotDir.isEmpty())
         shot.save(g_qs_ShotDir + "/" + name + ".png");
-    return differences(shot) == 0;
+    return shown;
 }
 } // namespace
 
