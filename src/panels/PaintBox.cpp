@@ -164,10 +164,17 @@ PaintBox::PaintBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
         m_a_Groups[g]->hide();
 }
 
-// The view, its selection and its layers are gone before the panels of a
-// window are deleted: nothing of the view is touched here.
+// The window deletes its panels before the view: a selection still armed
+// with this panel must not call it afterwards. The origin layer belongs to
+// the view.
 PaintBox::~PaintBox()
 {
+    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection) {
+        const Callback self(SelectionEventArrivedCB, this);
+        m_p_GlobalStorage->m_p_Selection->WithdrawShortTimeSelection(self);
+        m_p_GlobalStorage->m_p_Selection->DeactivateSelection(1, QString(), self);
+        m_p_GlobalStorage->m_p_Selection->DeactivateSelection(4, QString(), self);
+    }
     delete m_p_Painter;
     delete m_p_FreeFigure;
 }
