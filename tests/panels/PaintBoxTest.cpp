@@ -698,3 +698,311 @@ TEST_F(PaintBoxTest, CopyBrushPaintsFromTheOriginAtAFixedOffset)
     m_p_Panel->ActivateBrush();
     EXPECT_FALSE(m_p_Panel->GetOriginLayer()->IsVisible());
 }
+
+// ---- the free figure edited in a window of its own
+
+TEST_F(PaintBoxTest, EditedFigureComesBackThroughTheLink)
+{
+    auto newest = [this]() { return m_p_Frame->GetMainFrame(m_p_Frame->GetNumberOfMainFrames() - 1); };
+    const int windows = m_p_Frame->GetNumberOfMainFrames();
+    m_p_Panel->BrushShapeFreeMenuSelected(0);
+    ASSERT_EQ(m_p_Frame->GetNumberOfMainFrames(), windows + 1);
+    MainFrame* first = newest();
+    m_l_Extra.push_back(first);
+    EXPECT_TRUE(m_p_Panel->GetPictureLink()->HasChild());
+    PixelBuffer* shown = first->GetImageFrame()->GetActualPixelBuffer();
+    EXPECT_NE(shown, m_p_Panel->GetFreeFigure());
+    EXPECT_TRUE(shown->CompareBuffer(m_p_Panel->GetFreeFigure(), true));
+
+    // The child's selection becomes the figure on "Update Parent".
+    ASSERT_TRUE(shown->GetSelectionMask());
+    shown->GetSelectionMask()->Clean(1);
+    first->UpdateParentPressed();
+    m_p_Panel->BrushShapeFreeSelected();
+    m_p_Panel->ThicknessChanged(4);
+    EXPECT_EQ(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).size(), 16u);
+
+    // A second "Edit" takes the link over; the first window is let go.
+    m_p_Panel->BrushShapeFreeMenuSelected(0);
+    MainFrame* second = newest();
+    ASSERT_NE(second, first);
+    m_l_Extra.push_back(second);
+    PixelBuffer* figure = m_p_Panel->GetFreeFigure();
+    first->UpdateParentPressed();
+    EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
+    second->GetImageFrame()->GetActualPixelBuffer()->GetSelectionMask()->Clean(0);
+    second->UpdateParentPressed();
+    EXPECT_TRUE(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).empty());
+
+    // Closing the first window leaves the second linked; closing the second
+    // ends the link.
+    m_p_Frame->RemoveMainFrame(first);
+    delete first;
+    m_l_Extra.erase(m_l_Extra.begin());
+    EXPECT_TRUE(m_p_Panel->GetPictureLink()->HasChild());
+    m_p_Frame->RemoveMainFrame(second);
+    delete second;
+    m_l_Extra.clear();
+    EXPECT_FALSE(m_p_Panel->GetPictureLink()->HasChild());
+}
+
+TEST_F(PaintBoxTest, WindowClosedWhileItsFigureIsEditedLeavesTheChildUnlinked)
+{
+    m_p_Panel->BrushShapeFreeMenuSelected(0);
+    MainFrame* child = m_p_Frame->GetMainFrame(m_p_Frame->GetNumberOfMainFrames() - 1);
+    ASSERT_NE(child, m_p_Window);
+    m_l_Extra.push_back(child);
+    m_p_Frame->RemoveMainFrame(m_p_Window);
+    m_p_Storage->m_p_MessageServer->RemoveMessageReceiver(this);
+    delete m_p_Window;
+    m_p_Window = nullptr;
+    // The child no longer calls its gone parent.
+    child->UpdateParentPressed();
+    QApplication::processEvents();
+}
+
+// ---- settings in documents
+
+namespace {
+
+// A document with one structure, written and opened again at its start.
+class Document
+{
+public:
+    bool Write(const std::function<void(TesselFileWriter&)>& compose)
+    {
+        TesselFileWriter writer;
+        if (writer.OpenForWrite(Path()) != 0)
+            return false;
+        compose(writer);
+        return writer.Close() == 0;
+    }
+    TesselFileWriter* Open()
+    {
+        m_Reader = std::make_unique<TesselFileWriter>();
+        QString key, value;
+        bool start = false, end = false;
+        if (m_Reader->OpenForRead(Path()) != 0 || m_Reader->GetValue(key, value, start, end) != 0 || !start)
+            return nullptr;
+        return m_Reader.get();
+    }
+    // The entries of the opened structure: key=value, nested ones as key{type}.
+    std::vector<std::string> Entries()
+    {
+        std::vector<std::string> entries;
+        QString key, value;
+        bool start = false, end = false;
+        while (m_Reader->GetValue(key, value, start, end) == 0 && !end) {
+            if (start) {
+                entries.push_back((key + "{" + value + "}").toStdString());
+                m_Reader->SkipStructure();
+            } else {
+                entries.push_back((key + "=" + value).toStdString());
+            }
+        }
+        return entries;
+    }
+    QString NextKey()
+    {
+        QString key, value;
+        bool start = false, end = false;
+        return m_Reader->GetValue(key, value, start, end) == 0 ? key : QString("<end>");
+    }
+
+private:
+    QString Path() const { return m_Dir.filePath("paint.tessel"); }
+    QTemporaryDir m_Dir;
+    std::unique_ptr<TesselFileWriter> m_Reader;
+};
+
+} // namespace
+
+TEST_F(PaintBoxTest, NewPanelWritesItsTwentyFourSettingsInOrder)
+{
+    Document document;
+    ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { EXPECT_EQ(m_p_Panel->WriteFile(&w, "PaintBox"), 0); }));
+    ASSERT_TRUE(document.Open());
+    const std::vector<std::string> expected = {
+        "BrushThickness=5",        "BrushContinous=1",       "BrushColorWidget{QUColorOrPattern}",
+        "TransparencyEnable=0",    "TransparencyFactor=50",  "TransparencyUseMask=0",
+        "TransparencyClearMode=1", "FillDistance=0",         "FillFromStartPoint=1",
+        "FillFromColor=0",         "FillDistanceColor=8421504", "LightnessFactor=0",
+        "FilterWidth=1",           "FilterNearDistance=30",  "FilterNearDistanceActive=0",
+        "FilterAlgorithm=0",       "SpeckleSize=4",          "SpeckleDensity=100",
+        "SmearStrength=10",        "RecolorFromColor=848962", "RecolorToColor=16409790",
+        "RecolorDistance=10",      "BrushShapeStyle=0",      "BrushShapeFreeBuffer{PixelBuffer}",
+    };
+    EXPECT_EQ(document.Entries(), expected);
+}
+
+TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
+{
+    PaintBox* a = m_p_Panel;
+    a->GetThicknessSlider()->GetSlider()->setValue(9);
+    a->GetContinuousBox()->setChecked(false);
+    a->GetColorChooser()->SetColor(0x123456);
+    a->BrushColorChanged(0x123456);
+    a->GetTransparencyBox()->setChecked(true);
+    a->GetTransparencySlider()->GetSlider()->setValue(70);
+    a->GetUseMaskBox()->setChecked(true);
+    a->TransparencyAutomaticChanged(0);
+    a->GetFillDistanceSlider()->GetSlider()->setValue(33);
+    a->GetFillColorButton()->setChecked(true);
+    a->FillColorChanged(0x010203);
+    a->GetLightnessSlider()->GetSlider()->setValue(-7);
+    a->GetFilterWidthSlider()->GetSlider()->setValue(4);
+    a->GetFilterDistanceBox()->setChecked(true);
+    a->GetFilterDistanceSlider()->GetSlider()->setValue(55);
+    a->FilterAlgorithmChanged(1);
+    a->GetSpeckleSizeSlider()->GetSlider()->setValue(7);
+    a->GetSpeckleDensitySlider()->GetSlider()->setValue(1234);
+    a->GetSmearSlider()->GetSlider()->setValue(22);
+    a->RecolorFromColorChanged(0x111111);
+    a->RecolorToColorChanged(0x222222);
+    a->GetRecolorDistanceSlider()->GetSlider()->setValue(17);
+    PixelBuffer square(2, 2, 32, true, false, false);
+    square.GetSelectionMask()->Clean(1);
+    a->BrushShapeFreeImageDropped(&square);
+    a->BrushShapeFreeSelected();
+
+    Document document;
+    ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { a->WriteFile(&w, "PaintBox"); }));
+    MainFrame* other = new MainFrame(nullptr, App(), m_p_Frame);
+    m_p_Frame->AddMainFrame(other);
+    m_l_Extra.push_back(other);
+    PaintBox* b = qobject_cast<PaintBox*>(other->GetPanel(PanelFactory::PaintPanel));
+    TesselFileWriter* reader = document.Open();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(b->LoadFile(reader), 0);
+    EXPECT_EQ(document.NextKey(), "<end>");
+
+    EXPECT_EQ(b->GetBrushThickness(), 9);
+    EXPECT_EQ(b->GetThicknessSlider()->GetValue(), 9);
+    EXPECT_FALSE(b->IsContinuous());
+    EXPECT_FALSE(b->GetContinuousBox()->isChecked());
+    EXPECT_EQ(b->GetColorChooser()->GetColor(), 0x123456u);
+    EXPECT_TRUE(b->IsTransparencyOn());
+    EXPECT_TRUE(b->GetTransparencySlider()->isEnabled());
+    EXPECT_EQ(b->GetTransparencyFactor(), 70);
+    EXPECT_TRUE(b->IsMaskUsed());
+    EXPECT_EQ(b->GetClearMode(), 0);
+    EXPECT_EQ(b->GetClearModeCombo()->currentIndex(), 0);
+    EXPECT_EQ(b->GetFillDistance(), 33);
+    EXPECT_TRUE(b->IsFillFromColor());
+    EXPECT_FALSE(b->IsFillFromStartPoint());
+    EXPECT_TRUE(b->GetFillColorButton()->isChecked());
+    EXPECT_FALSE(b->GetFillStartPointButton()->isChecked());
+    EXPECT_EQ(b->GetFillDistanceColor(), 0x010203u);
+    EXPECT_EQ(b->GetFillColorSwatch()->GetColor(), 0x010203u);
+    EXPECT_EQ(b->GetLightnessFactor(), -7);
+    EXPECT_EQ(b->GetFilterWidth(), 4);
+    EXPECT_TRUE(b->IsFilterNearDistanceOn());
+    EXPECT_EQ(b->GetFilterNearDistance(), 55);
+    EXPECT_EQ(b->GetFilterAlgorithm(), 1);
+    EXPECT_TRUE(b->GetFilterAlgorithmButton(1)->isChecked());
+    EXPECT_EQ(b->GetSpeckleSize(), 7);
+    EXPECT_EQ(b->GetSpeckleDensity(), 1234);
+    EXPECT_EQ(b->GetSmearStrength(), 22);
+    EXPECT_EQ(b->GetRecolorFrom(), 0x111111u);
+    EXPECT_EQ(b->GetRecolorTo(), 0x222222u);
+    EXPECT_EQ(b->GetRecolorToSwatch()->GetColor(), 0x222222u);
+    EXPECT_EQ(b->GetRecolorDistance(), 17);
+    EXPECT_EQ(b->GetBrushShapeStyle(), PaintBox::Free);
+    EXPECT_TRUE(b->GetFreeShapeButton()->GetSelected());
+    EXPECT_EQ(b->GetFreeFigure()->GetWidth(), 2);
+    EXPECT_EQ(SetPixels(b->GetPainter()->GetBrushShape()).size(), 81u); // the square figure at size 9
+    // Loading changes settings only.
+    EXPECT_EQ(b->GetToolMode(), PaintBox::NoTool);
+}
+
+TEST_F(PaintBoxTest, HostileValuesAreHeldToTheControls)
+{
+    m_p_Panel->GetSmearSlider()->GetSlider()->setValue(22);
+    m_p_Panel->GetFilterAlgorithmButton(1)->setChecked(true);
+    m_p_Panel->FilterAlgorithmChanged(1);
+    PixelBuffer* figure = m_p_Panel->GetFreeFigure();
+    Document document;
+    ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
+        w.StartStructure("PaintBox", "PaintBox");
+        w.AddValue("BrushThickness", 1000000);
+        w.AddValue("BrushContinous", "");
+        w.AddValue("TransparencyEnable", "0abc");
+        w.AddValue("TransparencyFactor", 500);
+        w.AddValue("TransparencyClearMode", -4);
+        w.AddValue("FillDistance", 99999);
+        w.AddValue("FillDistanceColor", -1);
+        w.AddValue("LightnessFactor", -1000);
+        w.AddValue("FilterWidth", 1000000);
+        w.AddValue("FilterNearDistance", 0);
+        w.AddValue("FilterAlgorithm", 7);
+        w.AddValue("SpeckleSize", 1000);
+        w.AddValue("SpeckleDensity", -5);
+        w.AddValue("RecolorToColor", "99999999999");
+        w.AddValue("RecolorDistance", 1000);
+        w.AddValue("BrushShapeStyle", 99);
+        w.StartStructure("Unknown", "Strange");
+        w.AddValue("BrushThickness", 3);
+        w.FinishStructure();
+        w.StartStructure("BrushShapeFreeBuffer", "PixelBuffer");
+        w.AddValue("Width", 0);
+        w.AddValue("Height", 0);
+        w.AddValue("Depth", 32);
+        w.FinishStructure();
+        w.FinishStructure();
+        w.AddValue("After", 1);
+    }));
+    TesselFileWriter* reader = document.Open();
+    ASSERT_TRUE(reader);
+    m_p_Panel->LoadFile(reader);
+    EXPECT_EQ(document.NextKey(), "After");
+
+    EXPECT_EQ(m_p_Panel->GetBrushThickness(), 30);
+    EXPECT_EQ(m_p_Panel->GetPainter()->GetBrushShape()->GetWidth(), 30);
+    EXPECT_TRUE(m_p_Panel->IsContinuous());
+    EXPECT_FALSE(m_p_Panel->IsTransparencyOn());
+    EXPECT_EQ(m_p_Panel->GetTransparencyFactor(), 100);
+    EXPECT_EQ(m_p_Panel->GetClearMode(), 0);
+    EXPECT_EQ(m_p_Panel->GetFillDistance(), 200);
+    EXPECT_EQ(m_p_Panel->GetFillDistanceColor(), 0u);
+    EXPECT_EQ(m_p_Panel->GetLightnessFactor(), -50);
+    EXPECT_EQ(m_p_Panel->GetFilterWidth(), 10);
+    EXPECT_EQ(m_p_Panel->GetFilterNearDistance(), 1);
+    EXPECT_EQ(m_p_Panel->GetFilterAlgorithm(), 2);
+    EXPECT_TRUE(m_p_Panel->GetFilterAlgorithmButton(2)->isChecked());
+    EXPECT_EQ(m_p_Panel->GetSpeckleSize(), 20);
+    EXPECT_EQ(m_p_Panel->GetSpeckleDensity(), 1);
+    EXPECT_EQ(m_p_Panel->GetRecolorTo(), 0xFFFFFFu);
+    EXPECT_EQ(m_p_Panel->GetRecolorDistance(), 30);
+    EXPECT_EQ(m_p_Panel->GetBrushShapeStyle(), PaintBox::Free);
+    EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
+    // Keys the section did not name keep their current value.
+    EXPECT_EQ(m_p_Panel->GetSmearStrength(), 22);
+    EXPECT_EQ(m_p_Panel->GetColorChooser()->GetColor(), Ink);
+
+    // A stroke with the clamped settings stays inside the image.
+    m_p_Panel->ActivateBrush();
+    Stroke({QPoint(1, 1), QPoint(58, 38)});
+    EXPECT_EQ(m_i_Changes, 1);
+}
+
+TEST_F(PaintBoxTest, SectionWithOneKeyChangesOnlyThatSetting)
+{
+    m_p_Panel->GetSmearSlider()->GetSlider()->setValue(22);
+    m_p_Panel->BrushShapeSquareSelected();
+    Document document;
+    ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
+        w.StartStructure("PaintBox", "PaintBox");
+        w.AddValue("BrushThickness", 12);
+        w.FinishStructure();
+    }));
+    TesselFileWriter* reader = document.Open();
+    ASSERT_TRUE(reader);
+    m_p_Panel->LoadFile(reader);
+    EXPECT_EQ(m_p_Panel->GetBrushThickness(), 12);
+    EXPECT_EQ(m_p_Panel->GetThicknessSlider()->GetValue(), 12);
+    EXPECT_EQ(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).size(), 144u);
+    EXPECT_EQ(m_p_Panel->GetSmearStrength(), 22);
+    EXPECT_EQ(m_p_Panel->GetBrushShapeStyle(), PaintBox::Square);
+    EXPECT_TRUE(m_p_Panel->IsContinuous());
+    EXPECT_EQ(m_p_Panel->GetTransparencyFactor(), 50);
+}
