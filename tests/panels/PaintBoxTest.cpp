@@ -21,6 +21,7 @@
 #include "BufferPainter.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
+#include "GraphicObjectImage.h"
 #include "GraphicObjectLayer.h"
 #include "GraphicObjectPoint.h"
 #include "IconLibrary.h"
@@ -1005,4 +1006,67 @@ TEST_F(PaintBoxTest, SectionWithOneKeyChangesOnlyThatSetting)
     EXPECT_EQ(m_p_Panel->GetBrushShapeStyle(), PaintBox::Square);
     EXPECT_TRUE(m_p_Panel->IsContinuous());
     EXPECT_EQ(m_p_Panel->GetTransparencyFactor(), 50);
+}
+
+// ---- airbrush and speckle
+
+TEST_F(PaintBoxTest, AirbrushSpraysOncePerNewPosition)
+{
+    // What sprays at the given corners give, from a painter set up alike.
+    auto sprayed = [](PixelBuffer* start, const std::vector<std::pair<int, int>>& corners) {
+        auto image = std::make_unique<PixelBuffer>(start);
+        BufferPainter painter;
+        painter.SetBrushShape(PaintBox::MakeBrushShape(PaintBox::Circle, 5, nullptr));
+        painter.SetBorderColor(Ink);
+        for (auto [x, y] : corners)
+            painter.DrawAirBrush(image.get(), x, y);
+        return image;
+    };
+    PixelBuffer white(Image());
+    m_p_Panel->ActivateAirBrush();
+    Stroke({QPoint(20, 20), QPoint(25, 20)}); // the release at the last drag point sprays nothing more
+    EXPECT_TRUE(Image()->CompareBuffer(sprayed(&white, {{18, 18}, {23, 18}}).get(), false));
+    EXPECT_EQ(m_i_Changes, 1);
+
+    Image()->CopyFrom(&white, false, false, false);
+    m_p_Panel->GetContinuousBox()->setChecked(false);
+    Stroke({QPoint(20, 20), QPoint(25, 20)});
+    EXPECT_TRUE(Image()->CompareBuffer(sprayed(&white, {{18, 18}, {23, 18}, {23, 18}}).get(), false));
+}
+
+TEST_F(PaintBoxTest, SpeckleStaysUnderTheBrushAtEveryDensity)
+{
+    m_p_Panel->ActivateSpeckle();
+    EXPECT_TRUE(m_p_Panel->GetUseMaskBox()->isEnabled());
+    for (int density : {1, 5000}) {
+        m_p_Panel->GetSpeckleDensitySlider()->GetSlider()->setValue(density);
+        Stroke({QPoint(20, 20), QPoint(30, 20)});
+    }
+    for (auto [x, y] : Changed(Image(), White)) {
+        EXPECT_TRUE(x >= 18 && x <= 32 && y >= 18 && y <= 22) << x << "," << y;
+    }
+    EXPECT_EQ(m_i_Changes, 2);
+}
+
+TEST_F(PaintBoxTest, MotiveBrushPaintsFromTheMotiveLayer)
+{
+    MotiveBox* motives = qobject_cast<MotiveBox*>(m_p_Window->GetPanel(PanelFactory::MotivePanel));
+    ASSERT_TRUE(motives);
+    GraphicObjectLayer* layer = motives->GetMotiveLayer();
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->GetName(), "MotiveLayer");
+    EXPECT_FALSE(layer->IsVisible());
+    // A motive paints where it is selected.
+    PixelBuffer* motive = new PixelBuffer(60, 40, 32, true, false, false);
+    motive->Clean(0xAA0000);
+    motive->GetSelectionMask()->Clean(1);
+    motive->SetSelectionMaskActive(true);
+    layer->AddObject(new GraphicObjectImage(0.0f, 0.0f, motive));
+
+    m_p_Panel->ActivateBrush();
+    m_p_Panel->GetColorChooser()->GetMotiveBox()->setChecked(true);
+    ASSERT_EQ(m_p_Panel->GetColorChooser()->GetActiveMode(), 2);
+    Click(QPoint(20, 20));
+    EXPECT_EQ(Image()->Get(20, 20), 0xAA0000u);
+    EXPECT_EQ(Image()->Get(30, 20), White);
 }
