@@ -20,6 +20,8 @@
 #include "ApplicationStorage.h"
 #include "BufferPainter.h"
 #include "DrawingArea.h"
+#include "FileDialogService.h"
+#include "FileLoader.h"
 #include "GlobalStorage.h"
 #include "GraphicObjectImage.h"
 #include "GraphicObjectLayer.h"
@@ -1069,4 +1071,69 @@ TEST_F(PaintBoxTest, MotiveBrushPaintsFromTheMotiveLayer)
     Click(QPoint(20, 20));
     EXPECT_EQ(Image()->Get(20, 20), 0xAA0000u);
     EXPECT_EQ(Image()->Get(30, 20), White);
+}
+
+namespace {
+
+// Answers every file dialog with the next name of a list; empty: dismissed.
+class ScriptedFileDialog : public FileDialogService
+{
+public:
+    ScriptedFileDialog() : m_p_Old(FileLoader::GetFileDialogService()) { FileLoader::SetFileDialogService(this); }
+    ~ScriptedFileDialog() override { FileLoader::SetFileDialogService(m_p_Old); }
+    FileDialogAnswer Run(QWidget*, FileLoader*, const FileDialogRequest&) override
+    {
+        FileDialogAnswer answer;
+        const QString name = m_l_Names.isEmpty() ? QString() : m_l_Names.takeFirst();
+        answer.m_b_Accepted = !name.isEmpty();
+        answer.m_qs_File = name;
+        answer.m_qs_Filter = FileLoader::FilterForExtension(FileLoader::GetExtension(name));
+        return answer;
+    }
+    QStringList m_l_Names;
+
+private:
+    FileDialogService* m_p_Old;
+};
+
+} // namespace
+
+TEST_F(PaintBoxTest, FreeFigureIsSavedAndLoadedAsAPicture)
+{
+    ScriptedFileDialog dialog;
+    m_p_Panel->BrushShapeFreeSelected();
+    m_p_Panel->ThicknessChanged(20);
+    const Points icon = SetPixels(m_p_Panel->GetPainter()->GetBrushShape());
+    ASSERT_LT(icon.size(), 400u);
+
+    const QString png = m_Home.filePath("figure.png");
+    dialog.m_l_Names << png;
+    m_p_Panel->BrushShapeFreeMenuSelected(1);
+    ASSERT_TRUE(QFile::exists(png));
+
+    // A dismissed dialog and a file that does not load change nothing.
+    PixelBuffer* figure = m_p_Panel->GetFreeFigure();
+    dialog.m_l_Names << "" << m_Home.filePath("missing.png");
+    m_p_Panel->BrushShapeFreeMenuSelected(2);
+    m_p_Panel->BrushShapeFreeMenuSelected(2);
+    EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
+
+    // A picture without a selection of its own is a filled rectangle of its
+    // aspect ratio; the saved figure brings its selection back.
+    PixelBuffer wide(40, 20, 32, false, false, false);
+    wide.Clean(0x00FF00);
+    const QString jpeg = m_Home.filePath("wide.jpg");
+    ASSERT_EQ(FileLoader(nullptr).SaveFile(jpeg, &wide), 0);
+    dialog.m_l_Names << jpeg;
+    m_p_Panel->BrushShapeFreeMenuSelected(2);
+    m_p_Panel->ThicknessChanged(10);
+    PixelBuffer* shape = m_p_Panel->GetPainter()->GetBrushShape();
+    EXPECT_EQ(shape->GetWidth(), 10);
+    EXPECT_EQ(shape->GetHeight(), 5);
+    EXPECT_EQ(SetPixels(shape).size(), 50u);
+
+    dialog.m_l_Names << png;
+    m_p_Panel->BrushShapeFreeMenuSelected(2);
+    m_p_Panel->ThicknessChanged(20);
+    EXPECT_EQ(Show(SetPixels(m_p_Panel->GetPainter()->GetBrushShape())), Show(icon));
 }
