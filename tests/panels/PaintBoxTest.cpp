@@ -1137,3 +1137,47 @@ TEST_F(PaintBoxTest, FreeFigureIsSavedAndLoadedAsAPicture)
     m_p_Panel->ThicknessChanged(20);
     EXPECT_EQ(Show(SetPixels(m_p_Panel->GetPainter()->GetBrushShape())), Show(icon));
 }
+
+// The window's own document carries the settings: a stroke in the window
+// opened from it paints what the same stroke paints here.
+TEST_F(PaintBoxTest, WindowDocumentCarriesThePanelSettings)
+{
+    m_p_Panel->ThicknessChanged(7);
+    m_p_Panel->GetThicknessSlider()->SetValue(7, "");
+    m_p_Panel->BrushShapeSWNESelected();
+    m_p_Panel->GetColorChooser()->SetColor(0x00AA00);
+    m_p_Panel->BrushColorChanged(0x00AA00);
+    m_p_Panel->GetTransparencyBox()->setChecked(true);
+    m_p_Panel->GetTransparencySlider()->GetSlider()->setValue(30);
+    const QString path = m_Home.filePath("settings.tessel");
+    ASSERT_EQ(m_p_Window->SaveFile(path), 0);
+
+    MainFrame* other = MainFrame::NewPicture(path);
+    ASSERT_TRUE(other);
+    m_l_Extra.push_back(other);
+    PaintBox* b = qobject_cast<PaintBox*>(other->GetPanel(PanelFactory::PaintPanel));
+    EXPECT_EQ(b->GetBrushThickness(), 7);
+    EXPECT_EQ(b->GetBrushShapeStyle(), PaintBox::SWNE);
+    EXPECT_EQ(b->GetColorChooser()->GetColor(), 0x00AA00u);
+    EXPECT_TRUE(b->IsTransparencyOn());
+    EXPECT_EQ(b->GetTransparencyFactor(), 30);
+
+    PixelBuffer* theirs = other->GetImageFrame()->GetActualPixelBuffer();
+    ASSERT_TRUE(theirs->CompareBuffer(Image(), false));
+    m_p_Panel->ActivateBrush();
+    Stroke({QPoint(10, 10), QPoint(25, 18), QPoint(40, 12)});
+    other->show();
+    QApplication::processEvents();
+    b->ActivateBrush();
+    DrawingArea* area = other->GetImageFrame()->GetDrawingArea();
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(p), area->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &event);
+    };
+    send(QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(25, 18), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(40, 12), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(40, 12), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(Changed(Image(), White).empty());
+    EXPECT_TRUE(theirs->CompareBuffer(Image(), false));
+}
