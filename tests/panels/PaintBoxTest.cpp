@@ -1181,3 +1181,27 @@ TEST_F(PaintBoxTest, WindowDocumentCarriesThePanelSettings)
     EXPECT_FALSE(Changed(Image(), White).empty());
     EXPECT_TRUE(theirs->CompareBuffer(Image(), false));
 }
+
+// Fills never skip pixels: a second transparent fill mixes the brush in
+// again, and after painting into a mask the fill paints the brush colour.
+TEST_F(PaintBoxTest, FillMixesAgainAndLeavesTheMaskBrushBehind)
+{
+    m_p_Panel->ActivateBrush();
+    Masks()->SetPaintMode(MaskSettings::PaintSelectionMask);
+    Click(QPoint(50, 30));
+    Masks()->SetPaintMode(MaskSettings::PaintImage);
+    m_p_Panel->ActivateFill();
+    Click(QPoint(5, 5));
+    EXPECT_EQ(Image()->Get(5, 5), Ink);
+    EXPECT_EQ(Image()->Get(59, 39), Ink);
+
+    Image()->Clean(White);
+    m_p_Panel->GetTransparencyBox()->setChecked(true);
+    Click(QPoint(5, 5));
+    const Pixel once = Image()->Get(5, 5);
+    EXPECT_NE(once, White);
+    EXPECT_NE(once, Ink);
+    Click(QPoint(5, 5));
+    EXPECT_NE(Image()->Get(5, 5), once);
+    EXPECT_EQ(Image()->Get(30, 20), Image()->Get(5, 5));
+}
