@@ -88,8 +88,6 @@ int BaseData::SaveFile()
         m_qs_SaveError = QString("%1 cannot be written: %2").arg(m_qs_Filename, file.errorString());
         return 0;
     }
-    // Written: the next save with nothing changed has nothing to do.
-    m_i_Modified = 0;
     return 1;
 }
 
