@@ -9,6 +9,7 @@ class Hardcopy
 public:
     explicit Hardcopy(GlobalStorage* storage) : m_p_GlobalStorage(storage) {}
     void DoHardcopy() {}
+    void WaitForButtonKlick() {}
 
 private:
     GlobalStorage* m_p_GlobalStorage;

@@ -494,6 +494,8 @@ void MainFrame::AutosaveBoxMenu()
 
 void MainFrame::TracerBoxMenu()
 {
+    if (m_p_TracerBox)
+        m_p_TracerBox->Reload();
     ShowPanel(m_p_TracerBox);
 }
 
@@ -987,13 +989,9 @@ void MainFrame::SnapshotPressed()
     const QDateTime now = QDateTime::currentDateTime();
     const QString dir = g_Application->GetTempDir() + "/Snapshot";
     FileLoader::MakeDirectory(dir);
-    // The name comes from the user or a document: only a plain file name part.
-    QString part = m_ImageInfo.m_qs_ImageName;
-    part.replace('/', '_');
-    while (part.startsWith('.'))
-        part.remove(0, 1);
-    if (part.isEmpty())
-        part = "default";
+    // The name comes from the user or a document: only a plain file name part,
+    // the one the snapshot browser lists by.
+    const QString part = SnapshotBox::FileNamePart(m_ImageInfo.m_qs_ImageName);
     const QDate d = now.date();
     const QTime t = now.time();
     const QString file = QString::asprintf("%s-%04d%02d%02d_%02d%02d%02d.tessel", part.toLocal8Bit().constData(),

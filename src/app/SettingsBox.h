@@ -3,12 +3,59 @@
 
 #include "StandardDialog.h"
 
-// The settings dialog. For now the frame only; its tabs come with their own work.
+class QCheckBox;
+class QPushButton;
+class QTabWidget;
+class QUFileSelectEdit;
+class QULabelSlider;
+
+// The settings dialog: the translation file, the image directory, the JPEG
+// quality, the temporary directory and the autosave values of the settings
+// file. "Apply" stores them and writes the file at once; "Reset" shows the
+// stored values again. Each value counts from its next use.
 class SettingsBox : public StandardDialog
 {
     Q_OBJECT
 public:
-    SettingsBox(QWidget* parent, GlobalStorage* storage);
+    // The dialog keeps no panel storage: the argument is accepted and ignored.
+    explicit SettingsBox(QWidget* parent, GlobalStorage* storage = nullptr);
+    ~SettingsBox() override;
+
+    // Fills the controls from the settings, with the defaults for absent keys.
+    void LoadDefaults();
+
+    QTabWidget* GetTabWidget() const { return m_p_Tabs; }
+    QUFileSelectEdit* GetLanguageFile() const { return m_p_LanguageFile; }
+    QUFileSelectEdit* GetImageDirectory() const { return m_p_ImageDirectory; }
+    QULabelSlider* GetJpegQuality() const { return m_p_JpegQuality; }
+    QUFileSelectEdit* GetTempDirectory() const { return m_p_TempDirectory; }
+    QCheckBox* GetAutosaveEnabled() const { return m_p_AutosaveEnabled; }
+    QULabelSlider* GetNumberOfImages() const { return m_p_NumberOfImages; }
+    QULabelSlider* GetInterval() const { return m_p_Interval; }
+    QCheckBox* GetTellAtStartup() const { return m_p_TellAtStartup; }
+    QPushButton* GetApplyButton() const { return m_p_Apply; }
+    QPushButton* GetResetButton() const { return m_p_Reset; }
+
+public slots:
+    void ApplyPressed();
+    void ResetPressed();
+
+private:
+    QTabWidget* m_p_Tabs = nullptr;
+    QWidget* m_p_LanguagePage = nullptr;
+    QUFileSelectEdit* m_p_LanguageFile = nullptr;
+    QWidget* m_p_FilePage = nullptr;
+    QULabelSlider* m_p_JpegQuality = nullptr;
+    QUFileSelectEdit* m_p_ImageDirectory = nullptr;
+    QUFileSelectEdit* m_p_TempDirectory = nullptr;
+    QWidget* m_p_TempPage = nullptr;
+    QWidget* m_p_AutosavePage = nullptr;
+    QCheckBox* m_p_AutosaveEnabled = nullptr;
+    QULabelSlider* m_p_NumberOfImages = nullptr;
+    QULabelSlider* m_p_Interval = nullptr;
+    QCheckBox* m_p_TellAtStartup = nullptr;
+    QPushButton* m_p_Apply = nullptr;
+    QPushButton* m_p_Reset = nullptr;
 };
 
 #endif

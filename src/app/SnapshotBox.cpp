@@ -1,28 +1,143 @@
 #include "SnapshotBox.h"
 
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+
+#include "ApplicationStorage.h"
+#include "MainFrame.h"
+#include "QUFileIconWidget.h"
+#include "QtUtility.h"
+
+namespace {
+// The wait cursor comes down on every way out.
+class WaitingCursor
+{
+public:
+    WaitingCursor() { QtUtility::StartWaitingCursor(); }
+    ~WaitingCursor() { QtUtility::EndWaitingCursor(); }
+    WaitingCursor(const WaitingCursor&) = delete;
+    WaitingCursor& operator=(const WaitingCursor&) = delete;
+};
+
+// A plain file right inside the snapshot folder, which is itself a real
+// folder: nothing the browser opens lies elsewhere or is reached by a link.
+bool IsSnapshotDocument(const QString& name)
+{
+    const QString directory = SnapshotBox::SnapshotDirectory();
+    const QFileInfo file(name);
+    if (QFileInfo(file.path()).absoluteFilePath() != QFileInfo(directory).absoluteFilePath())
+        return false;
+    struct stat status;
+    if (lstat(QFile::encodeName(directory).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    return lstat(QFile::encodeName(name).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+} // namespace
+
 SnapshotBox::SnapshotBox(QWidget* parent)
     : StandardDialog(parent, nullptr, 0),
       m_qs_ImageName("default"),
-      m_b_ShowAll(false)
+      m_i_ShowAll(0)
 {
+    setWindowTitle(tr("Snapshots"));
+
+    QVBoxLayout* layout = new QVBoxLayout(m_p_Content);
+    layout->setContentsMargins(1, 1, 1, 1);
+    m_p_AllSnapshots = new QCheckBox(tr("Show all Snapshots"), m_p_Content);
+    m_p_AllSnapshots->setChecked(false);
+    layout->addWidget(m_p_AllSnapshots);
+    m_p_Browser = new QUFileIconWidget(m_p_Content, 0);
+    layout->addWidget(m_p_Browser, 1);
+    m_p_Layout->setStretchFactor(m_p_Content, 1);
+
+    connect(m_p_AllSnapshots, &QCheckBox::toggled, this, &SnapshotBox::AllSnapshotsChecked);
+    connect(m_p_Browser, qOverload<QString>(&QUFileIconWidget::IconSelected), this, &SnapshotBox::IconSelected);
+
+    m_p_Browser->SetPath(SnapshotDirectory());
+    m_p_Browser->SetWildcard(LiteralWildcard(FileNamePart(m_qs_ImageName)));
+    m_p_Browser->ActicateSelection();
     SetTitle();
+}
+
+QString SnapshotBox::SnapshotDirectory()
+{
+    QString directory = g_Application ? g_Application->GetTempDir() : QString(".");
+    if (!directory.endsWith('/'))
+        directory += '/';
+    return directory + "Snapshot";
+}
+
+QString SnapshotBox::FileNamePart(QString imageName)
+{
+    QString part = imageName;
+    part.replace('/', '_');
+    while (part.startsWith('.'))
+        part.remove(0, 1);
+    if (part.isEmpty())
+        part = "default";
+    return part;
+}
+
+QString SnapshotBox::LiteralWildcard(QString text)
+{
+    QString pattern;
+    for (const QChar c : text) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\')
+            pattern += QString("[") + c + "]";
+        else
+            pattern += c;
+    }
+    return pattern;
 }
 
 void SnapshotBox::SetImageName(QString name)
 {
     m_qs_ImageName = name;
+    ActivateWildcard();
+}
+
+void SnapshotBox::ActivateWildcard()
+{
+    if (m_i_ShowAll)
+        m_p_Browser->SetWildcard("*");
+    else
+        m_p_Browser->SetWildcard(LiteralWildcard(FileNamePart(m_qs_ImageName)) + "*");
+    m_p_Browser->ActicateSelection();
     SetTitle();
 }
 
-void SnapshotBox::Update()
+void SnapshotBox::AllSnapshotsChecked(bool on)
 {
-    SetTitle();
+    WaitingCursor waiting;
+    m_i_ShowAll = on ? 1 : 0;
+    ActivateWildcard();
 }
 
 void SnapshotBox::SetTitle()
 {
-    if (m_b_ShowAll)
+    if (m_i_ShowAll)
         setWindowTitle(tr("All Snapshots"));
     else
         setWindowTitle(tr("Snapshots for") + " " + m_qs_ImageName);
+}
+
+void SnapshotBox::Update()
+{
+    WaitingCursor waiting;
+    m_p_Browser->ActicateSelection();
+    SetTitle();
+}
+
+void SnapshotBox::IconSelected(QString name)
+{
+    // The folder may have changed since it was listed.
+    if (!IsSnapshotDocument(name)) {
+        Update();
+        return;
+    }
+    MainFrame::NewPicture(name);
 }

@@ -3,8 +3,13 @@
 
 #include "StandardDialog.h"
 
-// The browser of a window's snapshots. It knows the image name the
-// snapshots are listed by; the listing itself comes with the file browser.
+class QCheckBox;
+class QUFileIconWidget;
+
+// The browser of the snapshot documents in the temporary directory's
+// "Snapshot" folder: by default those of the window's image (whose file
+// names begin with the image name), or all of them. A chosen one opens in a
+// new window.
 class SnapshotBox : public StandardDialog
 {
     Q_OBJECT
@@ -13,12 +18,34 @@ public:
 
     void SetImageName(QString name);
     QString GetImageName() const { return m_qs_ImageName; }
+    // Lists the documents again and sets the caption.
     void Update();
     void SetTitle();
+    void ActivateWildcard();
+
+    // The part of a snapshot's file name that comes from the image name: a
+    // plain file name ("/" replaced, no leading "."), "default" when nothing
+    // is left. The snapshot writer and this browser agree on it.
+    static QString FileNamePart(QString imageName);
+    // The image name as a pattern that matches itself only: the characters
+    // that a wildcard reads as patterns stand for themselves.
+    static QString LiteralWildcard(QString text);
+    // The folder the snapshots go to.
+    static QString SnapshotDirectory();
+
+    QUFileIconWidget* GetBrowser() const { return m_p_Browser; }
+    QCheckBox* GetAllSnapshotsBox() const { return m_p_AllSnapshots; }
+    bool GetShowAll() const { return m_i_ShowAll != 0; }
+
+public slots:
+    void IconSelected(QString name);
+    void AllSnapshotsChecked(bool on);
 
 private:
+    QUFileIconWidget* m_p_Browser = nullptr;
+    QCheckBox* m_p_AllSnapshots = nullptr;
     QString m_qs_ImageName;
-    bool m_b_ShowAll;
+    int m_i_ShowAll = 0;
 };
 
 #endif

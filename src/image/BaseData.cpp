@@ -63,21 +63,32 @@ int BaseData::LoadFile(QString fileName)
 
 int BaseData::SaveFile()
 {
-    if (m_qs_Filename.isEmpty())
+    m_qs_SaveError.clear();
+    if (m_qs_Filename.isEmpty()) {
+        m_qs_SaveError = m_qs_LoadError.isEmpty() ? QString("the settings have no file")
+                                                  : m_qs_LoadError + ", so it is left alone";
         return 0;
+    }
     if (!m_i_Modified)
         return 1;
     // Written beside the old file and renamed over it, so a full disk or a
     // crash never leaves a truncated settings file.
     QSaveFile file(m_qs_Filename);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_qs_SaveError = QString("%1 cannot be written: %2").arg(m_qs_Filename, file.errorString());
         return 0;
+    }
     QByteArray data = TextLines::Join(m_qsl_Lines);
     if (file.write(data) != data.size()) {
+        m_qs_SaveError = QString("%1 cannot be written: %2").arg(m_qs_Filename, file.errorString());
         file.cancelWriting();
         return 0;
     }
-    return file.commit() ? 1 : 0;
+    if (!file.commit()) {
+        m_qs_SaveError = QString("%1 cannot be written: %2").arg(m_qs_Filename, file.errorString());
+        return 0;
+    }
+    return 1;
 }
 
 int BaseData::FindKey(const QString& key, int from) const

@@ -19,8 +19,11 @@ public:
     // that is no regular file or is larger than MaxFileSize is not read
     // either, GetLoadError says why, and SaveFile leaves it alone.
     int LoadFile(QString fileName);
+    // 1 when the file holds the values (also when none changed), else 0 and
+    // GetSaveError says why; the old file is then left as it was.
     int SaveFile();
     QString GetLoadError() const { return m_qs_LoadError; }
+    QString GetSaveError() const { return m_qs_SaveError; }
 
     static constexpr qint64 MaxFileSize = 1 << 20;
 
@@ -45,6 +48,7 @@ private:
     QString m_qs_Filename;
     int m_i_Modified = 0;
     QString m_qs_LoadError;
+    QString m_qs_SaveError;
 };
 
 #endif

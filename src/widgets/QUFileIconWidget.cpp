@@ -85,6 +85,17 @@ bool IsPlainFile(int directory, const char* name, unsigned char type, struct sta
     return fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
 }
 
+// The listed directory itself is never reached through a link: a folder
+// swapped for a link to elsewhere shows nothing and loses nothing. (A
+// trailing "/" would make the system follow the link all the same.)
+int OpenDirectory(const QString& path)
+{
+    QByteArray name = QFile::encodeName(path);
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
+    return open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 // Removes only what the listing saw: a plain file of that name in the
 // entry's directory, looked at again just before, never what a link points
 // to. A failure is not reported; the entry goes all the same.
@@ -93,8 +104,7 @@ void RemoveDocument(const QUFileIcon& entry)
     const QByteArray name = QFile::encodeName(entry.m_qs_Name);
     if (name.isEmpty() || name.contains('/'))
         return;
-    const QByteArray directoryName = QFile::encodeName(entry.m_qs_Path);
-    const int directory = open(directoryName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int directory = OpenDirectory(entry.m_qs_Path);
     if (directory < 0)
         return;
     struct stat status;
@@ -196,8 +206,7 @@ void QUFileIconWidget::ActicateSelection()
 
 void QUFileIconWidget::ReadFileList()
 {
-    const QByteArray directoryName = QFile::encodeName(m_qs_Path);
-    const int directory = open(directoryName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int directory = OpenDirectory(m_qs_Path);
     if (directory < 0)
         return;
     DIR* listing = fdopendir(directory);

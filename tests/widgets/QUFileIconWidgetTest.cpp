@@ -496,3 +496,23 @@ TEST_F(FileBrowser, VisibleThumbnailsAreReadFirst)
     for (int i = 0; i < 40; ++i)
         ASSERT_EQ(Shown(browser, i), k_DocumentColour) << i;
 }
+
+// A folder swapped for a link to another is not listed through the link,
+// however its name is written, so nothing elsewhere is shown or deleted.
+TEST_F(FileBrowser, AFolderThatIsALinkShowsNothing)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::copy(s_Template->path() + "/template.tessel", elsewhere.path() + "/away.tessel"));
+    ASSERT_EQ(symlink(elsewhere.path().toLocal8Bit().constData(), Path("link").toLocal8Bit().constData()), 0);
+    for (const QString& path : {Path("link"), Path("link/"), Path("link//")}) {
+        QUFileIconWidget browser(nullptr, 1);
+        browser.SetPath(path);
+        browser.ActicateSelection();
+        EXPECT_EQ(browser.GetNumberOfFiles(), 0) << path.toStdString();
+    }
+    // The folder itself, named with a trailing "/", is listed as before.
+    QUFileIconWidget browser(nullptr, 1);
+    browser.SetPath(elsewhere.path() + "/");
+    browser.ActicateSelection();
+    EXPECT_EQ(Listed(browser), QStringList{"away.tessel"});
+}

@@ -1,0 +1,277 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AppTestSupport.h"
+#include "ApplicationFrame.h"
+#include "ApplicationStorage.h"
+#include "BaseData.h"
+#include "QUFileSelectEdit.h"
+#include "QULabelSlider.h"
+#include "SettingsBox.h"
+#include "WindowAnswer.h"
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+// What the dialog's controls show, in one line to compare.
+QString Shown(SettingsBox* box)
+{
+    return QString("lang=%1 images=%2 quality=%3 temp=%4 enabled=%5 interval=%6 number=%7 tell=%8")
+        .arg(box->GetLanguageFile()->GetFile(), box->GetImageDirectory()->GetFile())
+        .arg(box->GetJpegQuality()->GetValue())
+        .arg(box->GetTempDirectory()->GetFile())
+        .arg(int(box->GetAutosaveEnabled()->isChecked()))
+        .arg(box->GetInterval()->GetValue())
+        .arg(box->GetNumberOfImages()->GetValue())
+        .arg(int(box->GetTellAtStartup()->isChecked()));
+}
+
+class SettingsBoxTest : public ::testing::Test
+{
+protected:
+    QString SettingsFile() const { return m_Shell.File(".Tessel.rc"); }
+    static BaseData* Settings() { return g_Application->m_p_BaseData; }
+    // The settings file holds exactly these lines, read as at start-up.
+    void UseSettings(const QByteArray& lines)
+    {
+        QFile file(SettingsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+        file.close();
+        ASSERT_EQ(Settings()->LoadFile(SettingsFile()), 1);
+    }
+    QByteArray FileContents() const
+    {
+        QFile file(SettingsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    static void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4)); }
+    // Brings a page to the front by its tab, as the user does.
+    static void ShowPage(SettingsBox* box, int page)
+    {
+        QTabBar* tabs = box->GetTabWidget()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(page).center());
+        ASSERT_EQ(box->GetTabWidget()->currentIndex(), page);
+    }
+
+    ShellFixture m_Shell;
+};
+
+TEST_F(SettingsBoxTest, PagesAndControlsAreThere)
+{
+    SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), "Settings");
+    EXPECT_EQ(box->parent(), nullptr);
+    EXPECT_FALSE(box->isVisible());
+    QStringList tabs;
+    for (int i = 0; i < box->GetTabWidget()->count(); ++i)
+        tabs << box->GetTabWidget()->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Language", "File", "Temporary Files", "Automatic Save"}));
+    const struct {
+        QULabelSlider* slider;
+        int minimum, maximum;
+    } ranges[] = {{box->GetJpegQuality(), 50, 99}, {box->GetNumberOfImages(), 1, 5}, {box->GetInterval(), 1, 30}};
+    for (const auto& r : ranges) {
+        EXPECT_EQ(r.slider->GetSlider()->minimum(), r.minimum);
+        EXPECT_EQ(r.slider->GetSlider()->maximum(), r.maximum);
+        EXPECT_NE(r.slider->GetEdit(), nullptr); // the value can be typed
+    }
+    EXPECT_EQ(box->GetTellAtStartup()->text(), "Tell at statup about autosaved images");
+    EXPECT_NE(box->GetCloseButton(), nullptr);
+}
+
+TEST_F(SettingsBoxTest, ShowsStoredValuesHeldToTheirRangesAndDefaultsForAbsentKeys)
+{
+    const struct {
+        QByteArray file;
+        const char* shown;
+    } cases[] = {
+        {"", "lang= images= quality=97 temp= enabled=1 interval=5 number=2 tell=1"},
+        {"LanguageFilename=/usr/share/x.qm\nImageFileDirectory=/pictures\nJpegQuality=80\nTempDirectory=/scratch\n"
+         "AutosaveEnabled=0\nAutosaveInterval=12\nAutosaveNumberOfImages=4\nAutosaveTellAtStartup=0\n",
+         "lang=/usr/share/x.qm images=/pictures quality=80 temp=/scratch enabled=0 interval=12 number=4 tell=0"},
+        // Beyond the controls' ranges, or no number at all: held to the range.
+        {"JpegQuality=150\nAutosaveInterval=0\nAutosaveNumberOfImages=9\n",
+         "lang= images= quality=99 temp= enabled=1 interval=1 number=5 tell=1"},
+        {"JpegQuality=-7\nAutosaveInterval=99999999999\nAutosaveNumberOfImages=-1\n",
+         "lang= images= quality=50 temp= enabled=1 interval=30 number=1 tell=1"},
+        {"JpegQuality=abc\nAutosaveInterval=\nAutosaveNumberOfImages=3x\n",
+         "lang= images= quality=50 temp= enabled=1 interval=1 number=3 tell=1"},
+    };
+    SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
+    for (const auto& c : cases) {
+        UseSettings(c.file);
+        box->GetResetButton()->click();
+        EXPECT_EQ(Shown(box), c.shown) << c.file.constData();
+    }
+}
+
+TEST_F(SettingsBoxTest, ApplyWritesTheEditedValuesAtOnceAndResetShowsTheStoredOnes)
+{
+    UseSettings("Other=kept\nJpegQuality=80\n");
+    SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
+    box->ResetPressed();
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+
+    // Edits as the user makes them; a typed number beyond the range is held to it.
+    ShowPage(box, 0);
+    Type(box->GetLanguageFile()->GetEdit(), "/home/me/Tessel_de.qm");
+    ShowPage(box, 1);
+    Type(box->GetImageDirectory()->GetEdit(), "/home/me/Bilder");
+    Type(box->GetJpegQuality()->GetEdit(), "150");
+    ShowPage(box, 2);
+    Type(box->GetTempDirectory()->GetEdit(), "/home/me/tmp");
+    ShowPage(box, 3);
+    Click(box->GetAutosaveEnabled());
+    Type(box->GetInterval()->GetEdit(), "12");
+    Type(box->GetNumberOfImages()->GetEdit(), "4");
+    Click(box->GetTellAtStartup());
+    const QString edited = "lang=/home/me/Tessel_de.qm images=/home/me/Bilder quality=99 temp=/home/me/tmp "
+                           "enabled=0 interval=12 number=4 tell=0";
+    ASSERT_EQ(Shown(box), edited);
+
+    // Nothing reaches the file before "Apply".
+    EXPECT_EQ(FileContents(), "Other=kept\nJpegQuality=80\n");
+    Click(box->GetApplyButton());
+    EXPECT_TRUE(box->isVisible());
+
+    // Read back as the next start of the program reads it.
+    BaseData reread(SettingsFile());
+    int quality = 0, interval = 0, images = 0;
+    bool enabled = true, tell = true;
+    QString other, language, pictures, temp;
+    EXPECT_TRUE(reread.GetValue(QString("Other"), other));
+    EXPECT_EQ(other, "kept");
+    EXPECT_TRUE(reread.GetValue(QString("LanguageFilename"), language));
+    EXPECT_TRUE(reread.GetValue(QString("ImageFileDirectory"), pictures));
+    EXPECT_TRUE(reread.GetValue(QString("TempDirectory"), temp));
+    EXPECT_TRUE(reread.GetValue(QString("JpegQuality"), quality));
+    EXPECT_TRUE(reread.GetValue(QString("AutosaveEnabled"), enabled));
+    EXPECT_TRUE(reread.GetValue(QString("AutosaveInterval"), interval));
+    EXPECT_TRUE(reread.GetValue(QString("AutosaveNumberOfImages"), images));
+    EXPECT_TRUE(reread.GetValue(QString("AutosaveTellAtStartup"), tell));
+    EXPECT_EQ(QStringList({language, pictures, temp}),
+              QStringList({"/home/me/Tessel_de.qm", "/home/me/Bilder", "/home/me/tmp"}));
+    EXPECT_EQ(quality, 99);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(interval, 12);
+    EXPECT_EQ(images, 4);
+    EXPECT_FALSE(tell);
+    EXPECT_TRUE(FileContents().contains("AutosaveEnabled=0\n"));
+
+    // Edits after the last "Apply" are dropped by "Reset": the stored values
+    // come back, not the built-in defaults.
+    Type(box->GetInterval()->GetEdit(), "30");
+    Click(box->GetAutosaveEnabled());
+    ShowPage(box, 0);
+    Type(box->GetLanguageFile()->GetEdit(), "");
+    Click(box->GetResetButton());
+    EXPECT_EQ(Shown(box), edited);
+
+    // "Close" hides the dialog and keeps what was typed.
+    Type(box->GetInterval()->GetEdit(), "7");
+    Click(box->GetCloseButton());
+    EXPECT_FALSE(box->isVisible());
+    m_Shell.Frame()->OpenSettingsBox();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->GetInterval()->GetValue(), 7);
+}
+
+TEST_F(SettingsBoxTest, ApplyWithoutAChangeLeavesTheFileUntouched)
+{
+    SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
+    // No settings file yet, the defaults shown: none is made.
+    box->ResetPressed();
+    box->ApplyPressed();
+    EXPECT_FALSE(QFileInfo::exists(SettingsFile()));
+
+    // One that exists is not rewritten: it keeps its inode and its time.
+    UseSettings("JpegQuality=80\nAutosaveInterval=9\n");
+    box->ResetPressed();
+    struct stat before;
+    ASSERT_EQ(stat(QFile::encodeName(SettingsFile()).constData(), &before), 0);
+    box->ApplyPressed();
+    struct stat after;
+    ASSERT_EQ(stat(QFile::encodeName(SettingsFile()).constData(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(FileContents(), "JpegQuality=80\nAutosaveInterval=9\n");
+
+    // A stored value beyond its range is written back as shown.
+    UseSettings("JpegQuality=150\n");
+    box->ResetPressed();
+    box->ApplyPressed();
+    EXPECT_EQ(FileContents(), "JpegQuality=99\n");
+}
+
+TEST_F(SettingsBoxTest, AFailedWriteIsReportedAndKeepsTheOldFile)
+{
+    // Places no user can write to, root included, and one only root can.
+    QFile blocker(m_Shell.File("plain"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString locked = m_Shell.File("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    {
+        QFile old(locked + "/.Tessel.rc");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("JpegQuality=80\n");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0500), 0);
+    const struct {
+        QString file;
+        bool needsUser;
+    } cases[] = {
+        {m_Shell.File("plain/.Tessel.rc"), false},
+        {"/proc/tessel-settings-test.rc", false},
+        {m_Shell.File("."), false}, // a directory where the file belongs
+        {locked + "/.Tessel.rc", true},
+    };
+    SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
+    for (const auto& c : cases) {
+        if (c.needsUser && geteuid() == 0)
+            continue; // permissions do not hold root back
+        Settings()->LoadFile(c.file);
+        box->ResetPressed();
+        box->show();
+        Type(box->GetInterval()->GetEdit(), "17");
+        QString shown;
+        {
+            auto answer = AnswerNextDialog("OK", &shown);
+            Click(box->GetApplyButton());
+        }
+        EXPECT_TRUE(shown.startsWith("Tessel: Settings: The settings could not be saved: ")) << shown.toStdString();
+        EXPECT_TRUE(box->isVisible());
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0700), 0);
+    QFile old(locked + "/.Tessel.rc");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "JpegQuality=80\n");
+    EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList{".Tessel.rc"});
+}
+} // namespace

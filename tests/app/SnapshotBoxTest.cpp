@@ -1,0 +1,239 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AppTestSupport.h"
+#include "ApplicationFrame.h"
+#include "ApplicationStorage.h"
+#include "IconBox.h"
+#include "ImageFrame.h"
+#include "ImageInfoBox.h"
+#include "MainFrame.h"
+#include "PixelBuffer.h"
+#include "QUFileIcon.h"
+#include "QUFileIconWidget.h"
+#include "ScrollIconBox.h"
+#include "SnapshotBox.h"
+#include "WindowAnswer.h"
+
+#include <QLineEdit>
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+using Names = std::set<QString>;
+
+class SnapshotBoxTest : public ::testing::Test
+{
+protected:
+    MainFrame* NewWindow()
+    {
+        MainFrame* window = new MainFrame(nullptr, TestApplication(), m_Shell.Frame());
+        m_Shell.Frame()->AddMainFrame(window);
+        return window;
+    }
+    static QString Folder() { return g_Application->GetTempDir() + "/Snapshot"; }
+    static void Touch(const QString& path, const QByteArray& bytes = "not a document")
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    }
+    static Names Listed(SnapshotBox* box)
+    {
+        Names names;
+        for (int i = 0; i < box->GetBrowser()->GetNumberOfFiles(); ++i)
+            names.insert(box->GetBrowser()->GetEntry(i)->m_qs_Name);
+        return names;
+    }
+    // Applies a new image name as the user does, in the information panel.
+    static void ApplyImageName(MainFrame* window, const QString& name)
+    {
+        window->GetImageInfoBox()->GetImageNameField()->setText(name);
+        window->GetImageInfoBox()->GetApplyButton()->click();
+    }
+    static QPoint CellCentre(int index, int columns)
+    {
+        return QPoint(index % columns * 100 + 50, index / columns * 100 + 50);
+    }
+    int Windows() const { return m_Shell.Frame()->GetNumberOfMainFrames(); }
+
+    ShellFixture m_Shell;
+};
+
+TEST_F(SnapshotBoxTest, ListsTheSnapshotsOfTheImageNameTakenLiterally)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    const QStringList files = {"default-20260101_000000.tessel", "DEFAULT-20260101_000001.tessel",
+                               "defaults-x.tessel",              "beach-20051126_101500.tessel",
+                               "beach2-20051126_101501.tessel",  "sea-beach.tessel",
+                               "beach-old.tessel.bak",           "beach-notes.txt",
+                               "a_b-1.tessel",                   "hidden-1.tessel",
+                               "x[1]-1.tessel",                  "x1-1.tessel",
+                               "star*-1.tessel",                 "starry-1.tessel",
+                               "q?-1.tessel",                    "qq-1.tessel"};
+    for (const QString& name : files)
+        Touch(Folder() + "/" + name);
+    const Names documents = {"default-20260101_000000.tessel", "DEFAULT-20260101_000001.tessel",
+                             "defaults-x.tessel", "beach-20051126_101500.tessel", "beach2-20051126_101501.tessel",
+                             "sea-beach.tessel", "a_b-1.tessel", "hidden-1.tessel", "x[1]-1.tessel", "x1-1.tessel",
+                             "star*-1.tessel", "starry-1.tessel", "q?-1.tessel", "qq-1.tessel"};
+
+    MainFrame* window = NewWindow();
+    SnapshotBox* box = window->GetSnapshotBox();
+    EXPECT_EQ(box->windowTitle(), "Snapshots for default");
+    EXPECT_EQ(Listed(box), (Names{"default-20260101_000000.tessel", "DEFAULT-20260101_000001.tessel",
+                                  "defaults-x.tessel"}));
+
+    // The name as the snapshot writer turns it into a file name: "/" becomes
+    // "_", leading dots go, and pattern characters stand for themselves.
+    const struct {
+        const char* imageName;
+        Names listed;
+    } cases[] = {
+        {"beach", {"beach-20051126_101500.tessel", "beach2-20051126_101501.tessel"}},
+        {"BEACH", {"beach-20051126_101500.tessel", "beach2-20051126_101501.tessel"}},
+        {"a/b", {"a_b-1.tessel"}},
+        {"..hidden", {"hidden-1.tessel"}},
+        {"x[1]", {"x[1]-1.tessel"}},
+        {"star*", {"star*-1.tessel"}},
+        {"q?", {"q?-1.tessel"}},
+        {"../../etc/passwd", {}},
+        {"nothing", {}},
+    };
+    for (const auto& c : cases) {
+        ApplyImageName(window, c.imageName);
+        EXPECT_EQ(box->windowTitle(), QString("Snapshots for ") + c.imageName);
+        EXPECT_EQ(Listed(box), c.listed) << c.imageName;
+    }
+
+    // "Show all Snapshots" clicked as the user does, and clicked off again.
+    ApplyImageName(window, "beach");
+    box->show();
+    QTest::mouseClick(box->GetAllSnapshotsBox(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_TRUE(box->GetShowAll());
+    EXPECT_EQ(box->windowTitle(), "All Snapshots");
+    EXPECT_EQ(Listed(box), documents);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the wait cursor is down again
+    // A new name while all are shown keeps them all.
+    ApplyImageName(window, "sea");
+    EXPECT_EQ(Listed(box), documents);
+    QTest::mouseClick(box->GetAllSnapshotsBox(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_EQ(box->windowTitle(), "Snapshots for sea");
+    EXPECT_EQ(Listed(box), (Names{"sea-beach.tessel"}));
+}
+
+TEST_F(SnapshotBoxTest, ASnapshotTakenIsListedAtOnceAndOpensInANewWindow)
+{
+    MainFrame* window = NewWindow();
+    window->GetImageFrame()->ReplacePixelbuffer(new PixelBuffer(9, 7, 32, true, true, true));
+    PixelBuffer* image = window->GetImageFrame()->GetActualPixelBuffer();
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x)
+            image->Set(x, y, PatternPixel(x, y));
+    ApplyImageName(window, "beach");
+    SnapshotBox* box = window->GetSnapshotBox();
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->GetBrowser()->GetNumberOfFiles(), 0);
+
+    window->SnapshotPressed();
+    ASSERT_EQ(box->GetBrowser()->GetNumberOfFiles(), 1);
+    const QString document = box->GetBrowser()->GetEntry(0)->GetFullname();
+    EXPECT_TRUE(document.startsWith(Folder() + "/beach-")) << document.toStdString();
+
+    // A double click on the thumbnail opens the snapshot beside the window.
+    IconBox* grid = box->GetBrowser()->GetIconBox()->GetIconBox();
+    QTest::mouseDClick(grid, Qt::LeftButton, Qt::NoModifier, CellCentre(0, grid->GetColumns()));
+    ASSERT_EQ(Windows(), 2);
+    MainFrame* opened = m_Shell.Frame()->GetMainFrame(1);
+    ASSERT_NE(opened, window);
+    PixelBuffer* copy = opened->GetImageFrame()->GetActualPixelBuffer();
+    ASSERT_EQ(copy->GetWidth(), 9);
+    ASSERT_EQ(copy->GetHeight(), 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ(copy->Get(x, y) & 0xFFFFFF, PatternPixel(x, y)) << x << "," << y;
+    EXPECT_EQ(opened->GetImageInfo()->m_qs_ImageName, "beach");
+    EXPECT_EQ(window->GetImageFrame()->GetActualPixelBuffer(), image); // the browser's window is unchanged
+
+    // "Delete" removes the chosen one; the browser has no "Delete All".
+    EXPECT_EQ(box->GetBrowser()->GetDeleteAllButton(), nullptr);
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, CellCentre(0, grid->GetColumns()));
+    QTest::mouseClick(box->GetBrowser()->GetDeleteButton(), Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(document));
+    EXPECT_EQ(box->GetBrowser()->GetNumberOfFiles(), 0);
+}
+
+TEST_F(SnapshotBoxTest, ForeignAndDamagedEntriesAreSkippedOrReportedNeverFollowed)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    QTemporaryDir outside;
+    const QString away = outside.filePath("default-away.tessel");
+    Touch(away);
+    Touch(Folder() + "/default-damaged.tessel", QByteArray(300, '\x7f'));
+    Touch(Folder() + "/default-empty.tessel", QByteArray());
+    ASSERT_EQ(symlink(QFile::encodeName(away).constData(), QFile::encodeName(Folder() + "/default-link.tessel")), 0);
+    ASSERT_TRUE(QDir().mkpath(Folder() + "/default-folder.tessel"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(Folder() + "/default-pipe.tessel").constData(), 0600), 0);
+    // A name that is no text in the file system's encoding.
+    const QByteArray raw = QFile::encodeName(Folder()) + "/default-\xff\xfe.tessel";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    MainFrame* window = NewWindow();
+    SnapshotBox* box = window->GetSnapshotBox();
+    EXPECT_EQ(Listed(box), (Names{"default-damaged.tessel", "default-empty.tessel"}));
+    box->show();
+    box->GetBrowser()->LoadPendingIcons(); // the damaged ones get the default picture
+
+    // Opening a damaged one reports it and opens no window.
+    box->IconSelected(Folder() + "/default-damaged.tessel");
+    const QStringList shown = TakeMessages(nullptr);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Tessel: Load Image: ")) << shown[0].toStdString();
+    EXPECT_EQ(Windows(), 1);
+
+    // Names that are not plain files right in the folder are never opened.
+    for (const QString& name : {away, Folder() + "/default-link.tessel", Folder() + "/default-folder.tessel",
+                                Folder() + "/default-pipe.tessel", Folder() + "/../Snapshot/../x.tessel"}) {
+        box->IconSelected(name);
+        EXPECT_EQ(Windows(), 1) << name.toStdString();
+        EXPECT_TRUE(TakeMessages(nullptr).isEmpty()) << name.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(away));
+    ::unlink(raw.constData()); // the scratch home's removal cannot name it
+}
+
+TEST_F(SnapshotBoxTest, ASnapshotFolderThatIsALinkIsNotListed)
+{
+    QTemporaryDir elsewhere;
+    Touch(elsewhere.filePath("default-1.tessel"));
+    Touch(elsewhere.filePath("beach-1.tessel"));
+    ASSERT_EQ(symlink(QFile::encodeName(elsewhere.path()).constData(), QFile::encodeName(Folder()).constData()), 0);
+
+    MainFrame* window = NewWindow();
+    SnapshotBox* box = window->GetSnapshotBox();
+    EXPECT_TRUE(Listed(box).empty());
+    box->GetAllSnapshotsBox()->setChecked(true);
+    EXPECT_TRUE(Listed(box).empty());
+    box->IconSelected(Folder() + "/default-1.tessel");
+    EXPECT_EQ(Windows(), 1);
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath("default-1.tessel")));
+}
+} // namespace

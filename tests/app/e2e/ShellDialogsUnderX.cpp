@@ -1,0 +1,288 @@
+// The snapshot browser, the settings dialog and the trace switches in real
+// windows under an X server, opened and used with the real pointer
+// (xdotool): the first two from the main window's menus, the trace switches
+// through the window's command (no menu entry leads there). The screen is
+// read back; the snapshot thumbnails must show the snapshots' colours.
+// Screenshots of each dialog stay in the directory given as argument.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <functional>
+
+#include "ApplicationFrame.h"
+#include "ApplicationStorage.h"
+#include "IconBox.h"
+#include "ImageFrame.h"
+#include "ImageInfo.h"
+#include "MainFrame.h"
+#include "PixelBuffer.h"
+#include "QUFileIcon.h"
+#include "QUFileIconWidget.h"
+#include "ScrollIconBox.h"
+#include "SettingsBox.h"
+#include "SnapshotBox.h"
+#include "Tracer.h"
+#include "TracerBox.h"
+
+namespace {
+int g_i_Failures = 0;
+QString g_qs_ShotDir;
+
+constexpr Pixel k_BeachColour = 0x2060C0;
+constexpr Pixel k_SeaColour = 0x30A050;
+
+// Some modules to switch, whatever else the program registers.
+Tracer g_Alpha("ShellDialogsUnderXAlpha");
+Tracer g_Beta("ShellDialogsUnderXBeta");
+
+void Fail(const QString& what)
+{
+    std::fprintf(stderr, "%s\n", what.toLocal8Bit().constData());
+    ++g_i_Failures;
+}
+
+bool WaitFor(const std::function<bool()>& done, const QString& what)
+{
+    if (!QTest::qWaitFor(done, 20000)) {
+        Fail("timed out waiting for " + what);
+        return false;
+    }
+    return true;
+}
+
+// The pointer goes there and clicks (count 2: a double click). Under
+// timeout, so that an xdotool that hangs fails here.
+void ClickAt(QPoint global, int count = 1)
+{
+    const QStringList arguments = {"20", "xdotool", "mousemove", QString::number(global.x()), QString::number(global.y()),
+                                   "click", "--repeat", QString::number(count), "--delay", "60", "1"};
+    if (QProcess::execute("timeout", arguments) != 0)
+        Fail(QString("xdotool could not click at %1,%2").arg(global.x()).arg(global.y()));
+}
+
+void Click(QWidget* widget, QPoint local)
+{
+    ClickAt(widget->mapToGlobal(local));
+}
+
+void Click(QWidget* widget)
+{
+    Click(widget, widget->rect().center());
+}
+
+// Opens the menu of that title in the window's menu bar and chooses the item.
+bool ChooseFromMenu(MainFrame* window, const QString& title, const QString& item)
+{
+    QMenuBar* bar = window->menuBar();
+    QAction* menuAction = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text() == title)
+            menuAction = action;
+    if (!menuAction || !menuAction->menu()) {
+        Fail("no menu " + title);
+        return false;
+    }
+    QMenu* menu = menuAction->menu();
+    Click(bar, bar->actionGeometry(menuAction).center());
+    if (!WaitFor([menu] { return menu->isVisible(); }, "the menu " + title))
+        return false;
+    for (QAction* action : menu->actions())
+        if (action->text() == item) {
+            Click(menu, menu->actionGeometry(action).center());
+            return WaitFor([menu] { return !menu->isVisible(); }, "the menu " + title + " to close");
+        }
+    Fail("no item " + item + " in the menu " + title);
+    return false;
+}
+
+QImage Screen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The X server draws on its own time: the screen is read until it shows
+// what is expected or the deadline passed; the last shot is kept.
+bool ScreenShows(const std::function<bool(const QImage&)>& shows, const QString& name)
+{
+    QImage shot;
+    const bool shown = QTest::qWaitFor([&] {
+        shot = Screen();
+        return shows(shot);
+    }, 20000);
+    shot.save(g_qs_ShotDir + "/" + name + ".png");
+    if (!shown)
+        Fail("the screen never showed " + name);
+    return shown;
+}
+
+// What the screen shows of a part of a widget.
+QImage Part(const QImage& shot, QWidget* widget, QRect local)
+{
+    return shot.copy(QRect(widget->mapToGlobal(local.topLeft()), local.size()));
+}
+
+// The middle of a thumbnail's picture: a 64 x 48 image fills the cell's
+// picture box (94 x 80) across, so this point lies inside it.
+Pixel ThumbnailCentre(const QImage& shot, IconBox* grid, int index)
+{
+    const int columns = grid->GetColumns();
+    const QPoint p = grid->mapToGlobal(QPoint(index % columns * 100 + 47, index / columns * 100 + 40));
+    return shot.pixel(p) & 0xFFFFFF;
+}
+
+void SnapshotOf(MainFrame* window, Pixel colour, const QString& name)
+{
+    PixelBuffer* image = new PixelBuffer(64, 48, 32, true, true, true);
+    image->Clean(colour);
+    window->GetImageFrame()->ReplacePixelbuffer(image);
+    window->GetImageInfo()->SetImageName(name);
+    window->SnapshotPressed();
+}
+
+void SnapshotBrowser(ApplicationFrame& frame, MainFrame* window)
+{
+    SnapshotOf(window, k_SeaColour, "sea");
+    SnapshotOf(window, k_BeachColour, "beach");
+    window->GetSnapshotBox()->SetImageName("beach");
+
+    if (!ChooseFromMenu(window, "File", "Snapshots"))
+        return;
+    SnapshotBox* box = window->GetSnapshotBox();
+    if (!WaitFor([box] { return box->isVisible() && QTest::qWaitForWindowExposed(box, 0); }, "the snapshot browser"))
+        return;
+    QUFileIconWidget* browser = box->GetBrowser();
+    IconBox* grid = browser->GetIconBox()->GetIconBox();
+    WaitFor([browser] { return browser->GetNumberOfPendingIcons() == 0; }, "the thumbnails");
+    if (box->windowTitle() != "Snapshots for beach" || browser->GetNumberOfFiles() != 1)
+        Fail(QString("the browser shows %1 files under \"%2\"").arg(browser->GetNumberOfFiles()).arg(box->windowTitle()));
+    ScreenShows([&](const QImage& shot) { return ThumbnailCentre(shot, grid, 0) == k_BeachColour; }, "snapshots-beach");
+
+    Click(box->GetAllSnapshotsBox(), QPoint(8, box->GetAllSnapshotsBox()->height() / 2));
+    if (!WaitFor([browser] { return browser->GetNumberOfFiles() == 2; }, "all snapshots"))
+        return;
+    WaitFor([browser] { return browser->GetNumberOfPendingIcons() == 0; }, "the thumbnails");
+    if (box->windowTitle() != "All Snapshots")
+        Fail("the caption reads " + box->windowTitle());
+    // Taken in the same second, the two may come in either order.
+    auto colourOf = [browser](int index) {
+        return browser->GetEntry(index)->m_qs_Name.startsWith("sea-") ? k_SeaColour : k_BeachColour;
+    };
+    if (colourOf(0) == colourOf(1))
+        Fail("the browser does not list one snapshot of each image");
+    ScreenShows([&](const QImage& shot) {
+        return ThumbnailCentre(shot, grid, 0) == colourOf(0) && ThumbnailCentre(shot, grid, 1) == colourOf(1);
+    }, "snapshots-all");
+
+    // A double click opens the snapshot in a new window.
+    ClickAt(grid->mapToGlobal(QPoint(50, 40)), 2);
+    if (WaitFor([&frame] { return frame.GetNumberOfMainFrames() == 2; }, "the snapshot's window")) {
+        MainFrame* opened = frame.GetMainFrame(1);
+        PixelBuffer* image = opened->GetImageFrame()->GetActualPixelBuffer();
+        if (image->GetWidth() != 64 || (image->Get(10, 10) & 0xFFFFFF) != colourOf(0))
+            Fail("the opened window does not show the snapshot chosen");
+        frame.RemoveMainFrame(opened);
+        delete opened;
+    }
+    box->hide();
+}
+
+void SettingsDialog(ApplicationFrame& frame, MainFrame* window)
+{
+    if (!ChooseFromMenu(window, "Options", "Settings"))
+        return;
+    SettingsBox* box = frame.GetSettingsBox();
+    if (!WaitFor([box] { return box->isVisible() && QTest::qWaitForWindowExposed(box, 0); }, "the settings dialog"))
+        return;
+    QTabBar* tabs = box->GetTabWidget()->tabBar();
+    Click(tabs, tabs->tabRect(3).center());
+    if (!WaitFor([box] { return box->GetAutosaveEnabled()->isVisible(); }, "the page \"Automatic Save\""))
+        return;
+    QCheckBox* enabled = box->GetAutosaveEnabled();
+    const QRect mark(0, 0, 20, enabled->height());
+    const QImage ticked = Part(Screen(), enabled, mark);
+    Click(enabled, QPoint(8, enabled->height() / 2));
+    WaitFor([box] { return !box->GetAutosaveEnabled()->isChecked(); }, "\"Enabled\" to be unticked");
+    Click(box->GetApplyButton());
+    const QString file = QDir::homePath() + "/.Tessel.rc";
+    WaitFor([file] {
+        QFile settings(file);
+        return settings.open(QIODevice::ReadOnly) && settings.readAll().contains("AutosaveEnabled=0\n");
+    }, "the settings file to hold the new value");
+    ScreenShows([&](const QImage& shot) { return Part(shot, enabled, mark) != ticked; }, "settings");
+    Click(box->GetCloseButton());
+    WaitFor([box] { return !box->isVisible(); }, "the settings dialog to close");
+}
+
+void TraceSwitches(MainFrame* window)
+{
+    window->TracerBoxMenu();
+    TracerBox* box = window->findChild<TracerBox*>();
+    if (!box || !WaitFor([box] { return box->isVisible() && QTest::qWaitForWindowExposed(box, 0); }, "the trace switches"))
+        return;
+    QTreeWidget* list = box->GetListView();
+    // The first row's check mark, as the screen shows it before and after.
+    QRect mark;
+    if (list->topLevelItemCount() > 0)
+        mark = list->visualItemRect(list->topLevelItem(0));
+    mark.setWidth(24);
+    const QImage unticked = Part(Screen(), list->viewport(), mark);
+    Click(box->GetEnableAllButton());
+    WaitFor([list] {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->checkState(0) != Qt::Checked)
+                return false;
+        return list->topLevelItemCount() > 0;
+    }, "every module to be ticked");
+    if (!g_Alpha.TraceActive() || !g_Beta.TraceActive())
+        Fail("\"Enable All\" left a module switched off");
+    ScreenShows([&](const QImage& shot) { return Part(shot, list->viewport(), mark) != unticked; },
+                "trace-switches");
+    Click(box->GetNoOutputButton());
+    WaitFor([] { return !g_Alpha.TraceActive() && !g_Beta.TraceActive(); }, "\"No Output\"");
+    box->hide();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QApplication application(argc, argv);
+    g_qs_ShotDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(".");
+    {
+        ApplicationFrame frame(&application);
+        frame.SetTerminateHandler([] {});
+        MainFrame* window = new MainFrame(nullptr, &application, &frame);
+        frame.AddMainFrame(window);
+        window->move(0, 0);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window, 30000)) {
+            std::fprintf(stderr, "the window was never shown\n");
+            return 1;
+        }
+        SnapshotBrowser(frame, window);
+        window->raise();
+        SettingsDialog(frame, window);
+        TraceSwitches(window);
+        for (int i = frame.GetNumberOfMainFrames() - 1; i >= 0; --i)
+            delete frame.GetMainFrame(i);
+    }
+    if (g_i_Failures)
+        return 1;
+    std::printf("snapshot browser, settings and trace switches under X: passed\n");
+    return 0;
+}
