@@ -1,4 +1,6 @@
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QTimerEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,9 @@
 #include "Autosave.h"
 #include "AutosaveBox.h"
 #include "AutosaveInfoDialog.h"
+#include "DrawingArea.h"
+#include "GlobalStorage.h"
+#include "Selection.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "PixelBuffer.h"
@@ -201,6 +206,39 @@ TEST(AutosaveTest, TheIntervalAndTheSwitchDecideWhenTheTickSaves)
         autosave->WaitForSave();
         EXPECT_EQ(shell.Documents().size(), c.enabled ? 1 : 0);
     }
+}
+
+TEST(AutosaveTest, NoSaveWhileAButtonIsHeldInTheViewThenOnTheFirstTickAfter)
+{
+    AutosaveShell shell;
+    time_t now = 1800000000;
+    Autosave::SetClock([&now] { return now; });
+    MainFrame* window = shell.NewWindow(0x778899, 40, 30);
+    window->show();
+    // The window's one-second tick, sent at once instead of waited for.
+    const QList<QAbstractEventDispatcher::TimerInfo> timers =
+        QAbstractEventDispatcher::instance()->registeredTimers(window);
+    ASSERT_EQ(timers.size(), 1);
+    auto tick = [&] {
+        QTimerEvent event(timers[0].timerId);
+        QApplication::sendEvent(window, &event);
+    };
+    // A tool that follows the mouse in the view, as the paint panel's does.
+    Selection* selection = window->GetImageFrame()->GetGlobalStorage()->m_p_Selection;
+    ASSERT_NE(selection, nullptr);
+    selection->ActivateSelection(2, "Band", Callback([](void*, void*) -> void* { return nullptr; }, nullptr));
+    QWidget* area = window->GetImageFrame()->GetDrawingArea();
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    now += 5 * 60 + 30;
+    tick();
+    tick();
+    ASSERT_TRUE(selection->IsInSelection());
+    EXPECT_FALSE(window->GetAutosave()->IsSaving());
+    EXPECT_TRUE(shell.Documents().isEmpty());
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    tick();
+    window->GetAutosave()->WaitForSave();
+    EXPECT_EQ(shell.Documents().size(), 1);
 }
 
 TEST(AutosaveTest, ASaveCompletesOnTheEventLoopAndAClosedWindowTakesOnlyItsOwnDocuments)
