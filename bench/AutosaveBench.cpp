@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "ApplicationFrame.h"
+#include "BenchPhoto.h"
 #include "Autosave.h"
 #include "FileLoader.h"
 #include "MainFrame.h"
@@ -18,21 +19,6 @@
 #include "ToolPanelFactory.h"
 
 namespace {
-
-PixelBuffer* Photo(int width, int height)
-{
-    PixelBuffer* p = FileLoader::CreateImage(width, height);
-    for (int y = 0; y < height; y++) {
-        Pixel* row = reinterpret_cast<Pixel*>(p->GetPixelAddress(0, y));
-        for (int x = 0; x < width; x++) {
-            unsigned noise = (unsigned)(x * 7919 + y * 104729) * 2654435761u;
-            row[x] = MakePixel((x * 255 / (width - 1) + (int)(noise >> 29)) & 0xFF,
-                               (y * 255 / (height - 1) + (int)((noise >> 20) & 7)) & 0xFF,
-                               (((x / 7 + y / 5) & 0xFF) + (int)((noise >> 12) & 7)) & 0xFF);
-        }
-    }
-    return p;
-}
 
 struct Shell
 {
@@ -55,7 +41,7 @@ struct Shell
         MainFrame::SetPanelFactory(&panels);
         window = new MainFrame(nullptr, application, frame);
         frame->AddMainFrame(window);
-        window->ReplaceNewImage(Photo(4000, 3000), "photo.png");
+        window->ReplaceNewImage(BenchPhoto(4000, 3000), "photo.png");
         QApplication::processEvents();
     }
     ~Shell()

@@ -83,7 +83,9 @@ Autosave::Autosave(MainFrame* window)
     m_i_NumberOfImages = qBound(1, m_i_NumberOfImages, 5);
     m_i_Interval = qMax(1, m_i_Interval);
 
-    SetPath((g_Application ? g_Application->GetTempDir() : QString(".")) + "/Autosave");
+    // Without the application there is no temporary directory to save to.
+    if (g_Application)
+        SetPath(g_Application->GetTempDir() + "/Autosave");
     m_t_LastSave = Now();
     m_qs_Prefix = QString::asprintf("%08x%08x", (unsigned)getpid(), (unsigned)(quintptr)window);
 }
@@ -99,6 +101,8 @@ Autosave::~Autosave()
 void Autosave::SetPath(QString directory)
 {
     m_qs_Directory = directory;
+    if (directory.isEmpty())
+        return;
     // Private like the temporary directory it lives in; an existing one is
     // used only when it is a real directory of this user (checked per save).
     mkdir(QFile::encodeName(directory).constData(), 0700);
@@ -151,7 +155,7 @@ void Autosave::TimerEvent()
 
 bool Autosave::DirectoryUsable() const
 {
-    return ApplicationFrame::IsSafeDirectory(m_qs_Directory);
+    return !m_qs_Directory.isEmpty() && ApplicationFrame::IsSafeDirectory(m_qs_Directory);
 }
 
 QString Autosave::NextPath() const

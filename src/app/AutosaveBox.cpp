@@ -1,6 +1,9 @@
 #include "AutosaveBox.h"
 
+#include <QFile>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
@@ -24,14 +27,17 @@ AutosaveBox::AutosaveBox(QWidget* parent)
     if (!dir.endsWith('/'))
         dir += '/';
     dir += "Autosave";
-    // A folder put in its place as a link to somewhere else is not read:
-    // its documents would be opened, and deleted, wherever it points.
-    if (ApplicationFrame::IsSafeDirectory(dir)) {
-        // What a save killed half-way left behind is no document.
-        Autosave::RemoveStaleTemporaries(dir);
-        m_p_FileIconWidget->SetPath(dir);
-    }
     m_p_FileIconWidget->SetWildcard("*");
+    // Made here too: the first start lists it before any window saved.
+    mkdir(QFile::encodeName(dir).constData(), 0700);
+    // A folder put in its place as a link to somewhere else is not read:
+    // its documents would be opened, and deleted, wherever it points. The
+    // browser then lists nothing (not even its default, the working folder).
+    if (!g_Application || !ApplicationFrame::IsSafeDirectory(dir))
+        return;
+    // What a save killed half-way left behind is no document.
+    Autosave::RemoveStaleTemporaries(dir);
+    m_p_FileIconWidget->SetPath(dir);
     m_p_FileIconWidget->ActicateSelection();
 }
 

@@ -105,6 +105,17 @@ long long UniformColour(const QString& path)
     return colour;
 }
 
+// A process id that is certainly not running: that of a child that has ended.
+pid_t EndedProcessId()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return child;
+}
+
 void Save(Autosave* autosave)
 {
     autosave->DoSave();
@@ -312,8 +323,10 @@ TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)
     EXPECT_EQ(UniformColour(autosave->GetNames()[0]), 0x000000);
 }
 
-TEST(AutosaveTest, ADirectoryThatIsALinkIsNeitherWrittenNorListed)
+TEST(AutosaveTest, AMissingOrLinkedDirectoryNeverListsOrWritesAnotherFolder)
 {
+    // The program runs in a folder of documents, which the autosave
+    // browser must not take for its own.
     QTemporaryDir elsewhere;
     const QString decoy = elsewhere.filePath("0000000100000002-20260101_120000.tessel");
     {
@@ -321,45 +334,47 @@ TEST(AutosaveTest, ADirectoryThatIsALinkIsNeitherWrittenNorListed)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not a document");
     }
-    QTemporaryDir home;
-    ASSERT_TRUE(QDir().mkpath(home.filePath(".tessel")));
-    ASSERT_EQ(symlink(QFile::encodeName(elsewhere.path()).constData(),
-                      QFile::encodeName(home.filePath(".tessel/Autosave")).constData()),
-              0);
-    ASSERT_EQ(chmod(QFile::encodeName(home.filePath(".tessel")).constData(), 0700), 0);
-
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    {
-        ApplicationFrame frame(TestApplication());
-        frame.SetTerminateHandler([] {});
-        EXPECT_EQ(frame.GetAutosaveBox()->GetNumberOfFiles(), 0);
-        EXPECT_EQ(frame.GetAutosaveInfoDialog(), nullptr);
-        MainFrame* window = new MainFrame(nullptr, TestApplication(), &frame, 8, 8);
-        frame.AddMainFrame(window);
-        testing::internal::CaptureStderr();
-        window->GetAutosave()->DoSave();
-        window->GetAutosave()->WaitForSave();
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("no autosave"), std::string::npos) << said;
-        EXPECT_TRUE(window->GetAutosave()->GetNames().isEmpty());
-        frame.RemoveMainFrame(window);
-        delete window;
+    const QString oldCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to the folder" : "a first start");
+        QTemporaryDir home;
+        if (linked) {
+            ASSERT_EQ(mkdir(QFile::encodeName(home.filePath(".tessel")).constData(), 0700), 0);
+            ASSERT_EQ(symlink(QFile::encodeName(elsewhere.path()).constData(),
+                              QFile::encodeName(home.filePath(".tessel/Autosave")).constData()),
+                      0);
+        }
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        {
+            ApplicationFrame frame(TestApplication());
+            frame.SetTerminateHandler([] {});
+            EXPECT_EQ(frame.GetAutosaveBox()->GetNumberOfFiles(), 0);
+            EXPECT_EQ(frame.GetAutosaveInfoDialog(), nullptr);
+            MainFrame* window = new MainFrame(nullptr, TestApplication(), &frame, 8, 8);
+            frame.AddMainFrame(window);
+            testing::internal::CaptureStderr();
+            window->GetAutosave()->DoSave();
+            window->GetAutosave()->WaitForSave();
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said.find("no autosave") != std::string::npos, linked) << said;
+            EXPECT_EQ(window->GetAutosave()->GetNames().size(), linked ? 0 : 1);
+            frame.RemoveMainFrame(window);
+            delete window;
+        }
+        qputenv("HOME", oldHome);
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(decoy).fileName()});
     }
-    qputenv("HOME", oldHome);
-    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QFileInfo(decoy).fileName()});
+    QDir::setCurrent(oldCurrent);
 }
 
 TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
 {
     QTemporaryDir dir;
-    // A process id that is certainly not running: a child that has ended.
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
+    const pid_t child = EndedProcessId();
     ASSERT_GT(child, 0);
-    waitpid(child, nullptr, 0);
     const QString dead = QString::asprintf("%08x", (unsigned)child);
     const QString alive = QString::asprintf("%08x", (unsigned)getppid());
     const QString self = QString::asprintf("%08x", (unsigned)getpid());
@@ -455,11 +470,8 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
     write(hostile, QByteArray::fromHex("1f8b0800"));
     write("empty.tessel", QByteArray());
     // Half a document of a process that has ended.
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
+    const pid_t child = EndedProcessId();
     ASSERT_GT(child, 0);
-    waitpid(child, nullptr, 0);
     const QString stale = QString::asprintf(".%08x00000002-20260101_120000.tessel.Ab12Cd", (unsigned)child);
     write(stale, QByteArray("half"));
     write("notes.txt", QByteArray("foreign"));
