@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ApplicationFrame.h"
+#include "BenchPhoto.h"
 #include "FileLoader.h"
 #include "MainFrame.h"
 #include "PixelBuffer.h"
@@ -22,21 +23,6 @@
 #include "Undo.h"
 
 namespace {
-
-PixelBuffer* LoadedPhoto(int width, int height)
-{
-    PixelBuffer* p = FileLoader::CreateImage(width, height);
-    for (int y = 0; y < height; y++) {
-        Pixel* row = reinterpret_cast<Pixel*>(p->GetPixelAddress(0, y));
-        for (int x = 0; x < width; x++) {
-            unsigned noise = (unsigned)(x * 7919 + y * 104729) * 2654435761u;
-            row[x] = MakePixel((x * 255 / (width - 1) + (int)(noise >> 29)) & 0xFF,
-                               (y * 255 / (height - 1) + (int)((noise >> 20) & 7)) & 0xFF,
-                               (((x / 7 + y / 5) & 0xFF) + (int)((noise >> 12) & 7)) & 0xFF);
-        }
-    }
-    return p;
-}
 
 void BM_FirstTenEditsKeyToView(benchmark::State& state)
 {
@@ -57,7 +43,7 @@ void BM_FirstTenEditsKeyToView(benchmark::State& state)
         frame.AddMainFrame(window);
         window->resize(1200, 900);
         window->show();
-        window->ReplaceNewImage(LoadedPhoto(4000, 3000), "photo.png");
+        window->ReplaceNewImage(BenchPhoto(4000, 3000), "photo.png");
         QApplication::processEvents();
         for (auto _ : state) {
             double slowest = 0;

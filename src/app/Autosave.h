@@ -1,21 +1,85 @@
 #ifndef TESSEL_AUTOSAVE_H
 #define TESSEL_AUTOSAVE_H
 
-class MainFrame;
+#include <QString>
+#include <QStringList>
 
-// A window's automatic saving. The window ticks it once a second.
+#include <ctime>
+#include <functional>
+#include <memory>
+
+class MainFrame;
+class AutosaveJob;
+
+// A window's automatic saving. The window ticks it once a second; every
+// interval it writes the window's image as a document into the temporary
+// directory's "Autosave" folder and keeps the newest few. A killed program
+// leaves them there for the next start; a closed window takes them along.
+//
+// The document's entries are written on the GUI thread, but compressing
+// and packing them, the slow part of a large image, runs on a worker
+// thread that touches no Qt object of the window. The new document is
+// written whole under a temporary name and renamed into place; only then
+// is the oldest one of this window deleted.
 class Autosave
 {
 public:
     explicit Autosave(MainFrame* window);
     ~Autosave();
+    Autosave(const Autosave&) = delete;
+    Autosave& operator=(const Autosave&) = delete;
 
     void TimerEvent();
-    int GetNumberOfTicks() const { return m_i_Ticks; }
+    // Starts one save now; it completes later on the event loop (or at once
+    // when WaitForSave is called). Does nothing while one is running.
+    void DoSave();
+    void SetPath(QString directory);
+    void SetEnabled(bool on);
+
+    // Blocks until a running save has finished and been recorded.
+    void WaitForSave();
+    bool IsSaving() const;
+
+    QString GetPath() const { return m_qs_Directory; }
+    QString GetNamePrefix() const { return m_qs_Prefix; }
+    // Full paths of this window's documents, newest first.
+    QStringList GetNames() const;
+    int GetNumberOfImages() const { return m_i_NumberOfImages; }
+    int GetInterval() const { return m_i_Interval; }
+    bool IsEnabled() const { return m_b_Enabled; }
+
+    // Where the clock comes from; tests move time on. Null: time().
+    static void SetClock(std::function<time_t()> clock);
+
+    // Told of each save on the GUI thread: started, entries written and
+    // packing begun, finished (ok false when it failed).
+    enum class Stage { Started, Packing, Finished };
+    using Observer = std::function<void(Autosave*, Stage, const QString& path, bool ok)>;
+    static void SetObserver(Observer observer);
+
+    // Removes temporary files that a save of a process no longer running
+    // left in the directory: only names this class writes, only regular
+    // files of this user, never through a link.
+    static int RemoveStaleTemporaries(const QString& directory);
+    // True for a name this class gives its documents.
+    static bool IsAutosaveName(const QString& fileName);
 
 private:
+    static time_t Now();
+    QString NextPath() const;
+    void Finish(bool ok, const QString& failure);
+    bool DirectoryUsable() const;
+
     MainFrame* m_p_MainFrame;
-    int m_i_Ticks;
+    time_t m_t_LastSave;
+    int m_i_NumberOfImages;
+    QStringList m_qs_Names;
+    QString m_qs_Directory;
+    QString m_qs_Prefix;
+    int m_i_Interval;
+    bool m_b_Enabled;
+
+    std::unique_ptr<AutosaveJob> m_p_Job;
 };
 
 #endif

@@ -1,22 +1,52 @@
 #include "AutosaveBox.h"
 
-#include <QDir>
+#include <QFile>
+#include <QVBoxLayout>
 
+#include <sys/stat.h>
+
+#include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
+#include "Autosave.h"
+#include "MainFrame.h"
+#include "QUFileIconWidget.h"
 
 AutosaveBox::AutosaveBox(QWidget* parent)
     : StandardDialog(parent, nullptr, 0),
-      m_i_NumberOfFiles(0)
+      m_p_FileIconWidget(nullptr)
 {
     setWindowTitle(tr("Autosave"));
-    ListFiles();
+    QVBoxLayout* layout = new QVBoxLayout(GetContentWidget());
+    layout->setContentsMargins(1, 1, 1, 1);
+    m_p_FileIconWidget = new QUFileIconWidget(GetContentWidget(), 1);
+    layout->addWidget(m_p_FileIconWidget);
+    connect(m_p_FileIconWidget, qOverload<QString>(&QUFileIconWidget::IconSelected), this,
+            &AutosaveBox::IconSelected);
+
+    QString dir = g_Application ? g_Application->GetTempDir() : QString();
+    if (!dir.endsWith('/'))
+        dir += '/';
+    dir += "Autosave";
+    m_p_FileIconWidget->SetWildcard("*");
+    // Made here too: the first start lists it before any window saved.
+    mkdir(QFile::encodeName(dir).constData(), 0700);
+    // A folder put in its place as a link to somewhere else is not read:
+    // its documents would be opened, and deleted, wherever it points. The
+    // browser then lists nothing (not even its default, the working folder).
+    if (!g_Application || !ApplicationFrame::IsSafeDirectory(dir))
+        return;
+    // What a save killed half-way left behind is no document.
+    Autosave::RemoveStaleTemporaries(dir);
+    m_p_FileIconWidget->SetPath(dir);
+    m_p_FileIconWidget->ActicateSelection();
 }
 
-void AutosaveBox::ListFiles()
+int AutosaveBox::GetNumberOfFiles() const
 {
-    m_i_NumberOfFiles = 0;
-    if (!g_Application)
-        return;
-    QDir dir(g_Application->GetTempDir() + "/Autosave");
-    m_i_NumberOfFiles = dir.entryList(QStringList{"*.tessel"}, QDir::Files).count();
+    return m_p_FileIconWidget->GetNumberOfFiles();
+}
+
+void AutosaveBox::IconSelected(QString name)
+{
+    MainFrame::NewPicture(name);
 }

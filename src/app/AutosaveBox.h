@@ -3,19 +3,25 @@
 
 #include "StandardDialog.h"
 
-// The browser of autosaved documents, one per process. It counts the
-// documents in the temporary directory's "Autosave" folder when built.
+class QUFileIconWidget;
+
+// The browser of autosaved documents, one per process. It lists the
+// temporary directory's "Autosave" folder once, when built, and opens the
+// chosen document in a new window.
 class AutosaveBox : public StandardDialog
 {
     Q_OBJECT
 public:
     explicit AutosaveBox(QWidget* parent);
 
-    int GetNumberOfFiles() const { return m_i_NumberOfFiles; }
-    void ListFiles();
+    int GetNumberOfFiles() const;
+    QUFileIconWidget* GetFileIconWidget() const { return m_p_FileIconWidget; }
+
+public slots:
+    void IconSelected(QString name);
 
 private:
-    int m_i_NumberOfFiles;
+    QUFileIconWidget* m_p_FileIconWidget;
 };
 
 #endif

@@ -2,6 +2,7 @@
 // the hooks through which a test script takes screenshots, saves and closes
 // (see hooks/). The shipped program carries none of them.
 #include "ApplicationFrame.h"
+#include "AutosaveHooks.h"
 #include "ProgramEntry.h"
 #include "TestHooks.h"
 #include "TestRequests.h"
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     return ProgramEntry::Run(argc, argv, [](ApplicationFrame* frame) {
         TestHooks::Install(frame);
         TestRequests::Install(frame);
+        AutosaveHooks::Install(frame);
     });
 }

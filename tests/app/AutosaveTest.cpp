@@ -1,0 +1,551 @@
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QTimerEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "AppTestSupport.h"
+#include "ApplicationFrame.h"
+#include "ApplicationStorage.h"
+#include "Autosave.h"
+#include "AutosaveBox.h"
+#include "AutosaveInfoDialog.h"
+#include "DrawingArea.h"
+#include "GlobalStorage.h"
+#include "Selection.h"
+#include "ImageFrame.h"
+#include "MainFrame.h"
+#include "PixelBuffer.h"
+#include "QUFileIcon.h"
+#include "QUFileIconWidget.h"
+
+namespace {
+
+// Writes the settings file and starts the shell over a scratch home.
+class AutosaveShell
+{
+public:
+    explicit AutosaveShell(const QByteArray& settings = QByteArray())
+    {
+        TestApplication();
+        m_qb_OldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_Home.path()));
+        if (!settings.isEmpty()) {
+            QFile file(m_Home.filePath(".Tessel.rc"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(settings);
+        }
+        m_p_Frame = new ApplicationFrame(TestApplication());
+        m_p_Frame->SetTerminateHandler([] {});
+    }
+    ~AutosaveShell()
+    {
+        Autosave::SetClock(nullptr);
+        for (int i = m_p_Frame->GetNumberOfMainFrames() - 1; i >= 0; --i)
+            delete m_p_Frame->GetMainFrame(i);
+        delete m_p_Frame;
+        TakeMessages(nullptr);
+        qputenv("HOME", m_qb_OldHome);
+    }
+    // A window whose image is w x h with every pixel set to colour.
+    MainFrame* NewWindow(unsigned int colour, int w = 24, int h = 16)
+    {
+        MainFrame* window = new MainFrame(nullptr, TestApplication(), m_p_Frame, w, h);
+        m_p_Frame->AddMainFrame(window);
+        window->GetImageFrame()->GetActualPixelBuffer()->Clean(colour);
+        return window;
+    }
+    QString AutosaveDir() const { return m_Home.filePath(".tessel/Autosave"); }
+    QStringList Documents() const
+    {
+        return QDir(AutosaveDir()).entryList(QStringList{"*.tessel"}, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    ApplicationFrame* Frame() const { return m_p_Frame; }
+    QString Home() const { return m_Home.path(); }
+
+private:
+    QTemporaryDir m_Home;
+    QByteArray m_qb_OldHome;
+    ApplicationFrame* m_p_Frame = nullptr;
+};
+
+QString LocalStamp(time_t t)
+{
+    return QDateTime::fromSecsSinceEpoch(t).toString("yyyyMMdd_hhmmss");
+}
+
+// Every pixel of the document's image, or -1 when it does not load or the
+// pixels differ.
+long long UniformColour(const QString& path)
+{
+    MainFrame* window = MainFrame::NewPicture(path);
+    if (!window)
+        return -1;
+    PixelBuffer* image = window->GetImageFrame()->GetActualPixelBuffer();
+    long long colour = image->Get(0, 0) & 0xFFFFFF;
+    for (int y = 0; y < image->GetHeight(); ++y)
+        for (int x = 0; x < image->GetWidth(); ++x)
+            if ((long long)(image->Get(x, y) & 0xFFFFFF) != colour)
+                colour = -1;
+    g_Application->m_p_ApplicationFrame->RemoveMainFrame(window);
+    delete window;
+    return colour;
+}
+
+// A process id that is certainly not running: that of a child that has ended.
+pid_t EndedProcessId()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return child;
+}
+
+void Save(Autosave* autosave)
+{
+    autosave->DoSave();
+    autosave->WaitForSave();
+}
+
+} // namespace
+
+TEST(AutosaveTest, KeepsTheNewestDocumentsOfTheWindowNamedAfterProcessWindowAndTime)
+{
+    // documents kept (setting), saves, documents that must remain (indices of saves, newest first)
+    struct Case
+    {
+        const char* setting;
+        int kept;
+    } cases[] = {{"", 2}, {"AutosaveNumberOfImages=1", 1}, {"AutosaveNumberOfImages=3", 3},
+                 {"AutosaveNumberOfImages=5", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        AutosaveShell shell(QByteArray(c.setting) + "\n");
+        time_t now = 1800000000;
+        Autosave::SetClock([&now] { return now; });
+        MainFrame* window = shell.NewWindow(0x102030);
+        Autosave* autosave = window->GetAutosave();
+        const QString prefix = QString::asprintf("%08x", (unsigned)getpid());
+        QStringList written;
+        for (int i = 0; i < c.kept + 2; ++i) {
+            now += 61;
+            window->GetImageFrame()->GetActualPixelBuffer()->Clean(0x010000u * (i + 1));
+            Save(autosave);
+            written.prepend(shell.AutosaveDir() + "/" + autosave->GetNamePrefix() + "-" + LocalStamp(now) + ".tessel");
+        }
+        EXPECT_TRUE(autosave->GetNamePrefix().startsWith(prefix));
+        EXPECT_EQ(autosave->GetNamePrefix().length(), 16);
+        EXPECT_EQ(autosave->GetNames(), written.mid(0, c.kept));
+        EXPECT_EQ(shell.Documents().size(), c.kept);
+        for (int i = 0; i < c.kept; ++i)
+            EXPECT_EQ(UniformColour(written[i]), 0x010000 * (c.kept + 2 - i)) << i;
+    }
+}
+
+TEST(AutosaveTest, SavesWithinOneSecondNeverOverwriteOrDeleteAKeptDocument)
+{
+    AutosaveShell shell("AutosaveNumberOfImages=2\n");
+    Autosave::SetClock([] { return (time_t)1800000000; });
+    MainFrame* window = shell.NewWindow(0xABCDEF);
+    Autosave* autosave = window->GetAutosave();
+    for (int i = 0; i < 4; ++i)
+        Save(autosave);
+    const QStringList names = autosave->GetNames();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_NE(names[0], names[1]);
+    for (const QString& name : names) {
+        EXPECT_TRUE(QFileInfo(name).isFile()) << name.toStdString();
+        EXPECT_TRUE(Autosave::IsAutosaveName(QFileInfo(name).fileName())) << name.toStdString();
+    }
+    EXPECT_EQ(shell.Documents().size(), 2);
+}
+
+TEST(AutosaveTest, TheIntervalAndTheSwitchDecideWhenTheTickSaves)
+{
+    struct Case
+    {
+        const char* settings;
+        int interval;   // minutes, as used
+        int kept;       // documents, as used
+        bool enabled;
+    } cases[] = {
+        {"", 5, 2, true},
+        {"AutosaveInterval=1\nAutosaveNumberOfImages=4\n", 1, 4, true},
+        {"AutosaveEnabled=0\n", 5, 2, false},
+        // Values the settings dialog never writes.
+        {"AutosaveInterval=0\nAutosaveNumberOfImages=0\n", 1, 1, true},
+        {"AutosaveInterval=-7\nAutosaveNumberOfImages=-3\n", 1, 1, true},
+        {"AutosaveNumberOfImages=99\n", 5, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        AutosaveShell shell(c.settings);
+        time_t now = 1800000000;
+        Autosave::SetClock([&now] { return now; });
+        MainFrame* window = shell.NewWindow(0x445566);
+        Autosave* autosave = window->GetAutosave();
+        EXPECT_EQ(autosave->GetInterval(), c.interval);
+        EXPECT_EQ(autosave->GetNumberOfImages(), c.kept);
+        EXPECT_EQ(autosave->IsEnabled(), c.enabled);
+
+        now += c.interval * 60 - 1;
+        autosave->TimerEvent();
+        EXPECT_FALSE(autosave->IsSaving());
+        EXPECT_TRUE(shell.Documents().isEmpty());
+        now += 1;
+        autosave->TimerEvent();
+        autosave->WaitForSave();
+        EXPECT_EQ(shell.Documents().size(), c.enabled ? 1 : 0);
+        // The clock starts again at the save.
+        now += c.interval * 60 - 1;
+        autosave->TimerEvent();
+        autosave->WaitForSave();
+        EXPECT_EQ(shell.Documents().size(), c.enabled ? 1 : 0);
+    }
+}
+
+TEST(AutosaveTest, NoSaveWhileAButtonIsHeldInTheViewThenOnTheFirstTickAfter)
+{
+    AutosaveShell shell;
+    time_t now = 1800000000;
+    Autosave::SetClock([&now] { return now; });
+    MainFrame* window = shell.NewWindow(0x778899, 40, 30);
+    window->show();
+    // The window's one-second tick, sent at once instead of waited for.
+    const QList<QAbstractEventDispatcher::TimerInfo> timers =
+        QAbstractEventDispatcher::instance()->registeredTimers(window);
+    ASSERT_EQ(timers.size(), 1);
+    auto tick = [&] {
+        QTimerEvent event(timers[0].timerId);
+        QApplication::sendEvent(window, &event);
+    };
+    // A tool that follows the mouse in the view, as the paint panel's does.
+    Selection* selection = window->GetImageFrame()->GetGlobalStorage()->m_p_Selection;
+    ASSERT_NE(selection, nullptr);
+    selection->ActivateSelection(2, "Band", Callback([](void*, void*) -> void* { return nullptr; }, nullptr));
+    QWidget* area = window->GetImageFrame()->GetDrawingArea();
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    now += 5 * 60 + 30;
+    tick();
+    tick();
+    ASSERT_TRUE(selection->IsInSelection());
+    EXPECT_FALSE(window->GetAutosave()->IsSaving());
+    EXPECT_TRUE(shell.Documents().isEmpty());
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    tick();
+    window->GetAutosave()->WaitForSave();
+    EXPECT_EQ(shell.Documents().size(), 1);
+}
+
+TEST(AutosaveTest, ASaveCompletesOnTheEventLoopAndAClosedWindowTakesOnlyItsOwnDocuments)
+{
+    AutosaveShell shell;
+    MainFrame* first = shell.NewWindow(0x111111);
+    MainFrame* second = shell.NewWindow(0x222222);
+    first->GetAutosave()->DoSave();
+    second->GetAutosave()->DoSave();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !first->GetAutosave()->IsSaving() && !second->GetAutosave()->IsSaving(); }, 30000))
+        << "the saves did not complete within 30 s";
+    ASSERT_EQ(shell.Documents().size(), 2);
+    const QString kept = second->GetAutosave()->GetNames().value(0);
+
+    // A save still running when the window goes is finished and removed too.
+    first->GetAutosave()->DoSave();
+    shell.Frame()->RemoveMainFrame(first);
+    delete first;
+    EXPECT_EQ(shell.Documents(), QStringList{QFileInfo(kept).fileName()});
+    EXPECT_EQ(UniformColour(kept), 0x222222);
+}
+
+TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)
+{
+    AutosaveShell shell("AutosaveNumberOfImages=1\n");
+    time_t now = 1800000000;
+    Autosave::SetClock([&now] { return now; });
+    MainFrame* window = shell.NewWindow(0x5A5A5A, 64, 64);
+    Autosave* autosave = window->GetAutosave();
+    Save(autosave);
+    const QStringList before = autosave->GetNames();
+    ASSERT_EQ(before.size(), 1);
+    QFile first(before[0]);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray bytes = first.readAll();
+    first.close();
+
+    // Files may not grow beyond 2 KiB: the entries or the packing fail as
+    // on a full disk (the signal is ignored, so writes fail with EFBIG, in
+    // the packer too).
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 2048;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    now += 300;
+    window->GetImageFrame()->GetActualPixelBuffer()->Clean(0x000000);
+    testing::internal::CaptureStderr();
+    Save(autosave);
+    const std::string said = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_NE(said.find("could not be written"), std::string::npos) << said;
+    EXPECT_NE(said.find("earlier autosaves are kept"), std::string::npos) << said;
+    EXPECT_EQ(autosave->GetNames(), before);
+    EXPECT_EQ(shell.Documents(), QStringList{QFileInfo(before[0]).fileName()});
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), bytes);
+    first.close();
+    EXPECT_EQ(UniformColour(before[0]), 0x5A5A5A);
+
+    // Once there is room again the next save goes through and replaces it.
+    now += 300;
+    Save(autosave);
+    ASSERT_EQ(autosave->GetNames().size(), 1);
+    EXPECT_NE(autosave->GetNames()[0], before[0]);
+    EXPECT_FALSE(QFileInfo::exists(before[0]));
+    EXPECT_EQ(UniformColour(autosave->GetNames()[0]), 0x000000);
+}
+
+TEST(AutosaveTest, AMissingOrLinkedDirectoryNeverListsOrWritesAnotherFolder)
+{
+    // The program runs in a folder of documents, which the autosave
+    // browser must not take for its own.
+    QTemporaryDir elsewhere;
+    const QString decoy = elsewhere.filePath("0000000100000002-20260101_120000.tessel");
+    {
+        QFile file(decoy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a document");
+    }
+    const QString oldCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to the folder" : "a first start");
+        QTemporaryDir home;
+        if (linked) {
+            ASSERT_EQ(mkdir(QFile::encodeName(home.filePath(".tessel")).constData(), 0700), 0);
+            ASSERT_EQ(symlink(QFile::encodeName(elsewhere.path()).constData(),
+                              QFile::encodeName(home.filePath(".tessel/Autosave")).constData()),
+                      0);
+        }
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        {
+            ApplicationFrame frame(TestApplication());
+            frame.SetTerminateHandler([] {});
+            EXPECT_EQ(frame.GetAutosaveBox()->GetNumberOfFiles(), 0);
+            EXPECT_EQ(frame.GetAutosaveInfoDialog(), nullptr);
+            MainFrame* window = new MainFrame(nullptr, TestApplication(), &frame, 8, 8);
+            frame.AddMainFrame(window);
+            testing::internal::CaptureStderr();
+            window->GetAutosave()->DoSave();
+            window->GetAutosave()->WaitForSave();
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said.find("no autosave") != std::string::npos, linked) << said;
+            EXPECT_EQ(window->GetAutosave()->GetNames().size(), linked ? 0 : 1);
+            frame.RemoveMainFrame(window);
+            delete window;
+        }
+        qputenv("HOME", oldHome);
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(decoy).fileName()});
+    }
+    QDir::setCurrent(oldCurrent);
+}
+
+TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
+{
+    QTemporaryDir dir;
+    const pid_t child = EndedProcessId();
+    ASSERT_GT(child, 0);
+    const QString dead = QString::asprintf("%08x", (unsigned)child);
+    const QString alive = QString::asprintf("%08x", (unsigned)getppid());
+    const QString self = QString::asprintf("%08x", (unsigned)getpid());
+    QTemporaryDir outside;
+    const QString target = outside.filePath("precious");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+
+    enum Kind { File, Link, Directory };
+    struct Case
+    {
+        QString name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {"." + dead + "0000abcd-20260101_120000.tessel.Ab12Cd", File, true},
+        {"." + dead + "0000abcd-20260101_120000_2.tesse.x9Y8z7", File, true},
+        {"." + dead + "0000abcd-20260101_120001.tessel.Zz0000", Link, false},
+        {"." + dead + "0000abcd-20260101_120002.tessel.Qq1111", Directory, false},
+        {"." + alive + "0000abcd-20260101_120000.tessel.Ab12Cd", File, false},
+        {"." + self + "0000abcd-20260101_120000.tessel.Ab12Cd", File, false},
+        {dead + "0000abcd-20260101_120000.tessel", File, false}, // a document
+        {".notes.txt.Ab12Cd", File, false},
+        {"." + dead + "0000abcd-2026.tessel.Ab12Cd", File, false},
+        {"readme", File, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray path = QFile::encodeName(dir.filePath(c.name));
+        if (c.kind == File) {
+            QFile file(dir.filePath(c.name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        } else if (c.kind == Link) {
+            ASSERT_EQ(symlink(QFile::encodeName(target).constData(), path.constData()), 0);
+        } else {
+            ASSERT_EQ(mkdir(path.constData(), 0700), 0);
+        }
+    }
+    int expected = 0;
+    for (const Case& c : cases)
+        expected += c.removed ? 1 : 0;
+    EXPECT_EQ(Autosave::RemoveStaleTemporaries(dir.path()), expected);
+    for (const Case& c : cases) {
+        struct stat st;
+        EXPECT_EQ(lstat(QFile::encodeName(dir.filePath(c.name)).constData(), &st) != 0, c.removed)
+            << c.name.toStdString();
+    }
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+
+    // Through a link to the directory, nothing at all.
+    const QString link = outside.filePath("link");
+    ASSERT_EQ(symlink(QFile::encodeName(dir.path()).constData(), QFile::encodeName(link).constData()), 0);
+    QFile again(dir.filePath(cases[0].name));
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    again.close();
+    EXPECT_EQ(Autosave::RemoveStaleTemporaries(link), 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(cases[0].name)));
+}
+
+TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAndContents)
+{
+    QByteArray oldHome = qgetenv("HOME");
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    QString good;
+    {
+        // A real autosave, from a first run that was killed (the window is
+        // never deleted through its frame, so its document stays).
+        AutosaveShell first;
+        MainFrame* window = first.NewWindow(0x336699, 20, 10);
+        Save(window->GetAutosave());
+        good = window->GetAutosave()->GetNames().value(0);
+        ASSERT_FALSE(good.isEmpty());
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_TRUE(QFile::copy(good, dir + "/" + QFileInfo(good).fileName()));
+    }
+    good = dir + "/" + QFileInfo(good).fileName();
+    QTemporaryDir outside;
+    const QString outsideDocument = outside.filePath("theirs.tessel");
+    ASSERT_TRUE(QFile::copy(good, outsideDocument));
+
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QString hostile = "-rf $(touch pwned) <b>x<i>\n;.tessel";
+    write("damaged.tessel", QByteArray(3000, '\x1f'));
+    write(hostile, QByteArray::fromHex("1f8b0800"));
+    write("empty.tessel", QByteArray());
+    // Half a document of a process that has ended.
+    const pid_t child = EndedProcessId();
+    ASSERT_GT(child, 0);
+    const QString stale = QString::asprintf(".%08x00000002-20260101_120000.tessel.Ab12Cd", (unsigned)child);
+    write(stale, QByteArray("half"));
+    write("notes.txt", QByteArray("foreign"));
+    ASSERT_EQ(symlink(QFile::encodeName(outsideDocument).constData(),
+                      QFile::encodeName(dir + "/link.tessel").constData()),
+              0);
+    ASSERT_TRUE(QDir().mkpath(dir + "/folder.tessel"));
+
+    qputenv("HOME", QFile::encodeName(home.path()));
+    {
+        ApplicationFrame frame(TestApplication());
+        frame.SetTerminateHandler([] {});
+        AutosaveBox* box = frame.GetAutosaveBox();
+        QUFileIconWidget* browser = box->GetFileIconWidget();
+        QStringList listed;
+        for (int i = 0; i < browser->GetNumberOfFiles(); ++i)
+            listed << browser->GetEntry(i)->m_qs_Name;
+        listed.sort();
+        QStringList expected{QFileInfo(good).fileName(), "damaged.tessel", hostile, "empty.tessel"};
+        expected.sort();
+        EXPECT_EQ(listed.join(" | ").toStdString(), expected.join(" | ").toStdString());
+        ASSERT_NE(frame.GetAutosaveInfoDialog(), nullptr);
+        EXPECT_TRUE(frame.GetAutosaveInfoDialog()->isVisible());
+
+        // "Show the Images": the browser appears, the notice goes.
+        frame.GetAutosaveInfoDialog()->ShowMorePressed();
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(frame.GetAutosaveInfoDialog()->isVisible());
+        browser->LoadPendingIcons();
+        EXPECT_EQ(browser->GetNumberOfPendingIcons(), 0);
+
+        // The damaged ones open no window; the good one opens with its image.
+        for (const QString& name : {QString("damaged.tessel"), hostile, QString("empty.tessel")}) {
+            box->IconSelected(dir + "/" + name);
+            EXPECT_EQ(frame.GetNumberOfMainFrames(), 0) << name.toStdString();
+            TakeMessages(nullptr);
+        }
+        box->IconSelected(good);
+        ASSERT_EQ(frame.GetNumberOfMainFrames(), 1);
+        PixelBuffer* image = frame.GetMainFrame(0)->GetImageFrame()->GetActualPixelBuffer();
+        EXPECT_EQ(image->GetWidth(), 20);
+        EXPECT_EQ(image->GetHeight(), 10);
+        EXPECT_EQ(image->Get(19, 9) & 0xFFFFFF, 0x336699u);
+        for (int i = frame.GetNumberOfMainFrames() - 1; i >= 0; --i)
+            delete frame.GetMainFrame(i);
+        box->hide();
+    }
+    qputenv("HOME", oldHome);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/" + stale)) << "the stale temporary of a process that is gone";
+    EXPECT_TRUE(QFileInfo(outsideDocument).isFile());
+    EXPECT_TRUE(QFileInfo(dir + "/notes.txt").isFile());
+    EXPECT_FALSE(QFileInfo::exists("pwned"));
+}
+
+TEST(AutosaveTest, TheNoticeLooksAsDescribedAndCloseOnlyHidesIt)
+{
+    AutosaveShell shell;
+    AutosaveInfoDialog notice(nullptr);
+    EXPECT_EQ(notice.objectName(), "AutosaveInfoDialog");
+    EXPECT_EQ(notice.windowTitle(), "Tessel:Automatic saved images found");
+    EXPECT_FALSE(notice.isModal());
+    QStringList buttons;
+    for (QPushButton* button : notice.findChildren<QPushButton*>())
+        buttons << button->text();
+    EXPECT_EQ(buttons, (QStringList{"Show the Images", "Close"}));
+    bool text = false, picture = false;
+    for (QLabel* label : notice.findChildren<QLabel*>()) {
+        text = text || label->text() == "Automatic saved images are found";
+        picture = picture || !label->pixmap().isNull();
+    }
+    EXPECT_TRUE(text);
+    EXPECT_TRUE(picture);
+    notice.show();
+    notice.findChildren<QPushButton*>().value(1)->click();
+    EXPECT_FALSE(notice.isVisible());
+    EXPECT_FALSE(shell.Frame()->GetAutosaveBox()->isVisible());
+}
