@@ -22,7 +22,7 @@ class ColorSelectBox : public QDialog, public DocumentSection
 {
     Q_OBJECT
 public:
-    static const int HistorySize = 18;
+    static constexpr int HistorySize = 18;
 
     ColorSelectBox(QWidget* parent, GlobalStorage* storage);
 

@@ -21,8 +21,8 @@ class MaskBox : public StandardDialog, public Tracer
 {
     Q_OBJECT
 public:
-    static const Pixel InitialSafetyColor = 0xFFAA33;
-    static const Pixel InitialSelectionColor = 0x3366FF;
+    static constexpr Pixel InitialSafetyColor = 0xFFAA33;
+    static constexpr Pixel InitialSelectionColor = 0x3366FF;
 
     MaskBox(QWidget* parent, GlobalStorage* storage, MainFrame* window);
 
