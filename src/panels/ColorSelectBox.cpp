@@ -87,12 +87,15 @@ ColorSelectBox::ColorSelectBox(QWidget* parent, GlobalStorage* storage)
         m_p_History[i]->SetColor(0);
         historyLayout->addWidget(m_p_History[i], i / 2, i % 2);
     }
+    history->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     topLayout->addWidget(history);
 
     m_p_ColorWidget = new QUColorDragWidget(top, 1, m_p_GlobalStorage, 0, 0, nullptr);
     topLayout->addWidget(m_p_ColorWidget);
     connect(m_p_ColorWidget, &QUColorDragWidget::ColorChanged, this, &ColorSelectBox::ColorWidgetColorChanged);
     connect(m_p_ColorWidget, &QUColorDragWidget::DragStarted, this, &ColorSelectBox::StartedDrag);
+    // The sliders below are wider than this row: the spare room goes to its end.
+    topLayout->addStretch(1);
 
     auto* sliders = new QWidget(this);
     auto* grid = new QGridLayout(sliders);
