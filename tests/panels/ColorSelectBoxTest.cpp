@@ -9,32 +9,19 @@
 #include <functional>
 #include <memory>
 
-#include "ApplicationStorage.h"
 #include "ColorCalculation.h"
 #include "ColorSelectBox.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
 #include "GraphicObjectPoint.h"
 #include "ImageFrame.h"
+#include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
 #include "QULabelSlider.h"
 #include "TesselFileWriter.h"
 
 namespace {
-QApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "colorselectboxtest";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    static ApplicationStorage storage;
-    if (!g_Application)
-        g_Application = &storage;
-    return qobject_cast<QApplication*>(QApplication::instance());
-}
-
 void Send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held)
 {
     QMouseEvent event(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, held, Qt::NoModifier);
@@ -125,7 +112,7 @@ class ColorSelectBoxTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        App();
+        PanelTestWindow::App();
         m_p_Box = std::make_unique<ColorSelectBox>(nullptr, nullptr);
     }
     DrawingArea* Wheel() { return m_p_Box->GetColorView()->GetDrawingArea(); }

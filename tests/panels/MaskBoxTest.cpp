@@ -4,11 +4,9 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "ApplicationFrame.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
@@ -16,22 +14,13 @@
 #include "MaskBox.h"
 #include "MaskSettings.h"
 #include "MessageServer.h"
+#include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
-#include "ToolPanelFactory.h"
 #include "Undo.h"
 #include "WindowAnswer.h"
 
 namespace {
-QApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "maskboxtest";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
 // Counts the "ImageChanged" messages on one view's bus.
 struct ChangeCounter
 {
@@ -60,23 +49,8 @@ class MaskBoxTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        App();
-        m_qb_OldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_Home.path()));
-        m_p_Frame = new ApplicationFrame(App());
-        m_p_Frame->SetTerminateHandler([]() {});
-        MainFrame::SetPanelFactory(&m_Factory);
-        m_p_Window = new MainFrame(nullptr, App(), m_p_Frame);
-        m_p_Frame->AddMainFrame(m_p_Window);
         m_p_Box = qobject_cast<MaskBox*>(m_p_Window->GetPanel(PanelFactory::MaskPanel));
         ASSERT_NE(m_p_Box, nullptr);
-    }
-    void TearDown() override
-    {
-        delete m_p_Window;
-        MainFrame::SetPanelFactory(nullptr);
-        delete m_p_Frame;
-        qputenv("HOME", m_qb_OldHome);
     }
     GlobalStorage* Storage() { return m_p_Window->GetImageFrame()->GetGlobalStorage(); }
     PixelBuffer* Image() { return Storage()->m_p_PixelBuffer; }
@@ -102,11 +76,8 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     }
 
-    QTemporaryDir m_Home;
-    QByteArray m_qb_OldHome;
-    ToolPanelFactory m_Factory;
-    ApplicationFrame* m_p_Frame = nullptr;
-    MainFrame* m_p_Window = nullptr;
+    PanelTestWindow m_Test;
+    MainFrame* m_p_Window = m_Test.Window();
     MaskBox* m_p_Box = nullptr;
 };
 } // namespace

@@ -8,14 +8,11 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
-#include <functional>
 
 #include "ApplicationFrame.h"
 #include "ColorSelectBox.h"
@@ -26,54 +23,12 @@
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
 #include "ToolPanelFactory.h"
+#include "XDriver.h"
 
 namespace {
-int g_i_Failures = 0;
-QString g_qs_ShotDir;
-
-void Fail(const QString& what)
-{
-    std::fprintf(stderr, "%s\n", what.toLocal8Bit().constData());
-    ++g_i_Failures;
-}
-
-bool WaitFor(const std::function<bool()>& done, const QString& what)
-{
-    if (!QTest::qWaitFor(done, 20000)) {
-        Fail("timed out waiting for " + what);
-        return false;
-    }
-    return true;
-}
-
-// xdotool runs on its own, so that the program's event loop (and a popup
-// menu's own loop) goes on meanwhile.
-QList<QProcess*> g_l_Processes;
-
-void Xdotool(const QStringList& arguments)
-{
-    auto* process = new QProcess();
-    process->start("timeout", QStringList{"20", "xdotool"} + arguments);
-    g_l_Processes << process;
-}
-
-void FinishXdotool()
-{
-    for (QProcess* process : g_l_Processes) {
-        if (process->state() != QProcess::NotRunning)
-            process->waitForFinished(30000);
-        if (process->state() != QProcess::NotRunning || process->exitStatus() != QProcess::NormalExit
-            || process->exitCode() != 0)
-            Fail("xdotool failed: " + process->arguments().join(" "));
-        delete process;
-    }
-    g_l_Processes.clear();
-}
-
 void ClickAt(QWidget* widget, QPoint local)
 {
-    const QPoint p = widget->mapToGlobal(local);
-    Xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
+    Xdotool(QStringList{"mousemove", "--sync"} + Point(widget, local) + QStringList{"click", "1"});
 }
 
 QString Hex(Pixel p)
@@ -89,13 +44,10 @@ struct Expected
     const char* what;
 };
 
-// The X server draws on its own time: the screen is read again until every
-// expected pixel shows, or the deadline has passed; the last screenshot is
-// kept under the name either way.
-bool ScreenShows(const QList<Expected>& expected, const QString& name)
+// Every expected pixel shows on the screen; the screenshot is kept under the name.
+bool ScreenShowsPixels(const QList<Expected>& expected, const QString& name)
 {
-    QImage shot;
-    auto differing = [&](bool report) {
+    auto differing = [&](const QImage& shot, bool report) {
         int count = 0;
         for (const Expected& e : expected) {
             const Pixel got = shot.pixel(e.widget->mapToGlobal(e.local)) & 0xFFFFFF;
@@ -107,14 +59,13 @@ bool ScreenShows(const QList<Expected>& expected, const QString& name)
         }
         return count;
     };
-    const bool shown = QTest::qWaitFor([&] {
-        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        return differing(false) == 0;
-    }, 20000);
-    if (!g_qs_ShotDir.isEmpty())
-        shot.save(g_qs_ShotDir + "/" + name + ".png");
+    QImage last;
+    const bool shown = ScreenShows([&](const QImage& shot) {
+        last = shot;
+        return differing(shot, false);
+    }, name);
     if (!shown)
-        differing(true);
+        differing(last, true);
     return shown;
 }
 
@@ -202,13 +153,13 @@ int main(int argc, char** argv)
                 {wheel, QPoint(100, 100), 0x7F7F7F, "wheel centre"},
                 {colours->GetColorWidget(), QPoint(24, 16), 0xFFCCAA, "current colour"},
             };
-            ScreenShows(start, "colour-selection-start");
+            ScreenShowsPixels(start, "colour-selection-start");
 
             // A press on the wheel left of the centre: hue 90 at the kept
             // lightness 83: 211/255/168.
             ClickAt(wheel, QPoint(0, 100));
             WaitFor([&] { return colours->GetHue() == 90; }, "the wheel to take the press");
-            ScreenShows({{colours->GetColorWidget(), QPoint(24, 16), 0xD3FFA8, "current colour"}},
+            ScreenShowsPixels({{colours->GetColorWidget(), QPoint(24, 16), 0xD3FFA8, "current colour"}},
                         "colour-selection-picked");
             // The panel's own "Close" button hides it.
             for (QAbstractButton* button : colours->findChildren<QAbstractButton*>())
@@ -229,21 +180,21 @@ int main(int argc, char** argv)
             const Pixel both = Tint(selection, 0xFFAA33);
             QCheckBox* safetyVisible = masks->GetSafetyVisibleBox();
             ClickAt(safetyVisible, QPoint(8, safetyVisible->height() / 2));
-            ScreenShows({{view, QPoint(20, 20), safety, "safety mask"},
+            ScreenShowsPixels({{view, QPoint(20, 20), safety, "safety mask"},
                          {view, QPoint(60, 30), safety, "both masks, selection hidden"},
                          {view, QPoint(90, 50), white, "selection mask hidden"},
                          {view, QPoint(5, 5), white, "no mask"}},
                         "mask-safety-shown");
             QCheckBox* selectionVisible = masks->GetSelectionVisibleBox();
             ClickAt(selectionVisible, QPoint(8, selectionVisible->height() / 2));
-            ScreenShows({{view, QPoint(20, 20), safety, "safety mask"},
+            ScreenShowsPixels({{view, QPoint(20, 20), safety, "safety mask"},
                          {view, QPoint(60, 30), both, "both masks"},
                          {view, QPoint(90, 50), selection, "selection mask"},
                          {view, QPoint(115, 85), white, "no mask"}},
                         "mask-both-shown");
             // Inverting the selection mask tints its outside instead.
             ClickAt(masks->GetSelectionInvertButton(), masks->GetSelectionInvertButton()->rect().center());
-            ScreenShows({{view, QPoint(90, 50), white, "inverted selection"},
+            ScreenShowsPixels({{view, QPoint(90, 50), white, "inverted selection"},
                          {view, QPoint(115, 85), selection, "inverted selection outside"},
                          {view, QPoint(20, 20), both, "safety in the inverted selection"}},
                         "mask-selection-inverted");
