@@ -2,11 +2,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 
 #include "ColorCalculation.h"
@@ -15,6 +13,7 @@
 #include "GlobalStorage.h"
 #include "GraphicObjectPoint.h"
 #include "ImageFrame.h"
+#include "ObjectDocument.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
@@ -72,40 +71,6 @@ void ExpectMarker(GraphicObjectPoint* marker, float x, float y, const std::strin
     EXPECT_NEAR(mx, x, 1e-3) << where;
     EXPECT_NEAR(my, y, 1e-3) << where;
 }
-
-// A document with one structure, written and opened again at its start.
-class Document
-{
-public:
-    bool Write(const std::function<void(TesselFileWriter&)>& compose)
-    {
-        TesselFileWriter writer;
-        if (writer.OpenForWrite(Path()) != 0)
-            return false;
-        compose(writer);
-        return writer.Close() == 0;
-    }
-    TesselFileWriter* Open()
-    {
-        m_Reader = std::make_unique<TesselFileWriter>();
-        QString key, value;
-        bool start = false, end = false;
-        if (m_Reader->OpenForRead(Path()) != 0 || m_Reader->GetValue(key, value, start, end) != 0 || !start)
-            return nullptr;
-        return m_Reader.get();
-    }
-    QString NextKey()
-    {
-        QString key, value;
-        bool start = false, end = false;
-        return m_Reader->GetValue(key, value, start, end) == 0 ? key : QString("<end>");
-    }
-
-private:
-    QString Path() const { return m_Dir.filePath("colours.tessel"); }
-    QTemporaryDir m_Dir;
-    std::unique_ptr<TesselFileWriter> m_Reader;
-};
 
 class ColorSelectBoxTest : public ::testing::Test
 {
@@ -369,17 +334,17 @@ TEST_F(ColorSelectBoxTest, DocumentCarriesCurrentColourAndHistory)
     emit written.GetColorWidget()->ColorChanged(0x336699);
     for (int i = 0; i < ColorSelectBox::HistorySize; ++i)
         written.GetHistoryWidget(i)->SetColor(Pixel(0x010101 * (i + 1)));
-    Document document;
+    ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
         EXPECT_EQ(written.WriteFile(&w, "ColorSelectBox"), 0);
         w.AddValue("After", 1);
     }));
 
     ColorSelectBox read(nullptr, nullptr);
-    TesselFileWriter* reader = document.Open();
+    TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(read.LoadFile(reader), 0);
-    EXPECT_EQ(document.NextKey(), "After");
+    EXPECT_EQ(document.RemainingLines().value(0), "After=1");
     int h, l, s;
     ColorCalculation::RGBToHLS(0x33, 0x66, 0x99, h, l, s);
     ExpectColour(read, {0x33, 0x66, 0x99, h, l, s}, "read back");
@@ -389,7 +354,7 @@ TEST_F(ColorSelectBoxTest, DocumentCarriesCurrentColourAndHistory)
 
 TEST_F(ColorSelectBoxTest, DocumentValuesAreHeldToWhatTheSwatchesShow)
 {
-    Document document;
+    ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
         w.StartStructure("ColorSelectBox", "ColorSelectBox");
         w.AddValue("HistoryColor017", 255);
@@ -409,10 +374,10 @@ TEST_F(ColorSelectBoxTest, DocumentValuesAreHeldToWhatTheSwatchesShow)
         w.AddValue("After", 1);
     }));
     ColorSelectBox& box = *m_p_Box;
-    TesselFileWriter* reader = document.Open();
+    TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(box.LoadFile(reader), 0);
-    EXPECT_EQ(document.NextKey(), "After");
+    EXPECT_EQ(document.RemainingLines().value(0), "After=1");
     ExpectColour(box, {255, 204, 170, 24, 83, 100}, "no current colour: kept");
     const struct { int index; Pixel colour; } cases[] = {
         {17, 0x0000FF}, {0, 0x333333}, {5, 0xFFFFFF}, {6, 0}, {7, 0}, {1, 0}, {16, 0},
@@ -421,13 +386,13 @@ TEST_F(ColorSelectBoxTest, DocumentValuesAreHeldToWhatTheSwatchesShow)
         EXPECT_EQ(m_p_Box->GetHistoryWidget(c.index)->GetColor(), c.colour) << c.index;
 
     // An out-of-range current colour is held to white and shown as such.
-    Document big;
+    ObjectDocument big;
     ASSERT_TRUE(big.Write([&](TesselFileWriter& w) {
         w.StartStructure("ColorSelectBox", "ColorSelectBox");
         w.AddValue("CurrentColor", "16777216");
         w.FinishStructure();
     }));
-    reader = big.Open();
+    reader = big.OpenAtFirstStructure();
     ASSERT_NE(reader, nullptr);
     box.LoadFile(reader);
     ExpectColour(box, {255, 255, 255, 0, 100, 0}, "too large");
