@@ -27,10 +27,9 @@ MaskBox::MaskBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
     LoadPosition("MaskBox");
     setWindowTitle(tr("Masks"));
 
-    Zoom* zoom = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_Zoom : nullptr;
     m_px_SafetyColor = InitialSafetyColor;
     m_px_SelectionColor = InitialSelectionColor;
-    if (zoom) {
+    if (Zoom* zoom = ViewZoom()) {
         zoom->SetSafetyMaskColor(m_px_SafetyColor);
         zoom->SetSelectionMaskColor(m_px_SelectionColor);
     }
@@ -116,9 +115,17 @@ void MaskBox::OnMessageReceive(QString name, void*)
         return;
 }
 
-PixelBuffer* MaskBox::CurrentImage() const
+PixelBuffer* MaskBox::CurrentMask(MaskKind kind) const
 {
-    return m_p_GlobalStorage ? m_p_GlobalStorage->m_p_PixelBuffer : nullptr;
+    PixelBuffer* image = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_PixelBuffer : nullptr;
+    if (!image)
+        return nullptr;
+    return kind == SafetyMask ? image->GetSafetyMask() : image->GetSelectionMask();
+}
+
+Zoom* MaskBox::ViewZoom() const
+{
+    return m_p_GlobalStorage ? m_p_GlobalStorage->m_p_Zoom : nullptr;
 }
 
 void MaskBox::RedrawView()
@@ -127,19 +134,52 @@ void MaskBox::RedrawView()
         m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(false);
 }
 
-bool MaskBox::SafetyTintShown() const
+bool MaskBox::TintShown(MaskKind kind) const
 {
-    return m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom && m_p_GlobalStorage->m_p_Zoom->GetSafetyMaskVisible();
+    Zoom* zoom = ViewZoom();
+    if (!zoom)
+        return false;
+    return kind == SafetyMask ? zoom->GetSafetyMaskVisible() : zoom->GetSelectionMaskVisible();
 }
 
-bool MaskBox::SelectionTintShown() const
+void MaskBox::ShowTint(MaskKind kind, bool on)
 {
-    return m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom &&
-           m_p_GlobalStorage->m_p_Zoom->GetSelectionMaskVisible();
+    if (Zoom* zoom = ViewZoom()) {
+        if (kind == SafetyMask)
+            zoom->SetSafetyMaskVisible(on);
+        else
+            zoom->SetSelectionMaskVisible(on);
+    }
+    RedrawView();
 }
 
-void MaskBox::ChangeMask(PixelBuffer* mask, bool invert, bool tintShown)
+void MaskBox::SetActive(MaskKind kind, bool on)
 {
+    PixelBuffer* image = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_PixelBuffer : nullptr;
+    if (!image)
+        return;
+    if (kind == SafetyMask)
+        image->SetSafetyMaskActive(on);
+    else
+        image->SetSelectionMaskActive(on);
+}
+
+void MaskBox::SetTintColor(MaskKind kind, Pixel color)
+{
+    (kind == SafetyMask ? m_px_SafetyColor : m_px_SelectionColor) = color;
+    if (Zoom* zoom = ViewZoom()) {
+        if (kind == SafetyMask)
+            zoom->SetSafetyMaskColor(color);
+        else
+            zoom->SetSelectionMaskColor(color);
+    }
+    if (TintShown(kind))
+        RedrawView();
+}
+
+void MaskBox::ChangeMask(MaskKind kind, bool invert)
+{
+    PixelBuffer* mask = CurrentMask(kind);
     if (!mask)
         return;
     if (invert)
@@ -148,77 +188,20 @@ void MaskBox::ChangeMask(PixelBuffer* mask, bool invert, bool tintShown)
         mask->Clean(0);
     if (m_p_GlobalStorage->m_p_MessageServer)
         m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageChanged", nullptr);
-    if (tintShown)
+    if (TintShown(kind))
         RedrawView();
 }
 
-void MaskBox::SafetyMaskVisibleClicked(bool on)
-{
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom)
-        m_p_GlobalStorage->m_p_Zoom->SetSafetyMaskVisible(on);
-    RedrawView();
-}
-
-void MaskBox::SafetyMaskActiveClicked(bool on)
-{
-    if (PixelBuffer* image = CurrentImage())
-        image->SetSafetyMaskActive(on);
-}
-
-void MaskBox::SafetyMaskColorChanged(Pixel color)
-{
-    m_px_SafetyColor = color;
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom)
-        m_p_GlobalStorage->m_p_Zoom->SetSafetyMaskColor(color);
-    if (SafetyTintShown())
-        RedrawView();
-}
-
-void MaskBox::SafetyMaskInvert()
-{
-    PixelBuffer* image = CurrentImage();
-    ChangeMask(image ? image->GetSafetyMask() : nullptr, true, SafetyTintShown());
-}
-
-void MaskBox::SafetyMaskClear()
-{
-    PixelBuffer* image = CurrentImage();
-    ChangeMask(image ? image->GetSafetyMask() : nullptr, false, SafetyTintShown());
-}
-
-void MaskBox::SelectionMaskVisibleClicked(bool on)
-{
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom)
-        m_p_GlobalStorage->m_p_Zoom->SetSelectionMaskVisible(on);
-    RedrawView();
-}
-
-void MaskBox::SelectionMaskActiveClicked(bool on)
-{
-    if (PixelBuffer* image = CurrentImage())
-        image->SetSelectionMaskActive(on);
-}
-
-void MaskBox::SelectionMaskColorChanged(Pixel color)
-{
-    m_px_SelectionColor = color;
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom)
-        m_p_GlobalStorage->m_p_Zoom->SetSelectionMaskColor(color);
-    if (SelectionTintShown())
-        RedrawView();
-}
-
-void MaskBox::SelectionMaskInvert()
-{
-    PixelBuffer* image = CurrentImage();
-    ChangeMask(image ? image->GetSelectionMask() : nullptr, true, SelectionTintShown());
-}
-
-void MaskBox::SelectionMaskClear()
-{
-    PixelBuffer* image = CurrentImage();
-    ChangeMask(image ? image->GetSelectionMask() : nullptr, false, SelectionTintShown());
-}
+void MaskBox::SafetyMaskVisibleClicked(bool on) { ShowTint(SafetyMask, on); }
+void MaskBox::SafetyMaskActiveClicked(bool on) { SetActive(SafetyMask, on); }
+void MaskBox::SafetyMaskColorChanged(Pixel color) { SetTintColor(SafetyMask, color); }
+void MaskBox::SafetyMaskInvert() { ChangeMask(SafetyMask, true); }
+void MaskBox::SafetyMaskClear() { ChangeMask(SafetyMask, false); }
+void MaskBox::SelectionMaskVisibleClicked(bool on) { ShowTint(SelectionMask, on); }
+void MaskBox::SelectionMaskActiveClicked(bool on) { SetActive(SelectionMask, on); }
+void MaskBox::SelectionMaskColorChanged(Pixel color) { SetTintColor(SelectionMask, color); }
+void MaskBox::SelectionMaskInvert() { ChangeMask(SelectionMask, true); }
+void MaskBox::SelectionMaskClear() { ChangeMask(SelectionMask, false); }
 
 void MaskBox::PaintModeChanged(int id)
 {

@@ -13,6 +13,7 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QUColorDragWidget;
+class Zoom;
 
 // The panel of the two masks of the current image: shows their tints in the
 // view, switches their effect, inverts, clears and colours them, and chooses
@@ -71,13 +72,20 @@ private:
     QGroupBox* CreateChoiceGroup(QWidget* parent, const QString& title, const QStringList& choices, int checked,
                                  QButtonGroup** group);
     void SetSensitivity();
-    PixelBuffer* CurrentImage() const;
+
+    // The two masks have twin controls; each pair of slots acts on its own mask.
+    enum MaskKind { SafetyMask, SelectionMask };
+    // That mask of the view's current image, or null when it has none.
+    PixelBuffer* CurrentMask(MaskKind kind) const;
+    Zoom* ViewZoom() const;
     void RedrawView();
-    // Inverts or clears one mask of the current image: one change, one undo
-    // state; an image without that mask is left alone.
-    void ChangeMask(PixelBuffer* mask, bool invert, bool tintShown);
-    bool SafetyTintShown() const;
-    bool SelectionTintShown() const;
+    bool TintShown(MaskKind kind) const;
+    void ShowTint(MaskKind kind, bool on);
+    void SetActive(MaskKind kind, bool on);
+    void SetTintColor(MaskKind kind, Pixel color);
+    // Inverts or clears the mask: one change, one undo state; an image
+    // without that mask is left alone.
+    void ChangeMask(MaskKind kind, bool invert);
 
     MainFrame* m_p_MainFrame;
     Pixel m_px_SafetyColor = InitialSafetyColor;
