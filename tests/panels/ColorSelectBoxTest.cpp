@@ -13,6 +13,7 @@
 #include "GlobalStorage.h"
 #include "GraphicObjectPoint.h"
 #include "ImageFrame.h"
+#include "MainFrame.h"
 #include "ObjectDocument.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
@@ -407,4 +408,24 @@ TEST_F(ColorSelectBoxTest, CloseHidesAndKeepsTheColour)
     EXPECT_TRUE(box.isHidden());
     EXPECT_EQ(box.GetGreen(), 0);
     EXPECT_EQ(box.GetColorWidget()->GetColor(), 0xFF00AAu);
+}
+
+TEST_F(ColorSelectBoxTest, WindowDocumentCarriesThePanelsColours)
+{
+    PanelTestWindow test;
+    auto* box = qobject_cast<ColorSelectBox*>(test.Window()->GetColorSelectBox());
+    ASSERT_NE(box, nullptr);
+    box->GetBlueSlider()->GetSlider()->setValue(0); // 255/204/0
+    box->GetHistoryWidget(17)->SetColor(0x00FF00);
+    ObjectDocument document;
+    ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { EXPECT_EQ(test.Window()->WriteFile(&w, "MainFrame"), 0); }));
+
+    box->GetRedSlider()->GetSlider()->setValue(0);
+    box->GetHistoryWidget(17)->SetColor(0);
+    TesselFileWriter* reader = document.OpenAtFirstStructure();
+    ASSERT_NE(reader, nullptr);
+    test.Window()->LoadFile(reader);
+    // 255/204/0: hue (0.8 - 0) / 1 x 60 = 48, lightness 50, saturation 100.
+    ExpectColour(*box, {255, 204, 0, 48, 50, 100}, "read back through the window");
+    EXPECT_EQ(box->GetHistoryWidget(17)->GetColor(), 0x00FF00u);
 }
