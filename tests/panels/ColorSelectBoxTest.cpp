@@ -313,19 +313,30 @@ TEST_F(ColorSelectBoxTest, DraggedColoursEnterTheHistoryMostRecentFirst)
 
 TEST_F(ColorSelectBoxTest, PipettePicksFromTheWindowImage)
 {
-    ImageFrame view(nullptr, 1, 60, 40);
-    auto* image = new PixelBuffer(30, 20, 32, false, false, false);
-    image->Set(7, 9, 0x0000FF);
-    view.ReplacePixelbuffer(image);
-    view.show();
-    ColorSelectBox box(nullptr, view.GetGlobalStorage());
-    Send(box.GetColorWidget(), QEvent::MouseButtonPress, QPoint(5, 5), Qt::MiddleButton, Qt::MiddleButton);
-    Send(box.GetColorWidget(), QEvent::MouseButtonRelease, QPoint(5, 5), Qt::MiddleButton, Qt::NoButton);
-    Press(view.GetDrawingArea(), QPoint(7, 9));
-    Release(view.GetDrawingArea(), QPoint(7, 9));
-    ExpectColour(box, {0, 0, 255, 240, 50, 100}, "picked blue");
-    ExpectMarker(box.GetColorMarker(), 100 - std::sin(240 * M_PI / 180) * 100.0f,
-                 100 - std::cos(240 * M_PI / 180) * 100.0f, "picked blue");
+    // A pick outside the image, or from an image without pixels, is black.
+    const struct { int width, height; QPoint click; Colour want; } cases[] = {
+        {30, 20, QPoint(7, 9), {0, 0, 255, 240, 50, 100}},
+        {30, 20, QPoint(50, 30), {0, 0, 0, 0, 0, 0}},
+        {0, 0, QPoint(0, 0), {0, 0, 0, 0, 0, 0}},
+        {1, 1, QPoint(0, 0), {0, 0, 255, 240, 50, 100}},
+    };
+    for (const auto& c : cases) {
+        ImageFrame view(nullptr, 1, 60, 40);
+        auto* image = new PixelBuffer(c.width, c.height, 32, false, false, false);
+        image->Set(7, 9, 0x0000FF);
+        image->Set(0, 0, 0x0000FF);
+        view.ReplacePixelbuffer(image);
+        view.show();
+        ColorSelectBox box(nullptr, view.GetGlobalStorage());
+        Send(box.GetColorWidget(), QEvent::MouseButtonPress, QPoint(5, 5), Qt::MiddleButton, Qt::MiddleButton);
+        Send(box.GetColorWidget(), QEvent::MouseButtonRelease, QPoint(5, 5), Qt::MiddleButton, Qt::NoButton);
+        Press(view.GetDrawingArea(), c.click);
+        Release(view.GetDrawingArea(), c.click);
+        const std::string where = std::to_string(c.width) + " x " + std::to_string(c.height);
+        ExpectColour(box, c.want, where);
+        ExpectMarker(box.GetColorMarker(), 100 - std::sin(c.want.h * M_PI / 180) * float(c.want.s),
+                     100 - std::cos(c.want.h * M_PI / 180) * float(c.want.s), where);
+    }
 }
 
 TEST_F(ColorSelectBoxTest, DocumentCarriesCurrentColourAndHistory)
