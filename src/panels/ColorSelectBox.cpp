@@ -1,23 +1,384 @@
 #include "ColorSelectBox.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Callback.h"
+#include "ColorCalculation.h"
+#include "GeoCoordinate.h"
+#include "Geometry.h"
+#include "GlobalStorage.h"
+#include "GraphicObjectLayer.h"
+#include "GraphicObjectMain.h"
+#include "GraphicObjectPoint.h"
+#include "ImageFrame.h"
+#include "MouseEvent.h"
+#include "NumberText.h"
+#include "PixelBuffer.h"
+#include "QUColorDragWidget.h"
+#include "QULabelSlider.h"
+#include "QtUtilSpacer.h"
+#include "RectRegion.h"
 #include "TesselFileWriter.h"
+
+namespace {
+Pixel PackRGB(int r, int g, int b)
+{
+    return Pixel(r) << 16 | Pixel(g) << 8 | Pixel(b);
+}
+
+// A small view showing one image, with the marker point on its own layer.
+GraphicObjectPoint* AddMarker(ImageFrame* view, PixelBuffer* image, float x, float y, Pixel color)
+{
+    view->ReplacePixelbuffer(image);
+    GraphicObjectMain* objects = view->GetGlobalStorage()->m_p_GraphicObjectMain;
+    objects->SetVisible(true);
+    objects->CreateLayer("default");
+    auto* marker = new GraphicObjectPoint(x, y);
+    marker->SetColor(color);
+    objects->GetActiveInputLayer()->AddObject(marker);
+    return marker;
+}
+} // namespace
 
 ColorSelectBox::ColorSelectBox(QWidget* parent, GlobalStorage* storage)
     : QDialog(parent),
       m_p_GlobalStorage(storage)
 {
+    setModal(false);
     setWindowTitle(tr("Color Selection"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+
+    auto* top = new QWidget(this);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(top);
+
+    m_p_ZoomSlider = new QSlider(Qt::Vertical, top);
+    m_p_ZoomSlider->setRange(1, 4);
+    m_p_ZoomSlider->setPageStep(1);
+    m_p_ZoomSlider->setValue(1);
+    m_p_ZoomSlider->setMaximumHeight(100);
+    topLayout->addWidget(m_p_ZoomSlider);
+    connect(m_p_ZoomSlider, &QSlider::valueChanged, this, &ColorSelectBox::ZoomSliderChanged);
+
+    m_p_ColorView = new ImageFrame(top, 0, 0, 0);
+    m_p_ColorView->setFixedSize(250, 250);
+    topLayout->addWidget(m_p_ColorView);
+
+    m_p_LightnessView = new ImageFrame(top, 3, m_i_StripWidth, m_i_StripHeight);
+    topLayout->addWidget(m_p_LightnessView);
+
+    auto* history = new QGroupBox(tr("History"), top);
+    auto* historyLayout = new QGridLayout(history);
+    historyLayout->setContentsMargins(4, 4, 4, 4);
+    for (int i = 0; i < HistorySize; ++i) {
+        m_p_History[i] = new QUColorDragWidget(history, 1, m_p_GlobalStorage, 0, 0, nullptr);
+        m_p_History[i]->setFixedSize(20, 20);
+        m_p_History[i]->SetColor(0);
+        historyLayout->addWidget(m_p_History[i], i / 2, i % 2);
+    }
+    history->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    topLayout->addWidget(history);
+
+    m_p_ColorWidget = new QUColorDragWidget(top, 1, m_p_GlobalStorage, 0, 0, nullptr);
+    topLayout->addWidget(m_p_ColorWidget);
+    connect(m_p_ColorWidget, &QUColorDragWidget::ColorChanged, this, &ColorSelectBox::ColorWidgetColorChanged);
+    connect(m_p_ColorWidget, &QUColorDragWidget::DragStarted, this, &ColorSelectBox::StartedDrag);
+    // The sliders below are wider than this row: the spare room goes to its end.
+    topLayout->addStretch(1);
+
+    auto* sliders = new QWidget(this);
+    auto* grid = new QGridLayout(sliders);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setColumnMinimumWidth(1, 8);
+    layout->addWidget(sliders);
+    struct SliderPlace { QULabelSlider** slider; const char* label; int row; int column; int max; int init; int width; };
+    const SliderPlace places[] = {
+        {&m_p_RedSlider, QT_TR_NOOP("Red"), 0, 0, 255, 255, 3},
+        {&m_p_GreenSlider, QT_TR_NOOP("Green"), 1, 0, 255, 255, 3},
+        {&m_p_BlueSlider, QT_TR_NOOP("Blue"), 2, 0, 255, 255, 3},
+        {&m_p_HueSlider, QT_TR_NOOP("Hue"), 0, 2, 360, 0, 5},
+        {&m_p_LightnessSlider, QT_TR_NOOP("Lightness"), 1, 2, 100, 0, 5},
+        {&m_p_SaturationSlider, QT_TR_NOOP("Saturation"), 2, 2, 100, 0, 5},
+    };
+    for (const SliderPlace& place : places) {
+        *place.slider = new QULabelSlider(sliders, 3, 0, place.max, place.init, tr(place.label), place.width);
+        grid->addWidget(*place.slider, place.row, place.column);
+        if (place.column == 0)
+            connect(*place.slider, &QULabelSlider::valueChanged, this, &ColorSelectBox::RGBSliderChanged);
+        else
+            connect(*place.slider, &QULabelSlider::valueChanged, this, &ColorSelectBox::HLSSliderChanged);
+    }
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(5);
+    layout->addLayout(buttons);
+    buttons->addWidget(new QtUtilSpacer(true, false, this));
+    auto* close = new QPushButton(tr("Close"), this);
+    buttons->addWidget(close);
+    connect(close, &QPushButton::clicked, this, &ColorSelectBox::ClosePressed);
+
+    CreateColorImage();
+    m_i_Red = 255;
+    m_i_Green = 204;
+    m_i_Blue = 170;
+    ColorCalculation::RGBToHLS(m_i_Red, m_i_Green, m_i_Blue, m_i_Hue, m_i_Lightness, m_i_Saturation);
+    SetRGBSlider();
+    SetHLSSlider();
+    SetObject();
+    SetLightness();
+    SetColorWidget();
+}
+
+void ColorSelectBox::WheelPointToHueSaturation(int x, int y, int radius, int& hue, int& saturation)
+{
+    const GeoCoordinate centre{float(radius), float(radius)};
+    const int distance = int(centre.DifferenceTo(float(x), float(y)));
+    saturation = radius > 0 ? std::min(distance * 100 / radius, 100) : 0;
+    hue = int(Geometry::AngleRadianToDegree(centre.AngleTo(float(x), float(y))));
+    if (hue < 0)
+        hue += 360;
+    if (hue > 359)
+        hue -= 360;
+}
+
+void ColorSelectBox::CreateColorImage()
+{
+    const int n = 2 * m_i_Radius + 1;
+    m_p_ColorImage = new PixelBuffer(n, n, 32, false, false, true);
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            int hue = 0;
+            int saturation = 0;
+            WheelPointToHueSaturation(x, y, m_i_Radius, hue, saturation);
+            m_p_ColorImage->SetRaw(x, y, ColorCalculation::HLSToPixel(hue, 50, saturation));
+        }
+    }
+    m_f_LastX = float(m_i_Radius);
+    m_f_LastY = float(m_i_Radius);
+    m_p_ColorObject = AddMarker(m_p_ColorView, m_p_ColorImage, m_f_LastX, m_f_LastY, 0);
+    m_p_ColorStorage = m_p_ColorView->GetGlobalStorage();
+    m_p_ColorStorage->m_p_MouseEvent->AddEventCallback(Callback(MouseEventArrivedCB, this));
+
+    m_p_LightnessImage = new PixelBuffer(m_i_StripWidth, m_i_StripHeight, 32, false, false, true);
+    m_p_LightnessObject = AddMarker(m_p_LightnessView, m_p_LightnessImage, float(m_i_StripWidth / 2), 100.0f,
+                                    0x003300);
+    m_p_LightnessStorage = m_p_LightnessView->GetGlobalStorage();
+    m_p_LightnessStorage->m_p_MouseEvent->AddEventCallback(Callback(LightnessMouseEventArrivedCB, this));
+}
+
+void ColorSelectBox::SetRGBSlider()
+{
+    m_p_RedSlider->SetValue(m_i_Red, "");
+    m_p_GreenSlider->SetValue(m_i_Green, "");
+    m_p_BlueSlider->SetValue(m_i_Blue, "");
+}
+
+void ColorSelectBox::SetHLSSlider()
+{
+    m_p_HueSlider->SetValue(m_i_Hue, "");
+    m_p_LightnessSlider->SetValue(m_i_Lightness, "");
+    m_p_SaturationSlider->SetValue(m_i_Saturation, "");
+}
+
+void ColorSelectBox::SetObject()
+{
+    const float a = float(Geometry::AngleDegreeToRadian(m_i_Hue));
+    const float x = float(m_i_Radius) - std::sin(a) * float(m_i_Saturation);
+    const float y = float(m_i_Radius) - std::cos(a) * float(m_i_Saturation);
+    RectRegion region;
+    region.SetXYXY(m_f_LastX, m_f_LastY, x, y);
+    m_f_LastX = x;
+    m_f_LastY = y;
+    m_p_ColorObject->MoveTo(x, y);
+    region.Extend(5, 5, 5, 5);
+    RectRegion clip;
+    clip.SetXYXY(0, 0, 2 * m_i_Radius, 2 * m_i_Radius);
+    region.ClipAt(clip);
+    m_p_ColorView->RedrawBufferRegion(region);
+}
+
+void ColorSelectBox::SetLightness()
+{
+    for (int l = 0; l <= 100; ++l) {
+        const Pixel color = ColorCalculation::HLSToPixel(m_i_Hue, l, m_i_Saturation);
+        for (int row = 2 * l; row <= 2 * l + 1 && row < m_i_StripHeight; ++row)
+            for (int x = 0; x < m_i_StripWidth; ++x)
+                m_p_LightnessImage->SetRaw(x, row, color);
+    }
+    m_p_LightnessObject->MoveTo(float(m_i_StripWidth / 2), float(2 * m_i_Lightness));
+    // The marker stays visible against the dark top of the strip.
+    m_p_LightnessObject->SetColor(m_i_Lightness <= 33 ? 0xFFFFFF : 0);
+    m_p_LightnessView->RedrawAll(false);
+}
+
+void ColorSelectBox::SetColorWidget()
+{
+    m_p_ColorWidget->SetColor(PackRGB(m_i_Red, m_i_Green, m_i_Blue));
+}
+
+void ColorSelectBox::TakeRGB(int r, int g, int b)
+{
+    m_i_Red = std::clamp(r, 0, 255);
+    m_i_Green = std::clamp(g, 0, 255);
+    m_i_Blue = std::clamp(b, 0, 255);
+    ColorCalculation::RGBToHLS(m_i_Red, m_i_Green, m_i_Blue, m_i_Hue, m_i_Lightness, m_i_Saturation);
+}
+
+void ColorSelectBox::TakeHLS(int hue, int lightness, int saturation)
+{
+    m_i_Hue = std::clamp(hue, 0, 360);
+    m_i_Lightness = std::clamp(lightness, 0, 100);
+    m_i_Saturation = std::clamp(saturation, 0, 100);
+    ColorCalculation::HLSToRGB(m_i_Hue, m_i_Lightness, m_i_Saturation, m_i_Red, m_i_Green, m_i_Blue);
+}
+
+void ColorSelectBox::RGBSliderChanged(int)
+{
+    TakeRGB(m_p_RedSlider->GetValue(), m_p_GreenSlider->GetValue(), m_p_BlueSlider->GetValue());
+    SetHLSSlider();
+    SetObject();
+    SetLightness();
+    SetColorWidget();
+}
+
+void ColorSelectBox::HLSSliderChanged(int)
+{
+    TakeHLS(m_p_HueSlider->GetValue(), m_p_LightnessSlider->GetValue(), m_p_SaturationSlider->GetValue());
+    SetRGBSlider();
+    SetObject();
+    SetLightness();
+    SetColorWidget();
+}
+
+void ColorSelectBox::ZoomSliderChanged(int value)
+{
+    m_i_ZoomFactor = value;
+    m_p_ColorView->SetZoomFactor(value);
+}
+
+void ColorSelectBox::ColorWidgetColorChanged(Pixel color)
+{
+    TakeRGB(PixelRed(color), PixelGreen(color), PixelBlue(color));
+    SetRGBSlider();
+    SetHLSSlider();
+    SetObject();
+    SetLightness();
+    SetColorWidget();
+}
+
+void ColorSelectBox::StartedDrag(Pixel)
+{
+    for (int i = HistorySize - 1; i > 0; --i)
+        m_p_History[i]->SetColor(m_p_History[i - 1]->GetColor());
+    m_p_History[0]->SetColor(m_p_ColorWidget->GetColor());
+}
+
+void ColorSelectBox::ClosePressed()
+{
+    hide();
+}
+
+void* ColorSelectBox::MouseEventArrivedCB(void* box, void* data)
+{
+    return static_cast<ColorSelectBox*>(box)->MouseEventArrived(data);
+}
+
+void* ColorSelectBox::LightnessMouseEventArrivedCB(void* box, void* data)
+{
+    return static_cast<ColorSelectBox*>(box)->LightnessMouseEventArrived(data);
+}
+
+bool ColorSelectBox::IsButtonEvent(GlobalStorage* storage)
+{
+    const int type = storage->m_p_MouseEvent->GetEventType();
+    return type == 0 || type == 1;
+}
+
+void* ColorSelectBox::MouseEventArrived(void*)
+{
+    if (!IsButtonEvent(m_p_ColorStorage))
+        return nullptr;
+    int x = 0;
+    int y = 0;
+    m_p_ColorStorage->m_p_MouseEvent->GetLastBufferCoordinates(x, y);
+    int hue = 0;
+    int saturation = 0;
+    WheelPointToHueSaturation(x, y, m_i_Radius, hue, saturation);
+    TakeHLS(hue, m_i_Lightness, saturation);
+    SetRGBSlider();
+    SetHLSSlider();
+    SetObject();
+    SetLightness();
+    SetColorWidget();
+    return nullptr;
+}
+
+void* ColorSelectBox::LightnessMouseEventArrived(void*)
+{
+    if (!IsButtonEvent(m_p_LightnessStorage))
+        return nullptr;
+    int x = 0;
+    int y = 0;
+    m_p_LightnessStorage->m_p_MouseEvent->GetLastBufferCoordinates(x, y);
+    TakeHLS(m_i_Hue, y / 2, m_i_Saturation);
+    SetRGBSlider();
+    SetHLSSlider();
+    SetLightness();
+    SetColorWidget();
+    return nullptr;
 }
 
 int ColorSelectBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    if (writer->StartStructure(name, "ColorSelectBox") != 0)
-        return -1;
-    return writer->FinishStructure();
+    int status = writer->StartStructure(name, "ColorSelectBox");
+    if (writer->AddValue("CurrentColor", int(m_p_ColorWidget->GetColor() & 0xFFFFFF)) != 0)
+        status = -1;
+    for (int i = 0; i < HistorySize; ++i) {
+        if (writer->AddValue(QString::asprintf("HistoryColor%03d", i), int(m_p_History[i]->GetColor() & 0xFFFFFF)) != 0)
+            status = -1;
+    }
+    if (writer->FinishStructure() != 0)
+        status = -1;
+    return status;
 }
 
 int ColorSelectBox::LoadFile(TesselFileWriter* writer)
 {
-    writer->SkipStructure();
+    // Documents come from outside: a colour is held to what a swatch shows.
+    auto color = [](const QString& text) { return Pixel(std::clamp(NumberText::ToInt(text), 0, 0xFFFFFF)); };
+    QString key;
+    QString value;
+    bool start = false;
+    bool end = false;
+    while (writer->GetValue(key, value, start, end) == 0) {
+        if (end)
+            break;
+        if (start) {
+            writer->SkipStructure();
+        } else if (key == "CurrentColor") {
+            m_p_ColorWidget->SetColor(color(value));
+        } else if (key.startsWith("HistoryColor")) {
+            const int index = NumberText::ToInt(key.mid(12));
+            if (index >= 0 && index < HistorySize)
+                m_p_History[index]->SetColor(color(value));
+        }
+    }
+    const Pixel current = m_p_ColorWidget->GetColor();
+    TakeRGB(PixelRed(current), PixelGreen(current), PixelBlue(current));
+    SetRGBSlider();
+    SetHLSSlider();
+    SetObject();
+    SetLightness();
     return 0;
 }

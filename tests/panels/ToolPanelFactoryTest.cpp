@@ -1,9 +1,7 @@
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
 #include "DocumentSection.h"
@@ -11,6 +9,7 @@
 #include "ImageFrame.h"
 #include "ImageInfoBox.h"
 #include "MainFrame.h"
+#include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "QtUtilReadOnlyLineEdit.h"
 #include "StandardDialog.h"
@@ -18,43 +17,13 @@
 #include "Undo.h"
 
 namespace {
-QApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "toolpanelstest";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
 class ToolPanelFactoryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        App();
-        m_qb_OldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_Home.path()));
-        m_p_Frame = new ApplicationFrame(App());
-        m_p_Frame->SetTerminateHandler([]() {});
-        MainFrame::SetPanelFactory(&m_Factory);
-        m_p_Window = new MainFrame(nullptr, App(), m_p_Frame);
-        m_p_Frame->AddMainFrame(m_p_Window);
-    }
-    void TearDown() override
-    {
-        delete m_p_Window;
-        MainFrame::SetPanelFactory(nullptr);
-        delete m_p_Frame;
-        qputenv("HOME", m_qb_OldHome);
-    }
     PixelBuffer* Image() { return m_p_Window->GetImageFrame()->GetActualPixelBuffer(); }
 
-    QTemporaryDir m_Home;
-    QByteArray m_qb_OldHome;
-    ToolPanelFactory m_Factory;
-    ApplicationFrame* m_p_Frame = nullptr;
-    MainFrame* m_p_Window = nullptr;
+    PanelTestWindow m_Test;
+    MainFrame* m_p_Window = m_Test.Window();
 };
 } // namespace
 
@@ -126,7 +95,7 @@ TEST_F(ToolPanelFactoryTest, DeletedWindowRecordsThePanelPositions)
     paint->show();
     paint->move(77, 88);
     paint->hide();
-    delete m_p_Window;
+    m_Test.DeleteWindow();
     m_p_Window = nullptr;
     QString value;
     ASSERT_TRUE(g_Application->m_p_BaseData->GetValue(QString("PaintBox.Position"), value));

@@ -32,62 +32,9 @@
 #include "QUImageDragLabel.h"
 #include "QULabelSlider.h"
 #include "QUTreePath.h"
+#include "XDriver.h"
 
 namespace {
-int g_i_Failures = 0;
-QString g_qs_ShotDir;
-
-void Fail(const QString& what)
-{
-    std::fprintf(stderr, "%s\n", what.toLocal8Bit().constData());
-    ++g_i_Failures;
-}
-
-// Waits for the condition while the event loop runs; false after 20 s.
-bool WaitFor(const std::function<bool()>& done, const QString& what)
-{
-    if (!QTest::qWaitFor(done, 20000)) {
-        Fail("timed out waiting for " + what);
-        return false;
-    }
-    return true;
-}
-
-// xdotool runs on its own, so that the program's event loop (and the
-// nested loops of drags and menus) goes on meanwhile.
-QList<QProcess*> g_l_Processes;
-
-void Xdotool(const QStringList& arguments)
-{
-    auto* process = new QProcess();
-    process->start("timeout", QStringList{"20", "xdotool"} + arguments);
-    g_l_Processes << process;
-}
-
-void FinishXdotool()
-{
-    for (QProcess* process : g_l_Processes) {
-        if (process->state() != QProcess::NotRunning)
-            process->waitForFinished(30000);
-        if (process->state() != QProcess::NotRunning || process->exitStatus() != QProcess::NormalExit
-            || process->exitCode() != 0)
-            Fail("xdotool failed: " + process->arguments().join(" "));
-        delete process;
-    }
-    g_l_Processes.clear();
-}
-
-QStringList Point(QWidget* widget, QPoint local)
-{
-    const QPoint p = widget->mapToGlobal(local);
-    return {QString::number(p.x()), QString::number(p.y())};
-}
-
-QStringList Centre(QWidget* widget)
-{
-    return Point(widget, widget->rect().center());
-}
-
 // The photo: no two samples alike, and never white.
 Pixel PhotoPixel(int x, int y)
 {
@@ -127,20 +74,6 @@ Pixel ShownAt(const QImage& shot, QWidget* widget)
     return shot.pixel(p) & 0xFFFFFF;
 }
 
-// The X server draws on its own time: the screen is read again until it
-// shows what is expected (the check gives 0), or the deadline has passed;
-// then the last screenshot is kept under the name.
-bool ScreenShows(const std::function<int(const QImage&)>& differences, const QString& name)
-{
-    QImage shot;
-    const bool shown = QTest::qWaitFor([&] {
-        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        return differences(shot) == 0;
-    }, 20000);
-    if (!g_qs_ShotDir.isEmpty())
-        shot.save(g_qs_ShotDir + "/" + name + ".png");
-    return shown;
-}
 } // namespace
 
 int main(int argc, char** argv)

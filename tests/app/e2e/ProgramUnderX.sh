@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs the curve editor and file browser program in its own X server; the
-# screenshots it takes stay in the given directory for a look. One that
-# never ends is stopped before the suite's timeout and the test fails saying so.
+# Runs a test program in its own X server; the screenshots it takes stay in
+# the directory given after it, for a look. One that never ends is stopped
+# before the suite's timeout and the test fails saying so.
 set -eu
 supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
@@ -10,6 +10,6 @@ status=0
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
     env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 timeout 150 "$1" "$2" || status=$?
 if [ $status -eq 124 ]; then
-    echo "the curve and browser test did not end within 150 s"
+    echo "$(basename "$1") did not end within 150 s"
 fi
 exit $status

@@ -1,0 +1,212 @@
+// The colour selection and mask panels of a real main window under an X
+// server, opened from the window's "View" menu and used with real pointer
+// events (xdotool). The screen is read back from the X server and compared
+// with pixels worked out here. Screenshots go to the directory given as the
+// first argument.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+#include "ApplicationFrame.h"
+#include "ColorSelectBox.h"
+#include "DrawingArea.h"
+#include "ImageFrame.h"
+#include "MainFrame.h"
+#include "MaskBox.h"
+#include "PixelBuffer.h"
+#include "QUColorDragWidget.h"
+#include "ToolPanelFactory.h"
+#include "XDriver.h"
+
+namespace {
+void ClickAt(QWidget* widget, QPoint local)
+{
+    Xdotool(QStringList{"mousemove", "--sync"} + Point(widget, local) + QStringList{"click", "1"});
+}
+
+QString Hex(Pixel p)
+{
+    return QString::asprintf("%06x", p);
+}
+
+struct Expected
+{
+    QWidget* widget;
+    QPoint local;
+    Pixel colour;
+    const char* what;
+};
+
+// Every expected pixel shows on the screen; the screenshot is kept under the name.
+bool ScreenShowsPixels(const QList<Expected>& expected, const QString& name)
+{
+    auto differing = [&](const QImage& shot, bool report) {
+        int count = 0;
+        for (const Expected& e : expected) {
+            const Pixel got = shot.pixel(e.widget->mapToGlobal(e.local)) & 0xFFFFFF;
+            if (got != e.colour) {
+                ++count;
+                if (report)
+                    Fail(QString("%1: %2 shows %3, expected %4").arg(name, e.what, Hex(got), Hex(e.colour)));
+            }
+        }
+        return count;
+    };
+    QImage last;
+    const bool shown = ScreenShows([&](const QImage& shot) {
+        last = shot;
+        return differing(shot, false);
+    }, name);
+    if (!shown)
+        differing(last, true);
+    return shown;
+}
+
+// Opens the window's "View" menu with the pointer and picks an entry.
+void ChooseViewEntry(MainFrame* window, const QString& entry)
+{
+    QAction* viewTitle = nullptr;
+    for (QAction* action : window->menuBar()->actions())
+        if (action->text() == "View")
+            viewTitle = action;
+    if (!viewTitle) {
+        Fail("the window has no View menu");
+        return;
+    }
+    ClickAt(window->menuBar(), window->menuBar()->actionGeometry(viewTitle).center());
+    QMenu* menu = viewTitle->menu();
+    if (!WaitFor([&] { return menu->isVisible(); }, "the View menu"))
+        return;
+    for (QAction* action : menu->actions())
+        if (action->text() == entry) {
+            ClickAt(menu, menu->actionGeometry(action).center());
+            return;
+        }
+    Fail("the View menu has no entry " + entry);
+}
+
+Pixel Tint(Pixel a, Pixel b)
+{
+    return (((a >> 16 & 0xFF) + (b >> 16 & 0xFF)) >> 1) << 16 | (((a >> 8 & 0xFF) + (b >> 8 & 0xFF)) >> 1) << 8 |
+           (((a & 0xFF) + (b & 0xFF)) >> 1);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QApplication application(argc, argv);
+    if (argc > 1)
+        g_qs_ShotDir = QString::fromLocal8Bit(argv[1]);
+    {
+        ApplicationFrame frame(&application);
+        frame.SetTerminateHandler([] {});
+        ToolPanelFactory factory;
+        MainFrame::SetPanelFactory(&factory);
+        auto* window = new MainFrame(nullptr, &application, &frame);
+        frame.AddMainFrame(window);
+
+        // A white image, its safety mask set on the left block and its
+        // selection mask on the right one, the two overlapping in the middle.
+        auto* image = new PixelBuffer(120, 90, 32, true, true, true);
+        image->Clean(0xFFFFFF);
+        for (int y = 10; y < 40; ++y)
+            for (int x = 10; x < 70; ++x)
+                image->GetSafetyMask()->Set(x, y, 1);
+        for (int y = 20; y < 60; ++y)
+            for (int x = 50; x < 110; ++x)
+                image->GetSelectionMask()->Set(x, y, 1);
+        window->ReplaceNewImage(image, "masks.png");
+        window->move(0, 0);
+        window->resize(400, 320);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window, 30000)) {
+            std::fprintf(stderr, "the window was never shown\n");
+            return 1;
+        }
+        // The view shows the image at zoom 1 from its top left corner.
+        QWidget* view = window->GetImageFrame()->GetDrawingArea();
+
+        // The colour selection panel, opened from the menu below the window.
+        auto* colours = qobject_cast<ColorSelectBox*>(window->GetColorSelectBox());
+        colours->move(0, 340);
+        ChooseViewEntry(window, "Color Selection");
+        if (WaitFor([&] { return colours->isVisible(); }, "the colour selection panel")
+            && QTest::qWaitForWindowExposed(colours, 30000)) {
+            QWidget* wheel = colours->GetColorView()->GetDrawingArea();
+            // Around the wheel at half lightness: hue 0 above, 90 left,
+            // 180 below, 270 right; the grey centre.
+            const QList<Expected> start = {
+                {wheel, QPoint(100, 0), 0xFF0000, "wheel top"},
+                {wheel, QPoint(0, 100), 0x7FFF00, "wheel left"},
+                {wheel, QPoint(100, 200), 0x00FFFF, "wheel bottom"},
+                {wheel, QPoint(200, 100), 0x7F00FF, "wheel right"},
+                {wheel, QPoint(0, 0), 0xFFBF00, "wheel corner, hue 45"},
+                {wheel, QPoint(100, 100), 0x7F7F7F, "wheel centre"},
+                {colours->GetColorWidget(), QPoint(24, 16), 0xFFCCAA, "current colour"},
+            };
+            ScreenShowsPixels(start, "colour-selection-start");
+
+            // A press on the wheel left of the centre: hue 90 at the kept
+            // lightness 83: 211/255/168.
+            ClickAt(wheel, QPoint(0, 100));
+            WaitFor([&] { return colours->GetHue() == 90; }, "the wheel to take the press");
+            ScreenShowsPixels({{colours->GetColorWidget(), QPoint(24, 16), 0xD3FFA8, "current colour"}},
+                        "colour-selection-picked");
+            // The panel's own "Close" button hides it.
+            for (QAbstractButton* button : colours->findChildren<QAbstractButton*>())
+                if (button->text() == "Close")
+                    ClickAt(button, button->rect().center());
+            WaitFor([&] { return colours->isHidden(); }, "the colour selection panel to close");
+        }
+
+        // The mask panel: each mask's tint shown over the white image.
+        auto* masks = qobject_cast<MaskBox*>(window->GetPanel(PanelFactory::MaskPanel));
+        masks->move(420, 0);
+        ChooseViewEntry(window, "Mask");
+        if (WaitFor([&] { return masks->isVisible(); }, "the mask panel")
+            && QTest::qWaitForWindowExposed(masks, 30000)) {
+            const Pixel white = 0xFFFFFF;
+            const Pixel safety = Tint(white, 0xFFAA33);
+            const Pixel selection = Tint(white, MaskBox::InitialSelectionColor);
+            const Pixel both = Tint(selection, 0xFFAA33);
+            QCheckBox* safetyVisible = masks->GetSafetyVisibleBox();
+            ClickAt(safetyVisible, QPoint(8, safetyVisible->height() / 2));
+            ScreenShowsPixels({{view, QPoint(20, 20), safety, "safety mask"},
+                         {view, QPoint(60, 30), safety, "both masks, selection hidden"},
+                         {view, QPoint(90, 50), white, "selection mask hidden"},
+                         {view, QPoint(5, 5), white, "no mask"}},
+                        "mask-safety-shown");
+            QCheckBox* selectionVisible = masks->GetSelectionVisibleBox();
+            ClickAt(selectionVisible, QPoint(8, selectionVisible->height() / 2));
+            ScreenShowsPixels({{view, QPoint(20, 20), safety, "safety mask"},
+                         {view, QPoint(60, 30), both, "both masks"},
+                         {view, QPoint(90, 50), selection, "selection mask"},
+                         {view, QPoint(115, 85), white, "no mask"}},
+                        "mask-both-shown");
+            // Inverting the selection mask tints its outside instead.
+            ClickAt(masks->GetSelectionInvertButton(), masks->GetSelectionInvertButton()->rect().center());
+            ScreenShowsPixels({{view, QPoint(90, 50), white, "inverted selection"},
+                         {view, QPoint(115, 85), selection, "inverted selection outside"},
+                         {view, QPoint(20, 20), both, "safety in the inverted selection"}},
+                        "mask-selection-inverted");
+        }
+
+        FinishXdotool();
+        delete window;
+        MainFrame::SetPanelFactory(nullptr);
+    }
+    if (g_i_Failures)
+        std::fprintf(stderr, "%d failures\n", g_i_Failures);
+    else
+        std::printf("colour and mask panels under X: passed\n");
+    return g_i_Failures ? 1 : 0;
+}

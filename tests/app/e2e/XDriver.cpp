@@ -1,0 +1,77 @@
+#include "XDriver.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdio>
+
+int g_i_Failures = 0;
+QString g_qs_ShotDir;
+
+namespace {
+QList<QProcess*> g_l_Processes;
+}
+
+void Fail(const QString& what)
+{
+    std::fprintf(stderr, "%s\n", what.toLocal8Bit().constData());
+    ++g_i_Failures;
+}
+
+bool WaitFor(const std::function<bool()>& done, const QString& what)
+{
+    if (!QTest::qWaitFor(done, 20000)) {
+        Fail("timed out waiting for " + what);
+        return false;
+    }
+    return true;
+}
+
+void Xdotool(const QStringList& arguments)
+{
+    auto* process = new QProcess();
+    process->start("timeout", QStringList{"20", "xdotool"} + arguments);
+    g_l_Processes << process;
+}
+
+void FinishXdotool()
+{
+    for (QProcess* process : g_l_Processes) {
+        if (process->state() != QProcess::NotRunning)
+            process->waitForFinished(30000);
+        if (process->state() != QProcess::NotRunning || process->exitStatus() != QProcess::NormalExit
+            || process->exitCode() != 0)
+            Fail("xdotool failed: " + process->arguments().join(" "));
+        delete process;
+    }
+    g_l_Processes.clear();
+}
+
+QStringList Point(QWidget* widget, QPoint local)
+{
+    const QPoint p = widget->mapToGlobal(local);
+    return {QString::number(p.x()), QString::number(p.y())};
+}
+
+QStringList Centre(QWidget* widget)
+{
+    return Point(widget, widget->rect().center());
+}
+
+bool ScreenShows(const std::function<int(const QImage&)>& differences, const QString& name)
+{
+    QImage shot;
+    const bool shown = QTest::qWaitFor([&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return differences(shot) == 0;
+    }, 20000);
+    if (!g_qs_ShotDir.isEmpty())
+        shot.save(g_qs_ShotDir + "/" + name + ".png");
+    return shown;
+}

@@ -1,0 +1,38 @@
+#ifndef TESSEL_XDRIVER_H
+#define TESSEL_XDRIVER_H
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QImage;
+class QWidget;
+
+// Shared by the programs that use widgets with real pointer and key events
+// (xdotool) under an X server and read the screen back.
+
+// Failures are counted and told on the standard error stream; the program
+// ends with a failure status when there was any.
+extern int g_i_Failures;
+// Where ScreenShows keeps its screenshots; none are kept when empty.
+extern QString g_qs_ShotDir;
+
+void Fail(const QString& what);
+// Waits for the condition while the event loop runs; false after 20 s.
+bool WaitFor(const std::function<bool()>& done, const QString& what);
+// xdotool runs on its own, so that the program's event loop (and the
+// nested loops of drags and menus) goes on meanwhile.
+void Xdotool(const QStringList& arguments);
+// Waits for every xdotool started; one that failed is a failure.
+void FinishXdotool();
+// Screen coordinates of a point of the widget, as xdotool takes them.
+QStringList Point(QWidget* widget, QPoint local);
+QStringList Centre(QWidget* widget);
+// The X server draws on its own time: the screen is read again until it
+// shows what is expected (the check gives 0), or the deadline has passed;
+// then the last screenshot is kept under the name.
+bool ScreenShows(const std::function<int(const QImage&)>& differences, const QString& name);
+
+#endif

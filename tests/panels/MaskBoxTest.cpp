@@ -1,0 +1,303 @@
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "DrawingArea.h"
+#include "GlobalStorage.h"
+#include "ImageFrame.h"
+#include "MainFrame.h"
+#include "MaskBox.h"
+#include "MaskSettings.h"
+#include "MessageServer.h"
+#include "PanelTestWindow.h"
+#include "PixelBuffer.h"
+#include "QUColorDragWidget.h"
+#include "Undo.h"
+#include "WindowAnswer.h"
+
+namespace {
+// Counts the "ImageChanged" messages on one view's bus.
+struct ChangeCounter
+{
+    explicit ChangeCounter(MessageServer* server) : m_p_Server(server)
+    {
+        server->AddMessageReceiver(Count, this, "ImageChanged");
+    }
+    ~ChangeCounter() { m_p_Server->RemoveMessageReceiver(this); }
+    static void* Count(void* counter, QString, void*)
+    {
+        ++static_cast<ChangeCounter*>(counter)->m_i_Count;
+        return nullptr;
+    }
+    MessageServer* m_p_Server;
+    int m_i_Count = 0;
+};
+
+Pixel Tint(Pixel a, Pixel b)
+{
+    return (((a >> 16 & 0xFF) + (b >> 16 & 0xFF)) >> 1) << 16 | (((a >> 8 & 0xFF) + (b >> 8 & 0xFF)) >> 1) << 8 |
+           (((a & 0xFF) + (b & 0xFF)) >> 1);
+}
+
+class MaskBoxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_p_Box = qobject_cast<MaskBox*>(m_p_Window->GetPanel(PanelFactory::MaskPanel));
+        ASSERT_NE(m_p_Box, nullptr);
+    }
+    GlobalStorage* Storage() { return m_p_Window->GetImageFrame()->GetGlobalStorage(); }
+    PixelBuffer* Image() { return Storage()->m_p_PixelBuffer; }
+    MaskSettings* Settings() { return Storage()->m_p_MaskSettings; }
+    // A white image with the masks asked for, shown in the window.
+    void ShowImage(int width, int height, bool selection, bool safety)
+    {
+        auto* image = new PixelBuffer(width, height, 32, selection, safety, true);
+        image->Clean(0xFFFFFF);
+        m_p_Window->ReplaceNewImage(image, "white.png");
+        m_p_Window->show();
+        QApplication::processEvents();
+    }
+    // What the view shows at an image pixel (zoom 1, not scrolled).
+    Pixel Shown(int x, int y)
+    {
+        return m_p_Window->GetImageFrame()->GetDrawingArea()->GetImage()->pixel(x, y) & 0xFFFFFF;
+    }
+    // On the indicator: a radio button takes clicks only on its circle and text.
+    void ClickRadio(QButtonGroup* group, int id)
+    {
+        QAbstractButton* button = group->button(id);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+
+    PanelTestWindow m_Test;
+    MainFrame* m_p_Window = m_Test.Window();
+    MaskBox* m_p_Box = nullptr;
+};
+} // namespace
+
+TEST_F(MaskBoxTest, StartsPaintingTheImageWithTheOperationDisabled)
+{
+    MaskBox& box = *m_p_Box;
+    EXPECT_EQ(box.windowTitle(), "Masks");
+    EXPECT_EQ(box.GetPositionKey(), "MaskBox");
+    EXPECT_EQ(box.GetSafetyColorWidget()->GetColor(), 0xFFAA33u);
+    EXPECT_EQ(box.GetSelectionColorWidget()->GetColor(), MaskBox::InitialSelectionColor);
+    EXPECT_NE(MaskBox::InitialSelectionColor, MaskBox::InitialSafetyColor);
+    for (QCheckBox* check : {box.GetSafetyVisibleBox(), box.GetSafetyActiveBox(), box.GetSelectionVisibleBox(),
+                             box.GetSelectionActiveBox()})
+        EXPECT_FALSE(check->isChecked()) << check->text().toStdString();
+    EXPECT_EQ(box.GetPaintModeGroup()->checkedId(), 0);
+    EXPECT_EQ(box.GetDrawModeGroup()->checkedId(), 0);
+    EXPECT_FALSE(box.GetDrawModeBox()->isEnabled());
+    EXPECT_EQ(box.GetPaintModeGroup()->button(2)->text(), "Selection Mask");
+    EXPECT_EQ(box.GetDrawModeGroup()->button(1)->text(), "Reduce");
+}
+
+TEST_F(MaskBoxTest, RadioButtonsChooseWhereAndHowThePaintToolsPaint)
+{
+    MaskBox& box = *m_p_Box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    const struct { bool paint; int id; int paintMode; int drawMode; bool operationEnabled; } cases[] = {
+        {true, 1, MaskSettings::PaintSafetyMask, MaskSettings::DrawExtend, true},
+        {false, 1, MaskSettings::PaintSafetyMask, MaskSettings::DrawReduce, true},
+        {true, 2, MaskSettings::PaintSelectionMask, MaskSettings::DrawReduce, true},
+        {true, 0, MaskSettings::PaintImage, MaskSettings::DrawReduce, false},
+        {true, 2, MaskSettings::PaintSelectionMask, MaskSettings::DrawReduce, true},
+        {false, 0, MaskSettings::PaintSelectionMask, MaskSettings::DrawExtend, true},
+    };
+    for (const auto& c : cases) {
+        ClickRadio(c.paint ? box.GetPaintModeGroup() : box.GetDrawModeGroup(), c.id);
+        const std::string where = (c.paint ? "paint " : "draw ") + std::to_string(c.id);
+        EXPECT_EQ(Settings()->GetPaintMode(), c.paintMode) << where;
+        EXPECT_EQ(Settings()->GetDraw(), c.drawMode) << where;
+        EXPECT_EQ(box.GetPaintMode(), c.paintMode) << where;
+        EXPECT_EQ(box.GetDrawModeBox()->isEnabled(), c.operationEnabled) << where;
+    }
+}
+
+TEST_F(MaskBoxTest, ChoicesStartFromTheViewSettings)
+{
+    const struct { int paint, draw, paintChecked, drawChecked; bool enabled; } cases[] = {
+        {2, 1, 2, 1, true},
+        {1, 0, 1, 0, true},
+        {7, 9, -1, -1, true}, // values no button stands for: none checked
+    };
+    for (const auto& c : cases) {
+        Settings()->SetPaintMode(c.paint);
+        Settings()->SetDraw(c.draw);
+        MaskBox box(nullptr, Storage(), m_p_Window);
+        EXPECT_EQ(box.GetPaintModeGroup()->checkedId(), c.paintChecked) << c.paint;
+        EXPECT_EQ(box.GetDrawModeGroup()->checkedId(), c.drawChecked) << c.draw;
+        EXPECT_EQ(box.GetDrawModeBox()->isEnabled(), c.enabled) << c.paint;
+    }
+}
+
+TEST_F(MaskBoxTest, InvertAndClearChangeOnlyAnExistingMaskAndRecordEachChange)
+{
+    struct Case { bool selection; bool safety; bool onSelection; bool invert; };
+    const Case cases[] = {
+        {true, true, true, true}, {true, true, true, false}, {true, true, false, true}, {true, true, false, false},
+        {false, true, true, true}, {false, true, true, false}, // no selection mask
+        {true, false, false, true}, {true, false, false, false}, // no safety mask
+    };
+    for (const Case& c : cases) {
+        ShowImage(9, 3, c.selection, c.safety);
+        PixelBuffer* target = c.onSelection ? Image()->GetSelectionMask() : Image()->GetSafetyMask();
+        PixelBuffer* other = c.onSelection ? Image()->GetSafetyMask() : Image()->GetSelectionMask();
+        if (target)
+            target->Set(8, 2, 1);
+        if (other)
+            other->Set(0, 0, 1);
+        const int states = m_p_Window->GetUndo()->GetActualImageIndex();
+        ChangeCounter changes(Storage()->m_p_MessageServer);
+        QPushButton* button = c.onSelection ? (c.invert ? m_p_Box->GetSelectionInvertButton()
+                                                        : m_p_Box->GetSelectionClearButton())
+                                            : (c.invert ? m_p_Box->GetSafetyInvertButton()
+                                                        : m_p_Box->GetSafetyClearButton());
+        button->click();
+        const std::string where = button->text().toStdString() + (c.onSelection ? " selection" : " safety") +
+                                  (target ? "" : " (absent)");
+        EXPECT_EQ(changes.m_i_Count, target ? 1 : 0) << where;
+        EXPECT_EQ(m_p_Window->GetUndo()->GetActualImageIndex(), states + (target ? 1 : 0)) << where;
+        if (target) {
+            EXPECT_EQ(target->Get(8, 2), 0u) << where;
+            EXPECT_EQ(target->Get(0, 0), c.invert ? 1u : 0u) << where;
+            EXPECT_EQ(target->Get(4, 1), c.invert ? 1u : 0u) << where;
+        }
+        if (other) {
+            EXPECT_EQ(other->Get(0, 0), 1u) << where; // the other mask is untouched
+            EXPECT_EQ(other->Get(8, 2), 0u) << where;
+        }
+    }
+}
+
+TEST_F(MaskBoxTest, InvertingTwiceRestoresTheMaskInTwoUndoStates)
+{
+    ShowImage(11, 5, true, true);
+    Image()->GetSelectionMask()->Set(3, 4, 1);
+    PixelBuffer before(Image()->GetSelectionMask());
+    const int states = m_p_Window->GetUndo()->GetActualImageIndex();
+    m_p_Box->GetSelectionInvertButton()->click();
+    EXPECT_FALSE(Image()->GetSelectionMask()->CompareBuffer(&before, false));
+    m_p_Box->GetSelectionInvertButton()->click();
+    EXPECT_TRUE(Image()->GetSelectionMask()->CompareBuffer(&before, false));
+    EXPECT_EQ(m_p_Window->GetUndo()->GetActualImageIndex(), states + 2);
+}
+
+TEST_F(MaskBoxTest, ActiveSwitchesTheMaskEffectOfTheCurrentImageOnly)
+{
+    ShowImage(4, 4, true, true);
+    ChangeCounter changes(Storage()->m_p_MessageServer);
+    m_p_Box->GetSafetyActiveBox()->click();
+    EXPECT_TRUE(Image()->GetSafetyMaskActive());
+    EXPECT_FALSE(Image()->GetSelectionMaskActive());
+    // Protected pixels are now skipped by painting.
+    Image()->GetSafetyMask()->Set(1, 1, 1);
+    Image()->Set(1, 1, 0x123456);
+    Image()->Set(2, 1, 0x123456);
+    EXPECT_EQ(Image()->Get(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(Image()->Get(2, 1) & 0xFFFFFF, 0x123456u);
+    m_p_Box->GetSelectionActiveBox()->click();
+    EXPECT_TRUE(Image()->GetSelectionMaskActive());
+    m_p_Box->GetSafetyActiveBox()->click();
+    EXPECT_FALSE(Image()->GetSafetyMaskActive());
+    EXPECT_EQ(changes.m_i_Count, 0);
+}
+
+TEST_F(MaskBoxTest, ViewShowsTheMasksTinted)
+{
+    ShowImage(6, 4, true, true);
+    Image()->GetSafetyMask()->Set(1, 1, 1);
+    Image()->GetSelectionMask()->Set(2, 1, 1);
+    Image()->GetSafetyMask()->Set(3, 1, 1);
+    Image()->GetSelectionMask()->Set(3, 1, 1);
+    const Pixel safety = 0xFFAA33;
+    const Pixel selection = MaskBox::InitialSelectionColor;
+    const Pixel white = 0xFFFFFF;
+    // Each tint is the mean of image and mask colour; the selection tint goes first.
+    const struct { QCheckBox* check; Pixel p1, p2, p3; } cases[] = {
+        {m_p_Box->GetSafetyVisibleBox(), Tint(white, safety), white, Tint(white, safety)},
+        {m_p_Box->GetSelectionVisibleBox(), Tint(white, safety), Tint(white, selection),
+         Tint(Tint(white, selection), safety)},
+        {m_p_Box->GetSafetyVisibleBox(), white, Tint(white, selection), Tint(white, selection)},
+        {m_p_Box->GetSelectionVisibleBox(), white, white, white},
+    };
+    for (const auto& c : cases) {
+        c.check->click();
+        EXPECT_EQ(Shown(1, 1), c.p1) << c.check->isChecked();
+        EXPECT_EQ(Shown(2, 1), c.p2) << c.check->isChecked();
+        EXPECT_EQ(Shown(3, 1), c.p3) << c.check->isChecked();
+        EXPECT_EQ(Shown(0, 0), white);
+    }
+    // Hand-worked for the safety colour over white: 255, (255+170)/2, (255+51)/2.
+    EXPECT_EQ(Tint(white, safety), 0xFFD499u);
+}
+
+TEST_F(MaskBoxTest, ColourChangeRedrawsOnlyWhenTheTintIsShown)
+{
+    ShowImage(6, 4, true, true);
+    Image()->GetSafetyMask()->Set(1, 1, 1);
+    // A pixel changed behind the view's back shows whether the view was redrawn.
+    Image()->Set(4, 2, 0);
+    emit m_p_Box->GetSafetyColorWidget()->ColorChanged(0x000000);
+    EXPECT_EQ(m_p_Box->GetSafetyColor(), 0u);
+    EXPECT_EQ(Shown(4, 2), 0xFFFFFFu) << "redrawn with the tint hidden";
+    m_p_Box->GetSafetyVisibleBox()->click();
+    EXPECT_EQ(Shown(1, 1), 0x7F7F7Fu); // the new colour
+    EXPECT_EQ(Shown(4, 2), 0u);
+
+    Image()->Set(5, 2, 0);
+    emit m_p_Box->GetSelectionColorWidget()->ColorChanged(0x0000FF);
+    EXPECT_EQ(Shown(5, 2), 0xFFFFFFu) << "redrawn with the selection tint hidden";
+    emit m_p_Box->GetSafetyColorWidget()->ColorChanged(0xFFFFFF);
+    EXPECT_EQ(Shown(5, 2), 0u);
+    EXPECT_EQ(Shown(1, 1), 0xFFFFFFu);
+}
+
+TEST_F(MaskBoxTest, TinyImagesAndImagesWithoutMasksAreHandled)
+{
+    const struct { int w, h; bool masks; } cases[] = {{0, 0, true}, {1, 1, true}, {0, 0, false}, {1, 1, false}};
+    for (const auto& c : cases) {
+        ShowImage(c.w, c.h, c.masks, c.masks);
+        ChangeCounter changes(Storage()->m_p_MessageServer);
+        for (QAbstractButton* button :
+             std::initializer_list<QAbstractButton*>{m_p_Box->GetSafetyVisibleBox(), m_p_Box->GetSelectionVisibleBox(),
+                                                     m_p_Box->GetSafetyInvertButton(), m_p_Box->GetSelectionInvertButton(),
+                                                     m_p_Box->GetSafetyActiveBox(), m_p_Box->GetSafetyClearButton(),
+                                                     m_p_Box->GetSelectionClearButton()})
+            button->click();
+        EXPECT_EQ(changes.m_i_Count, c.masks ? 4 : 0) << c.w;
+        m_p_Box->GetSafetyVisibleBox()->setChecked(false);
+        m_p_Box->GetSelectionVisibleBox()->setChecked(false);
+        m_p_Box->GetSafetyActiveBox()->setChecked(false);
+    }
+    // A single pixel inverted shows tinted.
+    ShowImage(1, 1, true, true);
+    m_p_Box->GetSafetyVisibleBox()->click();
+    m_p_Box->GetSafetyInvertButton()->click();
+    EXPECT_EQ(Image()->GetSafetyMask()->Get(0, 0), 1u);
+    EXPECT_EQ(Shown(0, 0), 0xFFD499u);
+}
+
+TEST_F(MaskBoxTest, MaskSwatchesOpenTheWindowsColourSelection)
+{
+    QWidget* select = m_p_Window->GetColorSelectBox();
+    ASSERT_NE(select, nullptr);
+    EXPECT_TRUE(select->isHidden());
+    m_p_Box->show();
+    QStringList offered;
+    {
+        auto answer = ChooseFromNextMenu("Open Select Box", &offered);
+        QTest::mouseClick(m_p_Box->GetSelectionColorWidget(), Qt::RightButton);
+    }
+    EXPECT_TRUE(offered.contains("Open Select Box"));
+    EXPECT_TRUE(select->isVisible());
+}

@@ -1,0 +1,38 @@
+#ifndef TESSEL_PANELTESTWINDOW_H
+#define TESSEL_PANELTESTWINDOW_H
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include "ToolPanelFactory.h"
+
+class ApplicationFrame;
+class MainFrame;
+class QApplication;
+
+// A main window with the real tool panels, in a home directory of its own
+// (the settings the panels write stay there), for the tests of the panels.
+class PanelTestWindow
+{
+public:
+    PanelTestWindow();
+    ~PanelTestWindow();
+    PanelTestWindow(const PanelTestWindow&) = delete;
+    PanelTestWindow& operator=(const PanelTestWindow&) = delete;
+
+    // The QApplication of a panel test, made on first use.
+    static QApplication* App();
+
+    MainFrame* Window() const { return m_p_Window; }
+    // The window goes first, while the application's records still stand.
+    void DeleteWindow();
+
+private:
+    QTemporaryDir m_Home;
+    QByteArray m_qb_OldHome;
+    ToolPanelFactory m_Factory;
+    ApplicationFrame* m_p_Frame = nullptr;
+    MainFrame* m_p_Window = nullptr;
+};
+
+#endif
