@@ -956,27 +956,23 @@ int MainFrame::LoadFile(TesselFileWriter* writer)
     QWidget* panels[11];
     GetSectionPanels(panels);
     m_ImageInfo.Clear();
-    QString key;
-    QString value;
-    bool start = false;
-    bool end = false;
-    while (writer->GetValue(key, value, start, end) == 0) {
-        if (end)
-            break;
-        if (!start)
-            continue;
+    writer->ReadStructure(nullptr, [&](const QString& key, const QString& type) {
         int found = -1;
         for (int i = 0; i < 12; ++i)
-            if (key == k_SectionNames[i] && value == k_SectionNames[i])
+            if (key == k_SectionNames[i] && type == k_SectionNames[i])
                 found = i;
         if (found == 11) {
             m_ImageInfo.LoadFile(writer);
-        } else if (found >= 0 && dynamic_cast<DocumentSection*>(panels[found])) {
-            dynamic_cast<DocumentSection*>(panels[found])->LoadFile(writer);
-        } else {
-            writer->SkipStructure();
+            return true;
         }
-    }
+        if (found >= 0) {
+            if (DocumentSection* section = dynamic_cast<DocumentSection*>(panels[found])) {
+                section->LoadFile(writer);
+                return true;
+            }
+        }
+        return false;
+    });
     return 0;
 }
 

@@ -66,30 +66,24 @@ PixelBuffer* FileLoader::LoadFileTessel(QString path, FileLoaderOptions* options
 void FileLoader::ReadTesselDocument(TesselFileWriter& writer, std::unique_ptr<PixelBuffer>& image,
                                     FileLoaderOptions* options)
 {
-    QString key, value;
-    bool isStart = false, isEnd = false;
-    while (writer.GetValue(key, value, isStart, isEnd) == 0) {
-        if (key == "MainImage" && value == "PixelBuffer" && isStart) {
+    writer.ReadStructure(nullptr, [&](const QString& key, const QString& type) {
+        if (key == "MainImage" && type == "PixelBuffer") {
             std::unique_ptr<PixelBuffer> next(new PixelBuffer(&writer));
             // A window shows only 32-bit images. One that cannot be read does
             // not replace a good one, which the window's section may already
             // have been applied for.
             if (next->IsValid() && next->GetDepth() == 32)
                 image = std::move(next);
-        } else if (options && options->CarriesMainFrame() && key == "MainFrame" && value == "MainFrame"
-                   && isStart) {
-            // The window's section is applied only to go with an image that
-            // was read, so a broken document leaves the window as it was.
-            if (image)
-                options->m_p_MainFrame->LoadFile(&writer);
-            else
-                writer.SkipStructure();
-        } else if (isEnd) {
-            break;
-        } else if (isStart) {
-            writer.SkipStructure();
+            return true;
         }
-    }
+        // The window's section is applied only to go with an image that was
+        // read, so a broken document leaves the window as it was.
+        if (options && options->CarriesMainFrame() && key == "MainFrame" && type == "MainFrame" && image) {
+            options->m_p_MainFrame->LoadFile(&writer);
+            return true;
+        }
+        return false;
+    });
 }
 
 int FileLoader::SaveIconFile(TesselFileWriter* writer, PixelBuffer* image)

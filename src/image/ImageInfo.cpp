@@ -54,30 +54,30 @@ int ImageInfo::WriteFile(TesselFileWriter* writer, QString name)
 
 int ImageInfo::LoadFile(TesselFileWriter* writer)
 {
-    QString key, value;
-    bool isStart = false, isEnd = false;
-    while (writer->GetValue(key, value, isStart, isEnd) == 0) {
-        if (isEnd)
-            break;
-        // The texts are read before structure starts: a name or comment that
-        // ends in "{" reads as a start, and skipping it would swallow the rest
-        // of the record. The "{" taken as the start mark belongs to the text.
-        QString text = isStart ? value + QLatin1Char('{') : value;
-        if (key == QLatin1String("ImageName")) {
+    auto readText = [this](const QString& key, const QString& text) {
+        if (key == QLatin1String("ImageName"))
             m_qs_ImageName = text;
-        } else if (key == QLatin1String("Author")) {
+        else if (key == QLatin1String("Author"))
             m_qs_Author = text;
-        } else if (key == QLatin1String("Comment")) {
+        else if (key == QLatin1String("Comment"))
             m_qs_Comment = text;
-        } else if (isStart) {
-            writer->SkipStructure();
-        } else if (key == QLatin1String("ExifInfo")) {
+        else
+            return false;
+        return true;
+    };
+    writer->ReadStructure(
+        [&](const QString& key, const QString& value) {
+            if (readText(key, value) || key != QLatin1String("ExifInfo"))
+                return;
             // The value names an entry of the document; anything else that
             // could be a path is ignored.
             QString path = writer->GetPathFilename(value);
             if (!path.isEmpty())
                 TesselFileWriter::ReadStringList(path, &m_qsl_ExifInfo);
-        }
-    }
+        },
+        // A name or comment that ends in "{" reads as a structure start, and
+        // skipping it would swallow the rest of the record. The "{" taken as
+        // the start mark belongs to the text.
+        [&](const QString& key, const QString& type) { return readText(key, type + QLatin1Char('{')); });
     return 0;
 }

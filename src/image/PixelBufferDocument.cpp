@@ -76,14 +76,28 @@ PixelBuffer::PixelBuffer(TesselFileWriter* writer)
     }
     int width = -1, height = -1, depth = -1;
     QString path;
-    QString key, value;
-    bool isStart = false, isEnd = false;
-    while (writer->GetValue(key, value, isStart, isEnd) == 0) {
-        if (isEnd)
-            break;
-        if (isStart) {
+    writer->ReadStructure(
+        [&](const QString& key, const QString& value) {
+            if (key == "Width") {
+                width = NumberText::ToInt(value);
+            } else if (key == "Height") {
+                height = NumberText::ToInt(value);
+            } else if (key == "Depth") {
+                depth = NumberText::ToInt(value);
+            } else if (key == "UseSelectionMask") {
+                m_b_SelectionMaskActive = NumberText::ToInt(value) != 0;
+            } else if (key == "UseSafetyMask") {
+                m_b_SafetyMaskActive = NumberText::ToInt(value) != 0;
+            } else if (key == "Filename") {
+                // Only a plain entry name of the document; anything else would
+                // name a file outside it.
+                if (TesselFileWriter::IsEntryName(value))
+                    path = writer->GetPathFilename(value);
+            }
+        },
+        [&](const QString& key, const QString& type) {
             PixelBuffer** mask = nullptr;
-            if (value == "PixelBuffer") {
+            if (type == "PixelBuffer") {
                 if (key == "SelectionMask")
                     mask = &m_p_SelectionMask;
                 else if (key == "SafetyMask")
@@ -91,29 +105,12 @@ PixelBuffer::PixelBuffer(TesselFileWriter* writer)
                 else if (key == "UsedPixelMask")
                     mask = &m_p_UsedPixelMask;
             }
-            if (mask) {
-                delete *mask;
-                *mask = new PixelBuffer(writer);
-            } else {
-                writer->SkipStructure();
-            }
-        } else if (key == "Width") {
-            width = NumberText::ToInt(value);
-        } else if (key == "Height") {
-            height = NumberText::ToInt(value);
-        } else if (key == "Depth") {
-            depth = NumberText::ToInt(value);
-        } else if (key == "UseSelectionMask") {
-            m_b_SelectionMaskActive = NumberText::ToInt(value) != 0;
-        } else if (key == "UseSafetyMask") {
-            m_b_SafetyMaskActive = NumberText::ToInt(value) != 0;
-        } else if (key == "Filename") {
-            // Only a plain entry name of the document; anything else would
-            // name a file outside it.
-            if (TesselFileWriter::IsEntryName(value))
-                path = writer->GetPathFilename(value);
-        }
-    }
+            if (!mask)
+                return false;
+            delete *mask;
+            *mask = new PixelBuffer(writer);
+            return true;
+        });
 
     if (width > 0 && height > 0 && depth > 0 && !path.isEmpty()
         && FileLoader::IsImageSizeAllowed(width, height)) {

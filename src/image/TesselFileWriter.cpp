@@ -489,6 +489,35 @@ void TesselFileWriter::SkipStructure()
         m_p_ControlFile->SkipStructure();
 }
 
+int TesselFileWriter::ReadStructure(const ValueReader& values, const StructureReader& structures)
+{
+    // A reader may throw (out of memory on a hostile document): the count
+    // must still come down.
+    struct Open
+    {
+        int& nesting;
+        explicit Open(int& n) : nesting(n) { ++nesting; }
+        ~Open() { --nesting; }
+    } open(m_i_ReadNesting);
+    if (m_i_ReadNesting > MaxReadNesting) {
+        SkipStructure();
+        return -1;
+    }
+    QString key, value;
+    bool isStart = false, isEnd = false;
+    while (GetValue(key, value, isStart, isEnd) == 0) {
+        if (isEnd)
+            return 0;
+        if (isStart) {
+            if (!structures || !structures(key, value))
+                SkipStructure();
+        } else if (values) {
+            values(key, value);
+        }
+    }
+    return -1;
+}
+
 QString TesselFileWriter::GetIconFileForFile(QString path)
 {
     // One writer serves one document: whatever it still holds is dropped.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TesselControlFile;
 
 // Writes and reads documents: gzip-compressed tar archives of one flat
@@ -51,6 +53,23 @@ public:
     int GetValue(QString& key, QString& value, bool& isStart, bool& isEnd);
     void SkipStructure();
 
+    // Hands a plain entry of a structure being read to its reader.
+    using ValueReader = std::function<void(const QString& key, const QString& value)>;
+    // Hands the start of a nested structure to its reader, which returns true
+    // when it read that structure whole, up to its end, and false to have it
+    // skipped.
+    using StructureReader = std::function<bool(const QString& key, const QString& type)>;
+    // Reads the entries of the structure whose start line was just read (or
+    // of the document's top level), up to and including its end. Either
+    // reader may be empty: plain entries are then ignored, nested structures
+    // skipped. 0 when the end was read; -1 when a line could not be read
+    // (the walk stops there) or the structure lies too deep to be read (it is
+    // skipped whole).
+    int ReadStructure(const ValueReader& values, const StructureReader& structures = nullptr);
+    // Walks open at once: a document is outside input, and every walk a
+    // structure reader starts costs stack.
+    static constexpr int MaxReadNesting = 64;
+
     static bool atob(QString text);
     static bool IsEntryName(const QString& name);
 
@@ -87,6 +106,7 @@ private:
     QString m_qs_TempDirectory;
     TesselControlFile* m_p_ControlFile = nullptr;
     int m_i_NextFileNumber = 0;
+    int m_i_ReadNesting = 0; // walks of ReadStructure open at once
     QString m_qs_Failure;
     QByteArray m_qba_TarMessage; // what tar said when it last failed
 };

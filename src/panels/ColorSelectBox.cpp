@@ -357,23 +357,15 @@ int ColorSelectBox::LoadFile(TesselFileWriter* writer)
 {
     // Documents come from outside: a colour is held to what a swatch shows.
     auto color = [](const QString& text) { return Pixel(std::clamp(NumberText::ToInt(text), 0, 0xFFFFFF)); };
-    QString key;
-    QString value;
-    bool start = false;
-    bool end = false;
-    while (writer->GetValue(key, value, start, end) == 0) {
-        if (end)
-            break;
-        if (start) {
-            writer->SkipStructure();
-        } else if (key == "CurrentColor") {
+    writer->ReadStructure([&](const QString& key, const QString& value) {
+        if (key == "CurrentColor") {
             m_p_ColorWidget->SetColor(color(value));
         } else if (key.startsWith("HistoryColor")) {
             const int index = NumberText::ToInt(key.mid(12));
             if (index >= 0 && index < HistorySize)
                 m_p_History[index]->SetColor(color(value));
         }
-    }
+    });
     const Pixel current = m_p_ColorWidget->GetColor();
     TakeRGB(PixelRed(current), PixelGreen(current), PixelBlue(current));
     SetRGBSlider();

@@ -1234,17 +1234,59 @@ int PaintBox::LoadFile(TesselFileWriter* reader)
 {
     // Documents come from outside: every value is held to its control's
     // range, and a figure without pixels keeps the old one.
-    QString key;
-    QString value;
-    bool start = false;
-    bool end = false;
-    while (reader->GetValue(key, value, start, end) == 0) {
-        if (end)
-            break;
-        if (start) {
-            if (key == "BrushColorWidget" && value == "QUColorOrPattern") {
+    reader->ReadStructure(
+        [&](const QString& key, const QString& value) {
+            if (key == "BrushThickness")
+                m_i_BrushThickness = ReadInt(value, ThicknessMin, ThicknessMax);
+            else if (key == "BrushContinous")
+                m_b_Continuous = TesselFileWriter::atob(value);
+            else if (key == "TransparencyEnable")
+                m_b_TransparencyOn = TesselFileWriter::atob(value);
+            else if (key == "TransparencyFactor")
+                m_i_TransparencyFactor = ReadInt(value, FactorMin, FactorMax);
+            else if (key == "TransparencyUseMask")
+                m_b_UseMask = TesselFileWriter::atob(value);
+            else if (key == "TransparencyClearMode")
+                m_i_ClearMode = ReadInt(value, 0, 1);
+            else if (key == "FillDistance")
+                m_i_FillDistance = ReadInt(value, FillDistanceMin, FillDistanceMax);
+            else if (key == "FillFromStartPoint")
+                m_b_FillFromStartPoint = TesselFileWriter::atob(value);
+            else if (key == "FillFromColor")
+                m_b_FillFromColor = TesselFileWriter::atob(value);
+            else if (key == "FillDistanceColor")
+                m_px_FillDistanceColor = ReadColor(value);
+            else if (key == "LightnessFactor")
+                m_i_LightnessFactor = ReadInt(value, LightnessMin, LightnessMax);
+            else if (key == "FilterWidth")
+                m_i_FilterWidth = ReadInt(value, FilterWidthMin, FilterWidthMax);
+            else if (key == "FilterNearDistance")
+                m_i_FilterNearDistance = ReadInt(value, FilterDistanceMin, FilterDistanceMax);
+            else if (key == "FilterNearDistanceActive")
+                m_b_FilterNearDistanceOn = TesselFileWriter::atob(value);
+            else if (key == "FilterAlgorithm")
+                m_i_FilterAlgorithm = ReadInt(value, 0, 2);
+            else if (key == "SpeckleSize")
+                m_i_SpeckleSize = ReadInt(value, SpeckleSizeMin, SpeckleSizeMax);
+            else if (key == "SpeckleDensity")
+                m_i_SpeckleDensity = ReadInt(value, SpeckleDensityMin, SpeckleDensityMax);
+            else if (key == "SmearStrength")
+                m_i_SmearStrength = ReadInt(value, SmearMin, SmearMax);
+            else if (key == "RecolorFromColor")
+                m_px_RecolorFrom = ReadColor(value);
+            else if (key == "RecolorToColor")
+                m_px_RecolorTo = ReadColor(value);
+            else if (key == "RecolorDistance")
+                m_i_RecolorDistance = ReadInt(value, RecolorDistanceMin, RecolorDistanceMax);
+            else if (key == "BrushShapeStyle")
+                m_i_BrushShapeStyle = ReadInt(value, Circle, Free);
+        },
+        [&](const QString& key, const QString& type) {
+            if (key == "BrushColorWidget" && type == "QUColorOrPattern") {
                 m_p_ColorChooser->LoadFile(reader);
-            } else if (key == "BrushShapeFreeBuffer" && value == "PixelBuffer") {
+                return true;
+            }
+            if (key == "BrushShapeFreeBuffer" && type == "PixelBuffer") {
                 PixelBuffer* figure = new PixelBuffer(reader);
                 if (IsUsableFigure(figure)) {
                     delete m_p_FreeFigure;
@@ -1252,56 +1294,10 @@ int PaintBox::LoadFile(TesselFileWriter* reader)
                 } else {
                     delete figure;
                 }
-            } else {
-                reader->SkipStructure();
+                return true;
             }
-            continue;
-        }
-        if (key == "BrushThickness")
-            m_i_BrushThickness = ReadInt(value, ThicknessMin, ThicknessMax);
-        else if (key == "BrushContinous")
-            m_b_Continuous = TesselFileWriter::atob(value);
-        else if (key == "TransparencyEnable")
-            m_b_TransparencyOn = TesselFileWriter::atob(value);
-        else if (key == "TransparencyFactor")
-            m_i_TransparencyFactor = ReadInt(value, FactorMin, FactorMax);
-        else if (key == "TransparencyUseMask")
-            m_b_UseMask = TesselFileWriter::atob(value);
-        else if (key == "TransparencyClearMode")
-            m_i_ClearMode = ReadInt(value, 0, 1);
-        else if (key == "FillDistance")
-            m_i_FillDistance = ReadInt(value, FillDistanceMin, FillDistanceMax);
-        else if (key == "FillFromStartPoint")
-            m_b_FillFromStartPoint = TesselFileWriter::atob(value);
-        else if (key == "FillFromColor")
-            m_b_FillFromColor = TesselFileWriter::atob(value);
-        else if (key == "FillDistanceColor")
-            m_px_FillDistanceColor = ReadColor(value);
-        else if (key == "LightnessFactor")
-            m_i_LightnessFactor = ReadInt(value, LightnessMin, LightnessMax);
-        else if (key == "FilterWidth")
-            m_i_FilterWidth = ReadInt(value, FilterWidthMin, FilterWidthMax);
-        else if (key == "FilterNearDistance")
-            m_i_FilterNearDistance = ReadInt(value, FilterDistanceMin, FilterDistanceMax);
-        else if (key == "FilterNearDistanceActive")
-            m_b_FilterNearDistanceOn = TesselFileWriter::atob(value);
-        else if (key == "FilterAlgorithm")
-            m_i_FilterAlgorithm = ReadInt(value, 0, 2);
-        else if (key == "SpeckleSize")
-            m_i_SpeckleSize = ReadInt(value, SpeckleSizeMin, SpeckleSizeMax);
-        else if (key == "SpeckleDensity")
-            m_i_SpeckleDensity = ReadInt(value, SpeckleDensityMin, SpeckleDensityMax);
-        else if (key == "SmearStrength")
-            m_i_SmearStrength = ReadInt(value, SmearMin, SmearMax);
-        else if (key == "RecolorFromColor")
-            m_px_RecolorFrom = ReadColor(value);
-        else if (key == "RecolorToColor")
-            m_px_RecolorTo = ReadColor(value);
-        else if (key == "RecolorDistance")
-            m_i_RecolorDistance = ReadInt(value, RecolorDistanceMin, RecolorDistanceMax);
-        else if (key == "BrushShapeStyle")
-            m_i_BrushShapeStyle = ReadInt(value, Circle, Free);
-    }
+            return false;
+        });
     ApplyLoadedSettings();
     return 0;
 }

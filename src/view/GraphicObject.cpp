@@ -85,28 +85,25 @@ int GraphicObject::WriteFile(TesselFileWriter* writer, QString name)
 
 int GraphicObject::LoadFile(TesselFileWriter* writer)
 {
-    QString key, value;
-    bool isStart = false, isEnd = false;
-    while (writer->GetValue(key, value, isStart, isEnd) == 0) {
-        if (isEnd)
-            break;
-        if (isStart) {
-            if (value == "GraphicObjectAttribute")
-                m_p_AttributeList->AddAttribute(new GraphicObjectAttribute(writer));
-            else
-                writer->SkipStructure();
-        } else if (key == "ObjectType") {
-            m_i_ObjectType = NumberText::ToInt(value);
-        } else if (key == "IsGroup") {
-            m_i_IsGroup = NumberText::ToInt(value) != 0;
-        } else if (key == "IsResizeable") {
-            m_i_Resizeable = NumberText::ToInt(value) != 0;
-        } else if (key == "IsSelectable") {
-            m_i_Selectable = NumberText::ToInt(value) != 0;
-        } else if (key == "IsVisible") {
-            m_i_Visible = NumberText::ToInt(value) != 0;
-        }
-    }
+    writer->ReadStructure(
+        [&](const QString& key, const QString& value) {
+            if (key == "ObjectType")
+                m_i_ObjectType = NumberText::ToInt(value);
+            else if (key == "IsGroup")
+                m_i_IsGroup = NumberText::ToInt(value) != 0;
+            else if (key == "IsResizeable")
+                m_i_Resizeable = NumberText::ToInt(value) != 0;
+            else if (key == "IsSelectable")
+                m_i_Selectable = NumberText::ToInt(value) != 0;
+            else if (key == "IsVisible")
+                m_i_Visible = NumberText::ToInt(value) != 0;
+        },
+        [&](const QString&, const QString& type) {
+            if (type != "GraphicObjectAttribute")
+                return false;
+            m_p_AttributeList->AddAttribute(new GraphicObjectAttribute(writer));
+            return true;
+        });
     m_i_Selected = 0;
     m_i_SizeValid = 0;
     return 0;

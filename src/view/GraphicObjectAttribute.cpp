@@ -100,13 +100,23 @@ int GraphicObjectAttribute::WriteFile(TesselFileWriter* writer, QString name)
 
 int GraphicObjectAttribute::LoadFile(TesselFileWriter* writer)
 {
-    QString key, value;
-    bool isStart = false, isEnd = false;
-    while (writer->GetValue(key, value, isStart, isEnd) == 0) {
-        if (isEnd)
-            break;
-        if (isStart) {
-            if (key == "Image" && value == "PixelBuffer") {
+    writer->ReadStructure(
+        [&](const QString& key, const QString& value) {
+            if (key == "AttributeType")
+                m_i_AttributeType = NumberText::ToInt(value);
+            else if (key == "Color")
+                m_ui_Color = (unsigned int)NumberText::ToInt(value);
+            else if (key == "Coordinate.X")
+                m_gc_Point.SetX((float)NumberText::ToDouble(value));
+            else if (key == "Coordinate.Y")
+                m_gc_Point.SetY((float)NumberText::ToDouble(value));
+            else if (key == "RotationAngle")
+                m_d_RotationAngle = NumberText::ToDouble(value);
+            else if (key == "AllowsLineEndMovement" || key == "ClosedFigure")
+                m_i_Flag = NumberText::ToInt(value);
+        },
+        [&](const QString& key, const QString& type) {
+            if (key == "Image" && type == "PixelBuffer") {
                 // A second image replaces the first; one that failed to read is dropped.
                 delete m_p_Image;
                 m_p_Image = new PixelBuffer(writer);
@@ -114,25 +124,14 @@ int GraphicObjectAttribute::LoadFile(TesselFileWriter* writer)
                     delete m_p_Image;
                     m_p_Image = nullptr;
                 }
-            } else if (key == "PointList" && value == "GeoCoordinateList") {
-                LoadPointList(writer);
-            } else {
-                writer->SkipStructure();
+                return true;
             }
-        } else if (key == "AttributeType") {
-            m_i_AttributeType = NumberText::ToInt(value);
-        } else if (key == "Color") {
-            m_ui_Color = (unsigned int)NumberText::ToInt(value);
-        } else if (key == "Coordinate.X") {
-            m_gc_Point.SetX((float)NumberText::ToDouble(value));
-        } else if (key == "Coordinate.Y") {
-            m_gc_Point.SetY((float)NumberText::ToDouble(value));
-        } else if (key == "RotationAngle") {
-            m_d_RotationAngle = NumberText::ToDouble(value);
-        } else if (key == "AllowsLineEndMovement" || key == "ClosedFigure") {
-            m_i_Flag = NumberText::ToInt(value);
-        }
-    }
+            if (key == "PointList" && type == "GeoCoordinateList") {
+                LoadPointList(writer);
+                return true;
+            }
+            return false;
+        });
     return 0;
 }
 
@@ -152,19 +151,13 @@ int GraphicObjectAttribute::WritePointList(TesselFileWriter* writer)
 int GraphicObjectAttribute::LoadPointList(TesselFileWriter* writer)
 {
     m_gcl_PointList.Clean();
-    QString key, value;
-    bool isStart = false, isEnd = false;
-    while (writer->GetValue(key, value, isStart, isEnd) == 0) {
-        if (isEnd)
-            break;
-        if (isStart) {
-            writer->SkipStructure();
-        } else if (key == "Point") {
-            int comma = value.indexOf(',');
-            float x = (float)NumberText::ToDouble(comma < 0 ? value : value.left(comma));
-            float y = comma < 0 ? 0.0f : (float)NumberText::ToDouble(value.mid(comma + 1));
-            m_gcl_PointList.AddElement(GeoCoordinate(x, y));
-        }
-    }
+    writer->ReadStructure([&](const QString& key, const QString& value) {
+        if (key != "Point")
+            return;
+        int comma = value.indexOf(',');
+        float x = (float)NumberText::ToDouble(comma < 0 ? value : value.left(comma));
+        float y = comma < 0 ? 0.0f : (float)NumberText::ToDouble(value.mid(comma + 1));
+        m_gcl_PointList.AddElement(GeoCoordinate(x, y));
+    });
     return 0;
 }

@@ -184,24 +184,22 @@ GraphicObject* ReadObject(TesselFileWriter* writer, const QString& type)
 
 int GraphicObjectLayer::LoadFile(TesselFileWriter* writer)
 {
-    QString key, value;
-    bool isStart = false, isEnd = false;
-    while (writer->GetValue(key, value, isStart, isEnd) == 0) {
-        if (isEnd)
-            break;
-        if (isStart) {
-            // Also a structure keyed "LayerName" is skipped whole, so its body
-            // cannot be taken for the layer's own lines.
-            GraphicObject* object = ReadObject(writer, value);
+    writer->ReadStructure(
+        [&](const QString& key, const QString& value) {
+            if (key == "LayerName")
+                m_qs_Name = value;
+        },
+        // Also a structure keyed "LayerName" is skipped whole, so its body
+        // cannot be taken for the layer's own lines.
+        [&](const QString&, const QString& type) {
+            GraphicObject* object = ReadObject(writer, type);
             if (!object)
-                writer->SkipStructure();
-            else if (IsComplete(object))
+                return false;
+            if (IsComplete(object))
                 AddObject(object);
             else
                 delete object;
-        } else if (key == "LayerName") {
-            m_qs_Name = value;
-        }
-    }
+            return true;
+        });
     return 0;
 }

@@ -180,30 +180,24 @@ int QUColorOrPattern::LoadFile(TesselFileWriter* writer)
     BrushMode mode = m_i_Mode;
     Pixel color = m_px_Color;
     PixelBuffer* pattern = nullptr;
-    QString key;
-    QString value;
-    bool start = false;
-    bool end = false;
-    while (writer->GetValue(key, value, start, end) == 0) {
-        if (end)
-            break;
-        if (start) {
-            if (key == "CurrentPattern" && value == "PixelBuffer") {
+    writer->ReadStructure(
+        [&](const QString& key, const QString& value) {
+            if (key == "BrushMode")
+                mode = std::clamp(NumberText::ToInt(value), 0, 2);
+            else if (key == "CurrentColor")
+                color = Pixel(std::clamp(NumberText::ToInt(value), 0, 0xFFFFFF));
+        },
+        [&](const QString& key, const QString& type) {
+            if (key != "CurrentPattern" || type != "PixelBuffer")
+                return false;
+            delete pattern;
+            pattern = new PixelBuffer(writer);
+            if (!pattern->IsValid() || pattern->GetWidth() <= 0 || pattern->GetHeight() <= 0) {
                 delete pattern;
-                pattern = new PixelBuffer(writer);
-                if (!pattern->IsValid() || pattern->GetWidth() <= 0 || pattern->GetHeight() <= 0) {
-                    delete pattern;
-                    pattern = nullptr;
-                }
-            } else {
-                writer->SkipStructure();
+                pattern = nullptr;
             }
-        } else if (key == "BrushMode") {
-            mode = std::clamp(NumberText::ToInt(value), 0, 2);
-        } else if (key == "CurrentColor") {
-            color = Pixel(std::clamp(NumberText::ToInt(value), 0, 0xFFFFFF));
-        }
-    }
+            return true;
+        });
 
     m_i_Guard = 1;
     m_i_Mode = mode;

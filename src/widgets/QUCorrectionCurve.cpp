@@ -557,18 +557,20 @@ int QUCorrectionCurve::WriteFile(TesselFileWriter* writer, QString name)
 
 int QUCorrectionCurve::LoadFile(TesselFileWriter* writer)
 {
-    QString key, value;
-    bool isStart = false, isEnd = false;
     int mode = m_i_Mode;
     int count = m_i_PointCount;
-    while (writer->GetValue(key, value, isStart, isEnd) == 0) {
-        if (isEnd)
-            break;
-        if (isStart) {
-            if (key != "ObjectLayer" || value != "GraphicObjectLayer") {
-                writer->SkipStructure();
-                continue;
-            }
+    writer->ReadStructure(
+        [&](const QString& key, const QString& value) {
+            if (key == "CurveMode")
+                mode = NumberText::ToInt(value);
+            else if (key == "GammaValue")
+                m_f_Gamma = LimitGamma(float(NumberText::ToDouble(value)));
+            else if (key == "CurvePoints")
+                count = NumberText::ToInt(value);
+        },
+        [&](const QString& key, const QString& type) {
+            if (key != "ObjectLayer" || type != "GraphicObjectLayer")
+                return false;
             m_p_CurveLayer->DeleteAllObjects();
             m_p_CurveLayer->LoadFile(writer);
             m_p_GammaPoint = nullptr;
@@ -591,14 +593,8 @@ int QUCorrectionCurve::LoadFile(TesselFileWriter* writer)
                         fprintf(stderr, "Problem curve line\n");
                 }
             }
-        } else if (key == "CurveMode") {
-            mode = NumberText::ToInt(value);
-        } else if (key == "GammaValue") {
-            m_f_Gamma = LimitGamma(float(NumberText::ToDouble(value)));
-        } else if (key == "CurvePoints") {
-            count = NumberText::ToInt(value);
-        }
-    }
+            return true;
+        });
     m_i_PointCount = std::clamp(count, 0, MaxPoints);
     RepairSlots();
     m_i_Mode = std::clamp(mode, 0, 1);

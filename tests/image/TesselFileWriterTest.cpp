@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -569,5 +570,95 @@ TEST_F(FileWriterTest, WorksBelowTheProgramsTemporaryDirectory)
         for (TesselFileWriter* writer : {&w, &r, &t})
             EXPECT_EQ(QFileInfo(TempDirOf(*writer)).path(), c.expectedParent) << c.what;
         g_Application = nullptr;
+    }
+}
+
+namespace {
+
+// Walks a structure, noting what it is handed: plain entries as "key=value",
+// nested structures of type "Take" as "key{ ... }" read in turn ("!}" when
+// that walk failed), every other nested structure left to be skipped.
+int ReadNoting(TesselFileWriter& w, std::string& log, int& deepestLevel)
+{
+    return w.ReadStructure(
+        [&](const QString& key, const QString& value) {
+            if (key == "Level")
+                deepestLevel = std::max(deepestLevel, value.toInt());
+            else
+                log += key.toStdString() + "=" + value.toStdString() + " ";
+        },
+        [&](const QString& key, const QString& type) {
+            if (type != "Take")
+                return false;
+            log += key.toStdString() + "{ ";
+            log += ReadNoting(w, log, deepestLevel) == 0 ? "} " : "!} ";
+            return true;
+        });
+}
+
+// The key of the line after a walk, or "(none)" when it cannot be read.
+std::string NextKey(TesselFileWriter& w)
+{
+    QString key, value;
+    bool isStart = false, isEnd = false;
+    return w.GetValue(key, value, isStart, isEnd) == 0 ? key.toStdString() : "(none)";
+}
+
+} // namespace
+
+TEST(FileWriterReadStructure, HandsEntriesSkipsUnknownStructuresAndConsumesTheEnd)
+{
+    struct Case { const char* text; std::string log; int result; std::string next; };
+    const Case cases[] = {
+        {"a=1\nb=2\n}\nafter=x\n", "a=1 b=2 ", 0, "after"},
+        {"}\nafter=x\n", "", 0, "after"},
+        // Nested structures nobody takes go whole, whatever they hold.
+        {"a=1\nX=Unknown{\nhidden=1\nY=Take{\nhidden=2\n}\n}\nb=2\n}\nafter=x\n", "a=1 b=2 ", 0, "after"},
+        {"T=Take{\nin=1\nU=Unknown{\nhidden=1\n}\n}\nb=2\n}\nafter=x\n", "T{ in=1 } b=2 ", 0, "after"},
+        // A line that cannot be read ends the walk right after it.
+        {"a=1\nbroken\nb=2\n}\nafter=x\n", "a=1 ", -1, "b"},
+        {"a=1\n=2\nb=2\n}\n", "a=1 ", -1, "b"},
+        {"a=1\nT=Take{\nin=1\n", "a=1 T{ in=1 !} ", -1, "(none)"},
+        {"", "", -1, "(none)"},
+    };
+    for (const Case& c : cases) {
+        TesselFileWriter w;
+        ASSERT_EQ(w.OpenForReadControlData(c.text), 0) << c.text;
+        std::string log;
+        int deepest = 0;
+        EXPECT_EQ(ReadNoting(w, log, deepest), c.result) << c.text;
+        EXPECT_EQ(log, c.log) << c.text;
+        EXPECT_EQ(NextKey(w), c.next) << c.text;
+    }
+
+    // Without readers every entry is passed over and the end still consumed.
+    TesselFileWriter w;
+    ASSERT_EQ(w.OpenForReadControlData("a=1\nT=Take{\nin=1\n}\n}\nafter=x\n"), 0);
+    EXPECT_EQ(w.ReadStructure(nullptr), 0);
+    EXPECT_EQ(NextKey(w), "after");
+}
+
+// However deep a document nests, at most MaxReadNesting walks are open at
+// once: the structure that would need one more is skipped whole and the
+// walks around it go on.
+TEST(FileWriterReadStructure, NestingIsCapped)
+{
+    const int cap = TesselFileWriter::MaxReadNesting;
+    for (int depth : {cap - 2, cap - 1, cap, 3000}) {
+        QByteArray text;
+        for (int i = 1; i <= depth; i++)
+            text += "S=Take{\nLevel=" + QByteArray::number(i) + "\n";
+        for (int i = 0; i <= depth; i++)
+            text += "}\n";
+        text += "after=x\n";
+        TesselFileWriter w;
+        ASSERT_EQ(w.OpenForReadControlData(text), 0);
+        std::string log;
+        int deepest = 0;
+        // The top level takes one walk of its own.
+        EXPECT_EQ(ReadNoting(w, log, deepest), 0) << depth;
+        EXPECT_EQ(deepest, std::min(depth, cap - 1)) << depth;
+        EXPECT_EQ(log.find("!}") == std::string::npos, depth < cap) << depth;
+        EXPECT_EQ(NextKey(w), "after") << depth;
     }
 }
