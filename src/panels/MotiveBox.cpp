@@ -1,5 +1,8 @@
 #include "MotiveBox.h"
 
+#include "GlobalStorage.h"
+#include "GraphicObjectLayer.h"
+#include "GraphicObjectMain.h"
 #include "PixelBuffer.h"
 #include "TesselFileWriter.h"
 
@@ -8,6 +11,10 @@ MotiveBox::MotiveBox(QWidget* parent, GlobalStorage* storage)
 {
     LoadPosition("MotiveBox");
     setWindowTitle(tr("Motive"));
+    if (storage && storage->m_p_GraphicObjectMain) {
+        m_p_MotiveLayer = storage->m_p_GraphicObjectMain->CreateLayer("MotiveLayer");
+        m_p_MotiveLayer->SetVisible(false);
+    }
 }
 
 int MotiveBox::WriteFile(TesselFileWriter* writer, QString name)

@@ -6,6 +6,7 @@
 #include "DocumentSection.h"
 
 class GlobalStorage;
+class GraphicObjectLayer;
 class PixelBuffer;
 class TesselFileWriter;
 
@@ -25,6 +26,13 @@ public:
 
     // Takes over the image as a motive at image position (x, y).
     void AddImageToWorkArea(PixelBuffer* image, int x, int y);
+
+    // The hidden layer of the view whose image objects are the motives; the
+    // motive brush paints from it. Null in a view without vector objects.
+    GraphicObjectLayer* GetMotiveLayer() const { return m_p_MotiveLayer; }
+
+private:
+    GraphicObjectLayer* m_p_MotiveLayer = nullptr;
 };
 
 #endif
