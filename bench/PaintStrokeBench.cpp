@@ -2,8 +2,8 @@
 // view: a 1,000-event brush stroke of width 20 on a 4000 x 3000 image at zoom
 // 1 and at zoom -4, and a fill click on a 2000 x 2000 region. The events go
 // to the view's drawing surface of a real main window, through its mouse
-// dispatcher and selection engine, into the paint step, and every event is
-// followed by the repaint it asked for.
+// dispatcher and selection engine, into the paint panel's brush and fill,
+// and every event is followed by the repaint it asked for.
 // Beside each figure: a plain memcpy of the bytes the event touched (the
 // image rows under its changed region and the surface rows it redraws),
 // the floor any painting of that region must pay.
@@ -21,16 +21,15 @@
 
 #include "ApplicationFrame.h"
 #include "BenchApplication.h"
-#include "BufferFill.h"
-#include "BufferPainter.h"
 #include "DrawingArea.h"
 #include "FileLoader.h"
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
-#include "LineIterator.h"
 #include "MainFrame.h"
+#include "PaintBox.h"
+#include "PanelFactory.h"
+#include "QULabelSlider.h"
 #include "PixelBuffer.h"
-#include "Selection.h"
 #include "ToolPanelFactory.h"
 #include "Zoom.h"
 
@@ -49,120 +48,14 @@ PixelBuffer* Photo(int width, int height)
     return p;
 }
 
-// The paint panel's circle of size n: a pixel is set when its centre lies
-// within n / 2 of the shape's centre.
-PixelBuffer* Circle(int n)
+// The changed region of one stroke event of the width-20 brush: the
+// stamps from the previous point up to the current one.
+RectRegion StrokeRegion(int x0, int y0, int x1, int y1)
 {
-    PixelBuffer* shape = new PixelBuffer(n, n, 1, false, false, true);
-    const int h = (n + 1) / 2;
-    const float c = (n - 1) * 0.5f;
-    for (int j = 0; j < h; j++)
-        for (int i = 0; i < h; i++) {
-            const float d = (float)std::sqrt((double)((c - j) * (c - j) + (c - i) * (c - i)));
-            if (2 * d <= (float)n) {
-                shape->SetRaw(i, j, 1);
-                shape->SetRaw(i, n - 1 - j, 1);
-                shape->SetRaw(n - 1 - i, j, 1);
-                shape->SetRaw(n - 1 - i, n - 1 - j, 1);
-            }
-        }
-    return shape;
+    RectRegion r;
+    r.SetXYXY(std::min(x0, x1) - 10, std::min(y0, y1) - 10, std::max(x0, x1) + 9, std::max(y0, y1) + 9);
+    return r;
 }
-
-// What the paint panel does for a brush stroke and a fill click; it records
-// each event's changed region for the memcpy reference.
-struct PaintTool
-{
-    GlobalStorage* storage = nullptr;
-    BufferPainter painter;
-    bool fill = false;
-    bool previousValid = false;
-    int previousX = 0, previousY = 0;
-    std::vector<RectRegion> regions;
-
-    static void* Arrived(void* self, void* data) { return static_cast<PaintTool*>(self)->Step(data); }
-
-    void* Step(void* data)
-    {
-        auto* d = static_cast<SelectionCallbackData*>(data);
-        if (d->m_i_Reason == 0 || d->m_i_Reason == 2)
-            return nullptr;
-        Selection* selection = storage->m_p_Selection;
-        const int type = selection->GetMouseEventType();
-        if (type == 0)
-            previousValid = false;
-        if (fill)
-            Fill();
-        else if (type != 3)
-            Brush();
-        if (type == 2)
-            previousValid = false;
-        else if (type == 0 || type == 1) {
-            previousValid = true;
-            selection->GetSelectionPoint(previousX, previousY);
-        }
-        return nullptr;
-    }
-
-    void Centre(int& x, int& y)
-    {
-        int w = 0, h = 0;
-        painter.GetBrushShape()->GetWidthHeight(w, h);
-        x -= w / 2;
-        y -= h / 2;
-    }
-
-    void Brush()
-    {
-        PixelBuffer* target = storage->m_p_PixelBuffer;
-        int x, y;
-        storage->m_p_Selection->GetSelectionPoint(x, y);
-        Centre(x, y);
-        RectRegion region;
-        int px = previousX, py = previousY;
-        Centre(px, py);
-        if (!previousValid || (px == x && py == y)) {
-            painter.DrawBrush(target, x, y);
-            region = painter.GetChangedRegion();
-        } else {
-            LineIterator walk(px, py, x, y);
-            region.SetEmpty();
-            int sx, sy;
-            walk.Start(sx, sy);
-            painter.DrawBrush(target, sx, sy);
-            region.AddRegion(painter.GetChangedRegion());
-            while (walk.Running() && walk.Next(sx, sy)) {
-                painter.DrawBrush(target, sx, sy);
-                region.AddRegion(painter.GetChangedRegion());
-            }
-        }
-        storage->m_p_ImageFrame->RedrawBufferRegion(region);
-        regions.push_back(region);
-    }
-
-    void Fill()
-    {
-        PixelBuffer* image = storage->m_p_PixelBuffer;
-        int x, y;
-        storage->m_p_Selection->GetSelectionPoint(x, y);
-        painter.SetOneTimeDraw(false);
-        BufferFill filler;
-        filler.SetColorDistance(0);
-        filler.SetColorDistanceFrom(0);
-        std::unique_ptr<PixelBuffer> mark(new PixelBuffer(image, 1, false, false, true));
-        filler.m_p_Image = image;
-        filler.m_p_MarkBuffer = mark.get();
-        filler.m_ui_FillValue = 1;
-        filler.m_ui_ReplaceColor = image->Get(x, y);
-        filler.StartFill(x, y);
-        RectRegion region = filler.GetChangedRegion();
-        painter.SetMaskMode(false, false);
-        painter.DrawMarkedPixel(image, mark.get(), &region);
-        region = filler.GetChangedRegion();
-        storage->m_p_ImageFrame->RedrawBufferRegion(region);
-        regions.push_back(region);
-    }
-};
 
 // One main window for the whole program: building it and its image costs
 // more than a stroke.
@@ -172,7 +65,7 @@ struct Window
     ApplicationFrame* frame = nullptr;
     ToolPanelFactory panels;
     MainFrame* main = nullptr;
-    PaintTool tool;
+    PaintBox* panel = nullptr;
 
     Window()
     {
@@ -187,21 +80,21 @@ struct Window
         main->show();
         main->ReplaceNewImage(Photo(4000, 3000), "photo.png");
         QApplication::processEvents();
-        tool.storage = View()->GetGlobalStorage();
-        tool.painter.SetLineWidth(1);
-        tool.painter.SetDrawInnerEnable(false);
-        tool.painter.SetBrushShape(Circle(20));
-        tool.painter.SetBorderColor(0x335577);
+        main->PaintBoxMenu();
+        panel = static_cast<PaintBox*>(main->GetPanel(PanelFactory::PaintPanel));
+        panel->GetThicknessSlider()->SetValue(20, "");
+        panel->ThicknessChanged(20);
+        QApplication::processEvents();
     }
 
     ImageFrame* View() const { return main->GetImageFrame(); }
     DrawingArea* Area() const { return View()->GetDrawingArea(); }
 
-    void Arm(bool fill)
+    PixelBuffer* Image() const { return View()->GetActualPixelBuffer(); }
+
+    void ToBuffer(QPoint p, int& x, int& y) const
     {
-        tool.fill = fill;
-        tool.storage->m_p_Selection->ActivateSelection(fill ? 1 : 4, fill ? "Fill" : "Brush",
-                                                       Callback(PaintTool::Arrived, &tool));
+        View()->GetGlobalStorage()->m_p_Zoom->GetBufferCoordinate(p.x(), p.y(), x, y);
     }
 
     void SetZoom(int factor)
@@ -266,51 +159,74 @@ void BM_BrushStroke1000EventsWidth20(benchmark::State& state)
     const int factor = int(state.range(0));
     Window& w = TheWindow();
     w.SetZoom(factor);
-    w.Arm(false);
-    double stroke = 0, reference = 0;
+    w.panel->ActivateBrush();
+    std::vector<RectRegion> regions;
+    int px, py;
+    w.ToBuffer(StrokePoint(0), px, py);
+    for (int i = 1; i <= 1000; i++) {
+        int x, y;
+        w.ToBuffer(StrokePoint(i), x, y);
+        regions.push_back(StrokeRegion(px, py, x, y));
+        px = x;
+        py = y;
+    }
+    double stroke = 0, reference = 0, release = 0;
     int strokes = 0;
     for (auto _ : state) {
-        w.tool.regions.clear();
         w.Send(QEvent::MouseButtonPress, StrokePoint(0));
         const auto start = Clock::now();
         for (int i = 1; i <= 1000; i++)
             w.Send(QEvent::MouseMove, StrokePoint(i));
-        stroke += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        const auto end = Clock::now();
+        stroke += std::chrono::duration<double, std::micro>(end - start).count();
+        // The release records the undo state of the whole image.
         w.Send(QEvent::MouseButtonRelease, StrokePoint(1000));
-        reference += MemcpyMicroseconds(w.tool.regions, factor) / (double)w.tool.regions.size() * 1000;
+        release += std::chrono::duration<double, std::milli>(Clock::now() - end).count();
+        reference += MemcpyMicroseconds(regions, factor);
+        int x, y;
+        w.ToBuffer(StrokePoint(500), x, y);
+        if (w.Image()->Get(x, y) != 0x335577) {
+            state.SkipWithError("the stroke painted nothing");
+            break;
+        }
         strokes++;
     }
     state.counters["us_per_event"] = stroke / strokes / 1000;
+    state.counters["release_ms"] = release / strokes;
     state.counters["memcpy_us_per_event"] = reference / strokes / 1000;
     state.counters["ratio"] = stroke / reference;
 }
 BENCHMARK(BM_BrushStroke1000EventsWidth20)->Arg(1)->Arg(-4)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// A 2000 x 2000 square of one colour in the photo, filled by one click on it.
+// A 2000 x 2000 square of one colour in the photo, filled by one click on
+// it; the click also records the undo state of the whole image.
 void BM_FillClick2000x2000(benchmark::State& state)
 {
     Window& w = TheWindow();
     w.SetZoom(-4);
-    PixelBuffer* image = w.tool.storage->m_p_PixelBuffer;
-    w.Arm(true);
+    w.panel->ActivateFill();
+    RectRegion square;
+    square.SetXYWH(1000, 500, 2000, 2000);
+    const std::vector<RectRegion> regions{square};
     double reference = 0;
     int clicks = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        PixelBuffer* image = w.Image();
         for (int y = 500; y < 2500; y++) {
             Pixel* row = reinterpret_cast<Pixel*>(image->GetPixelAddress(1000, y));
             std::fill(row, row + 2000, MakePixel(200, 200, 200));
         }
-        w.tool.regions.clear();
         state.ResumeTiming();
         w.Send(QEvent::MouseButtonPress, QPoint(500, 375));
         w.Send(QEvent::MouseButtonRelease, QPoint(500, 375));
         state.PauseTiming();
-        if (w.tool.regions.size() != 1 || w.tool.regions[0].GetWidth() != 2000) {
+        const Pixel corner = w.Image()->Get(1000, 500), inside = w.Image()->Get(2999, 2499);
+        if (corner != inside || corner == MakePixel(200, 200, 200) || w.Image()->Get(999, 500) == corner) {
             state.SkipWithError("the click filled no 2000 x 2000 region");
             break;
         }
-        reference += MemcpyMicroseconds(w.tool.regions, -4);
+        reference += MemcpyMicroseconds(regions, -4);
         clicks++;
         state.ResumeTiming();
     }
