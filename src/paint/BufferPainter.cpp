@@ -923,12 +923,21 @@ void BufferPainter::DrawBrush(PixelBuffer* target, int x, int y)
     if (!shape)
         return;
     m_ChangedRegion.SetXYWH(RegionCoordinate(x), RegionCoordinate(y), shape->GetWidth(), shape->GetHeight());
+    // Each row's runs of set shape pixels go to the run painter, which visits
+    // them left to right as single pixels would be, writing plain colour
+    // straight into the row: a stroke stamps hundreds of pixels per event.
     PainterBrush* brush = m_p_CurrentBorderBrush;
-    ForEachShapePixel(shape, [&](int i, int j) {
-        int px, py;
-        if (StampPosition(target, x, y, i, j, px, py))
-            DrawPixel(target, brush, px, py);
-    });
+    const int sw = shape->GetWidth(), sh = shape->GetHeight();
+    for (int j = 0; j < sh; j++)
+        for (int i = 0; i < sw; i++) {
+            if (shape->Get(i, j) == 0)
+                continue;
+            int end = i;
+            while (end + 1 < sw && shape->Get(end + 1, j) != 0)
+                end++;
+            DrawHorizontalLine(target, brush, (Int64)x + i, (Int64)x + end, (Int64)y + j);
+            i = end;
+        }
 }
 
 void BufferPainter::DrawCopyBrush(PixelBuffer* target, int x, int y)
