@@ -241,6 +241,67 @@ TEST(BufferPainterTools, MarkedPixelsArePaintedAndBounded)
     EXPECT_TRUE(painter.GetChangedRegion().IsEmpty());
 }
 
+// Marked pixels are found in the mark's packed bits; the plain form reads
+// every pixel. Every mark width from 1 to 70 puts the rows at every bit
+// offset; the marks mix long runs, single pixels and empty rows, and the
+// areas reach past the mark.
+TEST(BufferPainterTools, MarkedPixelsEqualThePixelByPixelForm)
+{
+    unsigned int seed = 7;
+    auto next = [&seed](unsigned int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int w = 1; w <= 70; w++) {
+        const int h = 1 + (int)next(9);
+        std::unique_ptr<PixelBuffer> mark(new PixelBuffer(w, h, 1, false, false, false));
+        for (int y = 0; y < h; y++) {
+            const unsigned int kind = next(4); // empty, full, runs, speckled
+            for (int x = 0; x < w; x++)
+                mark->SetRaw(x, y, kind == 1 || (kind == 2 && (x / 5 + y) % 3 != 0) || (kind == 3 && next(3) == 0));
+        }
+        const RectRegion areas[] = {RectRegion(0, 0, w, h), RectRegion(-3, -2, w + 9, h + 4),
+                                    RectRegion((int)next(w), (int)next(h), 1 + (int)next(w), 1 + (int)next(h))};
+        for (const RectRegion& area : areas) {
+            auto fast = Image(w + 2, h + 2, 0x010101);
+            auto plain = Image(w + 2, h + 2, 0x010101);
+            BufferPainter painter, twin;
+            for (BufferPainter* p : {&painter, &twin}) {
+                p->SetBorderColor(0x00FF00);
+                p->SetTransparencyEnable(true);
+                p->SetTransparencyFactor(30);
+            }
+            RectRegion copy = area;
+            painter.DrawMarkedPixel(fast.get(), mark.get(), &copy);
+            int x0, y0, x1, y1;
+            area.GetXYXY(x0, y0, x1, y1);
+            int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+            for (int y = std::max(y0, 0); y <= std::min(y1, h - 1); y++)
+                for (int x = std::max(x0, 0); x <= std::min(x1, w - 1); x++)
+                    if (mark->Get(x, y)) {
+                        twin.DrawPoint(plain.get(), x, y);
+                        minX = std::min(minX, x);
+                        maxX = std::max(maxX, x);
+                        minY = std::min(minY, y);
+                        maxY = std::max(maxY, y);
+                    }
+            ASSERT_TRUE(fast->CompareBuffer(plain.get(), false)) << "width " << w << ", area at " << x0 << "," << y0;
+            const RectRegion changed = painter.GetChangedRegion();
+            if (minX > maxX) {
+                EXPECT_TRUE(changed.IsEmpty()) << "width " << w;
+            } else {
+                ASSERT_FALSE(changed.IsEmpty()) << "width " << w;
+                int cx0, cy0, cx1, cy1;
+                changed.GetXYXY(cx0, cy0, cx1, cy1);
+                EXPECT_EQ(cx0, minX) << "width " << w;
+                EXPECT_EQ(cy0, minY) << "width " << w;
+                EXPECT_EQ(cx1, maxX) << "width " << w;
+                EXPECT_EQ(cy1, maxY) << "width " << w;
+            }
+        }
+    }
+}
+
 TEST(BufferPainterTools, StampsAtTheEdgeOfTheCoordinateRangeWriteNothing)
 {
     // Shape pixels of a stamp placed at the far end of the int range lie
