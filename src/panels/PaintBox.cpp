@@ -164,10 +164,17 @@ PaintBox::PaintBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
         m_a_Groups[g]->hide();
 }
 
-// The view, its selection and its layers are gone before the panels of a
-// window are deleted: nothing of the view is touched here.
+// The window deletes its panels before the view: a selection still armed
+// with this panel must not call it afterwards. The origin layer belongs to
+// the view.
 PaintBox::~PaintBox()
 {
+    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection) {
+        const Callback self(SelectionEventArrivedCB, this);
+        m_p_GlobalStorage->m_p_Selection->WithdrawShortTimeSelection(self);
+        m_p_GlobalStorage->m_p_Selection->DeactivateSelection(1, QString(), self);
+        m_p_GlobalStorage->m_p_Selection->DeactivateSelection(4, QString(), self);
+    }
     delete m_p_Painter;
     delete m_p_FreeFigure;
 }
@@ -767,10 +774,18 @@ void PaintBox::SetFreeBrushShapeIcon(PixelBuffer* image)
     delete icon;
 }
 
-// A figure must have pixels; anything else keeps the old one.
+namespace {
+// A figure must have pixels of a known depth; anything else keeps the old one.
+bool IsUsableFigure(PixelBuffer* figure)
+{
+    return figure && figure->IsValid() && figure->GetWidth() > 0 && figure->GetHeight() > 0
+        && (figure->GetDepth() == 1 || figure->GetDepth() == 8 || figure->GetDepth() == 32);
+}
+} // namespace
+
 void PaintBox::ReplaceFreeFigure(PixelBuffer* figure)
 {
-    if (!figure || !figure->IsValid() || figure->GetWidth() <= 0 || figure->GetHeight() <= 0) {
+    if (!IsUsableFigure(figure)) {
         delete figure;
         return;
     }
@@ -954,6 +969,24 @@ void* PaintBox::SelectionEventArrived(void* data)
     return nullptr;
 }
 
+// Stamps from the previous point up to the one before the current point,
+// which the next event of the stroke stamps; the union of what they changed.
+template <typename Stamp> RectRegion PaintBox::StampLine(int px, int py, int x, int y, Stamp stamp)
+{
+    LineIterator line(px, py, x, y);
+    RectRegion region;
+    region.SetEmpty();
+    int sx, sy;
+    line.Start(sx, sy);
+    while (line.Running()) {
+        stamp(sx, sy);
+        region.AddRegion(m_p_Painter->GetChangedRegion());
+        if (!line.Next(sx, sy))
+            break;
+    }
+    return region;
+}
+
 template <typename Stamp> RectRegion PaintBox::StrokeStep(PixelBuffer* target, Stamp stamp)
 {
     int x, y;
@@ -961,24 +994,11 @@ template <typename Stamp> RectRegion PaintBox::StrokeStep(PixelBuffer* target, S
     CenterCoordinateToBrush(x, y);
     int px = m_i_PreviousX, py = m_i_PreviousY;
     CenterCoordinateToBrush(px, py);
-    RectRegion region;
     if (!m_b_PreviousValid || !m_b_Continuous || (px == x && py == y)) {
         stamp(target, x, y);
         return m_p_Painter->GetChangedRegion();
     }
-    // From the previous point up to the one before the current point, which
-    // the next event of the stroke stamps.
-    LineIterator line(px, py, x, y);
-    region.SetEmpty();
-    int sx, sy;
-    line.Start(sx, sy);
-    while (line.Running()) {
-        stamp(target, sx, sy);
-        region.AddRegion(m_p_Painter->GetChangedRegion());
-        if (!line.Next(sx, sy))
-            break;
-    }
-    return region;
+    return StampLine(px, py, x, y, [&](int sx, int sy) { stamp(target, sx, sy); });
 }
 
 void PaintBox::DrawBrush()
@@ -1071,18 +1091,7 @@ void PaintBox::DrawSmear()
     if (px == x && py == y)
         return;
     // The smear always fills the gap: it drags colour along the way.
-    LineIterator line(px, py, x, y);
-    RectRegion region;
-    region.SetEmpty();
-    int sx, sy;
-    line.Start(sx, sy);
-    while (line.Running()) {
-        m_p_Painter->DrawSmear(image, sx, sy, px - x, py - y);
-        region.AddRegion(m_p_Painter->GetChangedRegion());
-        if (!line.Next(sx, sy))
-            break;
-    }
-    Redraw(region);
+    Redraw(StampLine(px, py, x, y, [&](int sx, int sy) { m_p_Painter->DrawSmear(image, sx, sy, px - x, py - y); }));
 }
 
 void PaintBox::DrawCopy()
@@ -1237,7 +1246,7 @@ int PaintBox::LoadFile(TesselFileWriter* reader)
                 m_p_ColorChooser->LoadFile(reader);
             } else if (key == "BrushShapeFreeBuffer" && value == "PixelBuffer") {
                 PixelBuffer* figure = new PixelBuffer(reader);
-                if (figure->IsValid() && figure->GetWidth() > 0 && figure->GetHeight() > 0) {
+                if (IsUsableFigure(figure)) {
                     delete m_p_FreeFigure;
                     m_p_FreeFigure = figure;
                 } else {

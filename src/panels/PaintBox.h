@@ -247,6 +247,7 @@ private:
     void Redraw(const RectRegion& region);
 
     // One stroke step: stamps from the previous point to the current one.
+    template <typename Stamp> RectRegion StampLine(int px, int py, int x, int y, Stamp stamp);
     template <typename Stamp> RectRegion StrokeStep(PixelBuffer* target, Stamp stamp);
     void DrawBrush();
     void DrawSpecial(int mode);

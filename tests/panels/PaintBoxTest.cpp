@@ -1,0 +1,1207 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ApplicationFrame.h"
+#include "ApplicationStorage.h"
+#include "BufferPainter.h"
+#include "DrawingArea.h"
+#include "FileDialogService.h"
+#include "FileLoader.h"
+#include "GlobalStorage.h"
+#include "GraphicObjectImage.h"
+#include "GraphicObjectLayer.h"
+#include "GraphicObjectPoint.h"
+#include "IconLibrary.h"
+#include "ImageFrame.h"
+#include "MainFrame.h"
+#include "MaskSettings.h"
+#include "MessageServer.h"
+#include "MotiveBox.h"
+#include "PaintBox.h"
+#include "PixelBuffer.h"
+#include "QUColorDragWidget.h"
+#include "QUColorOrPattern.h"
+#include "QUIconButton.h"
+#include "QULabelSlider.h"
+#include "QUSelectIconButton.h"
+#include "Selection.h"
+#include "TesselFileWriter.h"
+#include "ToolPanelFactory.h"
+#include "Undo.h"
+
+namespace {
+
+QApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "paintboxtest";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+using Points = std::set<std::pair<int, int>>;
+
+// The set pixels of a 1-bit shape.
+Points SetPixels(PixelBuffer* shape)
+{
+    Points p;
+    for (int y = 0; y < shape->GetHeight(); ++y)
+        for (int x = 0; x < shape->GetWidth(); ++x)
+            if (shape->Get(x, y))
+                p.insert({x, y});
+    return p;
+}
+
+// A shape drawn as rows of '#' and '.'.
+Points FromRows(const std::vector<std::string>& rows)
+{
+    Points p;
+    for (int y = 0; y < (int)rows.size(); ++y)
+        for (int x = 0; x < (int)rows[y].size(); ++x)
+            if (rows[y][x] == '#')
+                p.insert({x, y});
+    return p;
+}
+
+// The 5 x 5 circle: the block without its corners.
+const std::vector<std::string> Circle5 = {".###.", "#####", "#####", "#####", ".###."};
+
+// Pixels covered by the shape put with its top-left corner at each point.
+Points Stamps(const std::vector<std::string>& shape, const std::vector<std::pair<int, int>>& corners)
+{
+    Points covered;
+    for (auto [cx, cy] : corners)
+        for (auto [x, y] : FromRows(shape))
+            covered.insert({cx + x, cy + y});
+    return covered;
+}
+
+// Where the image differs from the colour it was cleaned to.
+Points Changed(PixelBuffer* image, Pixel background)
+{
+    Points p;
+    for (int y = 0; y < image->GetHeight(); ++y)
+        for (int x = 0; x < image->GetWidth(); ++x)
+            if (image->Get(x, y) != background)
+                p.insert({x, y});
+    return p;
+}
+
+std::string Show(const Points& p)
+{
+    std::string s;
+    for (auto [x, y] : p)
+        s += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    return s;
+}
+
+// A main window with the real panels over a scratch home, showing a
+// white 60 x 40 image with all three masks.
+class PaintBoxTest : public ::testing::Test
+{
+protected:
+    static constexpr Pixel White = 0xFFFFFF;
+    static constexpr Pixel Ink = 0x335577;
+
+    void SetUp() override
+    {
+        App();
+        m_qb_OldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_Home.path()));
+        m_p_Frame = new ApplicationFrame(App());
+        m_p_Frame->SetTerminateHandler([]() {});
+        MainFrame::SetPanelFactory(&m_Factory);
+        m_p_Window = OpenWindow();
+        NewImage(60, 40, true, true);
+        m_p_Window->show();
+        QApplication::processEvents();
+        m_p_Storage->m_p_MessageServer->AddMessageReceiver(CountChange, this, "ImageChanged");
+    }
+    void TearDown() override
+    {
+        for (MainFrame* w : m_l_Extra) {
+            m_p_Frame->RemoveMainFrame(w);
+            delete w;
+        }
+        if (m_p_Window) {
+            m_p_Storage->m_p_MessageServer->RemoveMessageReceiver(this);
+            delete m_p_Window;
+        }
+        MainFrame::SetPanelFactory(nullptr);
+        delete m_p_Frame;
+        qputenv("HOME", m_qb_OldHome);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+
+    MainFrame* OpenWindow()
+    {
+        MainFrame* window = new MainFrame(nullptr, App(), m_p_Frame);
+        m_p_Frame->AddMainFrame(window);
+        m_p_Storage = window->GetImageFrame()->GetGlobalStorage();
+        m_p_Panel = qobject_cast<PaintBox*>(window->GetPanel(PanelFactory::PaintPanel));
+        return window;
+    }
+    void NewImage(int w, int h, bool selection, bool safety)
+    {
+        PixelBuffer* image = new PixelBuffer(w, h, 32, selection, safety, true);
+        image->Clean(White);
+        m_p_Window->ReplaceNewImage(image, "white.png");
+        QApplication::processEvents();
+        m_i_Changes = 0;
+    }
+    static void* CountChange(void* self, QString, void*)
+    {
+        static_cast<PaintBoxTest*>(self)->m_i_Changes++;
+        return nullptr;
+    }
+
+    PixelBuffer* Image() { return m_p_Window->GetImageFrame()->GetActualPixelBuffer(); }
+    DrawingArea* Area() { return m_p_Window->GetImageFrame()->GetDrawingArea(); }
+    MaskSettings* Masks() { return m_p_Storage->m_p_MaskSettings; }
+    int UndoIndex() { return m_p_Window->GetUndo()->GetActualImageIndex(); }
+
+    // Real mouse events on the view, with the buttons held stated explicitly.
+    void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, QPointF(p), Area()->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(Area(), &event);
+    }
+    void Press(QPoint p) { Send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
+    void Drag(QPoint p) { Send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
+    void Release(QPoint p) { Send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
+    void Hover(QPoint p) { Send(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
+    // Press, drags through the points, release at the last one.
+    void Stroke(const std::vector<QPoint>& path)
+    {
+        Press(path.front());
+        for (size_t i = 1; i < path.size(); ++i)
+            Drag(path[i]);
+        Release(path.back());
+    }
+    void Click(QPoint p) { Stroke({p}); }
+    QPoint Marker()
+    {
+        float x = 0, y = 0;
+        m_p_Panel->GetOriginMarker()->GetPosition(x, y);
+        return QPoint((int)x, (int)y);
+    }
+
+    QTemporaryDir m_Home;
+    QByteArray m_qb_OldHome;
+    ToolPanelFactory m_Factory;
+    ApplicationFrame* m_p_Frame = nullptr;
+    MainFrame* m_p_Window = nullptr;
+    GlobalStorage* m_p_Storage = nullptr;
+    PaintBox* m_p_Panel = nullptr;
+    std::vector<MainFrame*> m_l_Extra;
+    int m_i_Changes = 0;
+};
+
+} // namespace
+
+// ---- brush shapes
+
+TEST(PaintBoxShapes, EveryStyleAndSizeGivesTheDrawnFigure)
+{
+    struct Case
+    {
+        int style;
+        int size;
+        std::vector<std::string> rows; // width x height as drawn
+    };
+    const Case cases[] = {
+        {PaintBox::Circle, 1, {"#"}},
+        {PaintBox::Circle, 2, {"##", "##"}},
+        {PaintBox::Circle, 3, {"###", "###", "###"}},
+        {PaintBox::Circle, 4, {".##.", "####", "####", ".##."}},
+        {PaintBox::Circle, 5, Circle5},
+        {PaintBox::Circle, 7, {"..###..", ".#####.", "#######", "#######", "#######", ".#####.", "..###.."}},
+        {PaintBox::Square, 3, {"###", "###", "###"}},
+        {PaintBox::Vertical, 5, {"#", "#", "#", "#", "#"}},
+        {PaintBox::Horizontal, 4, {"####"}},
+        {PaintBox::NWSE, 3, {"##.", ".##", "..#"}},
+        {PaintBox::SWNE, 3, {"..#", ".##", "##."}},
+        {PaintBox::NWSE, 1, {"#"}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<PixelBuffer> shape(PaintBox::MakeBrushShape(c.style, c.size, nullptr));
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->GetDepth(), 1);
+        EXPECT_EQ(shape->GetWidth(), (int)c.rows[0].size()) << c.style << "/" << c.size;
+        EXPECT_EQ(shape->GetHeight(), (int)c.rows.size()) << c.style << "/" << c.size;
+        EXPECT_EQ(Show(SetPixels(shape.get())), Show(FromRows(c.rows))) << c.style << "/" << c.size;
+    }
+    EXPECT_EQ(SetPixels(std::unique_ptr<PixelBuffer>(PaintBox::MakeBrushShape(0, 5, nullptr)).get()).size(), 21u);
+
+    // Size 0 is empty in every drawn style; an unknown style is an empty n x n.
+    for (int style = PaintBox::Circle; style < PaintBox::Free; ++style) {
+        std::unique_ptr<PixelBuffer> shape(PaintBox::MakeBrushShape(style, 0, nullptr));
+        EXPECT_TRUE(SetPixels(shape.get()).empty()) << style;
+    }
+    std::unique_ptr<PixelBuffer> unknown(PaintBox::MakeBrushShape(9, 4, nullptr));
+    EXPECT_EQ(unknown->GetWidth(), 4);
+    EXPECT_TRUE(SetPixels(unknown.get()).empty());
+}
+
+TEST(PaintBoxShapes, FreeFigureIsTheSelectionScaledIntoTheBox)
+{
+    // A 4 x 2 figure whose left half is selected.
+    PixelBuffer figure(4, 2, 32, true, false, false);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            figure.GetSelectionMask()->SetRaw(x, y, 1);
+    std::unique_ptr<PixelBuffer> same(PaintBox::MakeBrushShape(PaintBox::Free, 4, &figure));
+    EXPECT_EQ(Show(SetPixels(same.get())), Show(FromRows({"##..", "##.."})));
+    std::unique_ptr<PixelBuffer> half(PaintBox::MakeBrushShape(PaintBox::Free, 2, &figure));
+    EXPECT_EQ(Show(SetPixels(half.get())), Show(FromRows({"#."})));
+    // Size 0 still gives one pixel; without a mask nothing is set.
+    std::unique_ptr<PixelBuffer> zero(PaintBox::MakeBrushShape(PaintBox::Free, 0, &figure));
+    EXPECT_EQ(zero->GetWidth(), 1);
+    EXPECT_EQ(zero->GetHeight(), 1);
+    PixelBuffer plain(3, 3, 32, false, false, false);
+    std::unique_ptr<PixelBuffer> none(PaintBox::MakeBrushShape(PaintBox::Free, 3, &plain));
+    EXPECT_TRUE(SetPixels(none.get()).empty());
+}
+
+TEST_F(PaintBoxTest, InitialFreeFigureIsTheDarkDrawingOfItsIcon)
+{
+    std::unique_ptr<PixelBuffer> icon(g_Application->m_p_IconLibrary->GetIcon("BrushStyleFree"));
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->GetWidth(), 20);
+    auto dark = [&](int x, int y) {
+        const Pixel p = icon->Get(x, y);
+        return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) <= 384;
+    };
+    Points full, half;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (dark(x, y)) {
+                full.insert({x, y});
+                if (x % 2 == 0 && y % 2 == 0)
+                    half.insert({x / 2, y / 2});
+            }
+    ASSERT_FALSE(full.empty());
+
+    m_p_Panel->BrushShapeFreeSelected();
+    m_p_Panel->ThicknessChanged(20);
+    EXPECT_EQ(Show(SetPixels(m_p_Panel->GetPainter()->GetBrushShape())), Show(full));
+    m_p_Panel->ThicknessChanged(10);
+    EXPECT_EQ(Show(SetPixels(m_p_Panel->GetPainter()->GetBrushShape())), Show(half));
+}
+
+TEST_F(PaintBoxTest, DroppedFigureChangesTheShapeOnlyInTheFreeStyle)
+{
+    PixelBuffer square(3, 3, 32, true, false, false);
+    square.GetSelectionMask()->Clean(1);
+    m_p_Panel->ThicknessChanged(3);
+    m_p_Panel->BrushShapeNWSESelected();
+    m_p_Panel->BrushShapeFreeImageDropped(&square);
+    EXPECT_EQ(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).size(), 5u);
+    EXPECT_NE(m_p_Panel->GetFreeFigure(), &square); // a copy: the sender keeps its buffer
+    m_p_Panel->BrushShapeFreeSelected();
+    EXPECT_EQ(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).size(), 9u);
+    EXPECT_TRUE(m_p_Panel->GetFreeShapeButton()->GetSelected());
+    EXPECT_FALSE(qobject_cast<QUIconButton*>(m_p_Panel->GetShapeButton(PaintBox::NWSE))->GetSelected());
+
+    // A figure without pixels and a null drop keep the figure.
+    PixelBuffer* kept = m_p_Panel->GetFreeFigure();
+    PixelBuffer empty(0, 0, 32, true, false, false);
+    m_p_Panel->BrushShapeFreeImageDropped(&empty);
+    m_p_Panel->BrushShapeFreeImageDropped(nullptr);
+    EXPECT_EQ(m_p_Panel->GetFreeFigure(), kept);
+    EXPECT_EQ(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).size(), 9u);
+}
+
+// ---- tools and their groups
+
+TEST_F(PaintBoxTest, NewPanelHasNoToolAndShowsTheBrushGroups)
+{
+    EXPECT_EQ(m_p_Panel->windowTitle(), "Paint");
+    EXPECT_EQ(m_p_Panel->GetToolMode(), PaintBox::NoTool);
+    for (int mode = 1; mode <= PaintBox::NumberOfTools; ++mode)
+        EXPECT_FALSE(m_p_Panel->GetToolButton(mode)->GetSelected()) << mode;
+    EXPECT_FALSE(m_p_Panel->GetUseMaskBox()->isEnabled());
+    EXPECT_FALSE(m_p_Panel->GetTransparencySlider()->isEnabled());
+    for (int g = 0; g < PaintBox::NumberOfGroups; ++g)
+        EXPECT_EQ(m_p_Panel->GetGroup(g)->isVisibleTo(m_p_Panel), g <= PaintBox::GroupClearMode) << g;
+    EXPECT_EQ(m_p_Panel->GetColorChooser()->GetColor(), Ink);
+    EXPECT_EQ(m_p_Panel->GetPainter()->GetBrushShape()->GetWidth(), 5);
+    EXPECT_FALSE(m_p_Panel->GetOriginLayer()->IsVisible());
+    // Nothing is armed: a stroke paints nothing.
+    Stroke({QPoint(10, 10), QPoint(20, 10)});
+    EXPECT_TRUE(Changed(Image(), White).empty());
+    EXPECT_EQ(m_i_Changes, 0);
+}
+
+TEST_F(PaintBoxTest, EachToolButtonShowsItsGroupsAndSelectsOnlyItself)
+{
+    using G = PaintBox::Group;
+    const std::vector<std::vector<int>> groups = {
+        {G::GroupBrushStyle, G::GroupBrushShape, G::GroupColor, G::GroupTransparency, G::GroupClearMode},
+        {G::GroupColor, G::GroupTransparency, G::GroupFill},
+        {G::GroupBrushStyle, G::GroupBrushShape, G::GroupClearMode, G::GroupValue},
+        {G::GroupBrushStyle, G::GroupBrushShape, G::GroupClearMode, G::GroupValue},
+        {G::GroupBrushStyle, G::GroupBrushShape, G::GroupClearMode, G::GroupFilter},
+        {G::GroupBrushStyle, G::GroupBrushShape, G::GroupColor, G::GroupTransparency, G::GroupClearMode,
+         G::GroupSpeckle},
+        {G::GroupBrushStyle, G::GroupBrushShape, G::GroupColor},
+        {G::GroupBrushStyle, G::GroupBrushShape, G::GroupSmear},
+        {G::GroupBrushStyle, G::GroupBrushShape, G::GroupTransparency, G::GroupClearMode, G::GroupCopy},
+        {G::GroupBrushStyle, G::GroupBrushShape, G::GroupClearMode, G::GroupRecolor},
+    };
+    m_p_Panel->show();
+    for (int mode = 1; mode <= PaintBox::NumberOfTools; ++mode) {
+        QTest::mouseClick(m_p_Panel->GetToolButton(mode), Qt::LeftButton);
+        EXPECT_EQ(m_p_Panel->GetToolMode(), mode);
+        std::vector<int> shown;
+        for (int g = 0; g < PaintBox::NumberOfGroups; ++g) {
+            if (g != G::GroupOperation && m_p_Panel->GetGroup(g)->isVisible())
+                shown.push_back(g);
+        }
+        EXPECT_EQ(shown, groups[mode - 1]) << "mode " << mode;
+        EXPECT_TRUE(m_p_Panel->GetGroup(G::GroupOperation)->isVisible());
+        for (int other = 1; other <= PaintBox::NumberOfTools; ++other)
+            EXPECT_EQ(m_p_Panel->GetToolButton(other)->GetSelected(), other == mode) << mode << "/" << other;
+        EXPECT_EQ(m_p_Panel->GetContinuousBox()->isVisibleTo(m_p_Panel->GetGroup(G::GroupBrushStyle)),
+                  mode != PaintBox::Smear)
+            << mode;
+        EXPECT_EQ(m_p_Panel->GetUseMaskBox()->isEnabled(), mode == PaintBox::Speckle) << mode;
+    }
+    m_p_Panel->hide();
+}
+
+TEST_F(PaintBoxTest, ToolsPrepareTheUsedPixelMaskTheyWorkWith)
+{
+    PaintBox* p = m_p_Panel;
+    const std::vector<std::pair<std::function<void()>, int>> cases = {
+        {[p] { p->ActivateFilter(); }, 32},   {[p] { p->ActivateBrush(); }, 1},
+        {[p] { p->ActivateSpeckle(); }, 32},  {[p] { p->ActivateSmear(); }, 32},
+        {[p] { p->ActivateCopy(); }, 32},     {[p] { p->ActivateLightness(); }, 1},
+        {[p] { p->ActivateAirBrush(); }, 32}, {[p] { p->ActivateRecolor(); }, 1},
+        {[p] { p->ActivateFill(); }, 1},
+    };
+    for (const auto& [activate, depth] : cases) {
+        activate();
+        ASSERT_TRUE(Image()->GetUsedPixelMask());
+        EXPECT_EQ(Image()->GetUsedPixelMask()->GetDepth(), depth);
+    }
+}
+
+// ---- strokes
+
+TEST_F(PaintBoxTest, BrushStrokeStampsAlongThePathAndRecordsOneState)
+{
+    m_p_Panel->ActivateBrush();
+    const int before = UndoIndex();
+    Press(QPoint(20, 20));
+    int x = -1, y = -1;
+    m_p_Storage->m_p_Selection->GetSelectionPoint(x, y);
+    ASSERT_EQ(QPoint(x, y), QPoint(20, 20)) << "window and image coordinates differ";
+    Drag(QPoint(30, 20));
+    Drag(QPoint(30, 24));
+    EXPECT_EQ(m_i_Changes, 0);
+    Release(QPoint(30, 24));
+
+    // Centred by 2: the press stamps at (18, 18); the first drag from there
+    // up to (27, 18), the second from (28, 18) to (28, 21); the release
+    // stamps the last point.
+    std::vector<std::pair<int, int>> corners = {{18, 18}};
+    for (int cx = 18; cx < 28; ++cx)
+        corners.push_back({cx, 18});
+    for (int cy = 18; cy < 22; ++cy)
+        corners.push_back({28, cy});
+    corners.push_back({28, 22});
+    EXPECT_EQ(Show(Changed(Image(), White)), Show(Stamps(Circle5, corners)));
+    EXPECT_EQ(Image()->Get(20, 20), Ink);
+    EXPECT_EQ(m_i_Changes, 1);
+    EXPECT_EQ(UndoIndex(), before + 1);
+
+    // A move without a button paints and sends nothing.
+    Hover(QPoint(50, 30));
+    Hover(QPoint(52, 30));
+    EXPECT_EQ(Image()->Get(50, 30), White);
+    EXPECT_EQ(m_i_Changes, 1);
+}
+
+TEST_F(PaintBoxTest, WithoutContinuousOnlyTheEventPositionsAreStamped)
+{
+    m_p_Panel->ActivateBrush();
+    m_p_Panel->GetContinuousBox()->setChecked(false);
+    ASSERT_FALSE(m_p_Panel->IsContinuous());
+    m_p_Panel->ThicknessChanged(3);
+    m_p_Panel->BrushShapeSquareSelected();
+    Stroke({QPoint(10, 10), QPoint(20, 10), QPoint(30, 15)});
+    const std::vector<std::string> square = {"###", "###", "###"};
+    EXPECT_EQ(Show(Changed(Image(), White)), Show(Stamps(square, {{9, 9}, {19, 9}, {29, 14}})));
+    EXPECT_EQ(m_i_Changes, 1);
+}
+
+TEST_F(PaintBoxTest, EmptyBrushChangesNothingButStillEndsTheStroke)
+{
+    m_p_Panel->ActivateBrush();
+    m_p_Panel->GetThicknessSlider()->GetSlider()->setValue(0);
+    ASSERT_EQ(m_p_Panel->GetBrushThickness(), 0);
+    Stroke({QPoint(10, 10), QPoint(30, 20)});
+    EXPECT_TRUE(Changed(Image(), White).empty());
+    EXPECT_EQ(m_i_Changes, 1);
+}
+
+TEST_F(PaintBoxTest, MaskModesPaintTheMaskAndLeaveTheImage)
+{
+    m_p_Panel->ActivateBrush();
+    m_p_Panel->ThicknessChanged(3);
+    m_p_Panel->BrushShapeSquareSelected();
+    const std::vector<std::string> square = {"###", "###", "###"};
+    struct Case
+    {
+        int paintMode;
+        PixelBuffer* (PixelBuffer::*mask)() const;
+    };
+    for (Case c : {Case{MaskSettings::PaintSafetyMask, &PixelBuffer::GetSafetyMask},
+                   Case{MaskSettings::PaintSelectionMask, &PixelBuffer::GetSelectionMask}}) {
+        Masks()->SetPaintMode(c.paintMode);
+        Masks()->SetDraw(MaskSettings::DrawExtend);
+        Click(QPoint(10, 10));
+        PixelBuffer* mask = (Image()->*c.mask)();
+        EXPECT_EQ(Show(SetPixels(mask)), Show(Stamps(square, {{9, 9}}))) << c.paintMode;
+        Masks()->SetDraw(MaskSettings::DrawReduce);
+        Click(QPoint(11, 10));
+        EXPECT_EQ(Show(SetPixels(mask)), Show(FromRows({"", "", "", "", "", "", "", "", "", ".........#",
+                                                          ".........#", ".........#"})))
+            << c.paintMode;
+        EXPECT_TRUE(Changed(Image(), White).empty()) << c.paintMode;
+        mask->Clean(0);
+    }
+    EXPECT_EQ(m_i_Changes, 4);
+
+    // An image without the mask: nothing painted anywhere, the stroke still ends.
+    NewImage(30, 20, false, false);
+    Masks()->SetPaintMode(MaskSettings::PaintSafetyMask);
+    Masks()->SetDraw(MaskSettings::DrawExtend);
+    Stroke({QPoint(5, 5), QPoint(15, 5)});
+    Masks()->SetPaintMode(MaskSettings::PaintSelectionMask);
+    Stroke({QPoint(5, 5), QPoint(15, 5)});
+    m_p_Panel->ActivateFill();
+    Click(QPoint(5, 5));
+    EXPECT_TRUE(Changed(Image(), White).empty());
+    EXPECT_EQ(Image()->GetSafetyMask(), nullptr);
+    EXPECT_EQ(Image()->GetSelectionMask(), nullptr);
+    EXPECT_EQ(m_i_Changes, 3);
+    Masks()->SetPaintMode(MaskSettings::PaintImage);
+}
+
+TEST_F(PaintBoxTest, SmearMovesColourOnlyInTheImage)
+{
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 30; ++x)
+            Image()->Set(x, y, 0x000000);
+    PixelBuffer before(Image());
+    m_p_Panel->ActivateSmear();
+    Masks()->SetPaintMode(MaskSettings::PaintSelectionMask);
+    Stroke({QPoint(28, 20), QPoint(36, 20)});
+    EXPECT_TRUE(Image()->CompareBuffer(&before, true));
+    EXPECT_EQ(m_i_Changes, 1);
+
+    Masks()->SetPaintMode(MaskSettings::PaintImage);
+    Stroke({QPoint(28, 20), QPoint(36, 20)});
+    EXPECT_FALSE(Image()->CompareBuffer(&before, false));
+    EXPECT_NE(Image()->Get(31, 20), White); // dark colour dragged to the right
+    EXPECT_EQ(m_i_Changes, 2);
+}
+
+TEST_F(PaintBoxTest, LightnessChangesEachPixelOnceUntilTheMaskIsCleared)
+{
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            Image()->Set(x, y, 0x808080);
+    m_p_Panel->ActivateLightness();
+    m_p_Panel->GetLightnessSlider()->GetSlider()->setValue(20);
+    ASSERT_EQ(m_p_Panel->GetLightnessFactor(), 20);
+    // A zig-zag over the same pixels changes them once.
+    Stroke({QPoint(10, 10), QPoint(20, 10), QPoint(10, 10), QPoint(20, 10)});
+    const Pixel once = Image()->Get(15, 10);
+    EXPECT_NE(once, 0x808080u);
+    EXPECT_EQ(Image()->Get(12, 10), once);
+    // Automatic clearing: the next stroke changes them again.
+    Stroke({QPoint(10, 10), QPoint(20, 10)});
+    const Pixel twice = Image()->Get(15, 10);
+    EXPECT_NE(twice, once);
+
+    // Manual: a second stroke changes nothing until "Clear".
+    m_p_Panel->GetClearModeCombo()->setCurrentIndex(0);
+    m_p_Panel->TransparencyAutomaticChanged(0);
+    Stroke({QPoint(10, 30), QPoint(20, 30)});
+    const Pixel first = Image()->Get(15, 30);
+    Stroke({QPoint(10, 30), QPoint(20, 30)});
+    EXPECT_EQ(Image()->Get(15, 30), first);
+    m_p_Panel->GetClearButton()->click();
+    Stroke({QPoint(10, 30), QPoint(20, 30)});
+    EXPECT_NE(Image()->Get(15, 30), first);
+    EXPECT_EQ(m_i_Changes, 5);
+}
+
+TEST_F(PaintBoxTest, BrushAfterRecolourPaintsTheBrushColour)
+{
+    m_p_Panel->ActivateRecolor();
+    Stroke({QPoint(10, 10), QPoint(20, 10)});
+    m_p_Panel->ActivateBrush();
+    Stroke({QPoint(10, 10), QPoint(20, 10)});
+    EXPECT_EQ(Image()->Get(15, 10), Ink);
+    EXPECT_EQ(m_i_Changes, 2);
+}
+
+// The filter reads the picture as it is at the press, also after the image
+// was changed in place (an undo) since the tool was chosen.
+TEST_F(PaintBoxTest, FilterReadsThePictureOfThePress)
+{
+    m_p_Panel->ActivateFilter();
+    Image()->Clean(0x404040);
+    Stroke({QPoint(10, 10), QPoint(30, 10)});
+    EXPECT_TRUE(Changed(Image(), 0x404040).empty()) << Show(Changed(Image(), 0x404040));
+    EXPECT_EQ(m_i_Changes, 1);
+}
+
+TEST_F(PaintBoxTest, TransparentStrokeMixesEachPixelOnce)
+{
+    m_p_Panel->ActivateBrush();
+    m_p_Panel->GetTransparencyBox()->setChecked(true);
+    EXPECT_TRUE(m_p_Panel->GetTransparencySlider()->isEnabled());
+    Click(QPoint(10, 10)); // press and release at one point: two stamps, one mix
+    const Pixel mixed = Image()->Get(10, 10);
+    EXPECT_NE(mixed, Ink);
+    EXPECT_NE(mixed, White);
+    Click(QPoint(10, 10));
+    EXPECT_NE(Image()->Get(10, 10), mixed); // automatic clearing between strokes
+}
+
+// ---- fill
+
+TEST_F(PaintBoxTest, FillTakesTheFourConnectedAreaOfTheSeedColour)
+{
+    // Two black squares touching only at a corner.
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            Image()->Set(10 + x, 10 + y, 0);
+            Image()->Set(15 + x, 15 + y, 0);
+        }
+    m_p_Panel->ActivateFill();
+    Click(QPoint(12, 12));
+    Points expected;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            expected.insert({10 + x, 10 + y});
+    Points ink;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (Image()->Get(x, y) == Ink)
+                ink.insert({x, y});
+    EXPECT_EQ(Show(ink), Show(expected));
+    EXPECT_EQ(Image()->Get(16, 16), 0u);
+    EXPECT_EQ(m_i_Changes, 1);
+    // A click that changes nothing is still a step.
+    m_p_Panel->GetColorChooser()->SetColor(0);
+    m_p_Panel->BrushColorChanged(0);
+    Click(QPoint(50, 5));
+    EXPECT_EQ(m_i_Changes, 2);
+}
+
+TEST_F(PaintBoxTest, FillIntoTheSelectionMaskSelectsTheSimilarArea)
+{
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x)
+            Image()->Set(x, y, 0x101010 + (Pixel)((x + y) % 3));
+    m_p_Panel->ActivateFill();
+    m_p_Panel->GetFillDistanceSlider()->GetSlider()->setValue(10);
+    Masks()->SetPaintMode(MaskSettings::PaintSelectionMask);
+    Masks()->SetDraw(MaskSettings::DrawExtend);
+    Click(QPoint(5, 5));
+    Points expected;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x)
+            expected.insert({x, y});
+    EXPECT_EQ(Show(SetPixels(Image()->GetSelectionMask())), Show(expected));
+    EXPECT_EQ(Image()->Get(30, 5), White);
+    EXPECT_EQ(Image()->Get(5, 5), 0x101011u); // (5 + 5) % 3 = 1
+    Masks()->SetPaintMode(MaskSettings::PaintImage);
+}
+
+// ---- copy brush
+
+TEST_F(PaintBoxTest, CopyBrushPaintsFromTheOriginAtAFixedOffset)
+{
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            Image()->Set(x, y, (Pixel)(x * 256 + y));
+    PixelBuffer before(Image());
+    m_p_Panel->ThicknessChanged(3);
+    m_p_Panel->BrushShapeSquareSelected();
+    m_p_Panel->ActivateCopy();
+    EXPECT_TRUE(m_p_Panel->IsPickingOrigin());
+    const int states = UndoIndex();
+    Click(QPoint(40, 30));
+    EXPECT_FALSE(m_p_Panel->IsPickingOrigin());
+    EXPECT_TRUE(m_p_Panel->IsOffsetPending());
+    EXPECT_TRUE(Image()->CompareBuffer(&before, false));
+    EXPECT_EQ(UndoIndex(), states);
+    EXPECT_EQ(m_i_Changes, 0);
+
+    // Hovering keeps the marker on the origin while the offset is pending.
+    Hover(QPoint(5, 5));
+    EXPECT_TRUE(m_p_Panel->GetOriginLayer()->IsVisible());
+    EXPECT_EQ(Marker(), QPoint(40, 30));
+
+    Stroke({QPoint(10, 10), QPoint(12, 10)});
+    int dx = 0, dy = 0;
+    m_p_Panel->GetCopyOffset(dx, dy);
+    EXPECT_EQ(QPoint(dx, dy), QPoint(30, 20));
+    for (int y = 9; y <= 11; ++y)
+        for (int x = 9; x <= 13; ++x)
+            EXPECT_EQ(Image()->Get(x, y), before.Get(x + 30, y + 20)) << x << "," << y;
+    EXPECT_EQ(Image()->Get(14, 10), before.Get(14, 10));
+    EXPECT_EQ(m_i_Changes, 1);
+
+    // After the first press the marker follows the pointer at the offset.
+    Hover(QPoint(3, 4));
+    EXPECT_EQ(Marker(), QPoint(33, 24));
+
+    // A later stroke keeps the offset; a source outside leaves pixels alone.
+    Click(QPoint(29, 30));
+    for (int y = 29; y <= 31; ++y)
+        for (int x = 28; x <= 30; ++x) {
+            const bool inside = x + 30 < 60 && y + 20 < 40;
+            EXPECT_EQ(Image()->Get(x, y), inside ? before.Get(x + 30, y + 20) : before.Get(x, y)) << x << "," << y;
+        }
+
+    // A new origin: the next press fixes a new offset.
+    m_p_Panel->GetNewOriginButton()->click();
+    EXPECT_TRUE(m_p_Panel->IsPickingOrigin());
+    Click(QPoint(50, 5));
+    Click(QPoint(45, 5));
+    m_p_Panel->GetCopyOffset(dx, dy);
+    EXPECT_EQ(QPoint(dx, dy), QPoint(5, 0));
+    EXPECT_EQ(m_i_Changes, 3);
+
+    // Another tool hides the marker.
+    m_p_Panel->ActivateBrush();
+    EXPECT_FALSE(m_p_Panel->GetOriginLayer()->IsVisible());
+}
+
+// ---- the free figure edited in a window of its own
+
+TEST_F(PaintBoxTest, EditedFigureComesBackThroughTheLink)
+{
+    auto newest = [this]() { return m_p_Frame->GetMainFrame(m_p_Frame->GetNumberOfMainFrames() - 1); };
+    const int windows = m_p_Frame->GetNumberOfMainFrames();
+    m_p_Panel->BrushShapeFreeMenuSelected(0);
+    ASSERT_EQ(m_p_Frame->GetNumberOfMainFrames(), windows + 1);
+    MainFrame* first = newest();
+    m_l_Extra.push_back(first);
+    EXPECT_TRUE(m_p_Panel->GetPictureLink()->HasChild());
+    PixelBuffer* shown = first->GetImageFrame()->GetActualPixelBuffer();
+    EXPECT_NE(shown, m_p_Panel->GetFreeFigure());
+    EXPECT_TRUE(shown->CompareBuffer(m_p_Panel->GetFreeFigure(), true));
+
+    // The child's selection becomes the figure on "Update Parent".
+    ASSERT_TRUE(shown->GetSelectionMask());
+    shown->GetSelectionMask()->Clean(1);
+    first->UpdateParentPressed();
+    m_p_Panel->BrushShapeFreeSelected();
+    m_p_Panel->ThicknessChanged(4);
+    EXPECT_EQ(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).size(), 16u);
+
+    // A second "Edit" takes the link over; the first window is let go.
+    m_p_Panel->BrushShapeFreeMenuSelected(0);
+    MainFrame* second = newest();
+    ASSERT_NE(second, first);
+    m_l_Extra.push_back(second);
+    PixelBuffer* figure = m_p_Panel->GetFreeFigure();
+    first->UpdateParentPressed();
+    EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
+    second->GetImageFrame()->GetActualPixelBuffer()->GetSelectionMask()->Clean(0);
+    second->UpdateParentPressed();
+    EXPECT_TRUE(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).empty());
+
+    // Closing the first window leaves the second linked; closing the second
+    // ends the link.
+    m_p_Frame->RemoveMainFrame(first);
+    delete first;
+    m_l_Extra.erase(m_l_Extra.begin());
+    EXPECT_TRUE(m_p_Panel->GetPictureLink()->HasChild());
+    m_p_Frame->RemoveMainFrame(second);
+    delete second;
+    m_l_Extra.clear();
+    EXPECT_FALSE(m_p_Panel->GetPictureLink()->HasChild());
+}
+
+TEST_F(PaintBoxTest, WindowClosedWhileItsFigureIsEditedLeavesTheChildUnlinked)
+{
+    m_p_Panel->BrushShapeFreeMenuSelected(0);
+    MainFrame* child = m_p_Frame->GetMainFrame(m_p_Frame->GetNumberOfMainFrames() - 1);
+    ASSERT_NE(child, m_p_Window);
+    m_l_Extra.push_back(child);
+    m_p_Frame->RemoveMainFrame(m_p_Window);
+    m_p_Storage->m_p_MessageServer->RemoveMessageReceiver(this);
+    delete m_p_Window;
+    m_p_Window = nullptr;
+    // The child no longer calls its gone parent.
+    child->UpdateParentPressed();
+    QApplication::processEvents();
+}
+
+// ---- settings in documents
+
+namespace {
+
+// A document with one structure, written and opened again at its start.
+class Document
+{
+public:
+    bool Write(const std::function<void(TesselFileWriter&)>& compose)
+    {
+        TesselFileWriter writer;
+        if (writer.OpenForWrite(Path()) != 0)
+            return false;
+        compose(writer);
+        return writer.Close() == 0;
+    }
+    TesselFileWriter* Open()
+    {
+        m_Reader = std::make_unique<TesselFileWriter>();
+        QString key, value;
+        bool start = false, end = false;
+        if (m_Reader->OpenForRead(Path()) != 0 || m_Reader->GetValue(key, value, start, end) != 0 || !start)
+            return nullptr;
+        return m_Reader.get();
+    }
+    // The entries of the opened structure: key=value, nested ones as key{type}.
+    std::vector<std::string> Entries()
+    {
+        std::vector<std::string> entries;
+        QString key, value;
+        bool start = false, end = false;
+        while (m_Reader->GetValue(key, value, start, end) == 0 && !end) {
+            if (start) {
+                entries.push_back((key + "{" + value + "}").toStdString());
+                m_Reader->SkipStructure();
+            } else {
+                entries.push_back((key + "=" + value).toStdString());
+            }
+        }
+        return entries;
+    }
+    QString NextKey()
+    {
+        QString key, value;
+        bool start = false, end = false;
+        return m_Reader->GetValue(key, value, start, end) == 0 ? key : QString("<end>");
+    }
+
+private:
+    QString Path() const { return m_Dir.filePath("paint.tessel"); }
+    QTemporaryDir m_Dir;
+    std::unique_ptr<TesselFileWriter> m_Reader;
+};
+
+} // namespace
+
+TEST_F(PaintBoxTest, NewPanelWritesItsTwentyFourSettingsInOrder)
+{
+    Document document;
+    ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { EXPECT_EQ(m_p_Panel->WriteFile(&w, "PaintBox"), 0); }));
+    ASSERT_TRUE(document.Open());
+    const std::vector<std::string> expected = {
+        "BrushThickness=5",        "BrushContinous=1",       "BrushColorWidget{QUColorOrPattern}",
+        "TransparencyEnable=0",    "TransparencyFactor=50",  "TransparencyUseMask=0",
+        "TransparencyClearMode=1", "FillDistance=0",         "FillFromStartPoint=1",
+        "FillFromColor=0",         "FillDistanceColor=8421504", "LightnessFactor=0",
+        "FilterWidth=1",           "FilterNearDistance=30",  "FilterNearDistanceActive=0",
+        "FilterAlgorithm=0",       "SpeckleSize=4",          "SpeckleDensity=100",
+        "SmearStrength=10",        "RecolorFromColor=848962", "RecolorToColor=16409790",
+        "RecolorDistance=10",      "BrushShapeStyle=0",      "BrushShapeFreeBuffer{PixelBuffer}",
+    };
+    EXPECT_EQ(document.Entries(), expected);
+}
+
+TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
+{
+    PaintBox* a = m_p_Panel;
+    a->GetThicknessSlider()->GetSlider()->setValue(9);
+    a->GetContinuousBox()->setChecked(false);
+    a->GetColorChooser()->SetColor(0x123456);
+    a->BrushColorChanged(0x123456);
+    a->GetTransparencyBox()->setChecked(true);
+    a->GetTransparencySlider()->GetSlider()->setValue(70);
+    a->GetUseMaskBox()->setChecked(true);
+    a->TransparencyAutomaticChanged(0);
+    a->GetFillDistanceSlider()->GetSlider()->setValue(33);
+    a->GetFillColorButton()->setChecked(true);
+    a->FillColorChanged(0x010203);
+    a->GetLightnessSlider()->GetSlider()->setValue(-7);
+    a->GetFilterWidthSlider()->GetSlider()->setValue(4);
+    a->GetFilterDistanceBox()->setChecked(true);
+    a->GetFilterDistanceSlider()->GetSlider()->setValue(55);
+    a->FilterAlgorithmChanged(1);
+    a->GetSpeckleSizeSlider()->GetSlider()->setValue(7);
+    a->GetSpeckleDensitySlider()->GetSlider()->setValue(1234);
+    a->GetSmearSlider()->GetSlider()->setValue(22);
+    a->RecolorFromColorChanged(0x111111);
+    a->RecolorToColorChanged(0x222222);
+    a->GetRecolorDistanceSlider()->GetSlider()->setValue(17);
+    PixelBuffer square(2, 2, 32, true, false, false);
+    square.GetSelectionMask()->Clean(1);
+    a->BrushShapeFreeImageDropped(&square);
+    a->BrushShapeFreeSelected();
+
+    Document document;
+    ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { a->WriteFile(&w, "PaintBox"); }));
+    MainFrame* other = new MainFrame(nullptr, App(), m_p_Frame);
+    m_p_Frame->AddMainFrame(other);
+    m_l_Extra.push_back(other);
+    PaintBox* b = qobject_cast<PaintBox*>(other->GetPanel(PanelFactory::PaintPanel));
+    TesselFileWriter* reader = document.Open();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(b->LoadFile(reader), 0);
+    EXPECT_EQ(document.NextKey(), "<end>");
+
+    EXPECT_EQ(b->GetBrushThickness(), 9);
+    EXPECT_EQ(b->GetThicknessSlider()->GetValue(), 9);
+    EXPECT_FALSE(b->IsContinuous());
+    EXPECT_FALSE(b->GetContinuousBox()->isChecked());
+    EXPECT_EQ(b->GetColorChooser()->GetColor(), 0x123456u);
+    EXPECT_TRUE(b->IsTransparencyOn());
+    EXPECT_TRUE(b->GetTransparencySlider()->isEnabled());
+    EXPECT_EQ(b->GetTransparencyFactor(), 70);
+    EXPECT_TRUE(b->IsMaskUsed());
+    EXPECT_EQ(b->GetClearMode(), 0);
+    EXPECT_EQ(b->GetClearModeCombo()->currentIndex(), 0);
+    EXPECT_EQ(b->GetFillDistance(), 33);
+    EXPECT_TRUE(b->IsFillFromColor());
+    EXPECT_FALSE(b->IsFillFromStartPoint());
+    EXPECT_TRUE(b->GetFillColorButton()->isChecked());
+    EXPECT_FALSE(b->GetFillStartPointButton()->isChecked());
+    EXPECT_EQ(b->GetFillDistanceColor(), 0x010203u);
+    EXPECT_EQ(b->GetFillColorSwatch()->GetColor(), 0x010203u);
+    EXPECT_EQ(b->GetLightnessFactor(), -7);
+    EXPECT_EQ(b->GetFilterWidth(), 4);
+    EXPECT_TRUE(b->IsFilterNearDistanceOn());
+    EXPECT_EQ(b->GetFilterNearDistance(), 55);
+    EXPECT_EQ(b->GetFilterAlgorithm(), 1);
+    EXPECT_TRUE(b->GetFilterAlgorithmButton(1)->isChecked());
+    EXPECT_EQ(b->GetSpeckleSize(), 7);
+    EXPECT_EQ(b->GetSpeckleDensity(), 1234);
+    EXPECT_EQ(b->GetSmearStrength(), 22);
+    EXPECT_EQ(b->GetRecolorFrom(), 0x111111u);
+    EXPECT_EQ(b->GetRecolorTo(), 0x222222u);
+    EXPECT_EQ(b->GetRecolorToSwatch()->GetColor(), 0x222222u);
+    EXPECT_EQ(b->GetRecolorDistance(), 17);
+    EXPECT_EQ(b->GetBrushShapeStyle(), PaintBox::Free);
+    EXPECT_TRUE(b->GetFreeShapeButton()->GetSelected());
+    EXPECT_EQ(b->GetFreeFigure()->GetWidth(), 2);
+    EXPECT_EQ(SetPixels(b->GetPainter()->GetBrushShape()).size(), 81u); // the square figure at size 9
+    // Loading changes settings only.
+    EXPECT_EQ(b->GetToolMode(), PaintBox::NoTool);
+}
+
+TEST_F(PaintBoxTest, HostileValuesAreHeldToTheControls)
+{
+    m_p_Panel->GetSmearSlider()->GetSlider()->setValue(22);
+    m_p_Panel->GetFilterAlgorithmButton(1)->setChecked(true);
+    m_p_Panel->FilterAlgorithmChanged(1);
+    PixelBuffer* figure = m_p_Panel->GetFreeFigure();
+    Document document;
+    ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
+        w.StartStructure("PaintBox", "PaintBox");
+        w.AddValue("BrushThickness", 1000000);
+        w.AddValue("BrushContinous", "");
+        w.AddValue("TransparencyEnable", "0abc");
+        w.AddValue("TransparencyFactor", 500);
+        w.AddValue("TransparencyClearMode", -4);
+        w.AddValue("FillDistance", 99999);
+        w.AddValue("FillDistanceColor", -1);
+        w.AddValue("LightnessFactor", -1000);
+        w.AddValue("FilterWidth", 1000000);
+        w.AddValue("FilterNearDistance", 0);
+        w.AddValue("FilterAlgorithm", 7);
+        w.AddValue("SpeckleSize", 1000);
+        w.AddValue("SpeckleDensity", -5);
+        w.AddValue("RecolorToColor", "99999999999");
+        w.AddValue("RecolorDistance", 1000);
+        w.AddValue("BrushShapeStyle", 99);
+        w.StartStructure("Unknown", "Strange");
+        w.AddValue("BrushThickness", 3);
+        w.FinishStructure();
+        w.StartStructure("BrushShapeFreeBuffer", "PixelBuffer");
+        w.AddValue("Width", 0);
+        w.AddValue("Height", 0);
+        w.AddValue("Depth", 32);
+        w.FinishStructure();
+        w.FinishStructure();
+        w.AddValue("After", 1);
+    }));
+    TesselFileWriter* reader = document.Open();
+    ASSERT_TRUE(reader);
+    m_p_Panel->LoadFile(reader);
+    EXPECT_EQ(document.NextKey(), "After");
+
+    EXPECT_EQ(m_p_Panel->GetBrushThickness(), 30);
+    EXPECT_EQ(m_p_Panel->GetPainter()->GetBrushShape()->GetWidth(), 30);
+    EXPECT_TRUE(m_p_Panel->IsContinuous());
+    EXPECT_FALSE(m_p_Panel->IsTransparencyOn());
+    EXPECT_EQ(m_p_Panel->GetTransparencyFactor(), 100);
+    EXPECT_EQ(m_p_Panel->GetClearMode(), 0);
+    EXPECT_EQ(m_p_Panel->GetFillDistance(), 200);
+    EXPECT_EQ(m_p_Panel->GetFillDistanceColor(), 0u);
+    EXPECT_EQ(m_p_Panel->GetLightnessFactor(), -50);
+    EXPECT_EQ(m_p_Panel->GetFilterWidth(), 10);
+    EXPECT_EQ(m_p_Panel->GetFilterNearDistance(), 1);
+    EXPECT_EQ(m_p_Panel->GetFilterAlgorithm(), 2);
+    EXPECT_TRUE(m_p_Panel->GetFilterAlgorithmButton(2)->isChecked());
+    EXPECT_EQ(m_p_Panel->GetSpeckleSize(), 20);
+    EXPECT_EQ(m_p_Panel->GetSpeckleDensity(), 1);
+    EXPECT_EQ(m_p_Panel->GetRecolorTo(), 0xFFFFFFu);
+    EXPECT_EQ(m_p_Panel->GetRecolorDistance(), 30);
+    EXPECT_EQ(m_p_Panel->GetBrushShapeStyle(), PaintBox::Free);
+    EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
+    // Keys the section did not name keep their current value.
+    EXPECT_EQ(m_p_Panel->GetSmearStrength(), 22);
+    EXPECT_EQ(m_p_Panel->GetColorChooser()->GetColor(), Ink);
+
+    // A stroke with the clamped settings stays inside the image.
+    m_p_Panel->ActivateBrush();
+    Stroke({QPoint(1, 1), QPoint(58, 38)});
+    EXPECT_EQ(m_i_Changes, 1);
+}
+
+TEST_F(PaintBoxTest, SectionWithOneKeyChangesOnlyThatSetting)
+{
+    m_p_Panel->GetSmearSlider()->GetSlider()->setValue(22);
+    m_p_Panel->BrushShapeSquareSelected();
+    Document document;
+    ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
+        w.StartStructure("PaintBox", "PaintBox");
+        w.AddValue("BrushThickness", 12);
+        w.FinishStructure();
+    }));
+    TesselFileWriter* reader = document.Open();
+    ASSERT_TRUE(reader);
+    m_p_Panel->LoadFile(reader);
+    EXPECT_EQ(m_p_Panel->GetBrushThickness(), 12);
+    EXPECT_EQ(m_p_Panel->GetThicknessSlider()->GetValue(), 12);
+    EXPECT_EQ(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).size(), 144u);
+    EXPECT_EQ(m_p_Panel->GetSmearStrength(), 22);
+    EXPECT_EQ(m_p_Panel->GetBrushShapeStyle(), PaintBox::Square);
+    EXPECT_TRUE(m_p_Panel->IsContinuous());
+    EXPECT_EQ(m_p_Panel->GetTransparencyFactor(), 50);
+}
+
+// ---- airbrush and speckle
+
+TEST_F(PaintBoxTest, AirbrushSpraysOncePerNewPosition)
+{
+    // What sprays at the given corners give, from a painter set up alike.
+    auto sprayed = [](PixelBuffer* start, const std::vector<std::pair<int, int>>& corners) {
+        auto image = std::make_unique<PixelBuffer>(start);
+        BufferPainter painter;
+        painter.SetBrushShape(PaintBox::MakeBrushShape(PaintBox::Circle, 5, nullptr));
+        painter.SetBorderColor(Ink);
+        for (auto [x, y] : corners)
+            painter.DrawAirBrush(image.get(), x, y);
+        return image;
+    };
+    PixelBuffer white(Image());
+    m_p_Panel->ActivateAirBrush();
+    Stroke({QPoint(20, 20), QPoint(25, 20)}); // the release at the last drag point sprays nothing more
+    EXPECT_TRUE(Image()->CompareBuffer(sprayed(&white, {{18, 18}, {23, 18}}).get(), false));
+    EXPECT_EQ(m_i_Changes, 1);
+
+    Image()->CopyFrom(&white, false, false, false);
+    m_p_Panel->GetContinuousBox()->setChecked(false);
+    Stroke({QPoint(20, 20), QPoint(25, 20)});
+    EXPECT_TRUE(Image()->CompareBuffer(sprayed(&white, {{18, 18}, {23, 18}, {23, 18}}).get(), false));
+}
+
+TEST_F(PaintBoxTest, SpeckleStaysUnderTheBrushAtEveryDensity)
+{
+    m_p_Panel->ActivateSpeckle();
+    EXPECT_TRUE(m_p_Panel->GetUseMaskBox()->isEnabled());
+    for (int density : {1, 5000}) {
+        m_p_Panel->GetSpeckleDensitySlider()->GetSlider()->setValue(density);
+        Stroke({QPoint(20, 20), QPoint(30, 20)});
+    }
+    for (auto [x, y] : Changed(Image(), White)) {
+        EXPECT_TRUE(x >= 18 && x <= 32 && y >= 18 && y <= 22) << x << "," << y;
+    }
+    EXPECT_EQ(m_i_Changes, 2);
+}
+
+TEST_F(PaintBoxTest, MotiveBrushPaintsFromTheMotiveLayer)
+{
+    MotiveBox* motives = qobject_cast<MotiveBox*>(m_p_Window->GetPanel(PanelFactory::MotivePanel));
+    ASSERT_TRUE(motives);
+    GraphicObjectLayer* layer = motives->GetMotiveLayer();
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->GetName(), "MotiveLayer");
+    EXPECT_FALSE(layer->IsVisible());
+    // A motive paints where it is selected.
+    PixelBuffer* motive = new PixelBuffer(60, 40, 32, true, false, false);
+    motive->Clean(0xAA0000);
+    motive->GetSelectionMask()->Clean(1);
+    motive->SetSelectionMaskActive(true);
+    layer->AddObject(new GraphicObjectImage(0.0f, 0.0f, motive));
+
+    m_p_Panel->ActivateBrush();
+    m_p_Panel->GetColorChooser()->GetMotiveBox()->setChecked(true);
+    ASSERT_EQ(m_p_Panel->GetColorChooser()->GetActiveMode(), 2);
+    Click(QPoint(20, 20));
+    EXPECT_EQ(Image()->Get(20, 20), 0xAA0000u);
+    EXPECT_EQ(Image()->Get(30, 20), White);
+}
+
+namespace {
+
+// Answers every file dialog with the next name of a list; empty: dismissed.
+class ScriptedFileDialog : public FileDialogService
+{
+public:
+    ScriptedFileDialog() : m_p_Old(FileLoader::GetFileDialogService()) { FileLoader::SetFileDialogService(this); }
+    ~ScriptedFileDialog() override { FileLoader::SetFileDialogService(m_p_Old); }
+    FileDialogAnswer Run(QWidget*, FileLoader*, const FileDialogRequest&) override
+    {
+        FileDialogAnswer answer;
+        const QString name = m_l_Names.isEmpty() ? QString() : m_l_Names.takeFirst();
+        answer.m_b_Accepted = !name.isEmpty();
+        answer.m_qs_File = name;
+        answer.m_qs_Filter = FileLoader::FilterForExtension(FileLoader::GetExtension(name));
+        return answer;
+    }
+    QStringList m_l_Names;
+
+private:
+    FileDialogService* m_p_Old;
+};
+
+} // namespace
+
+TEST_F(PaintBoxTest, FreeFigureIsSavedAndLoadedAsAPicture)
+{
+    ScriptedFileDialog dialog;
+    m_p_Panel->BrushShapeFreeSelected();
+    m_p_Panel->ThicknessChanged(20);
+    const Points icon = SetPixels(m_p_Panel->GetPainter()->GetBrushShape());
+    ASSERT_LT(icon.size(), 400u);
+
+    const QString png = m_Home.filePath("figure.png");
+    dialog.m_l_Names << png;
+    m_p_Panel->BrushShapeFreeMenuSelected(1);
+    ASSERT_TRUE(QFile::exists(png));
+
+    // A dismissed dialog and a file that does not load change nothing.
+    PixelBuffer* figure = m_p_Panel->GetFreeFigure();
+    dialog.m_l_Names << "" << m_Home.filePath("missing.png");
+    m_p_Panel->BrushShapeFreeMenuSelected(2);
+    m_p_Panel->BrushShapeFreeMenuSelected(2);
+    EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
+
+    // A picture without a selection of its own is a filled rectangle of its
+    // aspect ratio; the saved figure brings its selection back.
+    PixelBuffer wide(40, 20, 32, false, false, false);
+    wide.Clean(0x00FF00);
+    const QString jpeg = m_Home.filePath("wide.jpg");
+    ASSERT_EQ(FileLoader(nullptr).SaveFile(jpeg, &wide), 0);
+    dialog.m_l_Names << jpeg;
+    m_p_Panel->BrushShapeFreeMenuSelected(2);
+    m_p_Panel->ThicknessChanged(10);
+    PixelBuffer* shape = m_p_Panel->GetPainter()->GetBrushShape();
+    EXPECT_EQ(shape->GetWidth(), 10);
+    EXPECT_EQ(shape->GetHeight(), 5);
+    EXPECT_EQ(SetPixels(shape).size(), 50u);
+
+    dialog.m_l_Names << png;
+    m_p_Panel->BrushShapeFreeMenuSelected(2);
+    m_p_Panel->ThicknessChanged(20);
+    EXPECT_EQ(Show(SetPixels(m_p_Panel->GetPainter()->GetBrushShape())), Show(icon));
+}
+
+// The window's own document carries the settings: a stroke in the window
+// opened from it paints what the same stroke paints here.
+TEST_F(PaintBoxTest, WindowDocumentCarriesThePanelSettings)
+{
+    m_p_Panel->ThicknessChanged(7);
+    m_p_Panel->GetThicknessSlider()->SetValue(7, "");
+    m_p_Panel->BrushShapeSWNESelected();
+    m_p_Panel->GetColorChooser()->SetColor(0x00AA00);
+    m_p_Panel->BrushColorChanged(0x00AA00);
+    m_p_Panel->GetTransparencyBox()->setChecked(true);
+    m_p_Panel->GetTransparencySlider()->GetSlider()->setValue(30);
+    const QString path = m_Home.filePath("settings.tessel");
+    ASSERT_EQ(m_p_Window->SaveFile(path), 0);
+
+    MainFrame* other = MainFrame::NewPicture(path);
+    ASSERT_TRUE(other);
+    m_l_Extra.push_back(other);
+    PaintBox* b = qobject_cast<PaintBox*>(other->GetPanel(PanelFactory::PaintPanel));
+    EXPECT_EQ(b->GetBrushThickness(), 7);
+    EXPECT_EQ(b->GetBrushShapeStyle(), PaintBox::SWNE);
+    EXPECT_EQ(b->GetColorChooser()->GetColor(), 0x00AA00u);
+    EXPECT_TRUE(b->IsTransparencyOn());
+    EXPECT_EQ(b->GetTransparencyFactor(), 30);
+
+    PixelBuffer* theirs = other->GetImageFrame()->GetActualPixelBuffer();
+    ASSERT_TRUE(theirs->CompareBuffer(Image(), false));
+    m_p_Panel->ActivateBrush();
+    Stroke({QPoint(10, 10), QPoint(25, 18), QPoint(40, 12)});
+    other->show();
+    QApplication::processEvents();
+    b->ActivateBrush();
+    DrawingArea* area = other->GetImageFrame()->GetDrawingArea();
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(p), area->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &event);
+    };
+    send(QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(25, 18), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(40, 12), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(40, 12), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(Changed(Image(), White).empty());
+    EXPECT_TRUE(theirs->CompareBuffer(Image(), false));
+}
+
+// Fills never skip pixels: a second transparent fill mixes the brush in
+// again, and after painting into a mask the fill paints the brush colour.
+TEST_F(PaintBoxTest, FillMixesAgainAndLeavesTheMaskBrushBehind)
+{
+    m_p_Panel->ActivateBrush();
+    Masks()->SetPaintMode(MaskSettings::PaintSelectionMask);
+    Click(QPoint(50, 30));
+    Masks()->SetPaintMode(MaskSettings::PaintImage);
+    m_p_Panel->ActivateFill();
+    Click(QPoint(5, 5));
+    EXPECT_EQ(Image()->Get(5, 5), Ink);
+    EXPECT_EQ(Image()->Get(59, 39), Ink);
+
+    Image()->Clean(White);
+    m_p_Panel->GetTransparencyBox()->setChecked(true);
+    Click(QPoint(5, 5));
+    const Pixel once = Image()->Get(5, 5);
+    EXPECT_NE(once, White);
+    EXPECT_NE(once, Ink);
+    Click(QPoint(5, 5));
+    EXPECT_NE(Image()->Get(5, 5), once);
+    EXPECT_EQ(Image()->Get(30, 20), Image()->Get(5, 5));
+}
