@@ -6,15 +6,19 @@
 // and every event is followed by the repaint it asked for.
 // Beside each figure: a plain memcpy of the bytes the event touched (the
 // image rows under its changed region and the surface rows it redraws),
-// the floor any painting of that region must pay.
+// the floor any painting of that region must pay; beside the fill also
+// OpenCV's flood fill of the same square (bench/fill_opencv.py), which only
+// fills, where the click also redraws and records the undo state.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -230,8 +234,18 @@ void BM_FillClick2000x2000(benchmark::State& state)
         clicks++;
         state.ResumeTiming();
     }
-    if (clicks)
-        state.counters["memcpy_ms"] = reference / clicks / 1000;
+    if (clicks == 0)
+        return;
+    state.counters["memcpy_ms"] = reference / clicks / 1000;
+    QProcess peer;
+    peer.start("/usr/bin/python3", {QString(TESSEL_BENCH_DIR) + "/fill_opencv.py"});
+    peer.waitForFinished(-1);
+    bool ok = false;
+    const double opencv = peer.readAllStandardOutput().trimmed().toDouble(&ok);
+    if (ok && opencv > 0)
+        state.counters["opencv_fill_ms"] = opencv;
+    else
+        std::fprintf(stderr, "fill_opencv.py failed (python3-opencv missing?)\n");
 }
 BENCHMARK(BM_FillClick2000x2000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
