@@ -136,6 +136,7 @@ while [ $x -lt 135 ]; do x=$((x + 7)); y=$((y + 5)); pointer move $x $y; done
 pointer release $x $y
 "$picture" stroke "$work/white.png" "$requests/events" $size $brush "$work/stroke.png"
 shows "$work/stroke.png" stroke
+request "window $shots/paint-main-window.png $work/white.png"
 
 set -- $(place "button 0")
 xdo mousemove "$1" "$2" click 1
