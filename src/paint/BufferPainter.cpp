@@ -934,6 +934,35 @@ int NextMarkBit(const unsigned char* bits, size_t row, int x, int last, bool wan
     return (int)(i - row);
 }
 
+// Calls run(x, end, y) for every run of non-zero pixels of the buffer within
+// columns x0..x1 and rows y0..y1 (all inside it), row by row from the top,
+// each row from the left. A 1-bit buffer's runs are found in its packed bits.
+template <typename F> void ForEachMarkedRun(PixelBuffer* mark, int x0, int y0, int x1, int y1, F run)
+{
+    if (mark->GetDepth() == 1) {
+        const unsigned char* bits = mark->GetData();
+        for (int y = y0; y <= y1; y++) {
+            const size_t row = (size_t)y * (size_t)mark->GetWidth();
+            for (int x = NextMarkBit(bits, row, x0, x1, true); x <= x1; x = NextMarkBit(bits, row, x, x1, true)) {
+                const int end = NextMarkBit(bits, row, x, x1, false) - 1;
+                run(x, end, y);
+                x = end + 1;
+            }
+        }
+        return;
+    }
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) {
+            if (mark->Get(x, y) == 0)
+                continue;
+            int end = x;
+            while (end < x1 && mark->Get(end + 1, y) != 0)
+                end++;
+            run(x, end, y);
+            x = end;
+        }
+}
+
 } // namespace
 
 void BufferPainter::DrawBrush(PixelBuffer* target, int x, int y)
@@ -946,17 +975,9 @@ void BufferPainter::DrawBrush(PixelBuffer* target, int x, int y)
     // them left to right as single pixels would be, writing plain colour
     // straight into the row: a stroke stamps hundreds of pixels per event.
     PainterBrush* brush = m_p_CurrentBorderBrush;
-    const int sw = shape->GetWidth(), sh = shape->GetHeight();
-    for (int j = 0; j < sh; j++)
-        for (int i = 0; i < sw; i++) {
-            if (shape->Get(i, j) == 0)
-                continue;
-            int end = i;
-            while (end + 1 < sw && shape->Get(end + 1, j) != 0)
-                end++;
-            DrawHorizontalLine(target, brush, (Int64)x + i, (Int64)x + end, (Int64)y + j);
-            i = end;
-        }
+    ForEachMarkedRun(shape, 0, 0, shape->GetWidth() - 1, shape->GetHeight() - 1, [&](int i, int end, int j) {
+        DrawHorizontalLine(target, brush, (Int64)x + i, (Int64)x + end, (Int64)y + j);
+    });
 }
 
 void BufferPainter::DrawCopyBrush(PixelBuffer* target, int x, int y)
@@ -1102,30 +1123,8 @@ void BufferPainter::DrawMarkedPixel(PixelBuffer* target, PixelBuffer* mark, Rect
         maxY = y;
     };
     // Runs of marked pixels, painted left to right like single pixels. A fill
-    // marks millions of pixels: a 1-bit mark's runs are found in its packed
-    // bits, eight unmarked or marked pixels at a time.
-    if (mark->GetDepth() == 1) {
-        const unsigned char* bits = mark->GetData();
-        for (int y = y0; y <= y1; y++) {
-            const size_t row = (size_t)y * (size_t)mark->GetWidth();
-            for (int x = NextMarkBit(bits, row, x0, x1, true); x <= x1; x = NextMarkBit(bits, row, x, x1, true)) {
-                const int end = NextMarkBit(bits, row, x, x1, false) - 1;
-                paint(x, end, y);
-                x = end + 1;
-            }
-        }
-    } else {
-        for (int y = y0; y <= y1; y++)
-            for (int x = x0; x <= x1; x++) {
-                if (mark->Get(x, y) == 0)
-                    continue;
-                int end = x;
-                while (end < x1 && mark->Get(end + 1, y) != 0)
-                    end++;
-                paint(x, end, y);
-                x = end;
-            }
-    }
+    // marks millions of pixels, found eight at a time in the packed bits.
+    ForEachMarkedRun(mark, x0, y0, x1, y1, paint);
     if (minX <= maxX)
         m_ChangedRegion.SetXYXY(minX, minY, maxX, maxY);
 }
