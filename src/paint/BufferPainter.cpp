@@ -915,6 +915,54 @@ bool StampPosition(PixelBuffer* target, int x, int y, Int64 i, Int64 j, int& px,
     return true;
 }
 
+// The first pixel from x up to last of the 1-bit row starting at bit row
+// whose bit equals want; last + 1 when there is none.
+int NextMarkBit(const unsigned char* bits, size_t row, int x, int last, bool want)
+{
+    const unsigned char skip = want ? 0x00 : 0xFF;
+    size_t i = row + (size_t)x;
+    const size_t end = row + (size_t)last + 1;
+    while (i < end) {
+        if ((i & 7) == 0 && i + 8 <= end && bits[i >> 3] == skip) {
+            i += 8;
+            continue;
+        }
+        if ((((bits[i >> 3] >> (i & 7)) & 1) != 0) == want)
+            break;
+        i++;
+    }
+    return (int)(i - row);
+}
+
+// Calls run(x, end, y) for every run of non-zero pixels of the buffer within
+// columns x0..x1 and rows y0..y1 (all inside it), row by row from the top,
+// each row from the left. A 1-bit buffer's runs are found in its packed bits.
+template <typename F> void ForEachMarkedRun(PixelBuffer* mark, int x0, int y0, int x1, int y1, F run)
+{
+    if (mark->GetDepth() == 1) {
+        const unsigned char* bits = mark->GetData();
+        for (int y = y0; y <= y1; y++) {
+            const size_t row = (size_t)y * (size_t)mark->GetWidth();
+            for (int x = NextMarkBit(bits, row, x0, x1, true); x <= x1; x = NextMarkBit(bits, row, x, x1, true)) {
+                const int end = NextMarkBit(bits, row, x, x1, false) - 1;
+                run(x, end, y);
+                x = end + 1;
+            }
+        }
+        return;
+    }
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) {
+            if (mark->Get(x, y) == 0)
+                continue;
+            int end = x;
+            while (end < x1 && mark->Get(end + 1, y) != 0)
+                end++;
+            run(x, end, y);
+            x = end;
+        }
+}
+
 } // namespace
 
 void BufferPainter::DrawBrush(PixelBuffer* target, int x, int y)
@@ -923,11 +971,12 @@ void BufferPainter::DrawBrush(PixelBuffer* target, int x, int y)
     if (!shape)
         return;
     m_ChangedRegion.SetXYWH(RegionCoordinate(x), RegionCoordinate(y), shape->GetWidth(), shape->GetHeight());
+    // Each row's runs of set shape pixels go to the run painter, which visits
+    // them left to right as single pixels would be, writing plain colour
+    // straight into the row: a stroke stamps hundreds of pixels per event.
     PainterBrush* brush = m_p_CurrentBorderBrush;
-    ForEachShapePixel(shape, [&](int i, int j) {
-        int px, py;
-        if (StampPosition(target, x, y, i, j, px, py))
-            DrawPixel(target, brush, px, py);
+    ForEachMarkedRun(shape, 0, 0, shape->GetWidth() - 1, shape->GetHeight() - 1, [&](int i, int end, int j) {
+        DrawHorizontalLine(target, brush, (Int64)x + i, (Int64)x + end, (Int64)y + j);
     });
 }
 
@@ -1066,22 +1115,16 @@ void BufferPainter::DrawMarkedPixel(PixelBuffer* target, PixelBuffer* mark, Rect
     y1 = std::min(y1, mark->GetHeight() - 1);
     int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
     PainterBrush* brush = m_p_CurrentBorderBrush;
-    for (int y = y0; y <= y1; y++) {
-        // Runs of marked pixels, painted left to right like single pixels.
-        for (int x = x0; x <= x1; x++) {
-            if (mark->Get(x, y) == 0)
-                continue;
-            int end = x;
-            while (end < x1 && mark->Get(end + 1, y) != 0)
-                end++;
-            DrawHorizontalLine(target, brush, x, end, y);
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, end);
-            minY = std::min(minY, y);
-            maxY = y;
-            x = end;
-        }
-    }
+    auto paint = [&](int x, int end, int y) {
+        DrawHorizontalLine(target, brush, x, end, y);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, end);
+        minY = std::min(minY, y);
+        maxY = y;
+    };
+    // Runs of marked pixels, painted left to right like single pixels. A fill
+    // marks millions of pixels, found eight at a time in the packed bits.
+    ForEachMarkedRun(mark, x0, y0, x1, y1, paint);
     if (minX <= maxX)
         m_ChangedRegion.SetXYXY(minX, minY, maxX, maxY);
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <string>
 #include <memory>
 
 #include "BufferPainter.h"
@@ -239,6 +241,67 @@ TEST(BufferPainterTools, MarkedPixelsArePaintedAndBounded)
     EXPECT_TRUE(painter.GetChangedRegion().IsEmpty());
 }
 
+// Marked pixels are found in the mark's packed bits; the plain form reads
+// every pixel. Every mark width from 1 to 70 puts the rows at every bit
+// offset; the marks mix long runs, single pixels and empty rows, and the
+// areas reach past the mark.
+TEST(BufferPainterTools, MarkedPixelsEqualThePixelByPixelForm)
+{
+    unsigned int seed = 7;
+    auto next = [&seed](unsigned int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int w = 1; w <= 70; w++) {
+        const int h = 1 + (int)next(9);
+        std::unique_ptr<PixelBuffer> mark(new PixelBuffer(w, h, 1, false, false, false));
+        for (int y = 0; y < h; y++) {
+            const unsigned int kind = next(4); // empty, full, runs, speckled
+            for (int x = 0; x < w; x++)
+                mark->SetRaw(x, y, kind == 1 || (kind == 2 && (x / 5 + y) % 3 != 0) || (kind == 3 && next(3) == 0));
+        }
+        const RectRegion areas[] = {RectRegion(0, 0, w, h), RectRegion(-3, -2, w + 9, h + 4),
+                                    RectRegion((int)next(w), (int)next(h), 1 + (int)next(w), 1 + (int)next(h))};
+        for (const RectRegion& area : areas) {
+            auto fast = Image(w + 2, h + 2, 0x010101);
+            auto plain = Image(w + 2, h + 2, 0x010101);
+            BufferPainter painter, twin;
+            for (BufferPainter* p : {&painter, &twin}) {
+                p->SetBorderColor(0x00FF00);
+                p->SetTransparencyEnable(true);
+                p->SetTransparencyFactor(30);
+            }
+            RectRegion copy = area;
+            painter.DrawMarkedPixel(fast.get(), mark.get(), &copy);
+            int x0, y0, x1, y1;
+            area.GetXYXY(x0, y0, x1, y1);
+            int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+            for (int y = std::max(y0, 0); y <= std::min(y1, h - 1); y++)
+                for (int x = std::max(x0, 0); x <= std::min(x1, w - 1); x++)
+                    if (mark->Get(x, y)) {
+                        twin.DrawPoint(plain.get(), x, y);
+                        minX = std::min(minX, x);
+                        maxX = std::max(maxX, x);
+                        minY = std::min(minY, y);
+                        maxY = std::max(maxY, y);
+                    }
+            ASSERT_TRUE(fast->CompareBuffer(plain.get(), false)) << "width " << w << ", area at " << x0 << "," << y0;
+            const RectRegion changed = painter.GetChangedRegion();
+            if (minX > maxX) {
+                EXPECT_TRUE(changed.IsEmpty()) << "width " << w;
+            } else {
+                ASSERT_FALSE(changed.IsEmpty()) << "width " << w;
+                int cx0, cy0, cx1, cy1;
+                changed.GetXYXY(cx0, cy0, cx1, cy1);
+                EXPECT_EQ(cx0, minX) << "width " << w;
+                EXPECT_EQ(cy0, minY) << "width " << w;
+                EXPECT_EQ(cx1, maxX) << "width " << w;
+                EXPECT_EQ(cy1, maxY) << "width " << w;
+            }
+        }
+    }
+}
+
 TEST(BufferPainterTools, StampsAtTheEdgeOfTheCoordinateRangeWriteNothing)
 {
     // Shape pixels of a stamp placed at the far end of the int range lie
@@ -255,5 +318,98 @@ TEST(BufferPainterTools, StampsAtTheEdgeOfTheCoordinateRangeWriteNothing)
         painter.DrawSpeckle(image.get(), edge, edge);
         painter.DrawSmear(image.get(), edge, edge, 1, 1);
         EXPECT_EQ(CountValue(image.get(), 0x102030), 16) << edge;
+    }
+}
+
+// The brush stamp paints its shape row by row in runs; the plain form is one
+// pixel at a time in the same order. Both must leave the same pixels and
+// masks for every kind of brush, with stamps that overlap and stamps that
+// stick out of the image on every side.
+TEST(BufferPainterTools, BrushStampEqualsPixelByPixelStamp)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(BufferPainter&, PixelBuffer*)> setup;
+    };
+    const Case cases[] = {
+        {"plain colour", [](BufferPainter&, PixelBuffer*) {}},
+        {"transparency", [](BufferPainter& p, PixelBuffer*) {
+             p.SetTransparencyEnable(true);
+             p.SetTransparencyFactor(40);
+         }},
+        {"one-time with transparency", [](BufferPainter& p, PixelBuffer* image) {
+             image->CreateUsedPixelMask(1, false);
+             p.SetTransparencyEnable(true);
+             p.SetTransparencyFactor(60);
+             p.SetOneTimeDraw(true);
+         }},
+        {"protected pixels", [](BufferPainter&, PixelBuffer* image) {
+             for (int y = 0; y < image->GetHeight(); y++)
+                 for (int x = 0; x < image->GetWidth(); x++)
+                     image->GetSafetyMask()->SetRaw(x, y, (x * 7 + y * 3) % 5 == 0);
+             image->SetSafetyMaskActive(true);
+         }},
+        {"into the selection mask", [](BufferPainter& p, PixelBuffer*) { p.SetMaskMode(true, true); }},
+        {"pattern", [](BufferPainter& p, PixelBuffer*) {
+             std::unique_ptr<PixelBuffer> pattern(MakeImage(3, 2, 0));
+             for (int i = 0; i < 6; i++)
+                 pattern->SetRaw(i % 3, i / 3, 0x102030u * (i + 1));
+             p.SetBorderPattern(pattern.get());
+             p.SetBorderDrawMode(1);
+         }},
+        {"lightness, one-time", [](BufferPainter& p, PixelBuffer* image) {
+             image->CreateUsedPixelMask(1, false);
+             p.SetOneTimeDraw(true);
+             p.SetLightnessMode(true);
+             p.SetLightnessFactor(20);
+         }},
+        {"recolour", [](BufferPainter& p, PixelBuffer*) {
+             p.SetRecolorParameter(0x808080, 0x20C040, 30);
+             p.SetRecolorMode(true);
+         }},
+    };
+    unsigned int seed = 99;
+    auto next = [&seed](unsigned int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<PixelBuffer> runs(new PixelBuffer(23, 17, 32, true, true, false));
+        for (int y = 0; y < 17; y++)
+            for (int x = 0; x < 23; x++)
+                runs->SetRaw(x, y, MakePixel(40 + x * 9, 200 - y * 7, (x * y) & 0xFF));
+        BufferPainter fast, plain;
+        PixelBuffer* shape = new PixelBuffer(7, 6, 1, false, false, true);
+        for (int y = 0; y < 6; y++)
+            for (int x = 0; x < 7; x++)
+                shape->SetRaw(x, y, next(3) != 0);
+        for (BufferPainter* p : {&fast, &plain}) {
+            p->SetBorderColor(0x3366CC);
+            p->SetBrushShape(new PixelBuffer(shape));
+            c.setup(*p, runs.get());
+        }
+        delete shape;
+        std::unique_ptr<PixelBuffer> before(new PixelBuffer(runs.get()));
+        std::unique_ptr<PixelBuffer> single(new PixelBuffer(runs.get()));
+        if (runs->GetUsedPixelMask())
+            single->CreateUsedPixelMask(runs->GetUsedPixelMask()->GetDepth(), false);
+        PixelBuffer* fastTarget = c.name == std::string("into the selection mask") ? runs->GetSelectionMask() : runs.get();
+        PixelBuffer* plainTarget =
+            c.name == std::string("into the selection mask") ? single->GetSelectionMask() : single.get();
+        const int corners[][2] = {{-4, -3}, {19, -2}, {-5, 14}, {20, 13}, {8, 5}, {9, 6}, {8, 6}, {-7, 7}, {30, 30}};
+        for (const auto& at : corners) {
+            fast.DrawBrush(fastTarget, at[0], at[1]);
+            PixelBuffer* s = plain.GetBrushShape();
+            for (int j = 0; j < s->GetHeight(); j++)
+                for (int i = 0; i < s->GetWidth(); i++)
+                    if (s->Get(i, j))
+                        plain.DrawPoint(plainTarget, at[0] + i, at[1] + j);
+            ASSERT_TRUE(runs->CompareBuffer(single.get(), true)) << c.name << ", stamp at " << at[0] << "," << at[1];
+            if (runs->GetUsedPixelMask()) {
+                ASSERT_TRUE(runs->GetUsedPixelMask()->CompareBuffer(single->GetUsedPixelMask(), false)) << c.name;
+            }
+        }
+        EXPECT_FALSE(runs->CompareBuffer(before.get(), true)) << c.name << ": the stamps changed nothing";
     }
 }

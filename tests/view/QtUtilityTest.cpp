@@ -49,6 +49,46 @@ TEST(QtUtility, ReadOnlyFieldLooksLikeTheWindow)
     EXPECT_EQ(field->text(), "X:   1  Y:   2");
 }
 
+// The field draws its frame from a kept image; every picture must equal the
+// one a plain line edit with the same settings draws directly, also after
+// the text, the size or the state changed.
+TEST(QtUtility, ReadOnlyFieldDrawsLikeAPlainLineEdit)
+{
+    QWidget parent;
+    QtUtilReadOnlyLineEdit* field = new QtUtilReadOnlyLineEdit(&parent);
+    QLineEdit* plain = new QLineEdit(&parent);
+    plain->setReadOnly(true);
+    plain->setFocusPolicy(Qt::NoFocus);
+    QtUtility::SetWidgetReadOnlyColor(plain);
+    struct Case { QString text; QSize size; bool enabled; QColor frame; };
+    const Case cases[] = {
+        {"X:   1  Y:   2", {140, 24}, true, {}},
+        {"X:3999  Y:2999", {140, 24}, true, {}},   // the kept frame, new text
+        {"", {140, 24}, true, {}},
+        {"Brush", {60, 30}, true, {}},             // a new size
+        {"Brush", {60, 30}, true, Qt::red},        // new colours
+        {"Brush", {60, 30}, false, Qt::red},       // a new state
+        {"X:  -5  Y:  17", {140, 24}, true, {}},
+    };
+    const QPalette colours = plain->palette();
+    for (const Case& c : cases) {
+        QPalette palette = colours;
+        if (c.frame.isValid())
+            palette.setColor(QPalette::Base, c.frame);
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(field), plain}) {
+            edit->setText(c.text);
+            edit->resize(c.size);
+            edit->setEnabled(c.enabled);
+            edit->setPalette(palette);
+        }
+        const QImage kept = field->grab().toImage();
+        const QImage direct = plain->grab().toImage();
+        ASSERT_EQ(kept.size(), direct.size()) << c.text.toStdString();
+        EXPECT_TRUE(kept == direct) << "text \"" << c.text.toStdString() << "\" at " << c.size.width() << " x "
+                                    << c.size.height() << (c.enabled ? "" : ", disabled");
+    }
+}
+
 TEST(QtUtility, DragPayloadsSplitIntoNameAndValue)
 {
     struct Case { QByteArray payload; QString name; QString value; };

@@ -5,12 +5,26 @@
 //   compare <photo.png> <shot.png>  succeeds when the top-left corner of the
 //                                   screenshot shows the photo pixel for pixel;
 //   turn <photo.png> <out.png>      writes the photo turned a quarter clockwise.
+//   white <w> <h> <out.png>         writes a white picture;
+//   stroke <in.png> <events> <size> <rrggbb> <out.png>
+//                                   paints the brush stroke that the mouse
+//                                   events (lines "press|move|release x y")
+//                                   make with the round brush of that size;
+//   fill <in.png> <x> <y> <rrggbb> <out.png>
+//                                   paints the 4-connected area of the colour
+//                                   at (x, y).
+// The paintings are worked out here from the brush's rule and the pointer
+// path, apart from the program's painting code.
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTransform>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 QImage MakePhoto()
@@ -58,6 +72,112 @@ int Compare(const char* photoName, const char* shotName)
     }
     return 0;
 }
+// The round brush of size n: pixel (i, j) of the upper left quarter is set,
+// with its three mirror images, when its centre lies within n / 2 of the
+// shape's centre (in single precision, as the panel computes it).
+std::vector<bool> Circle(int n)
+{
+    std::vector<bool> shape(size_t(n) * n, false);
+    const float c = (n - 1) * 0.5f;
+    for (int j = 0; j < (n + 1) / 2; ++j)
+        for (int i = 0; i < (n + 1) / 2; ++i) {
+            const float d = float(std::sqrt(double((c - j) * (c - j) + (c - i) * (c - i))));
+            if (2 * d <= float(n))
+                for (int y : {j, n - 1 - j})
+                    for (int x : {i, n - 1 - i})
+                        shape[size_t(y) * n + x] = true;
+        }
+    return shape;
+}
+
+struct Stroke
+{
+    QImage* image;
+    std::vector<bool> shape;
+    int n;
+    QRgb colour;
+
+    // A stamp whose top-left corner lies at (x, y).
+    void Stamp(int x, int y)
+    {
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                if (shape[size_t(j) * n + i] && image->rect().contains(x + i, y + j))
+                    image->setPixel(x + i, y + j, colour);
+    }
+
+    // Stamps every step from (x1, y1) towards (x2, y2) along the longer
+    // axis, the end point left out: the next event stamps it.
+    void Walk(int x1, int y1, int x2, int y2)
+    {
+        const long long dx = x1 - x2, dy = y1 - y2, adx = std::llabs(dx), ady = std::llabs(dy);
+        if (adx > ady)
+            for (long long s = 0; s < adx; ++s)
+                Stamp(int(x1 + (dx < 0 ? s : -s)), int(y1 - dy * s / adx));
+        else
+            for (long long s = 0; s < ady; ++s)
+                Stamp(int(x1 - dx * s / ady), int(y1 + (dy < 0 ? s : -s)));
+    }
+};
+
+int PaintStroke(const char* in, const char* events, int size, QRgb colour, const char* out)
+{
+    QImage image = QImage(QString::fromLocal8Bit(in)).convertToFormat(QImage::Format_RGB32);
+    QFile log(QString::fromLocal8Bit(events));
+    if (image.isNull() || !log.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s or %s\n", in, events);
+        return 1;
+    }
+    Stroke stroke{&image, Circle(size), size, colour | 0xFF000000u};
+    bool held = false, previous = false;
+    int px = 0, py = 0;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() != 3)
+            continue;
+        // The stamp's corner: the pointer minus half the shape.
+        const int x = f[1].toInt() - size / 2, y = f[2].toInt() - size / 2;
+        if (f[0] == "press") {
+            held = true;
+            previous = false;
+        }
+        if (!held)
+            continue; // a move without a button paints nothing
+        if (!previous || (px == x && py == y))
+            stroke.Stamp(x, y);
+        else
+            stroke.Walk(px, py, x, y);
+        previous = f[0] != "release";
+        held = previous;
+        px = x;
+        py = y;
+    }
+    return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
+}
+
+int PaintFill(const char* in, int x, int y, QRgb colour, const char* out)
+{
+    QImage image = QImage(QString::fromLocal8Bit(in)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || !image.rect().contains(x, y))
+        return 1;
+    const QRgb seed = image.pixel(x, y);
+    colour |= 0xFF000000u;
+    std::vector<bool> seen(size_t(image.width()) * image.height(), false);
+    std::vector<QPoint> todo{QPoint(x, y)};
+    while (!todo.empty()) {
+        const QPoint p = todo.back();
+        todo.pop_back();
+        if (!image.rect().contains(p) || seen[size_t(p.y()) * image.width() + p.x()] || image.pixel(p) != seed)
+            continue;
+        seen[size_t(p.y()) * image.width() + p.x()] = true;
+        todo.insert(todo.end(), {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)});
+    }
+    for (int j = 0; j < image.height(); ++j)
+        for (int i = 0; i < image.width(); ++i)
+            if (seen[size_t(j) * image.width() + i])
+                image.setPixel(i, j, colour);
+    return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,6 +193,16 @@ int main(int argc, char** argv)
                    QString::fromLocal8Bit(argv[3]), "PNG") ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "compare") == 0)
         return Compare(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png>\n", argv[0]);
+    if (argc == 5 && std::strcmp(argv[1], "white") == 0) {
+        QImage white(std::atoi(argv[2]), std::atoi(argv[3]), QImage::Format_RGB32);
+        white.fill(Qt::white);
+        return white.save(QString::fromLocal8Bit(argv[4]), "PNG") ? 0 : 1;
+    }
+    if (argc == 7 && std::strcmp(argv[1], "stroke") == 0)
+        return PaintStroke(argv[2], argv[3], std::atoi(argv[4]), QRgb(std::strtoul(argv[5], nullptr, 16)), argv[6]);
+    if (argc == 7 && std::strcmp(argv[1], "fill") == 0)
+        return PaintFill(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), QRgb(std::strtoul(argv[5], nullptr, 16)),
+                         argv[6]);
+    std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png> | white <w> <h> <out.png> | stroke <in.png> <events> <size> <rrggbb> <out.png> | fill <in.png> <x> <y> <rrggbb> <out.png>\n", argv[0]);
     return 2;
 }

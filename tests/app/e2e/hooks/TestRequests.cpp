@@ -1,10 +1,18 @@
 #include "TestRequests.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QtMath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +25,7 @@
 #include "MainFrame.h"
 #include "QUToolButton.h"
 #include "ScreenSettle.h"
+#include "StatusBar.h"
 
 namespace {
 void WritePlaces(MainFrame* window, const QString& name)
@@ -33,10 +42,116 @@ void WritePlaces(MainFrame* window, const QString& name)
     QWidget* area = window->GetImageFrame()->GetGlobalStorage()->m_p_DrawingArea;
     QPoint c = area->mapToGlobal(area->rect().center());
     out << "view " << c.x() << " " << c.y() << "\n";
+    const QPoint corner = area->mapToGlobal(QPoint(0, 0));
+    out << "corner " << corner.x() << " " << corner.y() << "\n";
+    QMenuBar* bar = window->menuBar();
+    for (QAction* action : bar->actions()) {
+        const QPoint m = bar->mapToGlobal(bar->actionGeometry(action).center());
+        out << "menu " << action->text().remove('&') << " " << m.x() << " " << m.y() << "\n";
+    }
     out.flush();
     file.close();
     QFile::rename(name + ".part", name); // the test sees the file whole or not at all
 }
+
+// Writes a file whole or not at all, for a test that polls for it.
+void WriteWhole(const QString& name, const QString& text)
+{
+    QFile file(name + ".part");
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(text.toUtf8());
+    file.close();
+    // A rename does not replace a file.
+    QFile::remove(name);
+    QFile::rename(name + ".part", name);
+}
+
+QWidget* TopLevel(const QString& title)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title)
+            return w;
+    return nullptr;
+}
+
+// What a control is called on the screen: its text, else its tool tip.
+QString Label(QWidget* w)
+{
+    QString text;
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        text = button->text();
+    if (text.isEmpty())
+        text = w->toolTip();
+    return text.remove('&').replace(' ', '_');
+}
+
+// The screen centres of the visible labelled controls of a window:
+// "<class> <label> <x> <y>".
+QString Places(QWidget* top)
+{
+    QString text;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        const QString label = Label(w);
+        if (!w->isVisible() || label.isEmpty())
+            continue;
+        // A check box or radio button takes clicks only on its mark and text,
+        // which sit at its left end.
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        const bool marked = button && button->isCheckable() && !button->text().isEmpty();
+        const QPoint c = w->mapToGlobal(marked ? QPoint(w->height() / 2, w->height() / 2) : w->rect().center());
+        text += QString("%1 %2 %3 %4\n").arg(w->metaObject()->className(), label).arg(c.x()).arg(c.y());
+    }
+    return text;
+}
+
+// The values a window's controls show, shown or hidden, in the order the
+// window made them.
+QString Settings(QWidget* top)
+{
+    QString text;
+    int n = 0;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        const QString name = QString("%1 %2").arg(n++).arg(Label(w));
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (button->isCheckable())
+                text += QString("check %1 %2\n").arg(name).arg(button->isChecked());
+        } else if (auto* slider = qobject_cast<QAbstractSlider*>(w))
+            text += QString("slider %1 %2\n").arg(name).arg(slider->value());
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            text += QString("combo %1 %2\n").arg(name).arg(combo->currentIndex());
+    }
+    return text;
+}
+
+// Every mouse event that reaches the drawing surface, as it reaches it:
+// "<press|move|release> <x> <y>" in surface pixels. A test waits for its
+// pointer events here before it looks at the screen.
+class EventLog : public QObject
+{
+public:
+    EventLog(QObject* parent, const QString& name) : QObject(parent), m_o_File(name)
+    {
+        m_o_File.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const char* kind = event->type() == QEvent::MouseButtonPress     ? "press"
+                           : event->type() == QEvent::MouseMove          ? "move"
+                           : event->type() == QEvent::MouseButtonRelease ? "release"
+                                                                         : nullptr;
+        if (kind && m_o_File.isOpen()) {
+            const QPointF p = static_cast<QMouseEvent*>(event)->position();
+            m_o_File.write(QString("%1 %2 %3\n").arg(kind).arg(qFloor(p.x())).arg(qFloor(p.y())).toUtf8());
+            m_o_File.flush();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QFile m_o_File;
+};
 
 // Serves one request file at a time; a shot waits for the screen, and the
 // request file goes only when all its lines were carried out.
@@ -72,8 +187,29 @@ private:
                 });
                 return;
             }
+            const QString arg = line.section(' ', 1);
             if (line == "close")
                 m_p_Window->ScheduleClose();
+            else if (line.startsWith("save "))
+                WriteWhole(arg + ".result", QString::number(m_p_Window->SaveFile(arg)) + "\n");
+            else if (line.startsWith("status "))
+                WriteWhole(arg, m_p_Window->GetImageFrame()->GetGlobalStorage()->m_p_StatusBar->GetOperationText() + "\n");
+            else if (line.startsWith("places ") || line.startsWith("settings ") || line.startsWith("window ")) {
+                // "places <file> <title>", "settings <file> <title>", "window <file.png> <title>"
+                const QString file = line.section(' ', 1, 1), title = line.section(' ', 2);
+                QWidget* top = TopLevel(title);
+                if (!top)
+                    WriteWhole(file + ".missing", title + "\n");
+                else if (line.startsWith("places "))
+                    WriteWhole(file, Places(top));
+                else if (line.startsWith("settings "))
+                    WriteWhole(file, Settings(top));
+                else {
+                    // The window as it shows on the screen, frame left out.
+                    const QRect r(top->mapToGlobal(QPoint(0, 0)), top->size());
+                    top->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(file, "PNG");
+                }
+            }
         }
         QFile::remove(m_qs_Directory + "/request");
         m_b_Busy = false;
@@ -96,6 +232,8 @@ void TestRequests::Install(ApplicationFrame* frame)
     auto server = std::make_shared<Server>(window, directory);
     // The places are written once the window's drawing is on the screen;
     // from then on the request file is polled.
+    window->GetImageFrame()->GetGlobalStorage()->m_p_DrawingArea->installEventFilter(
+        new EventLog(window, directory + "/events"));
     ScreenSettle::WhenShown(window, [window, directory, server](const QImage&) {
         WritePlaces(window, directory + "/places");
         QTimer* poll = new QTimer(window); // ends with the window

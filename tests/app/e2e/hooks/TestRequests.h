@@ -8,10 +8,22 @@ class ApplicationFrame;
 // directory. Once the first window's drawing is on the screen, the file
 // "places" there lists the screen centres of its toolbar buttons
 // ("button <n> <x> <y>", n from 0) and of its drawing surface
-// ("view <x> <y>"). The program then watches for a file "request" and
-// carries out its lines, removing it when done:
+// ("view <x> <y>"), the surface's top-left corner ("corner <x> <y>") and
+// the menu bar's titles ("menu <title> <x> <y>"). Every mouse event that
+// reaches the surface is appended to the file "events" ("press|move|release
+// <x> <y>", surface pixels). The program then watches for a file "request"
+// and carries out its lines, removing it when done:
 //   shot <file.png>   once the screen shows what the drawing surface paints,
 //                     the screen under it is saved;
+//   save <file>       the window saves its image or document as the file;
+//                     <file>.result then holds the result (0: saved);
+//   status <file>     the status bar's operation text goes into the file;
+//   places <file> <title>    the screen centres of the labelled controls of
+//                     the window titled so ("<class> <label> <x> <y>",
+//                     blanks in labels written as "_");
+//   settings <file> <title>  the values its controls hold, shown or hidden;
+//   window <file.png> <title>  the screen under that window;
+//                     for a window not on the screen, <file>.missing;
 //   close             the window is closed without a question.
 class TestRequests
 {
