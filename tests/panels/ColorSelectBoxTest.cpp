@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
@@ -424,6 +425,29 @@ TEST_F(ColorSelectBoxTest, CloseHidesAndKeepsTheColour)
     EXPECT_TRUE(box.isHidden());
     EXPECT_EQ(box.GetGreen(), 0);
     EXPECT_EQ(box.GetColorWidget()->GetColor(), 0xFF00AAu);
+}
+
+TEST_F(ColorSelectBoxTest, NumbersTypedWithReturnTakeEffectAndKeepThePanelUp)
+{
+    ColorSelectBox& box = *m_p_Box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    // 255/128/170: lightness (1 + 0.5) / 2 = 75, saturation 0.5 / (2 - 1.5) = 100,
+    // hue 360 - (170 - 128) / 127 x 60 = 340.2.
+    const struct { QULabelSlider* slider; const char* typed; Colour want; } cases[] = {
+        {box.GetGreenSlider(), "128", {255, 128, 170, 340, 75, 100}},
+        {box.GetSaturationSlider(), "0", {191, 191, 191, 340, 75, 0}},
+    };
+    for (const auto& c : cases) {
+        QLineEdit* field = c.slider->GetEdit();
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(box.isVisible()) << c.typed;
+        ExpectColour(box, c.want, c.typed);
+    }
 }
 
 TEST_F(ColorSelectBoxTest, WindowDocumentCarriesThePanelsColours)
