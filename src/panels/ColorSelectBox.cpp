@@ -125,6 +125,8 @@ ColorSelectBox::ColorSelectBox(QWidget* parent, GlobalStorage* storage)
     layout->addLayout(buttons);
     buttons->addWidget(new QtUtilSpacer(true, false, this));
     auto* close = new QPushButton(tr("Close"), this);
+    // Return in a number field confirms the number; it must not press "Close".
+    close->setAutoDefault(false);
     buttons->addWidget(close);
     connect(close, &QPushButton::clicked, this, &ColorSelectBox::ClosePressed);
 

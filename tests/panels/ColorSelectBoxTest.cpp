@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,12 +16,16 @@
 #include "GraphicObjectPoint.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
+#include "MaskBox.h"
 #include "ObjectDocument.h"
+#include "PaintBox.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
+#include "QUColorOrPattern.h"
 #include "QULabelSlider.h"
 #include "TesselFileWriter.h"
+#include "WindowAnswer.h"
 
 namespace {
 void Send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held)
@@ -421,6 +427,29 @@ TEST_F(ColorSelectBoxTest, CloseHidesAndKeepsTheColour)
     EXPECT_EQ(box.GetColorWidget()->GetColor(), 0xFF00AAu);
 }
 
+TEST_F(ColorSelectBoxTest, NumbersTypedWithReturnTakeEffectAndKeepThePanelUp)
+{
+    ColorSelectBox& box = *m_p_Box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    // 255/128/170: lightness (1 + 0.5) / 2 = 75, saturation 0.5 / (2 - 1.5) = 100,
+    // hue 360 - (170 - 128) / 127 x 60 = 340.2.
+    const struct { QULabelSlider* slider; const char* typed; Colour want; } cases[] = {
+        {box.GetGreenSlider(), "128", {255, 128, 170, 340, 75, 100}},
+        {box.GetSaturationSlider(), "0", {191, 191, 191, 340, 75, 0}},
+    };
+    for (const auto& c : cases) {
+        QLineEdit* field = c.slider->GetEdit();
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(box.isVisible()) << c.typed;
+        ExpectColour(box, c.want, c.typed);
+    }
+}
+
 TEST_F(ColorSelectBoxTest, WindowDocumentCarriesThePanelsColours)
 {
     PanelTestWindow test;
@@ -439,4 +468,50 @@ TEST_F(ColorSelectBoxTest, WindowDocumentCarriesThePanelsColours)
     // 255/204/0: hue (0.8 - 0) / 1 x 60 = 48, lightness 50, saturation 100.
     ExpectColour(*box, {255, 204, 0, 48, 50, 100}, "read back through the window");
     EXPECT_EQ(box->GetHistoryWidget(17)->GetColor(), 0x00FF00u);
+}
+
+TEST_F(ColorSelectBoxTest, TheWindowsColourSwatchesOpenItsOwnPanel)
+{
+    PanelTestWindow test;
+    MainFrame* window = test.Window();
+    auto* select = qobject_cast<ColorSelectBox*>(window->GetColorSelectBox());
+    ASSERT_NE(select, nullptr);
+    auto* paint = qobject_cast<PaintBox*>(window->GetPanel(PanelFactory::PaintPanel));
+    auto* mask = qobject_cast<MaskBox*>(window->GetPanel(PanelFactory::MaskPanel));
+    ASSERT_NE(paint, nullptr);
+    ASSERT_NE(mask, nullptr);
+    paint->show();
+    mask->show();
+    // The panel's own swatches and the fill tolerance swatch have no entry:
+    // the first would only show the panel they sit in.
+    const struct { const char* name; QUColorDragWidget* swatch; bool offered; } cases[] = {
+        {"brush colour", paint->GetColorChooser()->GetColorSwatch(), true},
+        {"recolour from", paint->GetRecolorFromSwatch(), true},
+        {"recolour to", paint->GetRecolorToSwatch(), true},
+        {"fill tolerance colour", paint->GetFillColorSwatch(), false},
+        {"safety tint", mask->GetSafetyColorWidget(), true},
+        {"selection tint", mask->GetSelectionColorWidget(), true},
+        {"current colour", select->GetColorWidget(), false},
+        {"history", select->GetHistoryWidget(0), false},
+    };
+    for (const auto& c : cases) {
+        select->hide();
+        QStringList offered;
+        {
+            auto answer = ChooseFromNextMenu(c.offered ? "Open Select Box" : QString(), &offered);
+            QTest::mouseClick(c.swatch, Qt::RightButton);
+        }
+        EXPECT_EQ(offered.contains("Open Select Box"), c.offered) << c.name;
+        EXPECT_EQ(select->isVisible(), c.offered) << c.name;
+        if (!c.offered)
+            continue;
+        // Once the panel is up the entry is gone.
+        offered.clear();
+        {
+            auto answer = ChooseFromNextMenu(QString(), &offered);
+            QTest::mouseClick(c.swatch, Qt::RightButton);
+        }
+        EXPECT_FALSE(offered.contains("Open Select Box")) << c.name;
+        EXPECT_FALSE(offered.isEmpty()) << c.name;
+    }
 }

@@ -2,10 +2,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <tuple>
 
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
@@ -14,9 +18,11 @@
 #include "MaskBox.h"
 #include "MaskSettings.h"
 #include "MessageServer.h"
+#include "PaintBox.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
+#include "QUColorOrPattern.h"
 #include "Undo.h"
 #include "WindowAnswer.h"
 
@@ -300,4 +306,56 @@ TEST_F(MaskBoxTest, MaskSwatchesOpenTheWindowsColourSelection)
     }
     EXPECT_TRUE(offered.contains("Open Select Box"));
     EXPECT_TRUE(select->isVisible());
+}
+
+TEST_F(MaskBoxTest, ChoicesTakeEffectOnTheNextBrushStroke)
+{
+    auto* paint = qobject_cast<PaintBox*>(m_p_Window->GetPanel(PanelFactory::PaintPanel));
+    ASSERT_NE(paint, nullptr);
+    paint->ActivateBrush();
+    paint->ThicknessChanged(3);
+    paint->BrushShapeSquareSelected();
+    const Pixel brush = paint->GetColorChooser()->GetColor();
+    ASSERT_NE(brush & 0xFFFFFF, 0xFFFFFFu);
+    DrawingArea* area = m_p_Window->GetImageFrame()->GetDrawingArea();
+    auto click = [area](QPoint p) {
+        for (auto [type, button, held] : {std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton},
+                                          std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton}}) {
+            QMouseEvent event(type, QPointF(p), area->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(area, &event);
+        }
+    };
+    auto inSquare = [](int x, int y, int cx, int cy) { return std::abs(x - cx) <= 1 && std::abs(y - cy) <= 1; };
+    m_p_Box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_p_Box));
+
+    // "Selection Mask" and "Reduce": the stroke clears selection bits and
+    // leaves the image alone.
+    ShowImage(16, 10, true, true);
+    Image()->GetSelectionMask()->Clean(1);
+    ClickRadio(m_p_Box->GetPaintModeGroup(), 2);
+    ClickRadio(m_p_Box->GetDrawModeGroup(), 1);
+    click(QPoint(5, 5));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 16; ++x) {
+            EXPECT_EQ(Image()->GetSelectionMask()->Get(x, y), inSquare(x, y, 5, 5) ? 0u : 1u) << x << "," << y;
+            EXPECT_EQ(Image()->Get(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+        }
+
+    // "Image" with the safety mask active: the protected pixel is skipped,
+    // and reached again once the mask is switched off.
+    ShowImage(16, 10, true, true);
+    Image()->GetSafetyMask()->Set(10, 5, 1);
+    ClickRadio(m_p_Box->GetPaintModeGroup(), 0);
+    m_p_Box->GetSafetyActiveBox()->click();
+    click(QPoint(10, 5));
+    for (int y = 3; y <= 7; ++y)
+        for (int x = 8; x <= 12; ++x) {
+            const bool painted = inSquare(x, y, 10, 5) && !(x == 10 && y == 5);
+            EXPECT_EQ(Image()->Get(x, y) & 0xFFFFFF, painted ? brush & 0xFFFFFF : 0xFFFFFFu) << x << "," << y;
+        }
+    m_p_Box->GetSafetyActiveBox()->click();
+    click(QPoint(10, 5));
+    EXPECT_EQ(Image()->Get(10, 5) & 0xFFFFFF, brush & 0xFFFFFF);
+    EXPECT_EQ(Image()->GetSafetyMask()->Get(10, 5), 1u);
 }

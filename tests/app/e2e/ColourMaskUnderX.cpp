@@ -6,11 +6,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDrag>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -198,6 +200,43 @@ int main(int argc, char** argv)
                          {view, QPoint(115, 85), selection, "inverted selection outside"},
                          {view, QPoint(20, 20), both, "safety in the inverted selection"}},
                         "mask-selection-inverted");
+
+            // The current colour dragged onto the safety tint swatch: the
+            // tint takes it and the colour panel keeps it as its latest.
+            colours->show();
+            if (QTest::qWaitForWindowExposed(colours, 30000)) {
+                QUColorDragWidget* current = colours->GetColorWidget();
+                QUColorDragWidget* tint = masks->GetSafetyColorWidget();
+                const Pixel dragged = current->GetColor();
+                Xdotool(QStringList{"mousemove", "--sync"} + Centre(current) + QStringList{"mousedown", "1"}
+                        + QStringList{"mousemove", "--sync"} + Point(tint, QPoint(10, 10))
+                        + QStringList{"mousemove", "--sync"} + Centre(tint) + QStringList{"mouseup", "1"});
+                if (WaitFor([&] { return masks->GetSafetyColor() == dragged; },
+                            "the tint to take the dragged colour")
+                    && WaitFor([&] { return colours->GetHistoryWidget(0)->GetColor() == dragged; },
+                               "the dragged colour at the head of the history")) {
+                    if (colours->GetHistoryWidget(1)->GetColor() != 0)
+                        Fail("the history did not start black behind its new head");
+                }
+                // A drag that ends where no window of the program is leaves the
+                // history alone.
+                const QPoint desktop(1000, 20);
+                Xdotool(QStringList{"mousemove", "--sync"} + Centre(current) + QStringList{"mousedown", "1"}
+                        + QStringList{"mousemove", "--sync", QString::number(desktop.x() - 10),
+                                      QString::number(desktop.y())}
+                        + QStringList{"mousemove", "--sync", QString::number(desktop.x()),
+                                      QString::number(desktop.y()), "mouseup", "1"});
+                bool started = false;
+                QTimer dragWatch;
+                QObject::connect(&dragWatch, &QTimer::timeout,
+                                 [&] { started |= current->findChild<QDrag*>() != nullptr; });
+                dragWatch.start(5);
+                WaitFor([&] { return started && !current->findChild<QDrag*>(); }, "the drag outside to end");
+                dragWatch.stop();
+                if (colours->GetHistoryWidget(0)->GetColor() != dragged
+                    || colours->GetHistoryWidget(1)->GetColor() != 0)
+                    Fail("a drag that ended outside the program changed the history");
+            }
         }
 
         FinishXdotool();
