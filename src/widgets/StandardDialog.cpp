@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -50,6 +51,18 @@ StandardDialog::~StandardDialog()
     // A panel registered with its view's bus must not be called once gone.
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_MessageServer)
         m_p_GlobalStorage->m_p_MessageServer->RemoveMessageReceiver(this);
+}
+
+void StandardDialog::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog presses its default button on Return, which here would be
+    // "Close" (or whatever button last had the focus): the panel vanished
+    // under a user who typed a number. A focused button takes Return itself.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void StandardDialog::ClosePressed()

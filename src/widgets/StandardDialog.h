@@ -45,6 +45,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Return in a field of a panel applies the field, nothing more.
+    void keyPressEvent(QKeyEvent* event) override;
 
     GlobalStorage* m_p_GlobalStorage;
     QPushButton* m_p_CloseButton;

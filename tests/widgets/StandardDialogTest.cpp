@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -133,6 +136,36 @@ TEST_F(StandardDialogTest, CloseRowHidesAndFlagOneLeavesItOut)
     Probe without(1);
     EXPECT_EQ(without.GetCloseButton(), nullptr);
     EXPECT_TRUE(without.findChildren<QPushButton*>().isEmpty());
+}
+
+TEST_F(StandardDialogTest, ReturnInAFieldKeepsThePanelAndEscapeHidesIt)
+{
+    Probe dialog(0);
+    QHBoxLayout* row = new QHBoxLayout(dialog.GetContentWidget());
+    QLineEdit* field = new QLineEdit(dialog.GetContentWidget());
+    QPushButton* other = new QPushButton("Clear", dialog.GetContentWidget());
+    row->addWidget(field);
+    row->addWidget(other);
+    QSignalSpy applied(field, &QLineEdit::returnPressed);
+    QSignalSpy otherClicked(other, &QPushButton::clicked);
+    dialog.show();
+    QApplication::processEvents();
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(applied.count(), 2);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(otherClicked.count(), 0);
+
+    // A focused button still takes Return as a press.
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Return);
+    EXPECT_EQ(otherClicked.count(), 1);
+    EXPECT_TRUE(dialog.isVisible());
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(StandardDialogTest, MessagesReachTheOverrideThroughTheTrampoline)
