@@ -898,8 +898,12 @@ void PaintBox::PrepareFilterCopy()
     if (!image)
         return;
     PixelBuffer* used = image->GetUsedPixelMask();
-    if (used && !used->HasEqualSize(image))
-        image->CreateUsedPixelMask(used->GetDepth() == 32 ? 1 : 32, false);
+    PixelBuffer* flags = used ? used->GetUsedPixelMask() : nullptr;
+    // A copy of another size, or one without touched flags of its own (the
+    // painter would mark into the copy it reads), is dropped and made anew.
+    if (used && used->GetDepth() == 32
+        && !(used->HasEqualSize(image) && flags && flags->GetDepth() == 1 && flags->HasEqualSize(image)))
+        image->CreateUsedPixelMask(1, false);
     image->CreateUsedPixelMask(32, true);
     used = image->GetUsedPixelMask();
     if (!used)
@@ -1201,10 +1205,13 @@ void PaintBox::MoveMarker(int x, int y)
 
 int PaintBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    writer->StartStructure(name, "PaintBox");
+    // The nested structures write image entries of their own; a failed one
+    // fails the document, which then keeps the file it replaces.
+    int result = writer->StartStructure(name, "PaintBox") == 0 ? 0 : -1;
     writer->AddValue("BrushThickness", m_i_BrushThickness);
     writer->AddValue("BrushContinous", m_b_Continuous);
-    m_p_ColorChooser->WriteFile(writer, "BrushColorWidget");
+    if (m_p_ColorChooser->WriteFile(writer, "BrushColorWidget") != 0)
+        result = -1;
     writer->AddValue("TransparencyEnable", m_b_TransparencyOn);
     writer->AddValue("TransparencyFactor", m_i_TransparencyFactor);
     writer->AddValue("TransparencyUseMask", m_b_UseMask);
@@ -1225,9 +1232,11 @@ int PaintBox::WriteFile(TesselFileWriter* writer, QString name)
     writer->AddValue("RecolorToColor", (int)m_px_RecolorTo);
     writer->AddValue("RecolorDistance", m_i_RecolorDistance);
     writer->AddValue("BrushShapeStyle", m_i_BrushShapeStyle);
-    m_p_FreeFigure->WriteFile(writer, "BrushShapeFreeBuffer");
-    writer->FinishStructure();
-    return 0;
+    if (m_p_FreeFigure->WriteFile(writer, "BrushShapeFreeBuffer") != 0)
+        result = -1;
+    if (writer->FinishStructure() != 0)
+        result = -1;
+    return result;
 }
 
 int PaintBox::LoadFile(TesselFileWriter* reader)

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -568,13 +570,30 @@ TEST_F(PaintBoxTest, BrushAfterRecolourPaintsTheBrushColour)
 
 // The filter reads the picture as it is at the press, also after the image
 // was changed in place (an undo) since the tool was chosen.
+// Filtering a plain area changes nothing, whatever became of the used-pixel
+// mask between choosing the tool and the press.
 TEST_F(PaintBoxTest, FilterReadsThePictureOfThePress)
 {
-    m_p_Panel->ActivateFilter();
-    Image()->Clean(0x404040);
-    Stroke({QPoint(10, 10), QPoint(30, 10)});
-    EXPECT_TRUE(Changed(Image(), 0x404040).empty()) << Show(Changed(Image(), 0x404040));
-    EXPECT_EQ(m_i_Changes, 1);
+    const std::vector<std::pair<const char*, std::function<void(PixelBuffer*)>>> cases = {
+        {"picture changed after the tool was chosen", [](PixelBuffer*) {}},
+        {"one-bit mask, as a new buffer brings", [](PixelBuffer* image) { image->CreateUsedPixelMask(1, false); }},
+        // A document can bring a copy without touched flags of its own: the
+        // flags must not be marked into the copy the filter reads.
+        {"copy without flags of its own",
+         [](PixelBuffer* image) {
+             image->CreateUsedPixelMask(1, false);
+             image->CreateUsedPixelMask(32, false);
+         }},
+    };
+    int changes = 0;
+    for (const auto& [what, before] : cases) {
+        m_p_Panel->ActivateFilter();
+        Image()->Clean(0x404040);
+        before(Image());
+        Stroke({QPoint(10, 10), QPoint(30, 10)});
+        EXPECT_TRUE(Changed(Image(), 0x404040).empty()) << what << ": " << Show(Changed(Image(), 0x404040));
+        EXPECT_EQ(m_i_Changes, ++changes) << what;
+    }
 }
 
 TEST_F(PaintBoxTest, TransparentStrokeMixesEachPixelOnce)
@@ -836,6 +855,22 @@ TEST_F(PaintBoxTest, NewPanelWritesItsTwentyFourSettingsInOrder)
         "RecolorDistance=10",      "BrushShapeStyle=0",      "BrushShapeFreeBuffer{PixelBuffer}",
     };
     EXPECT_EQ(document.Entries(), expected);
+}
+
+// A figure that cannot be written into the document fails the section, so
+// that the save is not taken for a success.
+TEST_F(PaintBoxTest, FigureThatCannotBeWrittenFailsTheSection)
+{
+    QTemporaryDir dir;
+    TesselFileWriter writer;
+    ASSERT_EQ(writer.OpenForWrite(dir.filePath("paint.tessel")), 0);
+    // The entries the section would take next are directories already.
+    QString entry;
+    const QFileInfo first(writer.GetNextFilename(entry));
+    for (int i = 1; i <= 8; ++i)
+        ASSERT_TRUE(first.dir().mkdir(QString::asprintf("FILE%08d", i)));
+    EXPECT_EQ(m_p_Panel->WriteFile(&writer, "PaintBox"), -1);
+    EXPECT_FALSE(writer.GetFailure().isEmpty());
 }
 
 TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
