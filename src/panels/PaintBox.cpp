@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -819,8 +820,9 @@ void PaintBox::BrushShapeFreeMenuSelected(int index)
     case 1: {
         FileLoader loader(nullptr);
         const QString name = loader.AskForFilename(false, "");
-        if (!name.isEmpty())
-            loader.SaveFile(name, m_p_FreeFigure);
+        if (!name.isEmpty() && loader.SaveFile(name, m_p_FreeFigure) != 0)
+            ShowFileFailure(tr("Tessel: Save Free Figure"),
+                            tr("The free figure could not be saved as %1: %2.").arg(name, loader.GetSaveFailureText()));
         break;
     }
     case 2: {
@@ -830,8 +832,11 @@ void PaintBox::BrushShapeFreeMenuSelected(int index)
         if (name.isEmpty())
             break;
         PixelBuffer* image = loader.LoadFile(name, &options);
-        if (!image)
+        if (!image) {
+            ShowFileFailure(tr("Tessel: Load Free Figure"),
+                            tr("%1 could not be loaded: %2.").arg(name, loader.GetLoadFailureText()));
             break;
+        }
         if (image->GetSelectionMask() && options.m_i_SelectionFromFile == 0)
             image->GetSelectionMask()->Clean(1);
         ReplaceFreeFigure(image);
@@ -840,6 +845,15 @@ void PaintBox::BrushShapeFreeMenuSelected(int index)
     default:
         break;
     }
+}
+
+// The figure stays as it was; the user is told why the file did not go
+// through. The name comes from outside: shown as text, never as markup.
+void PaintBox::ShowFileFailure(const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void* PaintBox::FreeBrushPictureConnectionEventArrivedCB(void* panel, void* message)

@@ -45,6 +45,7 @@
 #include "TesselFileWriter.h"
 #include "ToolPanelFactory.h"
 #include "Undo.h"
+#include "WindowAnswer.h"
 
 namespace {
 
@@ -1146,12 +1147,25 @@ TEST_F(PaintBoxTest, FreeFigureIsSavedAndLoadedAsAPicture)
     m_p_Panel->BrushShapeFreeMenuSelected(1);
     ASSERT_TRUE(QFile::exists(png));
 
-    // A dismissed dialog and a file that does not load change nothing.
+    // A dismissed dialog changes nothing; a file that does not load or a
+    // place that takes no file changes nothing either, and the user is told.
     PixelBuffer* figure = m_p_Panel->GetFreeFigure();
-    dialog.m_l_Names << "" << m_Home.filePath("missing.png");
+    dialog.m_l_Names << "";
     m_p_Panel->BrushShapeFreeMenuSelected(2);
-    m_p_Panel->BrushShapeFreeMenuSelected(2);
-    EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
+    const std::vector<std::pair<int, QString>> failures = {
+        {2, m_Home.filePath("missing.png")},
+        {1, m_Home.filePath("no/such/directory/figure.png")},
+    };
+    for (const auto& [index, name] : failures) {
+        QString shown;
+        auto ok = AnswerNextDialog("OK", &shown);
+        dialog.m_l_Names << name;
+        m_p_Panel->BrushShapeFreeMenuSelected(index);
+        EXPECT_TRUE(ok.Answered()) << index;
+        EXPECT_TRUE(shown.contains(name)) << shown.toStdString();
+        EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
+    }
+    EXPECT_FALSE(QFile::exists(m_Home.filePath("no/such/directory/figure.png")));
 
     // A picture without a selection of its own is a filled rectangle of its
     // aspect ratio; the saved figure brings its selection back.
