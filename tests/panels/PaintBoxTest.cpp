@@ -569,10 +569,9 @@ TEST_F(PaintBoxTest, BrushAfterRecolourPaintsTheBrushColour)
     EXPECT_EQ(m_i_Changes, 2);
 }
 
-// The filter reads the picture as it is at the press, also after the image
-// was changed in place (an undo) since the tool was chosen.
-// Filtering a plain area changes nothing, whatever became of the used-pixel
-// mask between choosing the tool and the press.
+// The filter reads the picture as it is at the press: filtering a plain
+// area changes nothing, also after the image was changed in place (an undo)
+// or its used-pixel mask replaced since the tool was chosen.
 TEST_F(PaintBoxTest, FilterReadsThePictureOfThePress)
 {
     const std::vector<std::pair<const char*, std::function<void(PixelBuffer*)>>> cases = {
