@@ -1253,3 +1253,52 @@ TEST_F(PaintBoxTest, FillMixesAgainAndLeavesTheMaskBrushBehind)
     EXPECT_NE(Image()->Get(5, 5), once);
     EXPECT_EQ(Image()->Get(30, 20), Image()->Get(5, 5));
 }
+
+// Every tool at the smallest and largest brush, in every shape, with strokes
+// that run over the image's corners and out of the view: the painting stays
+// inside the image (the sanitizer build checks every access) and each
+// stroke ends with one undo state.
+TEST_F(PaintBoxTest, EveryToolStaysInsideTheImageAtItsEdges)
+{
+    NewImage(12, 9, true, true);
+    PaintBox* p = m_p_Panel;
+    const std::vector<std::pair<int, std::function<void()>>> tools = {
+        {PaintBox::Brush, [p] { p->ActivateBrush(); }},       {PaintBox::Fill, [p] { p->ActivateFill(); }},
+        {PaintBox::Lightness, [p] { p->ActivateLightness(); }}, {PaintBox::Saturation, [p] { p->ActivateSaturation(); }},
+        {PaintBox::Filter, [p] { p->ActivateFilter(); }},     {PaintBox::Speckle, [p] { p->ActivateSpeckle(); }},
+        {PaintBox::AirBrush, [p] { p->ActivateAirBrush(); }}, {PaintBox::Smear, [p] { p->ActivateSmear(); }},
+        {PaintBox::Copy, [p] { p->ActivateCopy(); }},         {PaintBox::Recolor, [p] { p->ActivateRecolor(); }},
+    };
+    const std::vector<void (PaintBox::*)()> shapes = {&PaintBox::BrushShapeCircleSelected,
+                                                      &PaintBox::BrushShapeNWSESelected,
+                                                      &PaintBox::BrushShapeSWNESelected,
+                                                      &PaintBox::BrushShapeFreeSelected};
+    const std::vector<std::vector<QPoint>> strokes = {
+        {QPoint(0, 0), QPoint(11, 8), QPoint(40, 30)},
+        {QPoint(11, 0), QPoint(-5, 20)},
+        {QPoint(5, 4)},
+    };
+    int changes = 0;
+    for (int paintMode : {MaskSettings::PaintImage, MaskSettings::PaintSelectionMask}) {
+        Masks()->SetPaintMode(paintMode);
+        for (const auto& [mode, activate] : tools) {
+            for (auto shape : shapes) {
+                for (int size : {0, 1, 30}) {
+                    activate();
+                    p->GetTransparencyBox()->setChecked(size == 1);
+                    p->GetThicknessSlider()->GetSlider()->setValue(size);
+                    (p->*shape)();
+                    if (mode == PaintBox::Copy)
+                        Click(QPoint(11, 8)); // the origin
+                    for (const auto& stroke : strokes) {
+                        Stroke(stroke);
+                        ++changes;
+                    }
+                    ASSERT_EQ(m_i_Changes, changes)
+                        << mode << "/" << p->GetBrushShapeStyle() << "/" << size << "/" << paintMode;
+                }
+            }
+        }
+    }
+    Masks()->SetPaintMode(MaskSettings::PaintImage);
+}
