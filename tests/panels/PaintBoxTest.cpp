@@ -42,6 +42,7 @@
 #include "QULabelSlider.h"
 #include "QUSelectIconButton.h"
 #include "Selection.h"
+#include "StatusBar.h"
 #include "TesselFileWriter.h"
 #include "ToolPanelFactory.h"
 #include "Undo.h"
@@ -368,6 +369,11 @@ TEST_F(PaintBoxTest, EachToolButtonShowsItsGroupsAndSelectsOnlyItself)
         {G::GroupBrushStyle, G::GroupBrushShape, G::GroupTransparency, G::GroupClearMode, G::GroupCopy},
         {G::GroupBrushStyle, G::GroupBrushShape, G::GroupClearMode, G::GroupRecolor},
     };
+    // The operation each tool arms the view's selection with; the copy brush
+    // first asks for its origin.
+    const std::vector<QString> operations = {"Brush",      "Fill",    "Lightness", "Saturation",
+                                             "Filter",     "Speckle", "Airbrush",  "Smear",
+                                             "Select Original Point", "Change Color"};
     m_p_Panel->show();
     for (int mode = 1; mode <= PaintBox::NumberOfTools; ++mode) {
         QTest::mouseClick(m_p_Panel->GetToolButton(mode), Qt::LeftButton);
@@ -385,6 +391,7 @@ TEST_F(PaintBoxTest, EachToolButtonShowsItsGroupsAndSelectsOnlyItself)
                   mode != PaintBox::Smear)
             << mode;
         EXPECT_EQ(m_p_Panel->GetUseMaskBox()->isEnabled(), mode == PaintBox::Speckle) << mode;
+        EXPECT_EQ(m_p_Storage->m_p_StatusBar->GetOperationText(), operations[mode - 1]) << mode;
     }
     m_p_Panel->hide();
 }
@@ -679,6 +686,10 @@ TEST_F(PaintBoxTest, CopyBrushPaintsFromTheOriginAtAFixedOffset)
     EXPECT_TRUE(Image()->CompareBuffer(&before, false));
     EXPECT_EQ(UndoIndex(), states);
     EXPECT_EQ(m_i_Changes, 0);
+    // The regular selection took over from the one-gesture one, which ended
+    // with the marker hidden until the pointer moves.
+    EXPECT_EQ(m_p_Storage->m_p_StatusBar->GetOperationText(), "Copy");
+    EXPECT_FALSE(m_p_Panel->GetOriginLayer()->IsVisible());
 
     // Hovering keeps the marker on the origin while the offset is pending.
     Hover(QPoint(5, 5));
