@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -819,8 +820,9 @@ void PaintBox::BrushShapeFreeMenuSelected(int index)
     case 1: {
         FileLoader loader(nullptr);
         const QString name = loader.AskForFilename(false, "");
-        if (!name.isEmpty())
-            loader.SaveFile(name, m_p_FreeFigure);
+        if (!name.isEmpty() && loader.SaveFile(name, m_p_FreeFigure) != 0)
+            ShowFileFailure(tr("Tessel: Save Free Figure"),
+                            tr("The free figure could not be saved as %1: %2.").arg(name, loader.GetSaveFailureText()));
         break;
     }
     case 2: {
@@ -830,8 +832,11 @@ void PaintBox::BrushShapeFreeMenuSelected(int index)
         if (name.isEmpty())
             break;
         PixelBuffer* image = loader.LoadFile(name, &options);
-        if (!image)
+        if (!image) {
+            ShowFileFailure(tr("Tessel: Load Free Figure"),
+                            tr("%1 could not be loaded: %2.").arg(name, loader.GetLoadFailureText()));
             break;
+        }
         if (image->GetSelectionMask() && options.m_i_SelectionFromFile == 0)
             image->GetSelectionMask()->Clean(1);
         ReplaceFreeFigure(image);
@@ -840,6 +845,15 @@ void PaintBox::BrushShapeFreeMenuSelected(int index)
     default:
         break;
     }
+}
+
+// The figure stays as it was; the user is told why the file did not go
+// through. The name comes from outside: shown as text, never as markup.
+void PaintBox::ShowFileFailure(const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void* PaintBox::FreeBrushPictureConnectionEventArrivedCB(void* panel, void* message)
@@ -898,8 +912,12 @@ void PaintBox::PrepareFilterCopy()
     if (!image)
         return;
     PixelBuffer* used = image->GetUsedPixelMask();
-    if (used && !used->HasEqualSize(image))
-        image->CreateUsedPixelMask(used->GetDepth() == 32 ? 1 : 32, false);
+    PixelBuffer* flags = used ? used->GetUsedPixelMask() : nullptr;
+    // A copy of another size, or one without touched flags of its own (the
+    // painter would mark into the copy it reads), is dropped and made anew.
+    if (used && used->GetDepth() == 32
+        && !(used->HasEqualSize(image) && flags && flags->GetDepth() == 1 && flags->HasEqualSize(image)))
+        image->CreateUsedPixelMask(1, false);
     image->CreateUsedPixelMask(32, true);
     used = image->GetUsedPixelMask();
     if (!used)
@@ -1201,10 +1219,13 @@ void PaintBox::MoveMarker(int x, int y)
 
 int PaintBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    writer->StartStructure(name, "PaintBox");
+    // The nested structures write image entries of their own; a failed one
+    // fails the document, which then keeps the file it replaces.
+    int result = writer->StartStructure(name, "PaintBox") == 0 ? 0 : -1;
     writer->AddValue("BrushThickness", m_i_BrushThickness);
     writer->AddValue("BrushContinous", m_b_Continuous);
-    m_p_ColorChooser->WriteFile(writer, "BrushColorWidget");
+    if (m_p_ColorChooser->WriteFile(writer, "BrushColorWidget") != 0)
+        result = -1;
     writer->AddValue("TransparencyEnable", m_b_TransparencyOn);
     writer->AddValue("TransparencyFactor", m_i_TransparencyFactor);
     writer->AddValue("TransparencyUseMask", m_b_UseMask);
@@ -1225,9 +1246,11 @@ int PaintBox::WriteFile(TesselFileWriter* writer, QString name)
     writer->AddValue("RecolorToColor", (int)m_px_RecolorTo);
     writer->AddValue("RecolorDistance", m_i_RecolorDistance);
     writer->AddValue("BrushShapeStyle", m_i_BrushShapeStyle);
-    m_p_FreeFigure->WriteFile(writer, "BrushShapeFreeBuffer");
-    writer->FinishStructure();
-    return 0;
+    if (m_p_FreeFigure->WriteFile(writer, "BrushShapeFreeBuffer") != 0)
+        result = -1;
+    if (writer->FinishStructure() != 0)
+        result = -1;
+    return result;
 }
 
 int PaintBox::LoadFile(TesselFileWriter* reader)

@@ -236,6 +236,7 @@ private:
     void InitBrushShapeFree();
     void SetFreeBrushShapeIcon(PixelBuffer* image);
     void ReplaceFreeFigure(PixelBuffer* figure);
+    void ShowFileFailure(const QString& caption, const QString& text);
     void ApplyLoadedSettings();
 
     PixelBuffer* CurrentImage() const;

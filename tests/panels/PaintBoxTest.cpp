@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -40,9 +42,11 @@
 #include "QULabelSlider.h"
 #include "QUSelectIconButton.h"
 #include "Selection.h"
+#include "StatusBar.h"
 #include "TesselFileWriter.h"
 #include "ToolPanelFactory.h"
 #include "Undo.h"
+#include "WindowAnswer.h"
 
 namespace {
 
@@ -365,6 +369,11 @@ TEST_F(PaintBoxTest, EachToolButtonShowsItsGroupsAndSelectsOnlyItself)
         {G::GroupBrushStyle, G::GroupBrushShape, G::GroupTransparency, G::GroupClearMode, G::GroupCopy},
         {G::GroupBrushStyle, G::GroupBrushShape, G::GroupClearMode, G::GroupRecolor},
     };
+    // The operation each tool arms the view's selection with; the copy brush
+    // first asks for its origin.
+    const std::vector<QString> operations = {"Brush",      "Fill",    "Lightness", "Saturation",
+                                             "Filter",     "Speckle", "Airbrush",  "Smear",
+                                             "Select Original Point", "Change Color"};
     m_p_Panel->show();
     for (int mode = 1; mode <= PaintBox::NumberOfTools; ++mode) {
         QTest::mouseClick(m_p_Panel->GetToolButton(mode), Qt::LeftButton);
@@ -382,6 +391,7 @@ TEST_F(PaintBoxTest, EachToolButtonShowsItsGroupsAndSelectsOnlyItself)
                   mode != PaintBox::Smear)
             << mode;
         EXPECT_EQ(m_p_Panel->GetUseMaskBox()->isEnabled(), mode == PaintBox::Speckle) << mode;
+        EXPECT_EQ(m_p_Storage->m_p_StatusBar->GetOperationText(), operations[mode - 1]) << mode;
     }
     m_p_Panel->hide();
 }
@@ -566,15 +576,31 @@ TEST_F(PaintBoxTest, BrushAfterRecolourPaintsTheBrushColour)
     EXPECT_EQ(m_i_Changes, 2);
 }
 
-// The filter reads the picture as it is at the press, also after the image
-// was changed in place (an undo) since the tool was chosen.
+// The filter reads the picture as it is at the press: filtering a plain
+// area changes nothing, also after the image was changed in place (an undo)
+// or its used-pixel mask replaced since the tool was chosen.
 TEST_F(PaintBoxTest, FilterReadsThePictureOfThePress)
 {
-    m_p_Panel->ActivateFilter();
-    Image()->Clean(0x404040);
-    Stroke({QPoint(10, 10), QPoint(30, 10)});
-    EXPECT_TRUE(Changed(Image(), 0x404040).empty()) << Show(Changed(Image(), 0x404040));
-    EXPECT_EQ(m_i_Changes, 1);
+    const std::vector<std::pair<const char*, std::function<void(PixelBuffer*)>>> cases = {
+        {"picture changed after the tool was chosen", [](PixelBuffer*) {}},
+        {"one-bit mask, as a new buffer brings", [](PixelBuffer* image) { image->CreateUsedPixelMask(1, false); }},
+        // A document can bring a copy without touched flags of its own: the
+        // flags must not be marked into the copy the filter reads.
+        {"copy without flags of its own",
+         [](PixelBuffer* image) {
+             image->CreateUsedPixelMask(1, false);
+             image->CreateUsedPixelMask(32, false);
+         }},
+    };
+    int changes = 0;
+    for (const auto& [what, before] : cases) {
+        m_p_Panel->ActivateFilter();
+        Image()->Clean(0x404040);
+        before(Image());
+        Stroke({QPoint(10, 10), QPoint(30, 10)});
+        EXPECT_TRUE(Changed(Image(), 0x404040).empty()) << what << ": " << Show(Changed(Image(), 0x404040));
+        EXPECT_EQ(m_i_Changes, ++changes) << what;
+    }
 }
 
 TEST_F(PaintBoxTest, TransparentStrokeMixesEachPixelOnce)
@@ -660,6 +686,10 @@ TEST_F(PaintBoxTest, CopyBrushPaintsFromTheOriginAtAFixedOffset)
     EXPECT_TRUE(Image()->CompareBuffer(&before, false));
     EXPECT_EQ(UndoIndex(), states);
     EXPECT_EQ(m_i_Changes, 0);
+    // The regular selection took over from the one-gesture one, which ended
+    // with the marker hidden until the pointer moves.
+    EXPECT_EQ(m_p_Storage->m_p_StatusBar->GetOperationText(), "Copy");
+    EXPECT_FALSE(m_p_Panel->GetOriginLayer()->IsVisible());
 
     // Hovering keeps the marker on the origin while the offset is pending.
     Hover(QPoint(5, 5));
@@ -836,6 +866,22 @@ TEST_F(PaintBoxTest, NewPanelWritesItsTwentyFourSettingsInOrder)
         "RecolorDistance=10",      "BrushShapeStyle=0",      "BrushShapeFreeBuffer{PixelBuffer}",
     };
     EXPECT_EQ(document.Entries(), expected);
+}
+
+// A figure that cannot be written into the document fails the section, so
+// that the save is not taken for a success.
+TEST_F(PaintBoxTest, FigureThatCannotBeWrittenFailsTheSection)
+{
+    QTemporaryDir dir;
+    TesselFileWriter writer;
+    ASSERT_EQ(writer.OpenForWrite(dir.filePath("paint.tessel")), 0);
+    // The entries the section would take next are directories already.
+    QString entry;
+    const QFileInfo first(writer.GetNextFilename(entry));
+    for (int i = 1; i <= 8; ++i)
+        ASSERT_TRUE(first.dir().mkdir(QString::asprintf("FILE%08d", i)));
+    EXPECT_EQ(m_p_Panel->WriteFile(&writer, "PaintBox"), -1);
+    EXPECT_FALSE(writer.GetFailure().isEmpty());
 }
 
 TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
@@ -1111,12 +1157,25 @@ TEST_F(PaintBoxTest, FreeFigureIsSavedAndLoadedAsAPicture)
     m_p_Panel->BrushShapeFreeMenuSelected(1);
     ASSERT_TRUE(QFile::exists(png));
 
-    // A dismissed dialog and a file that does not load change nothing.
+    // A dismissed dialog changes nothing; a file that does not load or a
+    // place that takes no file changes nothing either, and the user is told.
     PixelBuffer* figure = m_p_Panel->GetFreeFigure();
-    dialog.m_l_Names << "" << m_Home.filePath("missing.png");
+    dialog.m_l_Names << "";
     m_p_Panel->BrushShapeFreeMenuSelected(2);
-    m_p_Panel->BrushShapeFreeMenuSelected(2);
-    EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
+    const std::vector<std::pair<int, QString>> failures = {
+        {2, m_Home.filePath("missing.png")},
+        {1, m_Home.filePath("no/such/directory/figure.png")},
+    };
+    for (const auto& [index, name] : failures) {
+        QString shown;
+        auto ok = AnswerNextDialog("OK", &shown);
+        dialog.m_l_Names << name;
+        m_p_Panel->BrushShapeFreeMenuSelected(index);
+        EXPECT_TRUE(ok.Answered()) << index;
+        EXPECT_TRUE(shown.contains(name)) << shown.toStdString();
+        EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
+    }
+    EXPECT_FALSE(QFile::exists(m_Home.filePath("no/such/directory/figure.png")));
 
     // A picture without a selection of its own is a filled rectangle of its
     // aspect ratio; the saved figure brings its selection back.
@@ -1204,4 +1263,53 @@ TEST_F(PaintBoxTest, FillMixesAgainAndLeavesTheMaskBrushBehind)
     Click(QPoint(5, 5));
     EXPECT_NE(Image()->Get(5, 5), once);
     EXPECT_EQ(Image()->Get(30, 20), Image()->Get(5, 5));
+}
+
+// Every tool at the smallest and largest brush, in every shape, with strokes
+// that run over the image's corners and out of the view: the painting stays
+// inside the image (the sanitizer build checks every access) and each
+// stroke ends with one undo state.
+TEST_F(PaintBoxTest, EveryToolStaysInsideTheImageAtItsEdges)
+{
+    NewImage(12, 9, true, true);
+    PaintBox* p = m_p_Panel;
+    const std::vector<std::pair<int, std::function<void()>>> tools = {
+        {PaintBox::Brush, [p] { p->ActivateBrush(); }},       {PaintBox::Fill, [p] { p->ActivateFill(); }},
+        {PaintBox::Lightness, [p] { p->ActivateLightness(); }}, {PaintBox::Saturation, [p] { p->ActivateSaturation(); }},
+        {PaintBox::Filter, [p] { p->ActivateFilter(); }},     {PaintBox::Speckle, [p] { p->ActivateSpeckle(); }},
+        {PaintBox::AirBrush, [p] { p->ActivateAirBrush(); }}, {PaintBox::Smear, [p] { p->ActivateSmear(); }},
+        {PaintBox::Copy, [p] { p->ActivateCopy(); }},         {PaintBox::Recolor, [p] { p->ActivateRecolor(); }},
+    };
+    const std::vector<void (PaintBox::*)()> shapes = {&PaintBox::BrushShapeCircleSelected,
+                                                      &PaintBox::BrushShapeNWSESelected,
+                                                      &PaintBox::BrushShapeSWNESelected,
+                                                      &PaintBox::BrushShapeFreeSelected};
+    const std::vector<std::vector<QPoint>> strokes = {
+        {QPoint(0, 0), QPoint(11, 8), QPoint(40, 30)},
+        {QPoint(11, 0), QPoint(-5, 20)},
+        {QPoint(5, 4)},
+    };
+    int changes = 0;
+    for (int paintMode : {MaskSettings::PaintImage, MaskSettings::PaintSelectionMask}) {
+        Masks()->SetPaintMode(paintMode);
+        for (const auto& [mode, activate] : tools) {
+            for (auto shape : shapes) {
+                for (int size : {0, 1, 30}) {
+                    activate();
+                    p->GetTransparencyBox()->setChecked(size == 1);
+                    p->GetThicknessSlider()->GetSlider()->setValue(size);
+                    (p->*shape)();
+                    if (mode == PaintBox::Copy)
+                        Click(QPoint(11, 8)); // the origin
+                    for (const auto& stroke : strokes) {
+                        Stroke(stroke);
+                        ++changes;
+                    }
+                    ASSERT_EQ(m_i_Changes, changes)
+                        << mode << "/" << p->GetBrushShapeStyle() << "/" << size << "/" << paintMode;
+                }
+            }
+        }
+    }
+    Masks()->SetPaintMode(MaskSettings::PaintImage);
 }
