@@ -2,6 +2,7 @@
 
 #include "ApplicationStorage.h"
 #include "NumberText.h"
+#include "SafeFileSave.h"
 #include "TesselControlFile.h"
 #include "TextLines.h"
 
@@ -48,26 +49,6 @@ void RemoveTree(const QByteArray& path)
             RemoveTree(child);
     }
     rmdir(path.constData());
-}
-
-// The process's file mode mask, read without setting it: documents are
-// packed on worker threads, and setting the mask to read it would let a file
-// made meanwhile on another thread get every permission, or two packers
-// leave the mask at 0 for good.
-mode_t CurrentUmask()
-{
-    if (FILE* status = fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned int mask = 0;
-        bool found = false;
-        while (!found && fgets(line, sizeof line, status))
-            found = sscanf(line, "Umask: %o", &mask) == 1;
-        fclose(status);
-        if (found)
-            return mode_t(mask & 0777);
-    }
-    // Without /proc the mask is taken as restrictive as a private file.
-    return 077;
 }
 
 bool IsRegularFile(const QString& path, bool followLinks)
@@ -387,7 +368,7 @@ int TesselFileWriter::Pack()
     if (stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
         mode = old.st_mode & 07777;
     } else {
-        mode = 0666 & ~CurrentUmask();
+        mode = 0666 & ~SafeFileSave::CurrentUmask();
     }
     fchmod(fd, mode);
     close(fd);

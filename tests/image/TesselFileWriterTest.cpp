@@ -2,6 +2,7 @@
 
 #include "ApplicationStorage.h"
 #include "FileSizeLimit.h"
+#include "SafeFileSave.h"
 #include "ServicesTestSupport.h"
 #include "TesselFileWriter.h"
 
@@ -247,7 +248,7 @@ TEST_F(FileWriterTest, TemporaryDirectoryGoesWithTheWriter)
     EXPECT_FALSE(QFileInfo::exists(Path("never.tessel")));
 }
 
-TEST_F(FileWriterTest, NewDocumentsFollowTheModeMaskWithoutChangingIt)
+TEST_F(FileWriterTest, NewFilesFollowTheModeMaskWithoutChangingIt)
 {
     const mode_t old = umask(022);
     // mode mask, mode of a new document
@@ -264,6 +265,16 @@ TEST_F(FileWriterTest, NewDocumentsFollowTheModeMaskWithoutChangingIt)
         ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.mode) << std::oct << c.mask;
         EXPECT_EQ(umask(c.mask), c.mask) << "the mask was changed while packing";
+
+        // The plain files saved through a temporary file alike.
+        const QString plain = Path(QString::asprintf("mask%03o.txt", unsigned(c.mask)));
+        SafeFileSave save(plain);
+        ASSERT_TRUE(save.Open());
+        close(save.TakeDescriptor());
+        ASSERT_EQ(save.Commit(), 0);
+        ASSERT_EQ(stat(QFile::encodeName(plain).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << std::oct << c.mask;
+        EXPECT_EQ(umask(c.mask), c.mask) << "the mask was changed while saving";
     }
     umask(old);
 }
