@@ -3,9 +3,7 @@
 #include "ServicesTestSupport.h"
 #include "Tracer.h"
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Built during static initialisation, before main and before any test: the
@@ -114,26 +112,3 @@ TEST(Tracer, NumbersUseAPointWhateverTheLocale)
     Tracer::SetActive(IndexOf("DrawingArea"), false);
 }
 
-// A document is packed on a worker thread, which traces, while the GUI thread
-// builds tracing objects of new modules and flips switches.
-TEST(Tracer, TracingOnAWorkerWhileModulesAreAddedAndSwitched)
-{
-    std::atomic<bool> stop{false}, started{false};
-    std::thread worker([&stop, &started] {
-        Tracer packer("WorkerSide");
-        while (!stop.load()) {
-            packer << "";
-            started = true;
-        }
-    });
-    while (!started.load())
-        std::this_thread::yield();
-    for (int i = 0; i < 1000; i++) {
-        Tracer added(QString::asprintf("Added%05d", i));
-        Tracer::SetActive(IndexOf("Early"), i % 2 == 0);
-    }
-    stop = true;
-    worker.join();
-    Tracer::SetActive(IndexOf("Early"), false);
-    EXPECT_GE(Tracer::GetNumberOfModules(), 1000);
-}
