@@ -57,9 +57,10 @@ public:
     using Observer = std::function<void(Autosave*, Stage, const QString& path, bool ok)>;
     static void SetObserver(Observer observer);
 
-    // Removes temporary files that a save of a process no longer running
-    // left in the directory: only names this class writes, only regular
-    // files of this user, never through a link.
+    // Removes what a save of a process no longer running left in the
+    // directory: its temporary document files and its staging directories.
+    // Only names this class writes, only files and directories of this
+    // user, never through a link.
     static int RemoveStaleTemporaries(const QString& directory);
     // True for a name this class gives its documents.
     static bool IsAutosaveName(const QString& fileName);

@@ -81,11 +81,8 @@ int SafeFileSave::Commit()
     mode_t mode;
     if (stat(m_qba_Target.constData(), &old) == 0)
         mode = old.st_mode & 07777;
-    else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
+    else
+        mode = 0666 & ~CurrentUmask();
     chmod(m_qba_TempPath.constData(), mode);
     if (rename(m_qba_TempPath.constData(), m_qba_Target.constData()) != 0) {
         m_i_Error = errno;
@@ -93,4 +90,20 @@ int SafeFileSave::Commit()
     }
     m_b_Open = false;
     return 0;
+}
+
+mode_t SafeFileSave::CurrentUmask()
+{
+    if (FILE* status = fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned int mask = 0;
+        bool found = false;
+        while (!found && fgets(line, sizeof line, status))
+            found = sscanf(line, "Umask: %o", &mask) == 1;
+        fclose(status);
+        if (found)
+            return mode_t(mask & 0777);
+    }
+    // Without /proc the mask is taken as restrictive as a private file.
+    return 077;
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 // Writes a file through a fresh temporary file in the target's directory
 // that replaces the target only once it was written whole, so a failed save
 // never leaves a truncated file behind. Without Commit the temporary file is
@@ -26,6 +28,12 @@ public:
     int Commit();
     // The system's error number of a failed Open or Commit, else 0.
     int GetError() const { return m_i_Error; }
+
+    // The process's file mode mask, read without setting it: documents are
+    // packed on worker threads, and setting the mask to read it would let a
+    // file made meanwhile on another thread get every permission, or two
+    // readers leave the mask at 0 for good.
+    static mode_t CurrentUmask();
 
 private:
     QByteArray m_qba_Target;

@@ -2,6 +2,7 @@
 
 #include "ApplicationStorage.h"
 #include "NumberText.h"
+#include "SafeFileSave.h"
 #include "TesselControlFile.h"
 #include "TextLines.h"
 
@@ -118,18 +119,31 @@ bool TesselFileWriter::atob(QString text)
     return !text.startsWith(QLatin1Char('0'));
 }
 
-QString TesselFileWriter::MakeTempDirectory()
+void TesselFileWriter::SetStagingDirectory(QString parent, QString prefix)
+{
+    m_qs_StagingParent = parent;
+    m_qs_StagingPrefix = prefix;
+}
+
+QString TesselFileWriter::MakeTempDirectory(bool staging)
 {
     // The program's own temporary directory is private to the user; the
     // system's is the fallback for a missing one and for use without the
-    // application.
+    // application. A staging place chosen by the owner has no fallback: the
+    // owner cleans only there.
     QStringList parents;
-    if (g_Application && !g_Application->GetTempDir().isEmpty())
-        parents.append(g_Application->GetTempDir());
-    parents.append(QDir::tempPath());
+    QString prefix = QStringLiteral("tessel");
+    if (staging && !m_qs_StagingParent.isEmpty()) {
+        parents.append(m_qs_StagingParent);
+        prefix = m_qs_StagingPrefix;
+    } else {
+        if (g_Application && !g_Application->GetTempDir().isEmpty())
+            parents.append(g_Application->GetTempDir());
+        parents.append(QDir::tempPath());
+    }
     QString dir;
     for (const QString& parent : parents) {
-        QByteArray name = QFile::encodeName(parent + "/tesselXXXXXX");
+        QByteArray name = QFile::encodeName(parent + "/" + prefix + "XXXXXX");
         if (mkdtemp(name.data())) {
             dir = QFile::decodeName(name);
             break;
@@ -189,7 +203,7 @@ bool TesselFileWriter::RunTar(const QStringList& arguments, QByteArray* output)
 
 int TesselFileWriter::OpenForWrite(QString path)
 {
-    QString dir = MakeTempDirectory();
+    QString dir = MakeTempDirectory(true);
     if (dir.isEmpty())
         return -1;
     delete m_p_ControlFile;
@@ -354,9 +368,7 @@ int TesselFileWriter::Pack()
     if (stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
         mode = old.st_mode & 07777;
     } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~SafeFileSave::CurrentUmask();
     }
     fchmod(fd, mode);
     close(fd);

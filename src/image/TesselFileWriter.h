@@ -23,6 +23,10 @@ public:
     TesselFileWriter& operator=(const TesselFileWriter&) = delete;
 
     int OpenForWrite(QString path);
+    // Where the next OpenForWrite gathers the entries: a fresh directory in
+    // parent named prefix and six random characters, so that an owner can
+    // find what a killed writer left. Empty parent: the temporary directory.
+    void SetStagingDirectory(QString parent, QString prefix);
     int OpenForRead(QString path);
     // Reads control text held in memory, as if it were the control file of
     // a document without entries: the structure readers work on it alone.
@@ -95,7 +99,7 @@ public:
     static int ReadStringList(QString file, QStringList* list);
 
 private:
-    QString MakeTempDirectory();
+    QString MakeTempDirectory(bool staging = false);
     void RemoveTempDirectory();
     int Pack();
     void Unpack(const QString& archive, const QStringList& wanted);
@@ -104,6 +108,8 @@ private:
     int m_i_Mode = 0; // 0 closed, 1 writing, 2 reading, 3 thumbnail extraction
     QString m_qs_Filename;
     QString m_qs_TempDirectory;
+    QString m_qs_StagingParent;
+    QString m_qs_StagingPrefix;
     TesselControlFile* m_p_ControlFile = nullptr;
     int m_i_NextFileNumber = 0;
     int m_i_ReadNesting = 0; // walks of ReadStructure open at once

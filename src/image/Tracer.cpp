@@ -22,6 +22,7 @@ QList<TracerEntry>& TracerRegistry::Entries()
 Tracer::Tracer(QString name)
     : m_qs_ModuleName(name)
 {
+    std::lock_guard<std::mutex> hold(g_TraceBase.Lock());
     QList<TracerEntry>& entries = g_TraceBase.Entries();
     qsizetype insertAt = -1;
     for (qsizetype i = 0; i < entries.size(); i++) {
@@ -43,6 +44,7 @@ Tracer::~Tracer() = default;
 
 bool Tracer::TraceActive() const
 {
+    std::lock_guard<std::mutex> hold(g_TraceBase.Lock());
     for (const TracerEntry& entry : g_TraceBase.Entries())
         if (entry.m_qs_Name == m_qs_ModuleName)
             return entry.m_i_Enabled != 0;
@@ -93,11 +95,13 @@ Tracer Tracer::operator<<(bool value)
 
 int Tracer::GetNumberOfModules()
 {
+    std::lock_guard<std::mutex> hold(g_TraceBase.Lock());
     return int(g_TraceBase.Entries().size());
 }
 
 TracerEntry Tracer::GetEntry(int i)
 {
+    std::lock_guard<std::mutex> hold(g_TraceBase.Lock());
     QList<TracerEntry>& entries = g_TraceBase.Entries();
     if (i < 0 || i >= entries.size())
         return TracerEntry();
@@ -106,6 +110,7 @@ TracerEntry Tracer::GetEntry(int i)
 
 void Tracer::SetDataPointer(int i, void* p)
 {
+    std::lock_guard<std::mutex> hold(g_TraceBase.Lock());
     QList<TracerEntry>& entries = g_TraceBase.Entries();
     if (i >= 0 && i < entries.size())
         entries[i].m_p_Data = p;
@@ -113,6 +118,7 @@ void Tracer::SetDataPointer(int i, void* p)
 
 void Tracer::SetActive(int i, bool on)
 {
+    std::lock_guard<std::mutex> hold(g_TraceBase.Lock());
     QList<TracerEntry>& entries = g_TraceBase.Entries();
     if (i >= 0 && i < entries.size())
         entries[i].m_i_Enabled = on ? 1 : 0;

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <mutex>
+
 // One module of the trace registry.
 struct TracerEntry
 {
@@ -15,7 +17,8 @@ struct TracerEntry
 // The process-wide registry of trace modules, sorted by name. It is constant-
 // initialised (no constructor runs), so a tracing object built during static
 // initialisation of another file still finds it; the list itself is made on
-// first use.
+// first use. Documents are packed on worker threads that trace while the GUI
+// thread adds modules and flips switches: every use holds the lock.
 class TracerRegistry
 {
 public:
@@ -24,9 +27,12 @@ public:
     TracerRegistry(const TracerRegistry&) = delete;
     TracerRegistry& operator=(const TracerRegistry&) = delete;
 
+    // The list, for a caller holding Lock().
     QList<TracerEntry>& Entries();
+    std::mutex& Lock() { return m_Lock; }
 
 private:
+    std::mutex m_Lock;
     QList<TracerEntry>* m_p_Entries = nullptr;
 };
 

@@ -309,6 +309,9 @@ TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)
     EXPECT_NE(said.find("earlier autosaves are kept"), std::string::npos) << said;
     EXPECT_EQ(autosave->GetNames(), before);
     EXPECT_EQ(shell.Documents(), QStringList{QFileInfo(before[0]).fileName()});
+    // Nor is a half-written staging directory or packed file left behind.
+    EXPECT_EQ(QDir(shell.AutosaveDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(before[0]).fileName()});
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), bytes);
     first.close();
@@ -321,6 +324,38 @@ TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)
     EXPECT_NE(autosave->GetNames()[0], before[0]);
     EXPECT_FALSE(QFileInfo::exists(before[0]));
     EXPECT_EQ(UniformColour(autosave->GetNames()[0]), 0x000000);
+}
+
+TEST(AutosaveTest, ASaveStagesItsEntriesBesideTheDocumentsUnderTheProcessIdAndLeavesNothing)
+{
+    AutosaveShell shell;
+    MainFrame* window = shell.NewWindow(0x303030);
+    const QDir temp(shell.Home() + "/.tessel");
+    const QStringList tempBefore = temp.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QRegularExpression staging(QString::asprintf("\\A\\.staging-%08x-[A-Za-z0-9]{6}\\z", (unsigned)getpid()));
+    QStringList stagedWhilePacking;
+    QStringList entriesWhilePacking;
+    Autosave::SetObserver([&](Autosave*, Autosave::Stage stage, const QString&, bool) {
+        if (stage != Autosave::Stage::Packing)
+            return;
+        const QDir folder(shell.AutosaveDir());
+        stagedWhilePacking = folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (stagedWhilePacking.size() == 1)
+            entriesWhilePacking = QDir(folder.filePath(stagedWhilePacking[0])).entryList(QDir::Files);
+    });
+    Save(window->GetAutosave());
+    Autosave::SetObserver(nullptr);
+
+    ASSERT_EQ(stagedWhilePacking.size(), 1) << stagedWhilePacking.join(' ').toStdString();
+    EXPECT_TRUE(staging.match(stagedWhilePacking[0]).hasMatch()) << stagedWhilePacking[0].toStdString();
+    EXPECT_TRUE(entriesWhilePacking.contains("Icon.tif")) << entriesWhilePacking.join(' ').toStdString();
+    // Nothing staged in the temporary directory itself, nothing left anywhere.
+    EXPECT_EQ(temp.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), tempBefore);
+    const QStringList names = window->GetAutosave()->GetNames();
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(QDir(shell.AutosaveDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(names[0]).fileName()});
+    EXPECT_EQ(UniformColour(names[0]), 0x303030);
 }
 
 TEST(AutosaveTest, AMissingOrLinkedDirectoryNeverListsOrWritesAnotherFolder)
@@ -386,7 +421,8 @@ TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
         file.write("keep");
     }
 
-    enum Kind { File, Link, Directory };
+    // Staging: a directory holding an entry and a link to the precious file.
+    enum Kind { File, Link, Directory, Staging };
     struct Case
     {
         QString name;
@@ -403,6 +439,12 @@ TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
         {".notes.txt.Ab12Cd", File, false},
         {"." + dead + "0000abcd-2026.tessel.Ab12Cd", File, false},
         {"readme", File, false},
+        {".staging-" + dead + "-Ab12Cd", Staging, true},
+        {".staging-" + alive + "-Ab12Cd", Staging, false},
+        {".staging-" + self + "-Ab12Cd", Staging, false},
+        {".staging-" + dead + "-Ef34Gh", Link, false},
+        {".staging-" + dead + "-Ij56Kl", File, false},
+        {".staging-" + dead + "-Ab12Cd-old", Staging, false},
     };
     for (const Case& c : cases) {
         const QByteArray path = QFile::encodeName(dir.filePath(c.name));
@@ -413,6 +455,11 @@ TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
             ASSERT_EQ(symlink(QFile::encodeName(target).constData(), path.constData()), 0);
         } else {
             ASSERT_EQ(mkdir(path.constData(), 0700), 0);
+        }
+        if (c.kind == Staging) {
+            QFile entry(dir.filePath(c.name + "/FILE00000000"));
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            ASSERT_EQ(symlink(QFile::encodeName(target).constData(), (path + "/ControlFile").constData()), 0);
         }
     }
     int expected = 0;

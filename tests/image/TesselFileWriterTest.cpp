@@ -2,6 +2,7 @@
 
 #include "ApplicationStorage.h"
 #include "FileSizeLimit.h"
+#include "SafeFileSave.h"
 #include "ServicesTestSupport.h"
 #include "TesselFileWriter.h"
 
@@ -245,6 +246,56 @@ TEST_F(FileWriterTest, TemporaryDirectoryGoesWithTheWriter)
     for (const QString& dir : {writing, reading, icon})
         EXPECT_FALSE(QFileInfo::exists(dir)) << dir.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path("never.tessel")));
+}
+
+TEST_F(FileWriterTest, NewFilesFollowTheModeMaskWithoutChangingIt)
+{
+    const mode_t old = umask(022);
+    // mode mask, mode of a new document
+    const struct
+    {
+        mode_t mask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {002, 0664}};
+    for (const auto& c : cases) {
+        umask(c.mask);
+        const QString path = Path(QString::asprintf("mask%03o.tessel", unsigned(c.mask)));
+        ASSERT_EQ(WriteSmallDocument(path, "icon"), 0);
+        struct stat st;
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << std::oct << c.mask;
+        EXPECT_EQ(umask(c.mask), c.mask) << "the mask was changed while packing";
+
+        // The plain files saved through a temporary file alike.
+        const QString plain = Path(QString::asprintf("mask%03o.txt", unsigned(c.mask)));
+        SafeFileSave save(plain);
+        ASSERT_TRUE(save.Open());
+        close(save.TakeDescriptor());
+        ASSERT_EQ(save.Commit(), 0);
+        ASSERT_EQ(stat(QFile::encodeName(plain).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << std::oct << c.mask;
+        EXPECT_EQ(umask(c.mask), c.mask) << "the mask was changed while saving";
+    }
+    umask(old);
+}
+
+TEST_F(FileWriterTest, EntriesGatherWhereTheOwnerChoseAndGoAfterPacking)
+{
+    TesselFileWriter w;
+    w.SetStagingDirectory(m_Dir.path(), ".stage-");
+    ASSERT_EQ(w.OpenForWrite(Path("a.tessel")), 0);
+    const QString staging = TempDirOf(w);
+    EXPECT_EQ(QFileInfo(staging).path(), m_Dir.path());
+    EXPECT_TRUE(QFileInfo(staging).fileName().startsWith(".stage-")) << staging.toStdString();
+    WriteAll(w.GetPathFilename("Icon.tif"), "icon");
+    ASSERT_EQ(w.Close(), 0);
+    EXPECT_EQ(FilesInDir(), QStringList{"a.tessel"});
+
+    // A chosen place that cannot be used is not swapped for another one,
+    // where its owner would never look for leftovers.
+    TesselFileWriter missing;
+    missing.SetStagingDirectory(Path("missing"), ".stage-");
+    EXPECT_NE(missing.OpenForWrite(Path("b.tessel")), 0);
 }
 
 TEST_F(FileWriterTest, ThumbnailExtraction)

@@ -111,3 +111,4 @@ TEST(Tracer, NumbersUseAPointWhateverTheLocale)
     EXPECT_EQ(Traced(t), "3 2.500000 true x\n7 false -1 \xc3\xa4\n");
     Tracer::SetActive(IndexOf("DrawingArea"), false);
 }
+

@@ -4,7 +4,9 @@
 # as packing begins, and with the packed document half written. The next
 # start shows the notice; its "Show the Images" (a real key) shows the
 # browser, which lists only whole documents; a real double click on the
-# newest opens it with the image of the last finished autosave.
+# newest opens it with the image of the last finished autosave. Nothing the
+# killed save left (a half-packed document, its staged entries) survives
+# the next start.
 set -eu
 tessel="$1"
 . "$(dirname "$0")/UnderX.sh"
@@ -53,6 +55,10 @@ for point in entries:2 packing:3 half-written:2; do
         grep -q "^finished [0-9]* ok .*/$name\$" "$log" || fail "$name is in $dir, but no autosave finished it"
     done
     [ "$(ls "$dir" | grep -c '\.tessel$')" -le 2 ] || fail "more than two autosaves kept: $(ls "$dir")"
+    # The entries of a save being packed are staged beside the documents,
+    # where the next start finds them.
+    [ "$point" != packing ] || ls -a "$dir" | grep -q '^\.staging-' \
+        || fail "no staging directory of the killed save in $dir: $(ls -a "$dir")"
 
     rlog="$work/recover$round.log"
     TESSEL_TEST_AUTOSAVE_LOG="$rlog" TESSEL_TEST_AUTOSAVE_PICK="$newest:$saved" "$tessel" 2>"$work/recover$round.err" &
@@ -73,6 +79,7 @@ for point in entries:2 packing:3 half-written:2; do
     grep -q "^opened $newest matches $saved (4000 x 3000)\$" "$rlog" \
         || fail "the opened autosave is not the image of save $saved: $(grep '^opened ' "$rlog")"
     ! half_written "$dir" || fail "the half-written document of the killed program was left: $(ls -a "$dir")"
+    ! ls -a "$dir" | grep -q '^\.staging-' || fail "the staging directory of the killed program was left: $(ls -a "$dir")"
     kill "$program"
     wait "$program" 2>/dev/null || true
     program=
