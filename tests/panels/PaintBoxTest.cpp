@@ -34,6 +34,7 @@
 #include "MaskSettings.h"
 #include "MessageServer.h"
 #include "MotiveBox.h"
+#include "ObjectDocument.h"
 #include "PaintBox.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
@@ -796,66 +797,12 @@ TEST_F(PaintBoxTest, WindowClosedWhileItsFigureIsEditedLeavesTheChildUnlinked)
 
 // ---- settings in documents
 
-namespace {
-
-// A document with one structure, written and opened again at its start.
-class Document
-{
-public:
-    bool Write(const std::function<void(TesselFileWriter&)>& compose)
-    {
-        TesselFileWriter writer;
-        if (writer.OpenForWrite(Path()) != 0)
-            return false;
-        compose(writer);
-        return writer.Close() == 0;
-    }
-    TesselFileWriter* Open()
-    {
-        m_Reader = std::make_unique<TesselFileWriter>();
-        QString key, value;
-        bool start = false, end = false;
-        if (m_Reader->OpenForRead(Path()) != 0 || m_Reader->GetValue(key, value, start, end) != 0 || !start)
-            return nullptr;
-        return m_Reader.get();
-    }
-    // The entries of the opened structure: key=value, nested ones as key{type}.
-    std::vector<std::string> Entries()
-    {
-        std::vector<std::string> entries;
-        QString key, value;
-        bool start = false, end = false;
-        while (m_Reader->GetValue(key, value, start, end) == 0 && !end) {
-            if (start) {
-                entries.push_back((key + "{" + value + "}").toStdString());
-                m_Reader->SkipStructure();
-            } else {
-                entries.push_back((key + "=" + value).toStdString());
-            }
-        }
-        return entries;
-    }
-    QString NextKey()
-    {
-        QString key, value;
-        bool start = false, end = false;
-        return m_Reader->GetValue(key, value, start, end) == 0 ? key : QString("<end>");
-    }
-
-private:
-    QString Path() const { return m_Dir.filePath("paint.tessel"); }
-    QTemporaryDir m_Dir;
-    std::unique_ptr<TesselFileWriter> m_Reader;
-};
-
-} // namespace
-
 TEST_F(PaintBoxTest, NewPanelWritesItsTwentyFourSettingsInOrder)
 {
-    Document document;
+    ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { EXPECT_EQ(m_p_Panel->WriteFile(&w, "PaintBox"), 0); }));
-    ASSERT_TRUE(document.Open());
-    const std::vector<std::string> expected = {
+    ASSERT_TRUE(document.OpenAtFirstStructure());
+    const QStringList expected = {
         "BrushThickness=5",        "BrushContinous=1",       "BrushColorWidget{QUColorOrPattern}",
         "TransparencyEnable=0",    "TransparencyFactor=50",  "TransparencyUseMask=0",
         "TransparencyClearMode=1", "FillDistance=0",         "FillFromStartPoint=1",
@@ -914,13 +861,13 @@ TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
     a->BrushShapeFreeImageDropped(&square);
     a->BrushShapeFreeSelected();
 
-    Document document;
+    ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { a->WriteFile(&w, "PaintBox"); }));
     MainFrame* other = new MainFrame(nullptr, App(), m_p_Frame);
     m_p_Frame->AddMainFrame(other);
     m_l_Extra.push_back(other);
     PaintBox* b = qobject_cast<PaintBox*>(other->GetPanel(PanelFactory::PaintPanel));
-    TesselFileWriter* reader = document.Open();
+    TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_TRUE(reader);
     EXPECT_EQ(b->LoadFile(reader), 0);
     EXPECT_EQ(document.NextKey(), "<end>");
@@ -970,7 +917,7 @@ TEST_F(PaintBoxTest, HostileValuesAreHeldToTheControls)
     m_p_Panel->GetFilterAlgorithmButton(1)->setChecked(true);
     m_p_Panel->FilterAlgorithmChanged(1);
     PixelBuffer* figure = m_p_Panel->GetFreeFigure();
-    Document document;
+    ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
         w.StartStructure("PaintBox", "PaintBox");
         w.AddValue("BrushThickness", 1000000);
@@ -1000,7 +947,7 @@ TEST_F(PaintBoxTest, HostileValuesAreHeldToTheControls)
         w.FinishStructure();
         w.AddValue("After", 1);
     }));
-    TesselFileWriter* reader = document.Open();
+    TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_TRUE(reader);
     m_p_Panel->LoadFile(reader);
     EXPECT_EQ(document.NextKey(), "After");
@@ -1038,13 +985,13 @@ TEST_F(PaintBoxTest, SectionWithOneKeyChangesOnlyThatSetting)
 {
     m_p_Panel->GetSmearSlider()->GetSlider()->setValue(22);
     m_p_Panel->BrushShapeSquareSelected();
-    Document document;
+    ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
         w.StartStructure("PaintBox", "PaintBox");
         w.AddValue("BrushThickness", 12);
         w.FinishStructure();
     }));
-    TesselFileWriter* reader = document.Open();
+    TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_TRUE(reader);
     m_p_Panel->LoadFile(reader);
     EXPECT_EQ(m_p_Panel->GetBrushThickness(), 12);

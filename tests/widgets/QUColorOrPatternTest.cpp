@@ -12,6 +12,7 @@
 
 #include "DragAndDrop.h"
 #include "DropEvents.h"
+#include "ObjectDocument.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
 #include "QUColorOrPattern.h"
@@ -55,41 +56,6 @@ void DropImage(QWidget* target, PixelBuffer* image)
     DragOnto(target, QUImageDragLabel::MakeDragData(id));
     DragAndDrop::WithdrawDragImage();
 }
-
-// A document with one structure, written and opened again at its start.
-class Document
-{
-public:
-    bool Write(const std::function<void(TesselFileWriter&)>& compose)
-    {
-        TesselFileWriter writer;
-        if (writer.OpenForWrite(Path()) != 0)
-            return false;
-        compose(writer);
-        return writer.Close() == 0;
-    }
-    TesselFileWriter* Open()
-    {
-        m_Reader = std::make_unique<TesselFileWriter>();
-        QString key, value;
-        bool start = false, end = false;
-        if (m_Reader->OpenForRead(Path()) != 0 || m_Reader->GetValue(key, value, start, end) != 0 || !start)
-            return nullptr;
-        return m_Reader.get();
-    }
-    // The line after the structure, to show that reading stopped at its end.
-    QString NextKey()
-    {
-        QString key, value;
-        bool start = false, end = false;
-        return m_Reader->GetValue(key, value, start, end) == 0 ? key : QString("<end>");
-    }
-
-private:
-    QString Path() const { return m_Dir.filePath("chooser.tessel"); }
-    QTemporaryDir m_Dir;
-    std::unique_ptr<TesselFileWriter> m_Reader;
-};
 
 // The chooser's signals in the order they came.
 struct Signals
@@ -215,14 +181,14 @@ TEST_F(QUColorOrPatternTest, DocumentsKeepModeColourAndPattern)
     written.SetColor(0xFFEEDD);
     written.SetPattern(image.get());
 
-    Document withPattern;
+    ObjectDocument withPattern;
     ASSERT_TRUE(withPattern.Write([&](TesselFileWriter& w) {
         EXPECT_EQ(written.WriteFile(&w, "Brush"), 0);
         w.AddValue("After", 1);
     }));
     QUColorOrPattern read(nullptr, nullptr, nullptr);
     Signals seen(&read);
-    TesselFileWriter* reader = withPattern.Open();
+    TesselFileWriter* reader = withPattern.OpenAtFirstStructure();
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(read.LoadFile(reader), 0);
     EXPECT_EQ(withPattern.NextKey(), "After");
@@ -239,10 +205,10 @@ TEST_F(QUColorOrPatternTest, DocumentsKeepModeColourAndPattern)
 
     // A document without a pattern takes the chooser's away.
     QUColorOrPattern plain(nullptr, nullptr, nullptr);
-    Document withoutPattern;
+    ObjectDocument withoutPattern;
     ASSERT_TRUE(withoutPattern.Write([&](TesselFileWriter& w) { EXPECT_EQ(plain.WriteFile(&w, "Brush"), 0); }));
     seen.m_l_Order.clear();
-    reader = withoutPattern.Open();
+    reader = withoutPattern.OpenAtFirstStructure();
     ASSERT_NE(reader, nullptr);
     read.LoadFile(reader);
     EXPECT_EQ(read.GetPattern(), nullptr);
@@ -268,7 +234,7 @@ TEST_F(QUColorOrPatternTest, ValuesFromDocumentsAreHeldToTheControls)
         {"x", "99999999999", 0, 0xFFFFFF, "C"},
     };
     for (const auto& c : cases) {
-        Document document;
+        ObjectDocument document;
         ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
             w.StartStructure("Brush", "QUColorOrPattern");
             w.AddValue("Unknown", 5);
@@ -286,7 +252,7 @@ TEST_F(QUColorOrPatternTest, ValuesFromDocumentsAreHeldToTheControls)
             w.AddValue("After", 1);
         }));
         QUColorOrPattern chooser(nullptr, nullptr, nullptr);
-        TesselFileWriter* reader = document.Open();
+        TesselFileWriter* reader = document.OpenAtFirstStructure();
         ASSERT_NE(reader, nullptr);
         chooser.LoadFile(reader);
         EXPECT_EQ(document.NextKey(), "After") << c.mode;

@@ -15,6 +15,7 @@
 #include "GraphicObjectMainEvent.h"
 #include "GraphicObjectPoint.h"
 #include "ImageFrame.h"
+#include "ObjectDocument.h"
 #include "PixelBuffer.h"
 #include "PixelVector.h"
 #include "QUCorrectionCurve.h"
@@ -80,34 +81,6 @@ void TypeGamma(QUCorrectionCurve& editor, const QString& text)
     editor.GetGammaField()->clear();
     QTest::keyClicks(editor.GetGammaField(), text);
 }
-
-// Writes a document with one structure and opens it again at that structure.
-class Document
-{
-public:
-    bool Write(const std::function<void(TesselFileWriter&)>& compose)
-    {
-        TesselFileWriter writer;
-        if (writer.OpenForWrite(m_Path) != 0)
-            return false;
-        compose(writer);
-        return writer.Close() == 0;
-    }
-    TesselFileWriter* Open()
-    {
-        m_Reader = std::make_unique<TesselFileWriter>();
-        QString key, value;
-        bool start = false, end = false;
-        if (m_Reader->OpenForRead(m_Path) != 0 || m_Reader->GetValue(key, value, start, end) != 0 || !start)
-            return nullptr;
-        return m_Reader.get();
-    }
-
-private:
-    QTemporaryDir m_Dir;
-    QString m_Path = m_Dir.path() + "/curve.tessel";
-    std::unique_ptr<TesselFileWriter> m_Reader;
-};
 
 class CurveEditor : public ::testing::Test
 {
@@ -462,7 +435,7 @@ TEST_F(CurveEditor, HistogramBarsAreLogarithmic)
 
 TEST_F(CurveEditor, DocumentKeepsModeGammaAndPoints)
 {
-    Document doc;
+    ObjectDocument doc;
     {
         QUCorrectionCurve editor(nullptr, nullptr, 0, 0xFFFFFF);
         PlacePoints(editor, {{40, 200}, {100, 55}, {180, 30}});
@@ -472,7 +445,7 @@ TEST_F(CurveEditor, DocumentKeepsModeGammaAndPoints)
     }
     QUCorrectionCurve loaded(nullptr, nullptr, 0, 0xFFFFFF);
     QSignalSpy changed(&loaded, &QUCorrectionCurve::CurveChanged);
-    TesselFileWriter* reader = doc.Open();
+    TesselFileWriter* reader = doc.OpenAtFirstStructure();
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(loaded.LoadFile(reader), 0);
     EXPECT_EQ(changed.count(), 1);
@@ -537,14 +510,14 @@ TEST_F(CurveEditor, HostileDocumentIsHeldToTheEditorsRange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Document doc;
+        ObjectDocument doc;
         ASSERT_TRUE(doc.Write([&](TesselFileWriter& w) {
             w.StartStructure("Curve", "QUCorrectionCurve");
             c.body(w);
             w.FinishStructure();
         }));
         QUCorrectionCurve editor(nullptr, nullptr, 0, 0xFFFFFF);
-        TesselFileWriter* reader = doc.Open();
+        TesselFileWriter* reader = doc.OpenAtFirstStructure();
         ASSERT_NE(reader, nullptr);
         EXPECT_EQ(editor.LoadFile(reader), 0);
         EXPECT_EQ(editor.GetMode(), c.mode);

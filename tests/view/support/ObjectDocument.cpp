@@ -40,3 +40,26 @@ QStringList ObjectDocument::RemainingLines()
     }
     return lines;
 }
+
+QStringList ObjectDocument::Entries()
+{
+    QStringList entries;
+    QString key, value;
+    bool isStart = false, isEnd = false;
+    while (m_Reader && m_Reader->GetValue(key, value, isStart, isEnd) == 0 && !isEnd) {
+        if (isStart) {
+            entries << key + "{" + value + "}";
+            m_Reader->SkipStructure();
+        } else {
+            entries << key + "=" + value;
+        }
+    }
+    return entries;
+}
+
+QString ObjectDocument::NextKey()
+{
+    QString key, value;
+    bool isStart = false, isEnd = false;
+    return m_Reader && m_Reader->GetValue(key, value, isStart, isEnd) == 0 ? key : QString("<end>");
+}

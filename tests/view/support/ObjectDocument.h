@@ -22,6 +22,12 @@ public:
     TesselFileWriter* OpenAtFirstStructure(QString* type = nullptr);
     // Every line from the reader's position, as "key=value", "{key:type" and "}".
     QStringList RemainingLines();
+    // The entries of the opened structure up to its end: "key=value", and a
+    // nested structure as "key{type}" without its contents.
+    QStringList Entries();
+    // The key of the next line, "<end>" when there is none: shows where a
+    // reader stopped.
+    QString NextKey();
 
 private:
     QTemporaryDir m_Dir;
