@@ -37,32 +37,15 @@
 #include "SnapshotBox.h"
 #include "Tracer.h"
 #include "TracerBox.h"
+#include "XDriver.h"
 
 namespace {
-int g_i_Failures = 0;
-QString g_qs_ShotDir;
-
 constexpr Pixel k_BeachColour = 0x2060C0;
 constexpr Pixel k_SeaColour = 0x30A050;
 
 // Some modules to switch, whatever else the program registers.
 Tracer g_Alpha("ShellDialogsUnderXAlpha");
 Tracer g_Beta("ShellDialogsUnderXBeta");
-
-void Fail(const QString& what)
-{
-    std::fprintf(stderr, "%s\n", what.toLocal8Bit().constData());
-    ++g_i_Failures;
-}
-
-bool WaitFor(const std::function<bool()>& done, const QString& what)
-{
-    if (!QTest::qWaitFor(done, 20000)) {
-        Fail("timed out waiting for " + what);
-        return false;
-    }
-    return true;
-}
 
 // The pointer goes there and clicks (count 2: a double click). Under
 // timeout, so that an xdotool that hangs fails here.
