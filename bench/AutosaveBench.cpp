@@ -11,8 +11,9 @@
 #include <cstdio>
 
 #include "ApplicationFrame.h"
-#include "BenchPhoto.h"
 #include "Autosave.h"
+#include "BenchApplication.h"
+#include "BenchPhoto.h"
 #include "FileLoader.h"
 #include "MainFrame.h"
 #include "PixelBuffer.h"
@@ -30,16 +31,10 @@ struct Shell
     Shell()
     {
         qputenv("HOME", home.path().toLocal8Bit());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        static QApplication* application = new QApplication(argc, argv);
-        frame = new ApplicationFrame(application);
+        frame = new ApplicationFrame(Application());
         frame->SetTerminateHandler([] {});
         MainFrame::SetPanelFactory(&panels);
-        window = new MainFrame(nullptr, application, frame);
+        window = new MainFrame(nullptr, Application(), frame);
         frame->AddMainFrame(window);
         window->ReplaceNewImage(BenchPhoto(4000, 3000), "photo.png");
         QApplication::processEvents();
