@@ -23,22 +23,12 @@
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
 #include "QUColorOrPattern.h"
+#include "PointerEvents.h"
 #include "QULabelSlider.h"
 #include "TesselFileWriter.h"
 #include "WindowAnswer.h"
 
 namespace {
-void Send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-void Press(QWidget* w, QPoint p) { Send(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
-void DragTo(QWidget* w, QPoint p) { Send(w, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
-void Release(QWidget* w, QPoint p) { Send(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
-void Hover(QWidget* w, QPoint p) { Send(w, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
-
 struct Colour
 {
     int r, g, b, h, l, s;
@@ -334,8 +324,8 @@ TEST_F(ColorSelectBoxTest, PipettePicksFromTheWindowImage)
         view.ReplacePixelbuffer(image);
         view.show();
         ColorSelectBox box(nullptr, view.GetGlobalStorage());
-        Send(box.GetColorWidget(), QEvent::MouseButtonPress, QPoint(5, 5), Qt::MiddleButton, Qt::MiddleButton);
-        Send(box.GetColorWidget(), QEvent::MouseButtonRelease, QPoint(5, 5), Qt::MiddleButton, Qt::NoButton);
+        SendMouse(box.GetColorWidget(), QEvent::MouseButtonPress, QPoint(5, 5), Qt::MiddleButton, Qt::MiddleButton);
+        SendMouse(box.GetColorWidget(), QEvent::MouseButtonRelease, QPoint(5, 5), Qt::MiddleButton, Qt::NoButton);
         Press(view.GetDrawingArea(), c.click);
         Release(view.GetDrawingArea(), c.click);
         const std::string where = std::to_string(c.width) + " x " + std::to_string(c.height);

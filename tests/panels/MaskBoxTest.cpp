@@ -21,6 +21,7 @@
 #include "PaintBox.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
+#include "PointerEvents.h"
 #include "QUColorDragWidget.h"
 #include "QUColorOrPattern.h"
 #include "Undo.h"
@@ -318,13 +319,7 @@ TEST_F(MaskBoxTest, ChoicesTakeEffectOnTheNextBrushStroke)
     const Pixel brush = paint->GetColorChooser()->GetColor();
     ASSERT_NE(brush & 0xFFFFFF, 0xFFFFFFu);
     DrawingArea* area = m_p_Window->GetImageFrame()->GetDrawingArea();
-    auto click = [area](QPoint p) {
-        for (auto [type, button, held] : {std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton},
-                                          std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton}}) {
-            QMouseEvent event(type, QPointF(p), area->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
-            QCoreApplication::sendEvent(area, &event);
-        }
-    };
+    auto click = [area](QPoint p) { Stroke(area, {p}); };
     auto inSquare = [](int x, int y, int cx, int cy) { return std::abs(x - cx) <= 1 && std::abs(y - cy) <= 1; };
     m_p_Box->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_p_Box));

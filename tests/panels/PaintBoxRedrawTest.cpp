@@ -17,6 +17,7 @@
 #include "MainFrame.h"
 #include "PaintBox.h"
 #include "PixelBuffer.h"
+#include "PointerEvents.h"
 #include "QULabelSlider.h"
 #include "RectRegion.h"
 #include "ToolPanelFactory.h"
@@ -85,14 +86,14 @@ TEST(PaintBoxRedraw, EachStrokeEventRepaintsOnlyItsStamps)
         QApplication::processEvents();
         QPoint at = c.from;
         for (int i = 0; i <= 12; i++) {
-            const QEvent::Type type = i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove;
             const QPoint previous = at;
             if (i > 0)
                 at += c.step;
             painted.m_qr_Painted = QRegion();
-            QMouseEvent event(type, QPointF(at), area->mapToGlobal(QPointF(at)),
-                              i == 0 ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(area, &event);
+            if (i == 0)
+                Press(area, at);
+            else
+                DragTo(area, at);
             QApplication::processEvents();
             // The stamps of width 20 between the two positions, in surface
             // pixels, plus one for the reduced picture's rounding.

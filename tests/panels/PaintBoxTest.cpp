@@ -37,6 +37,7 @@
 #include "ObjectDocument.h"
 #include "PaintBox.h"
 #include "PixelBuffer.h"
+#include "PointerEvents.h"
 #include "QUColorDragWidget.h"
 #include "QUColorOrPattern.h"
 #include "QUIconButton.h"
@@ -181,24 +182,12 @@ protected:
     MaskSettings* Masks() { return m_p_Storage->m_p_MaskSettings; }
     int UndoIndex() { return m_p_Window->GetUndo()->GetActualImageIndex(); }
 
-    // Real mouse events on the view, with the buttons held stated explicitly.
-    void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held)
-    {
-        QMouseEvent event(type, QPointF(p), Area()->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(Area(), &event);
-    }
-    void Press(QPoint p) { Send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
-    void Drag(QPoint p) { Send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
-    void Release(QPoint p) { Send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
-    void Hover(QPoint p) { Send(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
-    // Press, drags through the points, release at the last one.
-    void Stroke(const std::vector<QPoint>& path)
-    {
-        Press(path.front());
-        for (size_t i = 1; i < path.size(); ++i)
-            Drag(path[i]);
-        Release(path.back());
-    }
+    // Real mouse events on the view.
+    void Press(QPoint p) { ::Press(Area(), p); }
+    void Drag(QPoint p) { DragTo(Area(), p); }
+    void Release(QPoint p) { ::Release(Area(), p); }
+    void Hover(QPoint p) { ::Hover(Area(), p); }
+    void Stroke(const std::vector<QPoint>& path) { ::Stroke(Area(), path); }
     void Click(QPoint p) { Stroke({p}); }
     QPoint Marker()
     {
@@ -1176,14 +1165,7 @@ TEST_F(PaintBoxTest, WindowDocumentCarriesThePanelSettings)
     QApplication::processEvents();
     b->ActivateBrush();
     DrawingArea* area = other->GetImageFrame()->GetDrawingArea();
-    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(p), area->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &event);
-    };
-    send(QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseMove, QPoint(25, 18), Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseMove, QPoint(40, 12), Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, QPoint(40, 12), Qt::LeftButton, Qt::NoButton);
+    ::Stroke(area, {QPoint(10, 10), QPoint(25, 18), QPoint(40, 12)});
     EXPECT_FALSE(Changed(Image(), White).empty());
     EXPECT_TRUE(theirs->CompareBuffer(Image(), false));
 }
