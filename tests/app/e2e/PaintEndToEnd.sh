@@ -29,17 +29,14 @@ request() {
 # Shots are taken until one shows the expected picture, up to a deadline:
 # the screen follows the program's drawing some time later.
 shows() { # expected picture, step
-    shot_deadline=$(($(date +%s) + 30))
-    until request "shot $work/shot-$2.png" && "$picture" compare "$1" "$work/shot-$2.png" 2>"$work/compare.txt"; do
-        if [ "$(date +%s)" -ge $shot_deadline ]; then
-            cat "$work/compare.txt" >&2
-            cp "$work/shot-$2.png" "$shots/paint-$2-screen.png" 2>/dev/null || true
-            cp "$1" "$shots/paint-$2-expected.png" 2>/dev/null || true
-            fail "after $2 the view does not show the expected picture (kept in $shots)"
-        fi
-        sleep 0.1
-    done
-    echo "$2: the view shows the expected picture"
+    expected="$1"
+    step="$2"
+    wait_for 'request "shot $work/shot-$step.png" && "$picture" compare "$expected" "$work/shot-$step.png" 2>"$work/compare.txt"' \
+        "the view to show the expected picture after $step (kept in $shots)" \
+        'cat "$work/compare.txt" >&2
+         cp "$work/shot-$step.png" "$shots/paint-$step-screen.png" 2>/dev/null || true
+         cp "$expected" "$shots/paint-$step-expected.png" 2>/dev/null || true'
+    echo "$step: the view shows the expected picture"
 }
 place() { sed -n "s/^$1 //p" "$requests/places"; }
 corner_x=0
@@ -81,12 +78,9 @@ open_panel() {
     xdo windowmove "$panel_window" $panel_left 0
     # The places are read once the program knows where the panel went.
     rm -f "$work/panel"
-    moved_deadline=$(($(date +%s) + 30))
-    until request "places $work/panel Paint" \
-            && [ "$(sed -n 's/^QUIconButton Brush \([0-9]*\) .*/\1/p' "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null; do
-        [ "$(date +%s)" -lt $moved_deadline ] || fail "the Paint panel did not move beside the main window"
-        sleep 0.1
-    done
+    wait_for 'request "places $work/panel Paint" \
+            && [ "$(sed -n "s/^QUIconButton Brush \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
+        "the Paint panel to move beside the main window"
 }
 # Clicks a control of the Paint panel, found by its class and label.
 click_control() { # class, label
@@ -100,14 +94,11 @@ click_control() { # class, label
 }
 # Waits until the status bar names the operation.
 chosen() { # operation
-    chosen_deadline=$(($(date +%s) + 30))
-    until request "status $work/status" && [ "$(cat "$work/status")" = "$1" ]; do
-        if [ "$(date +%s)" -ge $chosen_deadline ]; then
-            request "window $shots/paint-not-$1.png Paint"
-            fail "the status bar shows the operation \"$(cat "$work/status")\", not $1"
-        fi
-        sleep 0.1
-    done
+    operation="$1"
+    wait_for 'request "status $work/status" && [ "$(cat "$work/status")" = "$operation" ]' \
+        "the status bar to name the operation $operation" \
+        'echo "the status bar shows \"$(cat "$work/status")\"" >&2
+         request "window $shots/paint-not-$operation.png Paint"'
 }
 
 open_program "$work/white.png" "$work/requests"
@@ -158,12 +149,10 @@ shows "$work/filled.png" fill
 # Settings that differ from a new panel's, set with the pointer.
 click_control QCheckBox Enable
 click_control QRadioButton Color
-settings_deadline=$(($(date +%s) + 30))
-until request "settings $work/before Paint" && grep -q " Enable 1$" "$work/before" \
-        && grep -q " Color 1$" "$work/before"; do
-    [ "$(date +%s)" -lt $settings_deadline ] || { cat "$work/before" >&2; fail "the panel does not show the new settings"; }
-    sleep 0.1
-done
+wait_for 'request "settings $work/before Paint" && grep -q " Enable 1$" "$work/before" \
+        && grep -q " Color 1$" "$work/before"' \
+    "the panel to show the new settings" 'cat "$work/before" >&2'
+
 request "window $shots/paint-settings.png Paint"
 request "save $work/painted.tessel"
 [ "$(cat "$work/painted.tessel.result" 2>/dev/null)" = 0 ] || fail "the document was not saved"

@@ -1,14 +1,14 @@
 #!/bin/sh
 # Runs a test program in its own X server; the screenshots it takes stay in
-# the directory given after it, for a look. One that never ends is stopped
+# the directory given after it, if any, for a look. One that never ends is stopped
 # before the suite's timeout and the test fails saying so.
 set -eu
 supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
-mkdir -p "$2"
+[ $# -lt 2 ] || mkdir -p "$2"
 status=0
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-    env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 timeout 150 "$1" "$2" || status=$?
+    env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 timeout 150 "$@" || status=$?
 if [ $status -eq 124 ]; then
     echo "$(basename "$1") did not end within 150 s"
 fi

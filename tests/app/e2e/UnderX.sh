@@ -32,10 +32,18 @@ wait_window() { # pattern
         || fail "no window titled like $1 appeared within 60 s"
 }
 
-wait_for() { # condition, what
-    deadline=$(($(date +%s) + 30))
+# Waits until the condition holds, up to 30 s; then runs the report, if any
+# (to keep what shows the fault), and fails. The condition and the report are
+# evaluated here: they name the caller's values by variable, not by $1. The
+# deadline is local, so a condition may itself wait.
+wait_for() { # condition, what, [report]
+    local wait_deadline
+    wait_deadline=$(($(date +%s) + 30))
     until eval "$1"; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "timed out waiting for $2"
+        if [ "$(date +%s)" -ge "$wait_deadline" ]; then
+            [ -z "${3:-}" ] || eval "$3"
+            fail "timed out waiting for $2"
+        fi
         sleep 0.1
     done
 }

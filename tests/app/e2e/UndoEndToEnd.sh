@@ -23,15 +23,11 @@ request() {
 # The key or click reaches the program some time after xdotool returns:
 # shots are taken until one shows the expected picture, up to a deadline.
 shows() { # expected picture, step; gives up after 30 s
-    shot_deadline=$(($(date +%s) + 30))
-    until request "shot $work/$2.png" && "$picture" compare "$1" "$work/$2.png" 2>"$work/compare.txt"; do
-        if [ "$(date +%s)" -ge $shot_deadline ]; then
-            cat "$work/compare.txt" >&2
-            fail "after $2 the screen does not show $(basename "$1")"
-        fi
-        sleep 0.1
-    done
-    echo "$2: shows $(basename "$1")"
+    expected="$1"
+    step="$2"
+    wait_for 'request "shot $work/$step.png" && "$picture" compare "$expected" "$work/$step.png" 2>"$work/compare.txt"' \
+        "the screen to show $(basename "$expected") after $step" 'cat "$work/compare.txt" >&2'
+    echo "$step: shows $(basename "$expected")"
 }
 place() { sed -n "s/^$1 //p" "$work/requests/places"; }
 
