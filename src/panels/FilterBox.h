@@ -1,30 +1,145 @@
 #ifndef TESSEL_FILTERBOX_H
 #define TESSEL_FILTERBOX_H
 
+#include <QStringList>
+
 #include "StandardDialog.h"
 
 #include "DocumentSection.h"
+#include "Pixel.h"
+#include "Tracer.h"
 
+class Filter;
 class GlobalStorage;
 class MainFrame;
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+class QUColorDragLabeledWidget;
+class QUIconButton;
+class QULabelSlider;
+class QUTreePath;
+class QuilHandler;
 class TesselFileWriter;
 
-// The FilterBox tool panel of a main window, built hidden with the window. It
-// keeps its settings in the window's documents under its own name;
-// its controls are not built yet.
-class FilterBox : public StandardDialog, public DocumentSection
+// The filter panel of a main window. Its "Regular" page runs the
+// neighbourhood filters (mean, median, sharpen) on the current image; its
+// kernel page lists the loaded kernel set as a tree of paths and runs the
+// chosen kernel. Every run changes the image in place and records one undo
+// state.
+class FilterBox : public StandardDialog, public DocumentSection, public Tracer
 {
     Q_OBJECT
 public:
-    FilterBox(QWidget* parent, GlobalStorage* storage, MainFrame* window);
+    // Filter types of the neighbourhood engine; None makes it run nothing.
+    enum FilterType
+    {
+        None = 0,
+        Median = 1,
+        Middle = 2,
+        Sharp = 3
+    };
+    // The groups in the order they stand in the panel.
+    enum Group
+    {
+        GroupOperation,
+        GroupStyle,
+        GroupOnlyOne,
+        GroupExtended,
+        GroupPerform,
+        GroupQuil,
+        NumberOfGroups
+    };
+    static constexpr int WidthMin = 0, WidthMax = 15;
+    static constexpr int DistanceMin = 0, DistanceMax = 100;
+    static constexpr Pixel InitialOnlyOneColor = 0x564855;
 
-    // An empty structure of the panel's own type under the given key.
+    FilterBox(QWidget* parent, GlobalStorage* storage, MainFrame* window);
+    ~FilterBox() override;
+
+    void OnMessageReceive(QString name, void* data) override;
+
     int WriteFile(TesselFileWriter* writer, QString name) override;
-    // Reads the structure whose start line was just read, to its end.
-    int LoadFile(TesselFileWriter* writer) override;
+    int LoadFile(TesselFileWriter* reader) override;
+
+    void SetWidgetToMode(int mode);
+    void PrepareFiltering(int type);
+    void EndFiltering();
+
+    // The state the controls work on, for the tests and the window.
+    int GetPage() const { return m_i_Page; }
+    int GetFilterWidth() const { return m_i_FilterWidth; }
+    int GetNearDistance() const { return m_i_NearDistance; }
+    bool IsNearOn() const { return m_b_NearOn; }
+    bool IsOnlyOneOn() const { return m_b_OnlyOneOn; }
+    int GetOnlyOneDistance() const { return m_i_OnlyOneDistance; }
+    Pixel GetOnlyOneColor() const { return m_px_OnlyOneColor; }
+    QString GetKernelName() const { return m_qs_KernelName; }
+    QuilHandler* GetKernelHandler() const { return m_p_QuilHandler; }
+
+    QGroupBox* GetGroup(int group) const { return group >= 0 && group < NumberOfGroups ? m_a_Groups[group] : nullptr; }
+    QUIconButton* GetRegularButton() const { return m_p_RegularButton; }
+    QUIconButton* GetQuilButton() const { return m_p_QuilButton; }
+    QULabelSlider* GetWidthSlider() const { return m_p_WidthSlider; }
+    QCheckBox* GetOnlyOneBox() const { return m_p_OnlyOneBox; }
+    QUColorDragLabeledWidget* GetOnlyOneColorWidget() const { return m_p_OnlyOneColorWidget; }
+    QULabelSlider* GetOnlyOneDistanceSlider() const { return m_p_OnlyOneDistanceSlider; }
+    QCheckBox* GetNearBox() const { return m_p_NearBox; }
+    QULabelSlider* GetNearDistanceSlider() const { return m_p_NearDistanceSlider; }
+    QPushButton* GetMiddleButton() const { return m_p_MiddleButton; }
+    QPushButton* GetMedianButton() const { return m_p_MedianButton; }
+    QPushButton* GetSharpButton() const { return m_p_SharpButton; }
+    QUTreePath* GetKernelTree() const { return m_p_KernelTree; }
+    QPushButton* GetEngageButton() const { return m_p_EngageButton; }
+
+public slots:
+    void ActivateRegular();
+    void ActivateQuil();
+    void FilterWidthChanged(int width);
+    void NearDistanceChanged(int distance);
+    void FilterOnlyNearClicked(bool on);
+    void OnlyOneDistanceChanged(int distance);
+    void FilterOnlyOneClicked(bool on);
+    void OnlyOneColorChanged(Pixel color);
+    void ActivateMiddle();
+    void ActivateMedian();
+    void ActivateSharp();
+    void ActivateQuilFilter();
+    void QuilSelectionHasChanged(QString value);
 
 private:
+    void BuildControls();
+    QGroupBox* NewGroup(int group, const QString& title);
+    QULabelSlider* NewSlider(QGroupBox* group, int min, int max, int value, const QString& label);
+    void RunRegular(int type);
+
     MainFrame* m_p_MainFrame;
+    Filter* m_p_Filter;
+    QuilHandler* m_p_QuilHandler;
+    QStringList* m_p_KernelNames;
+    QString m_qs_KernelName;
+    int m_i_FilterWidth = 1;
+    int m_i_NearDistance = 30;
+    bool m_b_NearOn = false;
+    bool m_b_OnlyOneOn = false;
+    int m_i_OnlyOneDistance = 30;
+    Pixel m_px_OnlyOneColor = InitialOnlyOneColor;
+    int m_i_Page = 0;
+
+    QGroupBox* m_a_Groups[NumberOfGroups] = {};
+    QUIconButton* m_p_RegularButton = nullptr;
+    QUIconButton* m_p_QuilButton = nullptr;
+    QULabelSlider* m_p_WidthSlider = nullptr;
+    QCheckBox* m_p_OnlyOneBox = nullptr;
+    QUColorDragLabeledWidget* m_p_OnlyOneColorWidget = nullptr;
+    QULabelSlider* m_p_OnlyOneDistanceSlider = nullptr;
+    QCheckBox* m_p_NearBox = nullptr;
+    QULabelSlider* m_p_NearDistanceSlider = nullptr;
+    QPushButton* m_p_MiddleButton = nullptr;
+    QPushButton* m_p_MedianButton = nullptr;
+    QPushButton* m_p_SharpButton = nullptr;
+    QUTreePath* m_p_KernelTree = nullptr;
+    QPushButton* m_p_EngageButton = nullptr;
 };
 
 #endif
