@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtMath>
 
 #include <cstdio>
@@ -86,6 +88,28 @@ QString Label(QWidget* w)
     return text.remove('&').replace(' ', '_');
 }
 
+// The screen centres of the rows of a window's trees that show, named by
+// the texts from the top row down: "QTreeWidgetItem <a/b/c> <x> <y>".
+QString TreeRows(QWidget* top)
+{
+    QString text;
+    for (QTreeWidget* tree : top->findChildren<QTreeWidget*>()) {
+        if (!tree->isVisible())
+            continue;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const QRect row = tree->visualItemRect(*it);
+            if (row.isEmpty() || !tree->viewport()->rect().contains(row.center()))
+                continue;
+            QString path = (*it)->text(0);
+            for (QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+                path = up->text(0) + "/" + path;
+            const QPoint c = tree->viewport()->mapToGlobal(row.center());
+            text += QString("QTreeWidgetItem %1 %2 %3\n").arg(path.replace(' ', '_')).arg(c.x()).arg(c.y());
+        }
+    }
+    return text;
+}
+
 // The screen centres of the visible labelled controls of a window:
 // "<class> <label> <x> <y>".
 QString Places(QWidget* top)
@@ -102,7 +126,7 @@ QString Places(QWidget* top)
         const QPoint c = w->mapToGlobal(marked ? QPoint(w->height() / 2, w->height() / 2) : w->rect().center());
         text += QString("%1 %2 %3 %4\n").arg(w->metaObject()->className(), label).arg(c.x()).arg(c.y());
     }
-    return text;
+    return text + TreeRows(top);
 }
 
 // The values a window's controls show, shown or hidden, in the order the

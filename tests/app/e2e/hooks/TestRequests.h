@@ -20,7 +20,8 @@ class ApplicationFrame;
 //   status <file>     the status bar's operation text goes into the file;
 //   places <file> <title>    the screen centres of the labelled controls of
 //                     the window titled so ("<class> <label> <x> <y>",
-//                     blanks in labels written as "_");
+//                     blanks in labels written as "_"), and of the rows
+//                     of its trees that show ("QTreeWidgetItem <a/b/c> <x> <y>");
 //   settings <file> <title>  the values its controls hold, shown or hidden;
 //   window <file.png> <title>  the screen under that window;
 //                     for a window not on the screen, <file>.missing;
