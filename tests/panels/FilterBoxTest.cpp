@@ -1,10 +1,12 @@
 #include <QApplication>
+#include <QCursor>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,7 +32,8 @@
 
 namespace {
 
-// Counts the "ImageChanged" messages on one view's bus.
+// Counts the "ImageChanged" messages on one view's bus, and those that came
+// while the wait cursor showed: the window's undo step runs in that message.
 struct ChangeCounter
 {
     explicit ChangeCounter(MessageServer* server) : m_p_Server(server)
@@ -40,11 +43,16 @@ struct ChangeCounter
     ~ChangeCounter() { m_p_Server->RemoveMessageReceiver(this); }
     static void* Count(void* counter, QString, void*)
     {
-        ++static_cast<ChangeCounter*>(counter)->m_i_Count;
+        auto* self = static_cast<ChangeCounter*>(counter);
+        ++self->m_i_Count;
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (cursor && cursor->shape() == Qt::WaitCursor)
+            ++self->m_i_Waiting;
         return nullptr;
     }
     MessageServer* m_p_Server;
     int m_i_Count = 0;
+    int m_i_Waiting = 0;
 };
 
 constexpr Pixel Marked = FilterBox::InitialOnlyOneColor;
@@ -192,6 +200,14 @@ TEST_F(FilterBoxTest, StartsOnTheRegularPageAndSwitchesPagesWithTheIcons)
     EXPECT_FALSE(box.GetEngageButton()->isEnabled());
     EXPECT_EQ(box.GetOnlyOneColorWidget()->GetColor(), Marked);
     EXPECT_EQ(box.GetKernelHandler()->GetKernalNames()->size(), 219);
+    // Every kernel is a selectable row of the tree, under the root "Filters".
+    QUTreePath* tree = box.GetKernelTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Filters");
+    int kernels = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        kernels += ((*it)->flags() & Qt::ItemIsSelectable) ? 1 : 0;
+    EXPECT_EQ(kernels, 219);
     ShowPanel();
 
     auto shown = [&] {
@@ -278,6 +294,7 @@ TEST_F(FilterBoxTest, RegularButtonsGiveTheEnginesPixels)
         ChangeCounter changes(Storage()->m_p_MessageServer);
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(changes.m_i_Count, 1) << what;
+        EXPECT_EQ(changes.m_i_Waiting, 1) << what;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << what;
         ASSERT_TRUE(Image()->HasEqualSize(&expected)) << what;
         EXPECT_EQ(Differences(Image(), &expected), 0) << what;
@@ -323,6 +340,7 @@ TEST_F(FilterBoxTest, KernelChosenInTheTreeIsRunByEngage)
         QTest::mouseClick(box.GetEngageButton(), Qt::LeftButton);
         EXPECT_EQ(box.GetKernelName(), kernel);
         EXPECT_EQ(changes.m_i_Count, 1) << what;
+        EXPECT_EQ(changes.m_i_Waiting, 1) << what;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << what;
         EXPECT_EQ(Differences(Image(), &expected), 0) << what;
         EXPECT_GT(Differences(&expected, picture.get()), 0) << what;
