@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ApplicationStorage.h"
+#include "ChangeCounter.h"
 #include "Filter.h"
 #include "FilterBox.h"
 #include "GlobalStorage.h"
@@ -31,29 +32,6 @@
 #include "TesselFileWriter.h"
 
 namespace {
-
-// Counts the "ImageChanged" messages on one view's bus, and those that came
-// while the wait cursor showed: the window's undo step runs in that message.
-struct ChangeCounter
-{
-    explicit ChangeCounter(MessageServer* server) : m_p_Server(server)
-    {
-        server->AddMessageReceiver(Count, this, "ImageChanged");
-    }
-    ~ChangeCounter() { m_p_Server->RemoveMessageReceiver(this); }
-    static void* Count(void* counter, QString, void*)
-    {
-        auto* self = static_cast<ChangeCounter*>(counter);
-        ++self->m_i_Count;
-        const QCursor* cursor = QApplication::overrideCursor();
-        if (cursor && cursor->shape() == Qt::WaitCursor)
-            ++self->m_i_Waiting;
-        return nullptr;
-    }
-    MessageServer* m_p_Server;
-    int m_i_Count = 0;
-    int m_i_Waiting = 0;
-};
 
 constexpr Pixel Marked = FilterBox::InitialOnlyOneColor;
 

@@ -21,24 +21,8 @@ size=5       # and its first brush size, round
 "$picture" white 160 120 "$work/white.png"
 
 requests=""
-request() {
-    printf '%s\n' "$1" > "$requests/request.part"
-    mv "$requests/request.part" "$requests/request"
-    wait_for '[ ! -e "$requests/request" ]' "$1"
-}
-# Shots are taken until one shows the expected picture, up to a deadline:
-# the screen follows the program's drawing some time later.
-shows() { # expected picture, step
-    expected="$1"
-    step="$2"
-    wait_for 'request "shot $work/shot-$step.png" && "$picture" compare "$expected" "$work/shot-$step.png" 2>"$work/compare.txt"' \
-        "the view to show the expected picture after $step (kept in $shots)" \
-        'cat "$work/compare.txt" >&2
-         cp "$work/shot-$step.png" "$shots/paint-$step-screen.png" 2>/dev/null || true
-         cp "$expected" "$shots/paint-$step-expected.png" 2>/dev/null || true'
-    echo "$step: the view shows the expected picture"
-}
-place() { sed -n "s/^$1 //p" "$requests/places"; }
+shot_prefix=paint
+. "$(dirname "$0")/RequestsUnderX.sh"
 corner_x=0
 corner_y=0
 # Starts the program on a file and waits for its window and its places.
