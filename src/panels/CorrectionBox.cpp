@@ -180,44 +180,37 @@ void CorrectionBox::Disable()
 
 // ---- curves
 
-void CorrectionBox::LightnessCurveChanged(unsigned char* table)
+// The renderer gets the tables of the editor that changed last: the
+// lightness curve for all three channels, or the three colour curves.
+void CorrectionBox::TakeCurve(const char* trace, unsigned char* own, const unsigned char* table, bool lightness)
 {
     if (TraceActive())
-        *this << "Lighness Curve Changed\n";
-    memcpy(m_uc_Lightness, table, 256);
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom)
-        m_p_GlobalStorage->m_p_Zoom->SetCorrectionCurve(m_uc_Lightness, m_uc_Lightness, m_uc_Lightness);
+        *this << trace;
+    memcpy(own, table, 256);
+    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom) {
+        if (lightness)
+            m_p_GlobalStorage->m_p_Zoom->SetCorrectionCurve(m_uc_Lightness, m_uc_Lightness, m_uc_Lightness);
+        else
+            m_p_GlobalStorage->m_p_Zoom->SetCorrectionCurve(m_uc_Red, m_uc_Green, m_uc_Blue);
+    }
     RedrawWhilePreviewing();
 }
 
-void CorrectionBox::RedCurveChanged(unsigned char* table)
+void CorrectionBox::LightnessCurveChanged(unsigned char* table)
 {
-    if (TraceActive())
-        *this << "Red Curve Changed\n";
-    memcpy(m_uc_Red, table, 256);
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom)
-        m_p_GlobalStorage->m_p_Zoom->SetCorrectionCurve(m_uc_Red, m_uc_Green, m_uc_Blue);
-    RedrawWhilePreviewing();
+    TakeCurve("Lighness Curve Changed\n", m_uc_Lightness, table, true);
 }
+
+void CorrectionBox::RedCurveChanged(unsigned char* table) { TakeCurve("Red Curve Changed\n", m_uc_Red, table, false); }
 
 void CorrectionBox::GreenCurveChanged(unsigned char* table)
 {
-    if (TraceActive())
-        *this << "Green Curve Changed\n";
-    memcpy(m_uc_Green, table, 256);
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom)
-        m_p_GlobalStorage->m_p_Zoom->SetCorrectionCurve(m_uc_Red, m_uc_Green, m_uc_Blue);
-    RedrawWhilePreviewing();
+    TakeCurve("Green Curve Changed\n", m_uc_Green, table, false);
 }
 
 void CorrectionBox::BlueCurveChanged(unsigned char* table)
 {
-    if (TraceActive())
-        *this << "Blue Curve Changed\n";
-    memcpy(m_uc_Blue, table, 256);
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom)
-        m_p_GlobalStorage->m_p_Zoom->SetCorrectionCurve(m_uc_Red, m_uc_Green, m_uc_Blue);
-    RedrawWhilePreviewing();
+    TakeCurve("Blue Curve Changed\n", m_uc_Blue, table, false);
 }
 
 // ---- controls

@@ -88,6 +88,7 @@ private:
     void HandTablesToRenderer();
     void RedrawView();
     void RedrawWhilePreviewing();
+    void TakeCurve(const char* trace, unsigned char* own, const unsigned char* table, bool lightness);
 
     bool m_b_Visible = false;
     int m_i_Mode = LightnessMode;

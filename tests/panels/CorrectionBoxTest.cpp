@@ -18,6 +18,7 @@
 #include "CorrectionBox.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
+#include "ImageChangeCounter.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MessageServer.h"
@@ -33,22 +34,6 @@ namespace {
 
 using Table = std::array<unsigned char, 256>;
 
-// Counts the "ImageChanged" messages on one view's bus.
-struct ChangeCounter
-{
-    explicit ChangeCounter(MessageServer* server) : m_p_Server(server)
-    {
-        server->AddMessageReceiver(Count, this, "ImageChanged");
-    }
-    ~ChangeCounter() { m_p_Server->RemoveMessageReceiver(this); }
-    static void* Count(void* counter, QString, void*)
-    {
-        ++static_cast<ChangeCounter*>(counter)->m_i_Count;
-        return nullptr;
-    }
-    MessageServer* m_p_Server;
-    int m_i_Count = 0;
-};
 
 // The power curve of a gamma value, rounded: what the editor's gamma mode stands for.
 Table GammaTable(double gamma)
@@ -219,7 +204,7 @@ TEST_F(CorrectionBoxTest, ApplyMapsThePixelsThroughTheCurves)
         const Table g = table(c.mode == 0 ? c.lightness : c.green);
         const Table b = table(c.mode == 0 ? c.lightness : c.blue);
         std::unique_ptr<PixelBuffer> original(NewPicture(c.masks));
-        ChangeCounter changes(Storage()->m_p_MessageServer);
+        ImageChangeCounter changes(Storage()->m_p_MessageServer);
         const int states = m_p_Window->GetUndo()->GetActualImageIndex();
         QTest::mouseClick(box.GetApplyButton(), Qt::LeftButton);
 
@@ -248,7 +233,7 @@ TEST_F(CorrectionBoxTest, PreviewShowsTheCurvesWithoutChangingTheImage)
     ShowPanel();
     CorrectionBox& box = *m_p_Box;
     std::unique_ptr<PixelBuffer> original(NewPicture(NoMask));
-    ChangeCounter changes(Storage()->m_p_MessageServer);
+    ImageChangeCounter changes(Storage()->m_p_MessageServer);
     const Table half = GammaTable(0.5), two = GammaTable(2.0), three = GammaTable(3.0);
 
     // Changing a curve without the preview leaves the view alone.

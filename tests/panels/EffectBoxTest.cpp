@@ -17,6 +17,7 @@
 #include "EffectBox.h"
 #include "Effects.h"
 #include "GlobalStorage.h"
+#include "ImageChangeCounter.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MessageServer.h"
@@ -31,23 +32,6 @@
 #include "Undo.h"
 
 namespace {
-
-// Counts the "ImageChanged" messages on one view's bus.
-struct ChangeCounter
-{
-    explicit ChangeCounter(MessageServer* server) : m_p_Server(server)
-    {
-        server->AddMessageReceiver(Count, this, "ImageChanged");
-    }
-    ~ChangeCounter() { m_p_Server->RemoveMessageReceiver(this); }
-    static void* Count(void* counter, QString, void*)
-    {
-        ++static_cast<ChangeCounter*>(counter)->m_i_Count;
-        return nullptr;
-    }
-    MessageServer* m_p_Server;
-    int m_i_Count = 0;
-};
 
 // Smooth ramps with a dark block: outlines for the comic, many colours for
 // the reduction, brightness steps for black/white.
@@ -181,7 +165,8 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
         std::function<void(Effects&, PixelBuffer*)> direct;
     };
     const Case cases[] = {
-        {"comic with the start values", false, [](EffectBox& b) { QTest::mouseClick(b.GetComicButton(), Qt::LeftButton); },
+        {"comic with the start values", false,
+         [](EffectBox& b) { QTest::mouseClick(b.GetComicButton(), Qt::LeftButton); },
          [](Effects& e, PixelBuffer* p) {
              e.SetComicBlackLineLevel(true, 181);
              e.SetComicAlgorithmus(1, 0);
@@ -289,7 +274,7 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
         }
         ASSERT_FALSE(expected->CompareBuffer(original.get(), false)) << c.name << ": the effect changes nothing";
 
-        ChangeCounter changes(storage->m_p_MessageServer);
+        ImageChangeCounter changes(storage->m_p_MessageServer);
         const int states = window->GetUndo()->GetActualImageIndex();
         c.drive(*box);
         EXPECT_TRUE(storage->m_p_PixelBuffer->CompareBuffer(expected.get(), false)) << c.name;

@@ -13,6 +13,7 @@
 
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
+#include "ImageChangeCounter.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MaskBox.h"
@@ -28,22 +29,6 @@
 #include "WindowAnswer.h"
 
 namespace {
-// Counts the "ImageChanged" messages on one view's bus.
-struct ChangeCounter
-{
-    explicit ChangeCounter(MessageServer* server) : m_p_Server(server)
-    {
-        server->AddMessageReceiver(Count, this, "ImageChanged");
-    }
-    ~ChangeCounter() { m_p_Server->RemoveMessageReceiver(this); }
-    static void* Count(void* counter, QString, void*)
-    {
-        ++static_cast<ChangeCounter*>(counter)->m_i_Count;
-        return nullptr;
-    }
-    MessageServer* m_p_Server;
-    int m_i_Count = 0;
-};
 
 Pixel Tint(Pixel a, Pixel b)
 {
@@ -164,7 +149,7 @@ TEST_F(MaskBoxTest, InvertAndClearChangeOnlyAnExistingMaskAndRecordEachChange)
         if (other)
             other->Set(0, 0, 1);
         const int states = m_p_Window->GetUndo()->GetActualImageIndex();
-        ChangeCounter changes(Storage()->m_p_MessageServer);
+        ImageChangeCounter changes(Storage()->m_p_MessageServer);
         QPushButton* button = c.onSelection ? (c.invert ? m_p_Box->GetSelectionInvertButton()
                                                         : m_p_Box->GetSelectionClearButton())
                                             : (c.invert ? m_p_Box->GetSafetyInvertButton()
@@ -202,7 +187,7 @@ TEST_F(MaskBoxTest, InvertingTwiceRestoresTheMaskInTwoUndoStates)
 TEST_F(MaskBoxTest, ActiveSwitchesTheMaskEffectOfTheCurrentImageOnly)
 {
     ShowImage(4, 4, true, true);
-    ChangeCounter changes(Storage()->m_p_MessageServer);
+    ImageChangeCounter changes(Storage()->m_p_MessageServer);
     m_p_Box->GetSafetyActiveBox()->click();
     EXPECT_TRUE(Image()->GetSafetyMaskActive());
     EXPECT_FALSE(Image()->GetSelectionMaskActive());
@@ -274,7 +259,7 @@ TEST_F(MaskBoxTest, TinyImagesAndImagesWithoutMasksAreHandled)
     const struct { int w, h; bool masks; } cases[] = {{0, 0, true}, {1, 1, true}, {0, 0, false}, {1, 1, false}};
     for (const auto& c : cases) {
         ShowImage(c.w, c.h, c.masks, c.masks);
-        ChangeCounter changes(Storage()->m_p_MessageServer);
+        ImageChangeCounter changes(Storage()->m_p_MessageServer);
         for (QAbstractButton* button :
              std::initializer_list<QAbstractButton*>{m_p_Box->GetSafetyVisibleBox(), m_p_Box->GetSelectionVisibleBox(),
                                                      m_p_Box->GetSafetyInvertButton(), m_p_Box->GetSelectionInvertButton(),
