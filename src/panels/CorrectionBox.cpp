@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <utility>
 
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
@@ -293,10 +294,13 @@ int CorrectionBox::WriteFile(TesselFileWriter* writer, QString name)
 {
     int result = writer->StartStructure(name, "CorrectionBox") == 0 ? 0 : -1;
     writer->AddValue("CurrentMode", m_i_Mode);
-    m_p_LightnessCurve->WriteFile(writer, "LightnessCorrection");
-    m_p_RedCurve->WriteFile(writer, "RedCorrection");
-    m_p_GreenCurve->WriteFile(writer, "GreenCorrection");
-    m_p_BlueCurve->WriteFile(writer, "BlueCorrection");
+    const std::pair<QUCorrectionCurve*, const char*> curves[] = {{m_p_LightnessCurve, "LightnessCorrection"},
+                                                                 {m_p_RedCurve, "RedCorrection"},
+                                                                 {m_p_GreenCurve, "GreenCorrection"},
+                                                                 {m_p_BlueCurve, "BlueCorrection"}};
+    for (const auto& [curve, key] : curves)
+        if (curve->WriteFile(writer, key) != 0)
+            result = -1;
     if (writer->FinishStructure() != 0)
         result = -1;
     return result;
