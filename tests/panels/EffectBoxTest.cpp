@@ -33,6 +33,24 @@
 
 namespace {
 
+// The cursor shown when the window records the change as an undo state.
+struct CursorAtChange
+{
+    explicit CursorAtChange(MessageServer* server) : m_p_Server(server)
+    {
+        server->AddMessageReceiver(Take, this, "ImageChanged");
+    }
+    ~CursorAtChange() { m_p_Server->RemoveMessageReceiver(this); }
+    static void* Take(void* self, QString, void*)
+    {
+        const QCursor* cursor = QApplication::overrideCursor();
+        static_cast<CursorAtChange*>(self)->m_i_Shape = cursor ? cursor->shape() : -1;
+        return nullptr;
+    }
+    MessageServer* m_p_Server;
+    int m_i_Shape = -2;
+};
+
 // Smooth ramps with a dark block: outlines for the comic, many colours for
 // the reduction, brightness steps for black/white.
 PixelBuffer* NewPicture(bool selection)
@@ -275,11 +293,13 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
         ASSERT_FALSE(expected->CompareBuffer(original.get(), false)) << c.name << ": the effect changes nothing";
 
         ImageChangeCounter changes(storage->m_p_MessageServer);
+        CursorAtChange cursor(storage->m_p_MessageServer);
         const int states = window->GetUndo()->GetActualImageIndex();
         c.drive(*box);
         EXPECT_TRUE(storage->m_p_PixelBuffer->CompareBuffer(expected.get(), false)) << c.name;
         EXPECT_EQ(changes.m_i_Count, 1) << c.name;
         EXPECT_EQ(window->GetUndo()->GetActualImageIndex(), states + 1) << c.name;
+        EXPECT_EQ(cursor.m_i_Shape, Qt::WaitCursor) << c.name;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.name;
 
         // The view shows the result (zoom 1, not scrolled).
