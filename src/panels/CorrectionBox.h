@@ -4,23 +4,113 @@
 #include "StandardDialog.h"
 
 #include "DocumentSection.h"
+#include "Tracer.h"
 
 class GlobalStorage;
+class PixelVector;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QHideEvent;
+class QPushButton;
+class QShowEvent;
+class QUCorrectionCurve;
 class TesselFileWriter;
 
-// The CorrectionBox tool panel of a main window, built hidden with the window. It
-// keeps its settings in the window's documents under its own name;
-// its controls are not built yet.
-class CorrectionBox : public StandardDialog, public DocumentSection
+// The tone curves of a main window: one lightness curve for red, green and
+// blue alike, or one curve per channel. While "Visible" is checked the view
+// shows the image through the curves without changing it; "Apply" maps the
+// pixels through them for good. The editors draw the image's histograms,
+// counted when the panel is shown, the mode changes, after "Apply" and on
+// request only.
+class CorrectionBox : public StandardDialog, public DocumentSection, public Tracer
 {
     Q_OBJECT
 public:
-    CorrectionBox(QWidget* parent, GlobalStorage* storage);
+    enum CorrectionMode
+    {
+        LightnessMode = 0,
+        ColorMode = 1
+    };
 
-    // An empty structure of the panel's own type under the given key.
+    CorrectionBox(QWidget* parent, GlobalStorage* storage);
+    ~CorrectionBox() override;
+
+    void OnMessageReceive(QString name, void* data) override;
+
     int WriteFile(TesselFileWriter* writer, QString name) override;
-    // Reads the structure whose start line was just read, to its end.
-    int LoadFile(TesselFileWriter* writer) override;
+    int LoadFile(TesselFileWriter* reader) override;
+
+    // Switches the preview off (only while it is on).
+    void Disable();
+    void GetHistogram();
+    void TransferHistogramIntoBuffer();
+
+    // State and controls, for the tests.
+    int GetMode() const { return m_i_Mode; }
+    bool IsPreviewVisible() const { return m_b_Visible; }
+    const unsigned char* GetLightnessTable() const { return m_uc_Lightness; }
+    const unsigned char* GetRedTable() const { return m_uc_Red; }
+    const unsigned char* GetGreenTable() const { return m_uc_Green; }
+    const unsigned char* GetBlueTable() const { return m_uc_Blue; }
+    PixelVector* GetLightnessHistogram() const { return m_p_LightnessHistogram; }
+    PixelVector* GetRedHistogram() const { return m_p_RedHistogram; }
+    PixelVector* GetGreenHistogram() const { return m_p_GreenHistogram; }
+    PixelVector* GetBlueHistogram() const { return m_p_BlueHistogram; }
+    QButtonGroup* GetTypeGroup() const { return m_p_TypeGroup; }
+    QPushButton* GetRefreshButton() const { return m_p_RefreshButton; }
+    QGroupBox* GetLightnessGroup() const { return m_p_LightnessGroup; }
+    QGroupBox* GetColorGroup() const { return m_p_ColorGroup; }
+    QUCorrectionCurve* GetLightnessCurve() const { return m_p_LightnessCurve; }
+    QUCorrectionCurve* GetRedCurve() const { return m_p_RedCurve; }
+    QUCorrectionCurve* GetGreenCurve() const { return m_p_GreenCurve; }
+    QUCorrectionCurve* GetBlueCurve() const { return m_p_BlueCurve; }
+    QCheckBox* GetVisibleBox() const { return m_p_VisibleBox; }
+    QPushButton* GetApplyButton() const { return m_p_ApplyButton; }
+
+public slots:
+    void LightnessCurveChanged(unsigned char* table);
+    void RedCurveChanged(unsigned char* table);
+    void GreenCurveChanged(unsigned char* table);
+    void BlueCurveChanged(unsigned char* table);
+    void ApplyPressed();
+    void VisibleChecked(bool on);
+    void ModeChanged(int mode);
+    void RefreshHistogramPressed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void BuildControls();
+    // The tables of the current mode go to the view's renderer.
+    void HandTablesToRenderer();
+    void RedrawView();
+    void RedrawWhilePreviewing();
+    void TakeCurve(const char* trace, unsigned char* own, const unsigned char* table, bool lightness);
+
+    bool m_b_Visible = false;
+    int m_i_Mode = LightnessMode;
+    unsigned char m_uc_Red[256];
+    unsigned char m_uc_Green[256];
+    unsigned char m_uc_Blue[256];
+    unsigned char m_uc_Lightness[256];
+    PixelVector* m_p_LightnessHistogram;
+    PixelVector* m_p_RedHistogram;
+    PixelVector* m_p_GreenHistogram;
+    PixelVector* m_p_BlueHistogram;
+
+    QButtonGroup* m_p_TypeGroup = nullptr;
+    QPushButton* m_p_RefreshButton = nullptr;
+    QGroupBox* m_p_LightnessGroup = nullptr;
+    QGroupBox* m_p_ColorGroup = nullptr;
+    QUCorrectionCurve* m_p_LightnessCurve = nullptr;
+    QUCorrectionCurve* m_p_RedCurve = nullptr;
+    QUCorrectionCurve* m_p_GreenCurve = nullptr;
+    QUCorrectionCurve* m_p_BlueCurve = nullptr;
+    QCheckBox* m_p_VisibleBox = nullptr;
+    QPushButton* m_p_ApplyButton = nullptr;
 };
 
 #endif

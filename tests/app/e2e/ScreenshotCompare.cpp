@@ -13,6 +13,8 @@
 //   fill <in.png> <x> <y> <rrggbb> <out.png>
 //                                   paints the 4-connected area of the colour
 //                                   at (x, y).
+//   blackwhite <in.png> <out.png>   mixes every pixel from black to white by
+//                                   its mean brightness.
 // The paintings are worked out here from the brush's rule and the pointer
 // path, apart from the program's painting code.
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QImage>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +181,24 @@ int PaintFill(const char* in, int x, int y, QRgb colour, const char* out)
                 image.setPixel(i, j, colour);
     return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
 }
+// Each channel of the result is 255 f rounded, f the mean of the three
+// channels as a fraction of 255, in the single precision the mix uses.
+int BlackWhite(const char* inName, const char* outName)
+{
+    QImage image(QString::fromLocal8Bit(inName));
+    if (image.isNull())
+        return 1;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const float r = float(qRed(p) / 255.0), g = float(qGreen(p) / 255.0), b = float(qBlue(p) / 255.0);
+            const float f = std::min(float((r + g + b) / 3.0), 1.0f);
+            const int v = std::clamp(int(255.0f * f + 0.5f), 0, 255);
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    return image.save(QString::fromLocal8Bit(outName), "PNG") ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,6 +224,8 @@ int main(int argc, char** argv)
     if (argc == 7 && std::strcmp(argv[1], "fill") == 0)
         return PaintFill(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), QRgb(std::strtoul(argv[5], nullptr, 16)),
                          argv[6]);
-    std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png> | white <w> <h> <out.png> | stroke <in.png> <events> <size> <rrggbb> <out.png> | fill <in.png> <x> <y> <rrggbb> <out.png>\n", argv[0]);
+    if (argc == 4 && std::strcmp(argv[1], "blackwhite") == 0)
+        return BlackWhite(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png> | white <w> <h> <out.png> | stroke <in.png> <events> <size> <rrggbb> <out.png> | fill <in.png> <x> <y> <rrggbb> <out.png> | blackwhite <in.png> <out.png>\n", argv[0]);
     return 2;
 }
