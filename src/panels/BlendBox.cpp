@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,7 +14,6 @@
 #include "GraphicObjectPoint.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
-#include "MessageServer.h"
 #include "PixelBuffer.h"
 #include "QUColorDragLabeledWidget.h"
 #include "QULabelSlider.h"
@@ -45,7 +43,7 @@ int BlendCoordinate(float v)
 } // namespace
 
 BlendBox::BlendBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
-    : StandardDialog(parent, storage, 0), Tracer("BlendBox"), m_p_MainFrame(window), m_o_Layer(storage, "BlendLayer")
+    : ObjectLayerPanel(parent, storage, "BlendBox", "BlendLayer", 1, tr("Add Blend Point")), m_p_MainFrame(window)
 {
     LoadPosition("BlendBox");
     setWindowTitle(tr("Color Blend"));
@@ -56,38 +54,10 @@ BlendBox::BlendBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
     SetSensitivity();
 }
 
-// The window deletes its panels before the view: neither the selection nor
-// the object editor may call this panel afterwards. The layer is the view's.
-BlendBox::~BlendBox()
-{
-    disconnect(m_p_ActiveBox, nullptr, this, nullptr);
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection)
-        m_p_GlobalStorage->m_p_Selection->WithdrawShortTimeSelection(Callback(SelectionEventArrivedCB, this));
-    m_o_Layer.Forget();
-}
-
 void BlendBox::BuildControls()
 {
+    QVBoxLayout* top = BuildObjectControls(tr("Point "));
     QWidget* content = GetContentWidget();
-    QVBoxLayout* top = new QVBoxLayout(content);
-    top->setContentsMargins(1, 1, 1, 1);
-
-    m_p_ActiveBox = new QCheckBox(tr("Active"), content);
-    top->addWidget(m_p_ActiveBox);
-    connect(m_p_ActiveBox, &QCheckBox::toggled, this, &BlendBox::ActiveModeToggled);
-
-    m_p_PointGroup = new QGroupBox(tr("Point "), content);
-    QHBoxLayout* row = new QHBoxLayout(m_p_PointGroup);
-    m_p_AddButton = new QPushButton(tr("Add"), m_p_PointGroup);
-    m_p_DeleteButton = new QPushButton(tr("Delete"), m_p_PointGroup);
-    m_p_DeleteAllButton = new QPushButton(tr("Delete All"), m_p_PointGroup);
-    row->addWidget(m_p_AddButton);
-    row->addWidget(m_p_DeleteButton);
-    row->addWidget(m_p_DeleteAllButton);
-    top->addWidget(m_p_PointGroup);
-    connect(m_p_AddButton, &QPushButton::clicked, this, &BlendBox::AddButtonPressed);
-    connect(m_p_DeleteButton, &QPushButton::clicked, this, &BlendBox::DeleteButtonPressed);
-    connect(m_p_DeleteAllButton, &QPushButton::clicked, this, &BlendBox::DeleteAllButtonPressed);
 
     // Without a window there is no colour selection panel to open.
     QWidget* selectBox = m_p_MainFrame ? m_p_MainFrame->GetColorSelectBox() : nullptr;
@@ -121,138 +91,42 @@ void BlendBox::BuildControls()
     connect(m_p_BlendButton, &QPushButton::clicked, this, &BlendBox::BlendButtonPressed);
 }
 
-// The panel registers for no message; only the trace shows a call.
-void BlendBox::OnMessageReceive(QString, void*)
-{
-    if (TraceActive())
-        *this << "Message Received member this = " << QString::asprintf("%p", static_cast<void*>(this)) << "\n";
-}
-
-// ---- activation
-
-void BlendBox::showEvent(QShowEvent* event)
-{
-    StandardDialog::showEvent(event);
-    m_p_ActiveBox->setChecked(true);
-    SetSensitivity();
-}
-
-void BlendBox::hideEvent(QHideEvent* event)
-{
-    StandardDialog::hideEvent(event);
-    m_p_ActiveBox->setChecked(false);
-}
-
-void BlendBox::DoActivate()
-{
-    if (!m_b_Active)
-        m_p_ActiveBox->setChecked(true);
-}
-
-void BlendBox::ActiveModeToggled(bool on)
-{
-    if (on == m_b_Active)
-        return;
-    m_b_Active = on;
-    if (on) {
-        m_o_Layer.TakeInput(Callback(GraphicObjectCallbackCB, this));
-    } else {
-        m_o_Layer.Hide();
-        m_o_Layer.ReleaseInput();
-    }
-    SetSensitivity();
-}
-
-void* BlendBox::GraphicObjectCallbackCB(void* panel, void* event)
-{
-    if (panel && event)
-        static_cast<BlendBox*>(panel)->GraphicObjectCallback(static_cast<GraphicObjectMainEvent*>(event));
-    return nullptr;
-}
-
 void BlendBox::GraphicObjectCallback(GraphicObjectMainEvent* event)
 {
-    GraphicObjectLayer* layer = m_o_Layer.Layer();
-    if (event->m_i_Type == 5 && m_b_Active) {
-        // Another panel takes the object input: this one's mode ends.
-        m_o_Layer.ReleaseInput();
-        m_o_Layer.Hide();
-        m_p_ActiveBox->setChecked(false);
-    } else if (event->m_i_Type == 2 && layer) {
-        // The swatch shows the colour of the one selected point.
-        GraphicObject* first = nullptr;
-        if (layer->GetNumberOfSelectedObjects(first) == 1 && first)
-            m_p_ColorWidget->SetColor(first->GetColor());
-    }
+    ObjectLayerPanel::GraphicObjectCallback(event);
+    GraphicObject* first = nullptr;
+    // The swatch shows the colour of the one selected point, without
+    // recolouring anything.
+    if (event->m_i_Type == 2 && GetLayer() && GetLayer()->GetNumberOfSelectedObjects(first) == 1 && first)
+        m_p_ColorWidget->SetColor(first->GetColor());
 }
 
 void BlendBox::SetSensitivity()
 {
-    GraphicObjectLayer* layer = m_o_Layer.Layer();
-    m_p_PointGroup->setEnabled(m_b_Active);
-    m_p_BlendButton->setEnabled(m_b_Active && layer && layer->GetObjectCount() > 1);
+    GetObjectGroup()->setEnabled(IsActive());
+    m_p_BlendButton->setEnabled(IsActive() && GetLayer() && GetLayer()->GetObjectCount() > 1);
 }
 
 // ---- the points
 
-void BlendBox::AddButtonPressed()
+GraphicObject* BlendBox::NewObject(Selection* selection)
 {
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection)
-        m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(1, tr("Add Blend Point"),
-                                                                     Callback(SelectionEventArrivedCB, this));
-}
-
-void* BlendBox::SelectionEventArrivedCB(void* panel, void* data)
-{
-    return panel ? static_cast<BlendBox*>(panel)->SelectionEventArrived(data) : nullptr;
-}
-
-void* BlendBox::SelectionEventArrived(void* data)
-{
-    const SelectionCallbackData* selection = static_cast<SelectionCallbackData*>(data);
-    if (!selection || selection->m_i_Reason != 1 || !m_p_GlobalStorage || !m_p_GlobalStorage->m_p_Selection)
-        return nullptr;
-    GraphicObjectLayer* layer = m_o_Layer.Layer();
-    if (!layer)
-        return nullptr;
     int x = 0, y = 0;
-    m_p_GlobalStorage->m_p_Selection->GetSelectionPoint(x, y);
+    selection->GetSelectionPoint(x, y);
     GraphicObjectPoint* point = new GraphicObjectPoint(float(x), float(y));
-    layer->AddObject(point);
     point->SetColor(m_p_ColorWidget->GetColor());
-    m_o_Layer.RedrawAll(false);
-    SetSensitivity();
-    return nullptr;
+    return point;
 }
 
 void BlendBox::ColorChanged(Pixel color)
 {
-    GraphicObjectLayer* layer = m_o_Layer.Layer();
+    GraphicObjectLayer* layer = GetLayer();
     GraphicObject* object = nullptr;
     if (!layer || layer->GetNumberOfSelectedObjects(object) == 0)
         return;
     for (; object; object = layer->GetNextSelectedObject(object))
         object->SetColor(color);
-    m_o_Layer.RedrawAll(false);
-    SetSensitivity();
-}
-
-void BlendBox::DeleteButtonPressed()
-{
-    if (GraphicObjectLayer* layer = m_o_Layer.Layer()) {
-        GraphicObject* first = nullptr;
-        while (layer->GetNumberOfSelectedObjects(first) > 0 && first)
-            layer->DeleteObject(first);
-    }
-    m_o_Layer.RedrawAll(false);
-    SetSensitivity();
-}
-
-void BlendBox::DeleteAllButtonPressed()
-{
-    if (GraphicObjectLayer* layer = m_o_Layer.Layer())
-        layer->DeleteAllObjects();
-    m_o_Layer.RedrawAll(false);
+    RedrawAll(false);
     SetSensitivity();
 }
 
@@ -297,7 +171,7 @@ void BlendBox::BlendButtonPressed()
 {
     if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_ImageFrame)
         return;
-    std::vector<BlendPoint> points = MakeBlendPoints(m_o_Layer.Layer());
+    std::vector<BlendPoint> points = MakeBlendPoints(GetLayer());
     if (points.size() < 2)
         return;
     PixelBuffer* image = m_p_GlobalStorage->m_p_ImageFrame->GetActualPixelBuffer();
@@ -322,8 +196,7 @@ void BlendBox::BlendButtonPressed()
     if (changed.IsEmpty())
         return;
     m_p_GlobalStorage->m_p_ImageFrame->RedrawBufferRegion(changed);
-    if (m_p_GlobalStorage->m_p_MessageServer)
-        m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageChanged", nullptr);
+    SendImageChanged();
 }
 
 // ---- documents
@@ -331,10 +204,8 @@ void BlendBox::BlendButtonPressed()
 int BlendBox::WriteFile(TesselFileWriter* writer, QString name)
 {
     int result = writer->StartStructure(name, "BlendBox") == 0 ? 0 : -1;
-    if (GraphicObjectLayer* layer = m_o_Layer.Layer()) {
-        if (layer->WriteFile(writer, "ObjectLayer") != 0)
-            result = -1;
-    }
+    if (WriteLayer(writer) != 0)
+        result = -1;
     if (writer->FinishStructure() != 0)
         result = -1;
     return result;
@@ -343,15 +214,8 @@ int BlendBox::WriteFile(TesselFileWriter* writer, QString name)
 int BlendBox::LoadFile(TesselFileWriter* reader)
 {
     reader->ReadStructure([](const QString&, const QString&) {},
-                          [&](const QString& key, const QString& type) {
-                              GraphicObjectLayer* layer = m_o_Layer.Layer();
-                              if (key != "ObjectLayer" || type != "GraphicObjectLayer" || !layer)
-                                  return false;
-                              layer->DeleteAllObjects();
-                              layer->LoadFile(reader);
-                              return true;
-                          });
-    m_o_Layer.RedrawAll(false);
+                          [&](const QString& key, const QString& type) { return ReadLayer(reader, key, type); });
+    RedrawAll(false);
     SetSensitivity();
     return 0;
 }
