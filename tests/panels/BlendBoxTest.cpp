@@ -15,6 +15,7 @@
 
 #include "Blend.h"
 #include "BlendBox.h"
+#include "ChangeCounter.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
 #include "GraphicObjectEllipse.h"
@@ -35,23 +36,6 @@
 #include "Undo.h"
 
 namespace {
-
-// Counts the "ImageChanged" messages on one view's bus.
-struct ChangeCounter
-{
-    explicit ChangeCounter(MessageServer* server) : m_p_Server(server)
-    {
-        server->AddMessageReceiver(Count, this, "ImageChanged");
-    }
-    ~ChangeCounter() { m_p_Server->RemoveMessageReceiver(this); }
-    static void* Count(void* counter, QString, void*)
-    {
-        ++static_cast<ChangeCounter*>(counter)->m_i_Count;
-        return nullptr;
-    }
-    MessageServer* m_p_Server;
-    int m_i_Count = 0;
-};
 
 // A small picture with some structure, so that transparency and the
 // selection limit show in the result.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "ChangeCounter.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
@@ -28,23 +29,6 @@
 #include "WindowAnswer.h"
 
 namespace {
-// Counts the "ImageChanged" messages on one view's bus.
-struct ChangeCounter
-{
-    explicit ChangeCounter(MessageServer* server) : m_p_Server(server)
-    {
-        server->AddMessageReceiver(Count, this, "ImageChanged");
-    }
-    ~ChangeCounter() { m_p_Server->RemoveMessageReceiver(this); }
-    static void* Count(void* counter, QString, void*)
-    {
-        ++static_cast<ChangeCounter*>(counter)->m_i_Count;
-        return nullptr;
-    }
-    MessageServer* m_p_Server;
-    int m_i_Count = 0;
-};
-
 Pixel Tint(Pixel a, Pixel b)
 {
     return (((a >> 16 & 0xFF) + (b >> 16 & 0xFF)) >> 1) << 16 | (((a >> 8 & 0xFF) + (b >> 8 & 0xFF)) >> 1) << 8 |

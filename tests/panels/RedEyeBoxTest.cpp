@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -11,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationFrame.h"
+#include "ApplicationStorage.h"
 #include "BlendBox.h"
+#include "ChangeCounter.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
 #include "GraphicObjectEllipse.h"
 #include "GraphicObjectLayer.h"
 #include "GraphicObjectMain.h"
+#include "GraphicObjectPoint.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MessageServer.h"
@@ -37,23 +42,6 @@ namespace {
 // shows what lies outside the eye.
 constexpr Pixel Ground = 0x90B0C0;
 constexpr Pixel Red = 0xD01010;
-
-// Counts the "ImageChanged" messages on one view's bus.
-struct ChangeCounter
-{
-    explicit ChangeCounter(MessageServer* server) : m_p_Server(server)
-    {
-        server->AddMessageReceiver(Count, this, "ImageChanged");
-    }
-    ~ChangeCounter() { m_p_Server->RemoveMessageReceiver(this); }
-    static void* Count(void* counter, QString, void*)
-    {
-        ++static_cast<ChangeCounter*>(counter)->m_i_Count;
-        return nullptr;
-    }
-    MessageServer* m_p_Server;
-    int m_i_Count = 0;
-};
 
 QAction* MenuEntry(MainFrame* window, const QString& text)
 {
@@ -361,4 +349,39 @@ TEST_F(RedEyeBoxTest, WriteFailureIsReported)
 {
     TesselFileWriter closed;
     EXPECT_EQ(m_p_Box->WriteFile(&closed, "RedEyeBox"), -1);
+}
+
+// The window's document carries both object panels' marks to the window
+// that opens it.
+TEST_F(RedEyeBoxTest, WindowDocumentCarriesTheEyesAndTheBlendPoints)
+{
+    m_p_Box->show();
+    DrawEllipse({10, 10}, {14, 13});
+    m_p_Box->GetDarkeningSlider()->GetSlider()->setValue(4);
+    BlendBox* blend = qobject_cast<BlendBox*>(m_p_Window->GetPanel(PanelFactory::BlendPanel));
+    auto* point = new GraphicObjectPoint(12.5f, 7.0f);
+    blend->GetLayer()->AddObject(point);
+    point->SetColor(0x336699);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("marks.tessel");
+    ASSERT_EQ(m_p_Window->SaveFile(path), 0);
+
+    MainFrame* other = MainFrame::NewPicture(path);
+    ASSERT_TRUE(other);
+    auto* eyes = qobject_cast<RedEyeBox*>(other->GetPanel(PanelFactory::RedEyePanel));
+    auto* points = qobject_cast<BlendBox*>(other->GetPanel(PanelFactory::BlendPanel));
+    EXPECT_EQ(eyes->GetDarkening(), 4);
+    ASSERT_EQ(eyes->GetLayer()->GetObjectCount(), 1);
+    RectRegion box = eyes->GetLayer()->GetObject(0)->GetSize();
+    EXPECT_EQ(box.GetStartX(), 6);
+    EXPECT_EQ(box.GetEndY(), 13);
+    ASSERT_EQ(points->GetLayer()->GetObjectCount(), 1);
+    float x = 0, y = 0;
+    static_cast<GraphicObjectPoint*>(points->GetLayer()->GetObject(0))->GetPosition(x, y);
+    EXPECT_EQ(x, 12.5f);
+    EXPECT_EQ(y, 7.0f);
+    EXPECT_EQ(points->GetLayer()->GetObject(0)->GetColor(), 0x336699u);
+    EXPECT_FALSE(eyes->GetLayer()->IsVisible()) << "the marks stay hidden until the panel is opened";
+    g_Application->m_p_ApplicationFrame->RemoveMainFrame(other);
+    delete other;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ApplicationFrame.h"
+#include "ChangeCounter.h"
 #include "Blend.h"
 #include "BlendBox.h"
 #include "DrawingArea.h"
@@ -64,23 +65,6 @@ QString Hex(Pixel p)
 {
     return QString::asprintf("%06x", p);
 }
-
-// Counts the "ImageChanged" messages on one view's bus.
-struct ChangeCounter
-{
-    explicit ChangeCounter(MessageServer* server) : m_p_Server(server)
-    {
-        server->AddMessageReceiver(Count, this, "ImageChanged");
-    }
-    ~ChangeCounter() { m_p_Server->RemoveMessageReceiver(this); }
-    static void* Count(void* counter, QString, void*)
-    {
-        ++static_cast<ChangeCounter*>(counter)->m_i_Count;
-        return nullptr;
-    }
-    MessageServer* m_p_Server;
-    int m_i_Count = 0;
-};
 
 // Opens the window's "Work" menu with the pointer and picks an entry.
 void ChooseWorkEntry(MainFrame* window, const QString& entry)
