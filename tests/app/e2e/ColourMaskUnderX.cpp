@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDrag>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -71,29 +70,6 @@ bool ScreenShowsPixels(const QList<Expected>& expected, const QString& name)
     return shown;
 }
 
-// Opens the window's "View" menu with the pointer and picks an entry.
-void ChooseViewEntry(MainFrame* window, const QString& entry)
-{
-    QAction* viewTitle = nullptr;
-    for (QAction* action : window->menuBar()->actions())
-        if (action->text() == "View")
-            viewTitle = action;
-    if (!viewTitle) {
-        Fail("the window has no View menu");
-        return;
-    }
-    ClickAt(window->menuBar(), window->menuBar()->actionGeometry(viewTitle).center());
-    QMenu* menu = viewTitle->menu();
-    if (!WaitFor([&] { return menu->isVisible(); }, "the View menu"))
-        return;
-    for (QAction* action : menu->actions())
-        if (action->text() == entry) {
-            ClickAt(menu, menu->actionGeometry(action).center());
-            return;
-        }
-    Fail("the View menu has no entry " + entry);
-}
-
 Pixel Tint(Pixel a, Pixel b)
 {
     return (((a >> 16 & 0xFF) + (b >> 16 & 0xFF)) >> 1) << 16 | (((a >> 8 & 0xFF) + (b >> 8 & 0xFF)) >> 1) << 8 |
@@ -140,7 +116,7 @@ int main(int argc, char** argv)
         // The colour selection panel, opened from the menu below the window.
         auto* colours = qobject_cast<ColorSelectBox*>(window->GetColorSelectBox());
         colours->move(0, 340);
-        ChooseViewEntry(window, "Color Selection");
+        ChooseMenuEntry(window->menuBar(), "View", "Color Selection");
         if (WaitFor([&] { return colours->isVisible(); }, "the colour selection panel")
             && QTest::qWaitForWindowExposed(colours, 30000)) {
             QWidget* wheel = colours->GetColorView()->GetDrawingArea();
@@ -173,7 +149,7 @@ int main(int argc, char** argv)
         // The mask panel: each mask's tint shown over the white image.
         auto* masks = qobject_cast<MaskBox*>(window->GetPanel(PanelFactory::MaskPanel));
         masks->move(420, 0);
-        ChooseViewEntry(window, "Mask");
+        ChooseMenuEntry(window->menuBar(), "View", "Mask");
         if (WaitFor([&] { return masks->isVisible(); }, "the mask panel")
             && QTest::qWaitForWindowExposed(masks, 30000)) {
             const Pixel white = 0xFFFFFF;

@@ -7,7 +7,6 @@
 // Screenshots go to the directory given as the first argument.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -50,43 +49,14 @@ bool InDisc(int x, int y)
     return (x - DiscX) * (x - DiscX) + (y - DiscY) * (y - DiscY) <= DiscRadius * DiscRadius;
 }
 
-void ClickAt(QWidget* widget, QPoint local, int button = 1)
-{
-    Xdotool(QStringList{"mousemove", "--sync"} + Point(widget, local)
-            + QStringList{"click", QString::number(button)});
-}
-
 void Click(QAbstractButton* button)
 {
-    ClickAt(button, button->rect().center());
+    ClickOn(button, button->rect().center());
 }
 
 QString Hex(Pixel p)
 {
     return QString::asprintf("%06x", p);
-}
-
-// Opens the window's "Work" menu with the pointer and picks an entry.
-void ChooseWorkEntry(MainFrame* window, const QString& entry)
-{
-    QAction* title = nullptr;
-    for (QAction* action : window->menuBar()->actions())
-        if (action->text() == "Work")
-            title = action;
-    if (!title) {
-        Fail("the window has no Work menu");
-        return;
-    }
-    ClickAt(window->menuBar(), window->menuBar()->actionGeometry(title).center());
-    QMenu* menu = title->menu();
-    if (!WaitFor([&] { return menu->isVisible(); }, "the Work menu"))
-        return;
-    for (QAction* action : menu->actions())
-        if (action->text() == entry) {
-            ClickAt(menu, menu->actionGeometry(action).center());
-            return;
-        }
-    Fail("the Work menu has no entry " + entry);
 }
 
 QAbstractButton* ButtonOf(QWidget* panel, const QString& text)
@@ -127,7 +97,7 @@ bool ViewShows(QWidget* view, PixelBuffer* expected, const QString& name)
 bool OpenPanel(MainFrame* window, QWidget* panel, const QString& entry)
 {
     panel->move(420, 0);
-    ChooseWorkEntry(window, entry);
+    ChooseMenuEntry(window->menuBar(), "Work", entry);
     return WaitFor([&] { return panel->isVisible(); }, "the panel " + entry)
            && QTest::qWaitForWindowExposed(panel, 30000);
 }
@@ -276,18 +246,18 @@ int main(int argc, char** argv)
                 Fail("the blend panel opened inactive");
             Click(blend->GetAddButton());
             if (Armed(storage, "Add Blend Point")) {
-                ClickAt(view, QPoint(15, 15));
+                ClickOn(view, QPoint(15, 15));
                 WaitFor([&] { return blend->GetLayer()->GetObjectCount() == 1; }, "the first blend point");
             }
             QUColorDragWidget* swatch = blend->GetColorWidget()->GetSwatch();
-            ClickAt(swatch, swatch->rect().center(), 2);
+            ClickOn(swatch, swatch->rect().center(), 2);
             if (Armed(storage, "Select a color")) {
-                ClickAt(view, QPoint(DiscX, 44));
+                ClickOn(view, QPoint(DiscX, 44));
                 WaitFor([&] { return blend->GetColorWidget()->GetColor() == Red; }, "the pipette to pick the red");
             }
             Click(blend->GetAddButton());
             if (Armed(storage, "Add Blend Point")) {
-                ClickAt(view, QPoint(140, 100));
+                ClickOn(view, QPoint(140, 100));
                 WaitFor([&] { return blend->GetLayer()->GetObjectCount() == 2; }, "the second blend point");
             }
             WaitFor([&] { return blend->GetBlendButton()->isEnabled(); }, "\"Blend\" to be enabled");

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QList>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -62,6 +64,33 @@ QStringList Point(QWidget* widget, QPoint local)
 QStringList Centre(QWidget* widget)
 {
     return Point(widget, widget->rect().center());
+}
+
+void ClickOn(QWidget* widget, QPoint local, int button)
+{
+    Xdotool(QStringList{"mousemove", "--sync"} + Point(widget, local) + QStringList{"click", QString::number(button)});
+}
+
+void ChooseMenuEntry(QMenuBar* bar, const QString& title, const QString& entry)
+{
+    QAction* heading = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text() == title)
+            heading = action;
+    if (!heading) {
+        Fail("the window has no " + title + " menu");
+        return;
+    }
+    ClickOn(bar, bar->actionGeometry(heading).center());
+    QMenu* menu = heading->menu();
+    if (!WaitFor([&] { return menu->isVisible(); }, "the " + title + " menu"))
+        return;
+    for (QAction* action : menu->actions())
+        if (action->text() == entry) {
+            ClickOn(menu, menu->actionGeometry(action).center());
+            return;
+        }
+    Fail("the " + title + " menu has no entry " + entry);
 }
 
 bool ScreenShows(const std::function<int(const QImage&)>& differences, const QString& name)
