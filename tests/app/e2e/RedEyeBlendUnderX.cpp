@@ -17,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-#include "ApplicationFrame.h"
 #include "ChangeCounter.h"
 #include "Blend.h"
 #include "BlendBox.h"
@@ -28,13 +27,13 @@
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MessageServer.h"
+#include "PanelWindowUnderX.h"
 #include "PixelBuffer.h"
 #include "QUColorDragLabeledWidget.h"
 #include "QUColorDragWidget.h"
 #include "RedEyeBox.h"
 #include "RedEyeReduction.h"
 #include "StatusBar.h"
-#include "ToolPanelFactory.h"
 #include "XDriver.h"
 
 namespace {
@@ -81,16 +80,11 @@ bool ViewShows(QWidget* view, PixelBuffer* expected, const QString& name)
                 if (got != want && ++count <= 5 && report)
                     Fail(QString("%1: (%2, %3) shows %4, expected %5").arg(name).arg(x).arg(y).arg(Hex(got), Hex(want)));
             }
+        if (count && report)
+            Fail(QString("%1: %2 pixels differ").arg(name).arg(count));
         return count;
     };
-    QImage last;
-    const bool shown = ScreenShows([&](const QImage& shot) {
-        last = shot;
-        return differing(shot, false);
-    }, name);
-    if (!shown)
-        Fail(QString("%1: %2 pixels differ").arg(name).arg(differing(last, true)));
-    return shown;
+    return ScreenShowsOrTells(differing, name);
 }
 
 // Moves the panel beside the window and opens it from the menu.
@@ -147,32 +141,20 @@ int main(int argc, char** argv)
     if (argc > 1)
         g_qs_ShotDir = QString::fromLocal8Bit(argv[1]);
     {
-        ApplicationFrame frame(&application);
-        frame.SetTerminateHandler([] {});
-        ToolPanelFactory factory;
-        MainFrame::SetPanelFactory(&factory);
-        auto* window = new MainFrame(nullptr, &application, &frame);
-        frame.AddMainFrame(window);
-
         auto* image = new PixelBuffer(Width, Height, 32, true, true, true);
         image->Clean(Ground);
         for (int y = 0; y < Height; ++y)
             for (int x = 0; x < Width; ++x)
                 if (InDisc(x, y))
                     image->SetRaw(x, y, Red);
-        window->ReplaceNewImage(image, "disc.png");
-        window->move(0, 0);
-        window->resize(400, 320);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window, 30000)) {
-            std::fprintf(stderr, "the window was never shown\n");
-            return 1;
-        }
+        PanelWindowUnderX under(&application, image, "disc.png");
+        if (!under.Shown())
+            return FinishUnderX("");
+        MainFrame* window = under.Window();
+        QWidget* view = under.View();
         GlobalStorage* storage = window->GetImageFrame()->GetGlobalStorage();
-        QWidget* view = window->GetImageFrame()->GetDrawingArea();
         auto current = [&] { return window->GetImageFrame()->GetActualPixelBuffer(); };
-        auto counter = std::make_unique<ChangeCounter>(storage->m_p_MessageServer);
-        ChangeCounter& changes = *counter;
+        ChangeCounter changes(storage->m_p_MessageServer); // goes before the window
         {
             std::unique_ptr<PixelBuffer> start(new PixelBuffer(current()));
             ViewShows(view, start.get(), "redeye-start");
@@ -280,15 +262,6 @@ int main(int argc, char** argv)
             if (QApplication::overrideCursor())
                 Fail("the wait cursor stayed");
         }
-
-        FinishXdotool();
-        counter.reset(); // before the view's bus goes
-        delete window;
-        MainFrame::SetPanelFactory(nullptr);
     }
-    if (g_i_Failures)
-        std::fprintf(stderr, "%d failures\n", g_i_Failures);
-    else
-        std::printf("red-eye and blend panels under X: passed\n");
-    return g_i_Failures ? 1 : 0;
+    return FinishUnderX("red-eye and blend panels under X");
 }

@@ -104,3 +104,15 @@ bool ScreenShows(const std::function<int(const QImage&)>& differences, const QSt
         shot.save(g_qs_ShotDir + "/" + name + ".png");
     return shown;
 }
+
+bool ScreenShowsOrTells(const std::function<int(const QImage&, bool report)>& differences, const QString& name)
+{
+    QImage last;
+    const bool shown = ScreenShows([&](const QImage& shot) {
+        last = shot;
+        return differences(shot, false);
+    }, name);
+    if (!shown)
+        differences(last, true);
+    return shown;
+}

@@ -39,5 +39,8 @@ void ChooseMenuEntry(QMenuBar* bar, const QString& title, const QString& entry);
 // shows what is expected (the check gives 0), or the deadline has passed;
 // then the last screenshot is kept under the name.
 bool ScreenShows(const std::function<int(const QImage&)>& differences, const QString& name);
+// As ScreenShows; when the screen never shows it, the check runs once more
+// on the last screenshot with report set, to tell what differs.
+bool ScreenShowsOrTells(const std::function<int(const QImage&, bool report)>& differences, const QString& name);
 
 #endif
