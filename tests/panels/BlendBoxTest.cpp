@@ -371,6 +371,9 @@ TEST_F(BlendBoxTest, PointsBeyondAnyImageBlendWithoutFault)
     AddPoint(nan, 7.9f, 0x0000FF);
     AddPoint(-3.9f, 2e9f, 0xFFFFFF);
     Layer()->AddObject(new GraphicObjectEllipse(0, 0, 5, 5));
+    // The view draws them as well.
+    m_p_Box->DeleteButtonPressed();
+    QApplication::processEvents();
     const std::vector<BlendPoint> points = BlendBox::MakeBlendPoints(Layer());
     const int expected[4][2] = {{limit, -limit}, {-limit, limit}, {0, 7}, {-3, limit}};
     ASSERT_EQ(points.size(), 4u);
