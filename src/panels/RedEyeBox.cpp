@@ -1,27 +1,96 @@
 #include "RedEyeBox.h"
 
+#include <QGroupBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "GlobalStorage.h"
+#include "GraphicObjectEllipse.h"
+#include "GraphicObjectLayer.h"
+#include "ImageFrame.h"
+#include "NumberText.h"
+#include "QULabelSlider.h"
+#include "RedEyeMarks.h"
+#include "RedEyeReduction.h"
+#include "Selection.h"
 #include "TesselFileWriter.h"
 
 RedEyeBox::RedEyeBox(QWidget* parent, GlobalStorage* storage)
-    : StandardDialog(parent, storage, 0)
+    : ObjectLayerPanel(parent, storage, "RedEyeBox", "RedEyelayer", 5, tr("Create Red Eye Ellipse"))
 {
     LoadPosition("RedExeBox");
     setWindowTitle(tr("Red Eye Reduction"));
+    if (TraceActive())
+        *this << "Red Eye Reduction Started\n";
+
+    QVBoxLayout* top = BuildObjectControls(tr("Elliptic Region "));
+    QWidget* content = GetContentWidget();
+    m_p_DarkeningSlider = new QULabelSlider(content, 3, DarkeningMin, DarkeningMax, m_i_Darkening, tr("Darkening"), 6);
+    top->addWidget(m_p_DarkeningSlider);
+    connect(m_p_DarkeningSlider, &QULabelSlider::valueChanged, this, &RedEyeBox::DarkeningSliderMoved);
+    m_p_ReduceButton = new QPushButton(tr("Reduce"), content);
+    top->addWidget(m_p_ReduceButton);
+    connect(m_p_ReduceButton, &QPushButton::clicked, this, &RedEyeBox::ReduceButtonPressed);
+    SetSensitivity();
+}
+
+void RedEyeBox::SetSensitivity()
+{
+    GetObjectGroup()->setEnabled(IsActive());
+    m_p_ReduceButton->setEnabled(IsActive() && GetLayer() && GetLayer()->GetObjectCount() > 0);
+}
+
+GraphicObject* RedEyeBox::NewObject(Selection* selection)
+{
+    int cx = 0, cy = 0, rx = 0, ry = 0;
+    selection->GetSelectionEllipse(cx, cy, rx, ry);
+    return new GraphicObjectEllipse(float(cx - rx), float(cy - ry), float(cx + rx), float(cy + ry));
+}
+
+void RedEyeBox::DarkeningSliderMoved(int value) { m_i_Darkening = std::clamp(value, DarkeningMin, DarkeningMax); }
+
+void RedEyeBox::ReduceButtonPressed()
+{
+    if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_ImageFrame)
+        return;
+    RedEyeReduction reduction;
+    RectRegion changed;
+    reduction.SetEyeRegions(RedEyeMarks::GetEyeRegions(GetLayer()));
+    reduction.SetImage(m_p_GlobalStorage->m_p_ImageFrame->GetActualPixelBuffer());
+    reduction.SetDarkeningFactor(m_i_Darkening);
+    reduction.Reduce(changed);
+    // No red pixel inside the eyes: nothing to show and no undo state. The
+    // ellipses stay for another try.
+    if (changed.IsEmpty())
+        return;
+    m_p_GlobalStorage->m_p_ImageFrame->RedrawBufferRegion(changed);
+    SendImageChanged();
 }
 
 int RedEyeBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    if (writer->StartStructure(name, "RedEyeBox") != 0)
-        return -1;
-    return writer->FinishStructure();
+    int result = writer->StartStructure(name, "RedEyeBox") == 0 ? 0 : -1;
+    if (WriteLayer(writer) != 0)
+        result = -1;
+    writer->AddValue("DarkeningValue", m_i_Darkening);
+    if (writer->FinishStructure() != 0)
+        result = -1;
+    return result;
 }
 
-int RedEyeBox::LoadFile(TesselFileWriter* writer)
+int RedEyeBox::LoadFile(TesselFileWriter* reader)
 {
-    writer->SkipStructure();
+    // Documents come from outside: the darkening is held to the slider's range.
+    reader->ReadStructure(
+        [&](const QString& key, const QString& value) {
+            if (key == "DarkeningValue")
+                m_i_Darkening = std::clamp(NumberText::ToInt(value), DarkeningMin, DarkeningMax);
+        },
+        [&](const QString& key, const QString& type) { return ReadLayer(reader, key, type); });
+    m_p_DarkeningSlider->SetValue(m_i_Darkening, "");
+    RedrawAll(false);
+    SetSensitivity();
     return 0;
-}
-
-void RedEyeBox::DoActivate()
-{
 }

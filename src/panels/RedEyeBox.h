@@ -1,28 +1,48 @@
 #ifndef TESSEL_REDEYEBOX_H
 #define TESSEL_REDEYEBOX_H
 
-#include "StandardDialog.h"
-
-#include "DocumentSection.h"
+#include "ObjectLayerPanel.h"
 
 class GlobalStorage;
+class QGroupBox;
+class QPushButton;
+class QULabelSlider;
 class TesselFileWriter;
 
-// The RedEyeBox tool panel of a main window, built hidden with the window. It
-// keeps its settings in the window's documents under its own name;
-// its controls are not built yet.
-class RedEyeBox : public StandardDialog, public DocumentSection
+// Red-eye reduction from the window: the user marks each eye with an ellipse
+// on the panel's layer "RedEyelayer", adjusts them with the view's object
+// editing and presses "Reduce", which recolours the red pixels inside them.
+class RedEyeBox : public ObjectLayerPanel
 {
     Q_OBJECT
 public:
     RedEyeBox(QWidget* parent, GlobalStorage* storage);
 
-    // An empty structure of the panel's own type under the given key.
+    // The ellipse layer and the darkening; -1 when the layer could not be written.
     int WriteFile(TesselFileWriter* writer, QString name) override;
     // Reads the structure whose start line was just read, to its end.
     int LoadFile(TesselFileWriter* writer) override;
 
-    void DoActivate();
+    int GetDarkening() const { return m_i_Darkening; }
+    QGroupBox* GetRegionGroup() const { return GetObjectGroup(); }
+    QULabelSlider* GetDarkeningSlider() const { return m_p_DarkeningSlider; }
+    QPushButton* GetReduceButton() const { return m_p_ReduceButton; }
+
+    static constexpr int DarkeningMin = 0, DarkeningMax = 5;
+
+public slots:
+    void ReduceButtonPressed();
+    void DarkeningSliderMoved(int value);
+
+protected:
+    // The ellipse of the drag's centre and radii.
+    GraphicObject* NewObject(Selection* selection) override;
+    void SetSensitivity() override;
+
+private:
+    QULabelSlider* m_p_DarkeningSlider = nullptr;
+    QPushButton* m_p_ReduceButton = nullptr;
+    int m_i_Darkening = 1;
 };
 
 #endif

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDrag>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,15 +15,14 @@
 
 #include <cstdio>
 
-#include "ApplicationFrame.h"
 #include "ColorSelectBox.h"
 #include "DrawingArea.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MaskBox.h"
+#include "PanelWindowUnderX.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
-#include "ToolPanelFactory.h"
 #include "XDriver.h"
 
 namespace {
@@ -61,37 +59,7 @@ bool ScreenShowsPixels(const QList<Expected>& expected, const QString& name)
         }
         return count;
     };
-    QImage last;
-    const bool shown = ScreenShows([&](const QImage& shot) {
-        last = shot;
-        return differing(shot, false);
-    }, name);
-    if (!shown)
-        differing(last, true);
-    return shown;
-}
-
-// Opens the window's "View" menu with the pointer and picks an entry.
-void ChooseViewEntry(MainFrame* window, const QString& entry)
-{
-    QAction* viewTitle = nullptr;
-    for (QAction* action : window->menuBar()->actions())
-        if (action->text() == "View")
-            viewTitle = action;
-    if (!viewTitle) {
-        Fail("the window has no View menu");
-        return;
-    }
-    ClickAt(window->menuBar(), window->menuBar()->actionGeometry(viewTitle).center());
-    QMenu* menu = viewTitle->menu();
-    if (!WaitFor([&] { return menu->isVisible(); }, "the View menu"))
-        return;
-    for (QAction* action : menu->actions())
-        if (action->text() == entry) {
-            ClickAt(menu, menu->actionGeometry(action).center());
-            return;
-        }
-    Fail("the View menu has no entry " + entry);
+    return ScreenShowsOrTells(differing, name);
 }
 
 Pixel Tint(Pixel a, Pixel b)
@@ -109,13 +77,6 @@ int main(int argc, char** argv)
     if (argc > 1)
         g_qs_ShotDir = QString::fromLocal8Bit(argv[1]);
     {
-        ApplicationFrame frame(&application);
-        frame.SetTerminateHandler([] {});
-        ToolPanelFactory factory;
-        MainFrame::SetPanelFactory(&factory);
-        auto* window = new MainFrame(nullptr, &application, &frame);
-        frame.AddMainFrame(window);
-
         // A white image, its safety mask set on the left block and its
         // selection mask on the right one, the two overlapping in the middle.
         auto* image = new PixelBuffer(120, 90, 32, true, true, true);
@@ -126,21 +87,16 @@ int main(int argc, char** argv)
         for (int y = 20; y < 60; ++y)
             for (int x = 50; x < 110; ++x)
                 image->GetSelectionMask()->Set(x, y, 1);
-        window->ReplaceNewImage(image, "masks.png");
-        window->move(0, 0);
-        window->resize(400, 320);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window, 30000)) {
-            std::fprintf(stderr, "the window was never shown\n");
-            return 1;
-        }
-        // The view shows the image at zoom 1 from its top left corner.
-        QWidget* view = window->GetImageFrame()->GetDrawingArea();
+        PanelWindowUnderX under(&application, image, "masks.png");
+        if (!under.Shown())
+            return FinishUnderX("");
+        MainFrame* window = under.Window();
+        QWidget* view = under.View();
 
         // The colour selection panel, opened from the menu below the window.
         auto* colours = qobject_cast<ColorSelectBox*>(window->GetColorSelectBox());
         colours->move(0, 340);
-        ChooseViewEntry(window, "Color Selection");
+        ChooseMenuEntry(window->menuBar(), "View", "Color Selection");
         if (WaitFor([&] { return colours->isVisible(); }, "the colour selection panel")
             && QTest::qWaitForWindowExposed(colours, 30000)) {
             QWidget* wheel = colours->GetColorView()->GetDrawingArea();
@@ -173,7 +129,7 @@ int main(int argc, char** argv)
         // The mask panel: each mask's tint shown over the white image.
         auto* masks = qobject_cast<MaskBox*>(window->GetPanel(PanelFactory::MaskPanel));
         masks->move(420, 0);
-        ChooseViewEntry(window, "Mask");
+        ChooseMenuEntry(window->menuBar(), "View", "Mask");
         if (WaitFor([&] { return masks->isVisible(); }, "the mask panel")
             && QTest::qWaitForWindowExposed(masks, 30000)) {
             const Pixel white = 0xFFFFFF;
@@ -239,13 +195,6 @@ int main(int argc, char** argv)
             }
         }
 
-        FinishXdotool();
-        delete window;
-        MainFrame::SetPanelFactory(nullptr);
     }
-    if (g_i_Failures)
-        std::fprintf(stderr, "%d failures\n", g_i_Failures);
-    else
-        std::printf("colour and mask panels under X: passed\n");
-    return g_i_Failures ? 1 : 0;
+    return FinishUnderX("colour and mask panels under X");
 }

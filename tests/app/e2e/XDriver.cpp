@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QList>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -64,6 +66,33 @@ QStringList Centre(QWidget* widget)
     return Point(widget, widget->rect().center());
 }
 
+void ClickOn(QWidget* widget, QPoint local, int button)
+{
+    Xdotool(QStringList{"mousemove", "--sync"} + Point(widget, local) + QStringList{"click", QString::number(button)});
+}
+
+void ChooseMenuEntry(QMenuBar* bar, const QString& title, const QString& entry)
+{
+    QAction* heading = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text() == title)
+            heading = action;
+    if (!heading) {
+        Fail("the window has no " + title + " menu");
+        return;
+    }
+    ClickOn(bar, bar->actionGeometry(heading).center());
+    QMenu* menu = heading->menu();
+    if (!WaitFor([&] { return menu->isVisible(); }, "the " + title + " menu"))
+        return;
+    for (QAction* action : menu->actions())
+        if (action->text() == entry) {
+            ClickOn(menu, menu->actionGeometry(action).center());
+            return;
+        }
+    Fail("the " + title + " menu has no entry " + entry);
+}
+
 bool ScreenShows(const std::function<int(const QImage&)>& differences, const QString& name)
 {
     QImage shot;
@@ -73,5 +102,17 @@ bool ScreenShows(const std::function<int(const QImage&)>& differences, const QSt
     }, 20000);
     if (!g_qs_ShotDir.isEmpty())
         shot.save(g_qs_ShotDir + "/" + name + ".png");
+    return shown;
+}
+
+bool ScreenShowsOrTells(const std::function<int(const QImage&, bool report)>& differences, const QString& name)
+{
+    QImage last;
+    const bool shown = ScreenShows([&](const QImage& shot) {
+        last = shot;
+        return differences(shot, false);
+    }, name);
+    if (!shown)
+        differences(last, true);
     return shown;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QImage;
+class QMenuBar;
 class QWidget;
 
 // Shared by the programs that use widgets with real pointer and key events
@@ -30,9 +31,16 @@ void FinishXdotool();
 // Screen coordinates of a point of the widget, as xdotool takes them.
 QStringList Point(QWidget* widget, QPoint local);
 QStringList Centre(QWidget* widget);
+// Moves the pointer to a point of the widget and clicks the button there.
+void ClickOn(QWidget* widget, QPoint local, int button = 1);
+// Opens a menu of the bar with the pointer and picks an entry from it.
+void ChooseMenuEntry(QMenuBar* bar, const QString& title, const QString& entry);
 // The X server draws on its own time: the screen is read again until it
 // shows what is expected (the check gives 0), or the deadline has passed;
 // then the last screenshot is kept under the name.
 bool ScreenShows(const std::function<int(const QImage&)>& differences, const QString& name);
+// As ScreenShows; when the screen never shows it, the check runs once more
+// on the last screenshot with report set, to tell what differs.
+bool ScreenShowsOrTells(const std::function<int(const QImage&, bool report)>& differences, const QString& name);
 
 #endif

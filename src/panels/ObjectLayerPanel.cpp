@@ -1,0 +1,219 @@
+#include "ObjectLayerPanel.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "GlobalStorage.h"
+#include "GraphicObject.h"
+#include "GraphicObjectLayer.h"
+#include "GraphicObjectMain.h"
+#include "GraphicObjectMainEvent.h"
+#include "ImageFrame.h"
+#include "MessageServer.h"
+#include "Selection.h"
+#include "TesselFileWriter.h"
+
+ObjectLayerPanel::ObjectLayerPanel(QWidget* parent, GlobalStorage* storage, const char* module,
+                                   const QString& layerName, int gestureType, const QString& gestureName)
+    : StandardDialog(parent, storage, 0), Tracer(module), m_i_GestureType(gestureType), m_qs_GestureName(gestureName)
+{
+    if (storage && storage->m_p_GraphicObjectMain) {
+        m_p_Layer = storage->m_p_GraphicObjectMain->CreateLayer(layerName);
+        if (m_p_Layer)
+            m_p_Layer->SetVisible(false);
+    }
+}
+
+// The window deletes its panels before the view: neither the selection nor
+// the object editing may call this panel afterwards. The layer is the view's.
+ObjectLayerPanel::~ObjectLayerPanel()
+{
+    disconnect(m_p_ActiveBox, nullptr, this, nullptr);
+    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection)
+        m_p_GlobalStorage->m_p_Selection->WithdrawShortTimeSelection(Callback(SelectionEventArrivedCB, this));
+    // While the layer has the input, the event callback is this panel's.
+    if (HoldsInput())
+        m_p_GlobalStorage->m_p_GraphicObjectMain->SetEventCallback(Callback());
+}
+
+void ObjectLayerPanel::OnMessageReceive(QString, void*)
+{
+    if (TraceActive())
+        *this << "Message Received member this = " << QString::asprintf("%p", static_cast<void*>(this)) << "\n";
+}
+
+QVBoxLayout* ObjectLayerPanel::BuildObjectControls(const QString& groupTitle)
+{
+    QWidget* content = GetContentWidget();
+    QVBoxLayout* top = new QVBoxLayout(content);
+    top->setContentsMargins(1, 1, 1, 1);
+
+    m_p_ActiveBox = new QCheckBox(tr("Active"), content);
+    top->addWidget(m_p_ActiveBox);
+    connect(m_p_ActiveBox, &QCheckBox::toggled, this, &ObjectLayerPanel::ActiveModeToggled);
+
+    m_p_ObjectGroup = new QGroupBox(groupTitle, content);
+    QHBoxLayout* row = new QHBoxLayout(m_p_ObjectGroup);
+    m_p_AddButton = new QPushButton(tr("Add"), m_p_ObjectGroup);
+    m_p_DeleteButton = new QPushButton(tr("Delete"), m_p_ObjectGroup);
+    m_p_DeleteAllButton = new QPushButton(tr("Delete All"), m_p_ObjectGroup);
+    row->addWidget(m_p_AddButton);
+    row->addWidget(m_p_DeleteButton);
+    row->addWidget(m_p_DeleteAllButton);
+    top->addWidget(m_p_ObjectGroup);
+    connect(m_p_AddButton, &QPushButton::clicked, this, &ObjectLayerPanel::AddButtonPressed);
+    connect(m_p_DeleteButton, &QPushButton::clicked, this, &ObjectLayerPanel::DeleteButtonPressed);
+    connect(m_p_DeleteAllButton, &QPushButton::clicked, this, &ObjectLayerPanel::DeleteAllButtonPressed);
+    return top;
+}
+
+// ---- activation
+
+void ObjectLayerPanel::showEvent(QShowEvent* event)
+{
+    StandardDialog::showEvent(event);
+    m_p_ActiveBox->setChecked(true);
+    SetSensitivity();
+}
+
+void ObjectLayerPanel::hideEvent(QHideEvent* event)
+{
+    StandardDialog::hideEvent(event);
+    m_p_ActiveBox->setChecked(false);
+}
+
+void ObjectLayerPanel::DoActivate()
+{
+    if (!m_b_Active)
+        m_p_ActiveBox->setChecked(true);
+}
+
+bool ObjectLayerPanel::HoldsInput() const
+{
+    return m_p_Layer && m_p_GlobalStorage->m_p_GraphicObjectMain->GetActiveInputLayer() == m_p_Layer;
+}
+
+// Only while this layer still has the input: after another panel took it,
+// switching this one off leaves that one alone.
+void ObjectLayerPanel::ReleaseInput()
+{
+    if (!HoldsInput())
+        return;
+    GraphicObjectMain* objects = m_p_GlobalStorage->m_p_GraphicObjectMain;
+    objects->SetEventCallback(Callback());
+    objects->ActivateInput(false);
+    RedrawAll(true);
+}
+
+void ObjectLayerPanel::ActiveModeToggled(bool on)
+{
+    if (on == m_b_Active)
+        return;
+    m_b_Active = on;
+    if (on && m_p_Layer) {
+        // The panel that had the input is told first (event 5) and lets go.
+        GraphicObjectMain* objects = m_p_GlobalStorage->m_p_GraphicObjectMain;
+        m_p_Layer->SetVisible(true);
+        objects->SetVisible(true);
+        RedrawAll(true);
+        objects->SetActiveLayer(m_p_Layer->GetName());
+        objects->ActivateInput(true);
+        objects->SetEventCallback(Callback(GraphicObjectCallbackCB, this));
+    } else if (!on && m_p_Layer) {
+        m_p_Layer->SetVisible(false);
+        ReleaseInput();
+    }
+    SetSensitivity();
+}
+
+void* ObjectLayerPanel::GraphicObjectCallbackCB(void* panel, void* event)
+{
+    if (panel && event)
+        static_cast<ObjectLayerPanel*>(panel)->GraphicObjectCallback(static_cast<GraphicObjectMainEvent*>(event));
+    return nullptr;
+}
+
+// Another panel taking the object input ends this one's mode.
+void ObjectLayerPanel::GraphicObjectCallback(GraphicObjectMainEvent* event)
+{
+    if (event->m_i_Type != 5 || !m_b_Active)
+        return;
+    ReleaseInput();
+    if (m_p_Layer)
+        m_p_Layer->SetVisible(false);
+    m_p_ActiveBox->setChecked(false);
+}
+
+// ---- the objects
+
+void ObjectLayerPanel::AddButtonPressed()
+{
+    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection)
+        m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(m_i_GestureType, m_qs_GestureName,
+                                                                     Callback(SelectionEventArrivedCB, this));
+}
+
+void* ObjectLayerPanel::SelectionEventArrivedCB(void* panel, void* data)
+{
+    return panel ? static_cast<ObjectLayerPanel*>(panel)->SelectionEventArrived(data) : nullptr;
+}
+
+void* ObjectLayerPanel::SelectionEventArrived(void* data)
+{
+    const SelectionCallbackData* gesture = static_cast<SelectionCallbackData*>(data);
+    if (!gesture || gesture->m_i_Reason != 1 || !m_p_Layer || !m_p_GlobalStorage->m_p_Selection)
+        return nullptr;
+    if (GraphicObject* object = NewObject(m_p_GlobalStorage->m_p_Selection))
+        m_p_Layer->AddObject(object);
+    RedrawAll(false);
+    SetSensitivity();
+    return nullptr;
+}
+
+void ObjectLayerPanel::DeleteButtonPressed()
+{
+    GraphicObject* first = nullptr;
+    while (m_p_Layer && m_p_Layer->GetNumberOfSelectedObjects(first) > 0 && first)
+        m_p_Layer->DeleteObject(first);
+    RedrawAll(false);
+    SetSensitivity();
+}
+
+void ObjectLayerPanel::DeleteAllButtonPressed()
+{
+    if (m_p_Layer)
+        m_p_Layer->DeleteAllObjects();
+    RedrawAll(false);
+    SetSensitivity();
+}
+
+// ---- the view and documents
+
+void ObjectLayerPanel::RedrawAll(bool erase)
+{
+    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_ImageFrame)
+        m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(erase);
+}
+
+void ObjectLayerPanel::SendImageChanged()
+{
+    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_MessageServer)
+        m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageChanged", nullptr);
+}
+
+int ObjectLayerPanel::WriteLayer(TesselFileWriter* writer)
+{
+    return m_p_Layer ? m_p_Layer->WriteFile(writer, "ObjectLayer") : 0;
+}
+
+bool ObjectLayerPanel::ReadLayer(TesselFileWriter* reader, const QString& key, const QString& type)
+{
+    if (key != "ObjectLayer" || type != "GraphicObjectLayer" || !m_p_Layer)
+        return false;
+    m_p_Layer->DeleteAllObjects();
+    m_p_Layer->LoadFile(reader);
+    return true;
+}

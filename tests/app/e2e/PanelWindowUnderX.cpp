@@ -1,0 +1,47 @@
+#include "PanelWindowUnderX.h"
+
+#include <QTest>
+
+#include <cstdio>
+
+#include "DrawingArea.h"
+#include "ImageFrame.h"
+#include "MainFrame.h"
+#include "XDriver.h"
+
+PanelWindowUnderX::PanelWindowUnderX(QApplication* application, PixelBuffer* image, const QString& name)
+    : m_Frame(application)
+{
+    m_Frame.SetTerminateHandler([] {});
+    MainFrame::SetPanelFactory(&m_Factory);
+    m_p_Window = new MainFrame(nullptr, application, &m_Frame);
+    m_Frame.AddMainFrame(m_p_Window);
+    m_p_Window->ReplaceNewImage(image, name);
+    m_p_Window->move(0, 0);
+    m_p_Window->resize(400, 320);
+    m_p_Window->show();
+    m_b_Shown = QTest::qWaitForWindowExposed(m_p_Window, 30000);
+    if (!m_b_Shown)
+        Fail("the window was never shown");
+}
+
+PanelWindowUnderX::~PanelWindowUnderX()
+{
+    FinishXdotool();
+    delete m_p_Window;
+    MainFrame::SetPanelFactory(nullptr);
+}
+
+QWidget* PanelWindowUnderX::View() const
+{
+    return m_p_Window->GetImageFrame()->GetDrawingArea();
+}
+
+int FinishUnderX(const char* passed)
+{
+    if (g_i_Failures)
+        std::fprintf(stderr, "%d failures\n", g_i_Failures);
+    else
+        std::printf("%s: passed\n", passed);
+    return g_i_Failures ? 1 : 0;
+}
