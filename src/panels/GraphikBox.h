@@ -77,6 +77,8 @@ public:
     // The image or the mask the paint mode names, with the painter's mask
     // mode set for it; null when the image lacks that mask.
     PixelBuffer* GetDestinationBuffer();
+    // Enables the construction controls for the state and the selected objects.
+    void ConstructSetSensitivity();
 
     // The state of the panel, for the window and the tests.
     int GetMode() const { return m_i_Mode; }
@@ -174,7 +176,6 @@ private:
     void ConstructDeleteCurvePoints();
     void ConstructDeleteAllPolygons();
     void ConstructRemoveObject(GraphicObject* object);
-    void ConstructSetSensitivity();
     void ConstructSetLastLinesVisible();
     RectRegion ConstructReCalcConstructSpline();
     int ConstructWriteFile(TesselFileWriter* writer);
