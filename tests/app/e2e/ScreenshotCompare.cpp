@@ -12,7 +12,15 @@
 //                                   make with the round brush of that size;
 //   fill <in.png> <x> <y> <rrggbb> <out.png>
 //                                   paints the 4-connected area of the colour
-//                                   at (x, y).
+//                                   at (x, y);
+//   rectangle <in.png> <x1> <y1> <x2> <y2> <width> <rrggbb> <inner rrggbb|-> <out.png>
+//                                   paints a band of that width inside the
+//                                   box, the rest inside with the inner colour;
+//   ellipse <in.png> <cx> <cy> <rx> <ry> <width> <rrggbb> <inner rrggbb|-> <out.png>
+//                                   paints an ellipse ring of that width: row
+//                                   j spans the rounded half width
+//                                   rx * sqrt(1 - j^2 / ry^2), the ring what
+//                                   it leaves of the inner ellipse's span.
 // The paintings are worked out here from the brush's rule and the pointer
 // path, apart from the program's painting code.
 #include <QFile>
@@ -20,6 +28,7 @@
 #include <QImage>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +187,61 @@ int PaintFill(const char* in, int x, int y, QRgb colour, const char* out)
                 image.setPixel(i, j, colour);
     return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
 }
+// The shapes' pixels: colour c for the band, inner (when valid) inside.
+struct Shape
+{
+    QImage image;
+    QRgb line;
+    QRgb inner;
+    bool hasInner;
+    void Set(int x, int y, QRgb c)
+    {
+        if (image.rect().contains(x, y))
+            image.setPixel(x, y, c | 0xFF000000u);
+    }
+};
+
+int PaintShape(int argc, char** argv)
+{
+    Shape s;
+    s.image = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    if (s.image.isNull())
+        return 1;
+    const int a = std::atoi(argv[3]), b = std::atoi(argv[4]), c = std::atoi(argv[5]), d = std::atoi(argv[6]);
+    const int w = std::atoi(argv[7]);
+    s.line = QRgb(std::strtoul(argv[8], nullptr, 16));
+    s.hasInner = std::strcmp(argv[9], "-") != 0;
+    s.inner = s.hasInner ? QRgb(std::strtoul(argv[9], nullptr, 16)) : 0;
+    if (std::strcmp(argv[1], "rectangle") == 0) {
+        const int l = std::min(a, c), r = std::max(a, c), t = std::min(b, d), bottom = std::max(b, d);
+        for (int y = t; y <= bottom; ++y)
+            for (int x = l; x <= r; ++x) {
+                const int edge = std::min(std::min(x - l, r - x), std::min(y - t, bottom - y));
+                if (edge < w)
+                    s.Set(x, y, s.line);
+                else if (s.hasInner)
+                    s.Set(x, y, s.inner);
+            }
+    } else {
+        auto half = [](int rx, int ry, int j) { return int(rx * std::sqrt(1.0 - double(j) * j / (double(ry) * ry)) + 0.5); };
+        const int irx = c - w, iry = d - w;
+        for (int j = -d + 1; j <= d - 1; ++j) {
+            const int outer = half(c, d, j);
+            const bool ring = std::abs(j) < iry;
+            const int in = ring ? half(irx, iry, j) : -1;
+            if (!ring && outer < 1)
+                continue;
+            for (int x = a - outer; x <= a + outer; ++x) {
+                if (std::abs(x - a) > in)
+                    s.Set(x, b + j, s.line);
+                else if (s.hasInner)
+                    s.Set(x, b + j, s.inner);
+            }
+        }
+    }
+    (void)argc;
+    return s.image.save(QString::fromLocal8Bit(argv[10]), "PNG") ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,6 +267,8 @@ int main(int argc, char** argv)
     if (argc == 7 && std::strcmp(argv[1], "fill") == 0)
         return PaintFill(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), QRgb(std::strtoul(argv[5], nullptr, 16)),
                          argv[6]);
-    std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png> | white <w> <h> <out.png> | stroke <in.png> <events> <size> <rrggbb> <out.png> | fill <in.png> <x> <y> <rrggbb> <out.png>\n", argv[0]);
+    if (argc == 11 && (std::strcmp(argv[1], "rectangle") == 0 || std::strcmp(argv[1], "ellipse") == 0))
+        return PaintShape(argc, argv);
+    std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png> | white <w> <h> <out.png> | stroke <in.png> <events> <size> <rrggbb> <out.png> | fill <in.png> <x> <y> <rrggbb> <out.png> | rectangle|ellipse <in.png> <a> <b> <c> <d> <width> <rrggbb> <inner|-> <out.png>\n", argv[0]);
     return 2;
 }
