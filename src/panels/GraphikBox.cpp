@@ -24,11 +24,10 @@
 #include "GraphicObjectSpline.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
-#include "MaskSettings.h"
-#include "MessageServer.h"
 #include "MotiveBox.h"
 #include "NumberText.h"
 #include "PMemVector.h"
+#include "PaintTarget.h"
 #include "PixelBuffer.h"
 #include "PixelCoordinate.h"
 #include "QUColorOrPattern.h"
@@ -393,38 +392,9 @@ void GraphikBox::InnerModeChanged(BrushMode mode)
 
 // ---- painting shapes
 
-PixelBuffer* GraphikBox::CurrentImage() const
-{
-    if (!m_p_GlobalStorage)
-        return nullptr;
-    if (m_p_GlobalStorage->m_p_ImageFrame)
-        return m_p_GlobalStorage->m_p_ImageFrame->GetActualPixelBuffer();
-    return m_p_GlobalStorage->m_p_PixelBuffer;
-}
+PixelBuffer* GraphikBox::GetDestinationBuffer() { return PaintTarget::Prepare(m_p_GlobalStorage, m_p_Painter); }
 
-PixelBuffer* GraphikBox::GetDestinationBuffer()
-{
-    PixelBuffer* image = CurrentImage();
-    if (!image)
-        return nullptr;
-    MaskSettings* masks = m_p_GlobalStorage->m_p_MaskSettings;
-    const int mode = masks ? masks->GetPaintMode() : MaskSettings::PaintImage;
-    if (mode == MaskSettings::PaintSafetyMask || mode == MaskSettings::PaintSelectionMask) {
-        PixelBuffer* mask = mode == MaskSettings::PaintSafetyMask ? image->GetSafetyMask() : image->GetSelectionMask();
-        if (!mask || !mask->HasEqualSize(image))
-            return nullptr;
-        m_p_Painter->SetMaskMode(true, masks->GetDraw() == MaskSettings::DrawExtend);
-        return mask;
-    }
-    m_p_Painter->SetMaskMode(false, false);
-    return image;
-}
-
-void GraphikBox::Redraw(const RectRegion& region)
-{
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_ImageFrame && !region.IsEmpty())
-        m_p_GlobalStorage->m_p_ImageFrame->RedrawBufferRegion(region);
-}
+void GraphikBox::Redraw(const RectRegion& region) { PaintTarget::Redraw(m_p_GlobalStorage, region); }
 
 void GraphikBox::RedrawAll()
 {
@@ -432,11 +402,7 @@ void GraphikBox::RedrawAll()
         m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(false);
 }
 
-void GraphikBox::SendImageChanged()
-{
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_MessageServer)
-        m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageChanged", nullptr);
-}
+void GraphikBox::SendImageChanged() { PaintTarget::SendImageChanged(m_p_GlobalStorage, this); }
 
 // Without the mask the paint mode names nothing changes, so no undo state
 // is recorded either.

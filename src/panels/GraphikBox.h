@@ -152,7 +152,6 @@ private:
     void BuildConstructGroup(QWidget* content);
     void ActivateTool(int selectionType, const QString& name, int mode);
     MotivePixelSource* MotiveLayer() const;
-    PixelBuffer* CurrentImage() const;
     void Redraw(const RectRegion& region);
     void RedrawAll();
     void SendImageChanged();
