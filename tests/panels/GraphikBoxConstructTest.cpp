@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,21 @@ std::string Coordinates(GraphicObjectMultipoint* figure)
         s += "(" + std::to_string((int)c.GetX()) + "," + std::to_string((int)c.GetY()) + ")";
     }
     return s;
+}
+
+// A figure structure as a document holds it, with the point texts given.
+void WriteFigure(TesselFileWriter& w, const char* key, int objectType, std::initializer_list<const char*> points)
+{
+    w.StartStructure(key, objectType == GraphicObjectTypeSpline ? "GraphicObjectSpline" : "GraphicObjectPolygon");
+    w.AddValue("ObjectType", objectType);
+    w.StartStructure("Attribute", "GraphicObjectAttribute");
+    w.AddValue("AttributeType", 7);
+    w.StartStructure("PointList", "GeoCoordinateList");
+    for (const char* p : points)
+        w.AddValue("Point", p);
+    w.FinishStructure();
+    w.FinishStructure();
+    w.FinishStructure();
 }
 
 class GraphikBoxConstruct : public GraphikBoxFixture
@@ -433,26 +449,10 @@ TEST_F(GraphikBoxConstruct, HostileDocumentsAreClampedOrRefused)
         w.FinishStructure();
         w.StartStructure("PolygonList", "PolygonList");
         w.AddValue("NumberOfObjects", 99);
-        // Non-finite and far points.
-        w.StartStructure("Polygon", "GraphicObjectPolygon");
-        w.AddValue("ObjectType", 5); // claims to be an image: still a polygon
-        w.StartStructure("Attribute", "GraphicObjectAttribute");
-        w.AddValue("AttributeType", 7);
-        w.StartStructure("PointList", "GeoCoordinateList");
-        for (const char* p : {"nan,1", "1e30,5", "inf,2", "3,4", "-1e30,-1e30", "3,-inf"})
-            w.AddValue("Point", p);
-        w.FinishStructure();
-        w.FinishStructure();
-        w.FinishStructure();
-        // One point only.
-        w.StartStructure("Spline", "GraphicObjectSpline");
-        w.StartStructure("Attribute", "GraphicObjectAttribute");
-        w.AddValue("AttributeType", 7);
-        w.StartStructure("PointList", "GeoCoordinateList");
-        w.AddValue("Point", "7,7");
-        w.FinishStructure();
-        w.FinishStructure();
-        w.FinishStructure();
+        // Non-finite and far points, in a polygon that claims to be an image.
+        WriteFigure(w, "Polygon", 5, {"nan,1", "1e30,5", "inf,2", "3,4", "-1e30,-1e30", "3,-inf"});
+        WriteFigure(w, "Spline", 8, {"7,7"});
+        WriteFigure(w, "Spline", 8, {"1e30,1e30", "5,5", "-1e30,3", "20,-1e30"});
         // A kind the list does not hold.
         w.StartStructure("Ellipse", "GraphicObjectEllipse");
         w.AddValue("ObjectType", 4);
@@ -471,15 +471,17 @@ TEST_F(GraphikBoxConstruct, HostileDocumentsAreClampedOrRefused)
     EXPECT_FALSE(m_p_Panel->IsDrawInner());
     EXPECT_EQ(m_p_Panel->GetLineChooser()->GetColor(), LineInk);
 
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 2);
+    ASSERT_EQ(m_p_Panel->GetFigures().size(), 3);
     GraphicObjectMultipoint* far = m_p_Panel->GetFigures()[0];
     EXPECT_EQ(far->GetObjectType(), GraphicObjectTypePolygon);
     EXPECT_EQ(Coordinates(far), "(1000000,5)(3,4)(-1000000,-1000000)");
     EXPECT_EQ(m_p_Panel->GetFigures()[1]->GetCoordinateCount(), 1);
 
-    // Painting them stays inside the image and does not hang; the one-point
-    // spline is left out.
-    m_p_Panel->GetLineWidthSlider()->GetSlider()->setValue(1);
+    EXPECT_EQ(Coordinates(m_p_Panel->GetFigures()[2]), "(1000000,1000000)(5,5)(-1000000,3)(20,-1000000)");
+
+    // Painting them, wide and filled, stays inside the image and does not
+    // hang; the one-point spline is left out.
+    m_p_Panel->GetDrawInnerBox()->setChecked(true);
     m_p_Panel->ActivateConstruct();
     ASSERT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
     m_p_Panel->GetDrawButton()->click();

@@ -2,12 +2,12 @@
 #define TESSEL_GRAPHIKBOXFIXTURE_H
 
 #include <QApplication>
-#include <QFile>
 #include <QPoint>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,12 +22,12 @@
 #include "MaskSettings.h"
 #include "MessageServer.h"
 #include "PixelBuffer.h"
+#include "PanelTestWindow.h"
 #include "PointerEvents.h"
-#include "ToolPanelFactory.h"
 #include "Undo.h"
 
 // A main window with the real panels over a scratch home, showing a white
-// 64 x 48 image with both masks and the shapes panel.
+// 64 x 48 image with both masks, and the shapes panel.
 class GraphikBoxFixture : public ::testing::Test
 {
 public:
@@ -36,25 +36,10 @@ public:
     static constexpr Pixel InnerInk = 0x0044FF;
 
 protected:
-    static QApplication* App()
-    {
-        static int argc = 1;
-        static char name[] = "graphikboxtest";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-        return qobject_cast<QApplication*>(QApplication::instance());
-    }
-
     void SetUp() override
     {
-        App();
-        m_qb_OldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_Home.path()));
-        m_p_Frame = new ApplicationFrame(App());
-        m_p_Frame->SetTerminateHandler([]() {});
-        MainFrame::SetPanelFactory(&m_Factory);
-        m_p_Window = OpenWindow();
+        m_p_Test = std::make_unique<PanelTestWindow>();
+        m_p_Window = m_p_Test->Window();
         m_p_Storage = m_p_Window->GetImageFrame()->GetGlobalStorage();
         m_p_Panel = PanelOf(m_p_Window);
         NewImage(64, 48, true, true);
@@ -66,29 +51,19 @@ protected:
     void TearDown() override
     {
         for (MainFrame* w : m_l_Extra) {
-            m_p_Frame->RemoveMainFrame(w);
+            m_p_Test->Frame()->RemoveMainFrame(w);
             delete w;
         }
-        if (m_p_Window) {
-            m_p_Storage->m_p_MessageServer->RemoveMessageReceiver(this);
-            delete m_p_Window;
-        }
-        MainFrame::SetPanelFactory(nullptr);
-        delete m_p_Frame;
-        qputenv("HOME", m_qb_OldHome);
+        m_p_Storage->m_p_MessageServer->RemoveMessageReceiver(this);
+        m_p_Test.reset();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 
-    MainFrame* OpenWindow()
-    {
-        MainFrame* window = new MainFrame(nullptr, App(), m_p_Frame);
-        m_p_Frame->AddMainFrame(window);
-        return window;
-    }
-    // A second window, deleted with the test.
+    // A second window of the same program, deleted with the test.
     MainFrame* OtherWindow()
     {
-        MainFrame* window = OpenWindow();
+        MainFrame* window = new MainFrame(nullptr, PanelTestWindow::App(), m_p_Test->Frame());
+        m_p_Test->Frame()->AddMainFrame(window);
         m_l_Extra.push_back(window);
         return window;
     }
@@ -130,10 +105,8 @@ protected:
         ::Release(button, centre);
     }
 
-    QTemporaryDir m_Home;
-    QByteArray m_qb_OldHome;
-    ToolPanelFactory m_Factory;
-    ApplicationFrame* m_p_Frame = nullptr;
+    QTemporaryDir m_Home; // documents the tests write
+    std::unique_ptr<PanelTestWindow> m_p_Test;
     MainFrame* m_p_Window = nullptr;
     GlobalStorage* m_p_Storage = nullptr;
     GraphikBox* m_p_Panel = nullptr;
