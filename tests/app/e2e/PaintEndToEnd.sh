@@ -80,26 +80,11 @@ wait_for 'request "settings $work/before Paint" && grep -q " Enable 1$" "$work/b
     "the panel to show the new settings" 'cat "$work/before" >&2'
 
 request "window $shots/paint-settings.png Paint"
-request "save $work/painted.tessel"
-[ "$(cat "$work/painted.tessel.result" 2>/dev/null)" = 0 ] || fail "the document was not saved"
-request close
-wait_exit
+save_and_close "$work/painted.tessel"
 
 # The document again, in a new program, loaded with File > Load Image:
 # the view shows the filled picture and the panel the saved settings.
-open_program "$work/white.png" "$work/requests2"
-set -- $(place view)
-xdo mousemove "$1" "$2"
-shows "$work/white.png" restart
-set -- $(place "menu File")
-xdo mousemove "$1" "$2" click 1
-# New Image, Load Image.
-xdo key Down Down Return
-dialog="$(wait_window '^Tessel: Load a File$')"
-focus "$dialog"
-xdo type --delay 20 "$work/painted.tessel"
-xdo key Return
-wait_gone "$dialog"
+reopen "$work/painted.tessel" "$work/requests2" "$work/white.png"
 shows "$work/filled.png" reopened
 open_panel
 request "settings $work/after Paint"

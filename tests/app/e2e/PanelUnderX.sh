@@ -87,3 +87,30 @@ chosen() { # operation
          request "window $shots/$shot_prefix-not-$operation.png $panel_title"'
 }
 
+# Saves the document and ends the program.
+save_and_close() { # file
+    request "save $1"
+    [ "$(cat "$1.result" 2>/dev/null)" = 0 ] || fail "the document was not saved"
+    request close
+    wait_exit
+}
+
+# A fresh program on the white picture, which then loads the document with
+# File > Load Image.
+reopen() { # document, request directory, white picture
+    document="$1"
+    white="$3"
+    open_program "$white" "$2"
+    set -- $(place view)
+    xdo mousemove "$1" "$2"
+    shows "$white" restart
+    set -- $(place "menu File")
+    xdo mousemove "$1" "$2" click 1
+    # New Image, Load Image.
+    xdo key Down Down Return
+    dialog="$(wait_window '^Tessel: Load a File$')"
+    focus "$dialog"
+    xdo type --delay 20 "$document"
+    xdo key Return
+    wait_gone "$dialog"
+}

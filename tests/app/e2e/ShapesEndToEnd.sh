@@ -102,26 +102,11 @@ xdo mousemove "$1" "$2" click 1
 shows "$work/ellipse.png" undo
 request "settings $work/before Draw Graphic"
 request "window $shots/shapes-settings.png Draw Graphic"
-request "save $work/shapes.tessel"
-[ "$(cat "$work/shapes.tessel.result" 2>/dev/null)" = 0 ] || fail "the document was not saved"
-request close
-wait_exit
+save_and_close "$work/shapes.tessel"
 
 # The document in a fresh program, loaded with File > Load Image: the
 # picture, the panel's settings, and the polygon drawn in once more.
-open_program "$work/white.png" "$work/requests2"
-set -- $(place view)
-xdo mousemove "$1" "$2"
-shows "$work/white.png" restart
-set -- $(place "menu File")
-xdo mousemove "$1" "$2" click 1
-# New Image, Load Image.
-xdo key Down Down Return
-dialog="$(wait_window '^Tessel: Load a File$')"
-focus "$dialog"
-xdo type --delay 20 "$work/shapes.tessel"
-xdo key Return
-wait_gone "$dialog"
+reopen "$work/shapes.tessel" "$work/requests2" "$work/white.png"
 shows "$work/ellipse.png" reopened
 open_panel
 click_control QUIconButton Rectangle
