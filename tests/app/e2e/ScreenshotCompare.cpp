@@ -17,10 +17,9 @@
 //                                   paints a band of that width inside the
 //                                   box, the rest inside with the inner colour;
 //   ellipse <in.png> <cx> <cy> <rx> <ry> <width> <rrggbb> <inner rrggbb|-> <out.png>
-//                                   paints an ellipse ring of that width: row
-//                                   j spans the rounded half width
-//                                   rx * sqrt(1 - j^2 / ry^2), the ring what
-//                                   it leaves of the inner ellipse's span.
+//                                   paints an ellipse ring of that width
+//                                   and its inside, by the rules the
+//                                   panel tests use (ShapeRules.h).
 // The paintings are worked out here from the brush's rule and the pointer
 // path, apart from the program's painting code.
 #include <QFile>
@@ -34,6 +33,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "ShapeRules.h"
 
 namespace {
 QImage MakePhoto()
@@ -187,7 +188,9 @@ int PaintFill(const char* in, int x, int y, QRgb colour, const char* out)
                 image.setPixel(i, j, colour);
     return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
 }
-// The shapes' pixels: colour c for the band, inner (when valid) inside.
+
+// A picture the shape rules paint into: the line colour for the outline,
+// the inner colour (when given) inside.
 struct Shape
 {
     QImage image;
@@ -201,7 +204,7 @@ struct Shape
     }
 };
 
-int PaintShape(int argc, char** argv)
+int PaintShape(char** argv)
 {
     Shape s;
     s.image = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
@@ -212,34 +215,11 @@ int PaintShape(int argc, char** argv)
     s.line = QRgb(std::strtoul(argv[8], nullptr, 16));
     s.hasInner = std::strcmp(argv[9], "-") != 0;
     s.inner = s.hasInner ? QRgb(std::strtoul(argv[9], nullptr, 16)) : 0;
-    if (std::strcmp(argv[1], "rectangle") == 0) {
-        const int l = std::min(a, c), r = std::max(a, c), t = std::min(b, d), bottom = std::max(b, d);
-        for (int y = t; y <= bottom; ++y)
-            for (int x = l; x <= r; ++x) {
-                const int edge = std::min(std::min(x - l, r - x), std::min(y - t, bottom - y));
-                if (edge < w)
-                    s.Set(x, y, s.line);
-                else if (s.hasInner)
-                    s.Set(x, y, s.inner);
-            }
-    } else {
-        auto half = [](int rx, int ry, int j) { return int(rx * std::sqrt(1.0 - double(j) * j / (double(ry) * ry)) + 0.5); };
-        const int irx = c - w, iry = d - w;
-        for (int j = -d + 1; j <= d - 1; ++j) {
-            const int outer = half(c, d, j);
-            const bool ring = std::abs(j) < iry;
-            const int in = ring ? half(irx, iry, j) : -1;
-            if (!ring && outer < 1)
-                continue;
-            for (int x = a - outer; x <= a + outer; ++x) {
-                if (std::abs(x - a) > in)
-                    s.Set(x, b + j, s.line);
-                else if (s.hasInner)
-                    s.Set(x, b + j, s.inner);
-            }
-        }
-    }
-    (void)argc;
+    auto put = [&](int x, int y, bool in) { s.Set(x, y, in ? s.inner : s.line); };
+    if (std::strcmp(argv[1], "rectangle") == 0)
+        ShapeRules::Rectangle(a, b, c, d, w, s.hasInner, put);
+    else
+        ShapeRules::Ellipse(a, b, c, d, w, s.hasInner, put);
     return s.image.save(QString::fromLocal8Bit(argv[10]), "PNG") ? 0 : 1;
 }
 } // namespace
@@ -268,7 +248,7 @@ int main(int argc, char** argv)
         return PaintFill(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), QRgb(std::strtoul(argv[5], nullptr, 16)),
                          argv[6]);
     if (argc == 11 && (std::strcmp(argv[1], "rectangle") == 0 || std::strcmp(argv[1], "ellipse") == 0))
-        return PaintShape(argc, argv);
+        return PaintShape(argv);
     std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png> | white <w> <h> <out.png> | stroke <in.png> <events> <size> <rrggbb> <out.png> | fill <in.png> <x> <y> <rrggbb> <out.png> | rectangle|ellipse <in.png> <a> <b> <c> <d> <width> <rrggbb> <inner|-> <out.png>\n", argv[0]);
     return 2;
 }

@@ -17,6 +17,7 @@
 #include "GlobalStorage.h"
 #include "GraphikBox.h"
 #include "QUIconButton.h"
+#include "ShapeRules.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MaskSettings.h"
@@ -129,38 +130,13 @@ public:
         if (x >= 0 && y >= 0 && x < m_w && y < m_h)
             m_p[size_t(y) * m_w + x] = c;
     }
-    // A band of width w inside the box, the rest inside with the inner colour.
     void Rectangle(int x1, int y1, int x2, int y2, int w, bool inner)
     {
-        const int l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
-        for (int y = t; y <= b; ++y)
-            for (int x = l; x <= r; ++x) {
-                const int d = std::min(std::min(x - l, r - x), std::min(y - t, b - y));
-                if (d < w)
-                    Set(x, y, LineInk);
-                else if (inner)
-                    Set(x, y, InnerInk);
-            }
+        ShapeRules::Rectangle(x1, y1, x2, y2, w, inner, [&](int x, int y, bool in) { Set(x, y, in ? InnerInk : LineInk); });
     }
-    // Row j of an ellipse spans the rounded half width rx * sqrt(1 - j²/ry²);
-    // the ring is what the outer spans leave of the inner ellipse's spans.
     void Ellipse(int cx, int cy, int rx, int ry, int w, bool inner)
     {
-        auto half = [](int a, int b, int j) { return (int)(a * std::sqrt(1.0 - double(j) * j / (double(b) * b)) + 0.5); };
-        const int irx = rx - w, iry = ry - w;
-        for (int j = -ry + 1; j <= ry - 1; ++j) {
-            const int ho = half(rx, ry, j);
-            const bool ring = std::abs(j) < iry;
-            const int hi = ring ? half(irx, iry, j) : -1;
-            if (!ring && ho < 1)
-                continue;
-            for (int x = cx - ho; x <= cx + ho; ++x) {
-                if (std::abs(x - cx) > hi)
-                    Set(x, cy + j, LineInk);
-                else if (inner)
-                    Set(x, cy + j, InnerInk);
-            }
-        }
+        ShapeRules::Ellipse(cx, cy, rx, ry, w, inner, [&](int x, int y, bool in) { Set(x, y, in ? InnerInk : LineInk); });
     }
     void HorizontalLine(int x1, int x2, int y, int w)
     {
