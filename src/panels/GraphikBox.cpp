@@ -302,6 +302,9 @@ void GraphikBox::SetModeTo(int mode)
         GetToolButton(mode)->SetSelected(true);
         ConstructSetSensitivity();
     }
+    // The groups just shown or hidden change the content's size first; only
+    // then can the dialog shrink to it.
+    GetContentWidget()->layout()->activate();
     ResizeDisplay();
     const bool wanted = mode == Construct;
     if (m_p_Layer && layerVisible != wanted) {

@@ -169,3 +169,15 @@ TEST_F(GraphikBoxFixture, HiddenPanelKeepsItsModeUntilShown)
     EXPECT_TRUE(m_p_Panel->GetToolButton(GraphikBox::Line)->GetSelected());
     EXPECT_TRUE(m_p_Panel->GetConstructGroup()->isHidden());
 }
+
+TEST_F(GraphikBoxFixture, PanelFitsTheGroupsOfEachMode)
+{
+    m_p_Panel->ActivateRectangle();
+    const int rectangle = m_p_Panel->height();
+    m_p_Panel->ActivateLine();
+    EXPECT_LT(m_p_Panel->height(), rectangle); // no inner style
+    m_p_Panel->ActivateConstruct();
+    EXPECT_GT(m_p_Panel->height(), rectangle);
+    m_p_Panel->ActivateRectangle();
+    EXPECT_EQ(m_p_Panel->height(), rectangle);
+}
