@@ -88,8 +88,11 @@ click 30 70
 click 70 70
 click 70 100
 click 30 100
+pointer move 40 110
+request "window $shots/shapes-main-entering.png $work/white.png"
 click 30 100
 request "window $shots/shapes-construction.png Draw Graphic"
+request "window $shots/shapes-main-editing.png $work/white.png"
 click_control QPushButton Draw_into_Image
 click_control QUIconButton Rectangle
 chosen Rectangle
