@@ -59,6 +59,10 @@ class GraphikBoxConstruct : public GraphikBoxFixture
 {
 protected:
     GraphicObjectMain* Objects() { return m_p_Storage->m_p_GraphicObjectMain; }
+    static GraphicObjectMain* Objects(MainFrame* window)
+    {
+        return window->GetImageFrame()->GetGlobalStorage()->m_p_GraphicObjectMain;
+    }
     // Presses in turn, each a press and release at one place.
     void Clicks(const std::vector<QPoint>& points)
     {
@@ -513,4 +517,43 @@ TEST_F(GraphikBoxConstruct, SectionThatCannotBeWrittenFails)
     for (int i = 1; i <= 8; ++i)
         ASSERT_TRUE(first.dir().mkdir(QString::asprintf("FILE%08d", i)));
     EXPECT_EQ(m_p_Panel->WriteFile(&writer, "GraphikBox"), -1);
+}
+
+// A window closed in any state of the construction goes without touching
+// freed objects, and leaves the other windows as they were.
+TEST_F(GraphikBoxConstruct, WindowClosedMidConstructionIsClean)
+{
+    for (int state : {GraphikBox::Entering, GraphikBox::Editing, GraphikBox::Inserting}) {
+        MainFrame* other = OtherWindow();
+        GraphikBox* b = PanelOf(other);
+        PixelBuffer* image = new PixelBuffer(40, 30, 32, false, false, true);
+        image->Clean(White);
+        other->ReplaceNewImage(image, "other.png");
+        other->show();
+        b->show();
+        b->ActivateConstruct();
+        DrawingArea* area = other->GetImageFrame()->GetDrawingArea();
+        for (QPoint p : {QPoint(5, 5), QPoint(20, 5), QPoint(20, 20)})
+            ::Stroke(area, {p});
+        if (state != GraphikBox::Entering) {
+            ::Stroke(area, {QPoint(20, 20)});
+            Objects(other)->DeselectAllObjects();
+            b->GetFigures()[0]->SelectObject(true);
+            b->ConstructEditPoint();
+        }
+        if (state == GraphikBox::Inserting) {
+            Objects(other)->DeselectAllObjects();
+            b->GetConstructPoints()[1]->SelectObject(true);
+            b->ConstructSetSensitivity();
+            b->GetAddButton()->click();
+        }
+        ASSERT_EQ(b->GetConstructState(), state);
+        m_p_Test->Frame()->RemoveMainFrame(other);
+        m_l_Extra.pop_back();
+        delete other;
+    }
+    // This window's panel works on as before.
+    m_p_Panel->ActivateLine();
+    Stroke({QPoint(5, 5), QPoint(15, 5)});
+    EXPECT_EQ(Image()->Get(10, 5), LineInk);
 }
