@@ -3,28 +3,227 @@
 
 #include "StandardDialog.h"
 
-#include "DocumentSection.h"
+#include <QList>
 
+#include "DocumentSection.h"
+#include "PainterBrush.h"
+#include "Pixel.h"
+#include "RectRegion.h"
+#include "Tracer.h"
+
+class BufferPainter;
 class GlobalStorage;
+class GraphicObject;
+class GraphicObjectLayer;
+class GraphicObjectLine;
+class GraphicObjectMainEvent;
+class GraphicObjectMultipoint;
+class GraphicObjectPoint;
+class GraphicObjectSpline;
 class MainFrame;
+class PixelBuffer;
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+class QShowEvent;
+class QUColorOrPattern;
+class QUIconButton;
+class QULabelSlider;
 class TesselFileWriter;
 
-// The GraphikBox tool panel of a main window, built hidden with the window. It
-// keeps its settings in the window's documents under its own name;
-// its controls are not built yet.
-class GraphikBox : public StandardDialog, public DocumentSection
+// Draws points, lines, rectangles, squares, ellipses, circles and free-hand
+// figures into the image (or a mask) with one mouse gesture each, and builds
+// polygons and splines point by point on its own object layer, painting
+// them into the image on request.
+class GraphikBox : public StandardDialog, public DocumentSection, public Tracer
 {
     Q_OBJECT
 public:
-    GraphikBox(QWidget* parent, GlobalStorage* storage, MainFrame* window);
+    enum GraphikMode
+    {
+        NoTool = 0,
+        Point = 1,
+        Line = 2,
+        Rectangle = 3,
+        Quadrat = 4,
+        Ellipse = 5,
+        Circle = 6,
+        FreeHand = 7,
+        Construct = 8
+    };
+    enum ConstructState
+    {
+        Idle = 0,
+        Entering = 1,
+        Editing = 2,
+        Inserting = 3
+    };
+    static constexpr int NumberOfTools = 8;
 
-    // An empty structure of the panel's own type under the given key.
+    GraphikBox(QWidget* parent, GlobalStorage* storage, MainFrame* frame);
+    ~GraphikBox() override;
+
+    void OnMessageReceive(QString name, void* data) override;
+
     int WriteFile(TesselFileWriter* writer, QString name) override;
-    // Reads the structure whose start line was just read, to its end.
-    int LoadFile(TesselFileWriter* writer) override;
+    int LoadFile(TesselFileWriter* reader) override;
+
+    static void* SelectionEventArrivedCB(void* panel, void* data);
+    void* SelectionEventArrived(void* data);
+    static void* GraphicObjectCallbackCB(void* panel, void* data);
+    void GraphicObjektCallback(GraphicObjectMainEvent* event);
+
+    void SetModeTo(int mode);
+    // The image or the mask the paint mode names, with the painter's mask
+    // mode set for it; null when the image lacks that mask.
+    PixelBuffer* GetDestinationBuffer();
+    // Enables the construction controls for the state and the selected objects.
+    void ConstructSetSensitivity();
+
+    // The state of the panel, for the window and the tests.
+    int GetMode() const { return m_i_Mode; }
+    int GetConstructState() const { return m_i_ConstructState; }
+    BufferPainter* GetPainter() const { return m_p_Painter; }
+    int GetLineWidth() const { return m_i_LineWidth; }
+    bool IsDrawInner() const { return m_i_DrawInner != 0; }
+    bool IsTransparencyOn() const { return m_i_TransparencyOn != 0; }
+    int GetTransparencyFactor() const { return m_i_TransparencyFactor; }
+    GraphicObjectLayer* GetLayer() const { return m_p_Layer; }
+    const QList<GraphicObjectPoint*>& GetConstructPoints() const { return m_l_Points; }
+    const QList<GraphicObjectLine*>& GetConstructLines() const { return m_l_Lines; }
+    const QList<GraphicObjectMultipoint*>& GetFigures() const { return m_l_Figures; }
+    GraphicObjectMultipoint* GetEditedFigure() const { return m_p_EditedFigure; }
+    GraphicObjectLine* GetRubberBand() const { return m_p_RubberBand; }
+    GraphicObjectSpline* GetSplinePreview() const { return m_p_SplinePreview; }
+    int GetInsertionIndex() const { return m_i_InsertIndex; }
+
+    // Buttons in the order of the modes 1 to 8.
+    QUIconButton* GetToolButton(int mode) const;
+    QULabelSlider* GetLineWidthSlider() const { return m_p_LineWidthSlider; }
+    QULabelSlider* GetTransparencySlider() const { return m_p_TransparencySlider; }
+    QUColorOrPattern* GetLineChooser() const { return m_p_LineChooser; }
+    QUColorOrPattern* GetInnerChooser() const { return m_p_InnerChooser; }
+    QCheckBox* GetDrawInnerBox() const { return m_p_DrawInnerBox; }
+    QCheckBox* GetTransparencyBox() const { return m_p_TransparencyBox; }
+    QGroupBox* GetInnerGroup() const { return m_p_InnerGroup; }
+    QGroupBox* GetConstructGroup() const { return m_p_ConstructGroup; }
+    QPushButton* GetNewButton() const { return m_p_NewButton; }
+    QPushButton* GetDrawButton() const { return m_p_DrawButton; }
+    QPushButton* GetEditButton() const { return m_p_EditButton; }
+    QPushButton* GetAddButton() const { return m_p_AddButton; }
+    QPushButton* GetDeleteButton() const { return m_p_DeleteButton; }
+    QCheckBox* GetClosedBox() const { return m_p_ClosedBox; }
+    QCheckBox* GetSplineBox() const { return m_p_SplineBox; }
+
+public slots:
+    void ActivatePoint();
+    void ActivateLine();
+    void ActivateRectangle();
+    void ActivateQuadrat();
+    void ActivateEllipse();
+    void ActivateCircle();
+    void ActivateFreeDraw();
+    void ActivateConstruct();
+
+    void LineThicknessChanged(int width);
+    void DrawInnerChanged(bool on);
+    void TransparencyEnableChanged(bool on);
+    void TransparencyFactorChanged(int factor);
+    void LineColorChanged(Pixel color);
+    void LinePatternChanged(PixelBuffer* pattern);
+    void LineModeChanged(BrushMode mode);
+    void InnerColorChanged(Pixel color);
+    void InnerPatternChanged(PixelBuffer* pattern);
+    void InnerModeChanged(BrushMode mode);
+
+    void ConstructNewPolygon();
+    void ConstructDrawPolygon();
+    void ConstructAddPoint();
+    void ConstructDeletePoint();
+    void ConstructEditPoint();
+    void ConstructClosedFigureChanged(bool on);
+    void ConstructSplineChanged(bool on);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void BuildControls();
+    void BuildConstructGroup(QWidget* content);
+    void ActivateTool(int selectionType, const QString& name, int mode);
+    MotivePixelSource* MotiveLayer() const;
+    void Redraw(const RectRegion& region);
+    void RedrawAll();
+    void SendImageChanged();
+    // Paints what the call draws into the destination, redraws what changed
+    // and records one undo state.
+    template <typename Draw> void PaintShape(Draw draw);
+
+    void DrawPoint();
+    void DrawLine();
+    void DrawRectangle();
+    void DrawQuadrat();
+    void DrawEllipse();
+    void DrawCircle();
+    void DrawFreeDraw();
+    void DrawConstruct();
+
+    void ConstructSwitchToMode(int state);
+    void ConstructTakeSelection();
+    void ConstructPointsToPolygon();
+    void ContructPolygonToPoints(GraphicObjectMultipoint* figure);
+    void ConstructDeleteCurvePoints();
+    void ConstructDeleteAllPolygons();
+    void ConstructRemoveObject(GraphicObject* object);
+    void ConstructSetLastLinesVisible();
+    RectRegion ConstructReCalcConstructSpline();
+    int ConstructWriteFile(TesselFileWriter* writer);
+    int ConstructLoadFile(TesselFileWriter* reader);
+    GraphicObjectPoint* NewConstructPoint(int index, float x, float y);
+    GraphicObjectLine* NewConstructLine(int index, float x1, float y1, float x2, float y2);
+    void DeleteLayerObject(GraphicObject* object);
+
     MainFrame* m_p_MainFrame;
+
+    // Controls.
+    QUIconButton* m_a_ToolButtons[NumberOfTools] = {};
+    QUColorOrPattern* m_p_LineChooser = nullptr;
+    QUColorOrPattern* m_p_InnerChooser = nullptr;
+    QULabelSlider* m_p_LineWidthSlider = nullptr;
+    QULabelSlider* m_p_TransparencySlider = nullptr;
+    QCheckBox* m_p_DrawInnerBox = nullptr;
+    QCheckBox* m_p_TransparencyBox = nullptr;
+    QGroupBox* m_p_InnerGroup = nullptr;
+    QGroupBox* m_p_ConstructGroup = nullptr;
+    QPushButton* m_p_NewButton = nullptr;
+    QPushButton* m_p_DrawButton = nullptr;
+    QPushButton* m_p_EditButton = nullptr;
+    QPushButton* m_p_AddButton = nullptr;
+    QPushButton* m_p_DeleteButton = nullptr;
+    QCheckBox* m_p_ClosedBox = nullptr;
+    QCheckBox* m_p_SplineBox = nullptr;
+
+    // Settings and painter.
+    int m_i_Mode = NoTool;
+    int m_i_LineWidth = 1;
+    int m_i_DrawInner = 0;
+    int m_i_TransparencyOn = 0;
+    int m_i_TransparencyFactor = 50;
+    BufferPainter* m_p_Painter = nullptr;
+    GraphicObjectLayer* m_p_Layer = nullptr;
+
+    // Construction. The lists do not own their objects: the layer does, and
+    // the panel takes them off it before deleting them.
+    QList<GraphicObjectPoint*> m_l_Points;
+    QList<GraphicObjectLine*> m_l_Lines;
+    QList<GraphicObjectMultipoint*> m_l_Figures;
+    GraphicObjectPoint* m_p_RubberOrigin = nullptr;
+    GraphicObjectLine* m_p_RubberBand = nullptr;
+    GraphicObjectMultipoint* m_p_EditedFigure = nullptr;
+    GraphicObjectSpline* m_p_SplinePreview = nullptr;
+    int m_i_ConstructState = Idle;
+    int m_i_Busy = 0;
+    int m_i_InsertIndex = -1;
 };
 
 #endif

@@ -30,9 +30,9 @@
 #include "LineIterator.h"
 #include "MainFrame.h"
 #include "MaskSettings.h"
-#include "MessageServer.h"
 #include "MotiveBox.h"
 #include "NumberText.h"
+#include "PaintTarget.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
 #include "QUColorOrPattern.h"
@@ -875,33 +875,9 @@ void* PaintBox::FreeBrushPictureConnectionEventArrived(void* message)
 
 // ---- strokes
 
-PixelBuffer* PaintBox::CurrentImage() const
-{
-    if (!m_p_GlobalStorage)
-        return nullptr;
-    if (m_p_GlobalStorage->m_p_ImageFrame)
-        return m_p_GlobalStorage->m_p_ImageFrame->GetActualPixelBuffer();
-    return m_p_GlobalStorage->m_p_PixelBuffer;
-}
+PixelBuffer* PaintBox::CurrentImage() const { return PaintTarget::CurrentImage(m_p_GlobalStorage); }
 
-PixelBuffer* PaintBox::PrepareTarget()
-{
-    PixelBuffer* image = CurrentImage();
-    if (!image)
-        return nullptr;
-    MaskSettings* masks = m_p_GlobalStorage->m_p_MaskSettings;
-    const int mode = masks ? masks->GetPaintMode() : MaskSettings::PaintImage;
-    if (mode == MaskSettings::PaintSafetyMask || mode == MaskSettings::PaintSelectionMask) {
-        // An image without that mask has nothing to paint into.
-        PixelBuffer* mask = mode == MaskSettings::PaintSafetyMask ? image->GetSafetyMask() : image->GetSelectionMask();
-        if (!mask || !mask->HasEqualSize(image))
-            return nullptr;
-        m_p_Painter->SetMaskMode(true, masks->GetDraw() == MaskSettings::DrawExtend);
-        return mask;
-    }
-    m_p_Painter->SetMaskMode(false, false);
-    return image;
-}
+PixelBuffer* PaintBox::PrepareTarget() { return PaintTarget::Prepare(m_p_GlobalStorage, m_p_Painter); }
 
 // The filter reads the neighbourhood from the 32-bit used-pixel mask, which
 // must hold the picture as it is now: an undo or a new buffer since the tool
@@ -927,17 +903,9 @@ void PaintBox::PrepareFilterCopy()
         image->UsedPixelMaskClean();
 }
 
-void PaintBox::SendImageChanged()
-{
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_MessageServer)
-        m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageChanged", nullptr);
-}
+void PaintBox::SendImageChanged() { PaintTarget::SendImageChanged(m_p_GlobalStorage, this); }
 
-void PaintBox::Redraw(const RectRegion& region)
-{
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_ImageFrame)
-        m_p_GlobalStorage->m_p_ImageFrame->RedrawBufferRegion(region);
-}
+void PaintBox::Redraw(const RectRegion& region) { PaintTarget::Redraw(m_p_GlobalStorage, region); }
 
 void* PaintBox::SelectionEventArrivedCB(void* panel, void* data)
 {

@@ -35,6 +35,7 @@ public:
     GraphicObjectLayer* SetActiveLayer(QString name);
 
     void SetEventCallback(Callback cb) { m_cb_Event = cb; }
+    Callback GetEventCallback() const { return m_cb_Event; }
     void ActivateInput(bool on);
     RectRegion DeselectAllObjects();
     Pixel GetWorkColor() const { return m_px_WorkColor; }

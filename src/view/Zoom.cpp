@@ -772,6 +772,14 @@ void Zoom::ZoomDrawObjectSplineSub(Pixel color, GeoCoordinateList* controls, int
         four[k] = controls->Get(index);
     }
     CubicBezierSpline spline;
+    // Only the part that can show needs points a pixel apart: a figure
+    // reaching far beyond the image would otherwise cost a point per pixel
+    // of its whole length at every redraw.
+    if (!m_r_MaximumPossibleArea.IsEmpty())
+        spline.SetInterestArea((float)m_r_MaximumPossibleArea.GetStartX() - 2.0f,
+                               (float)m_r_MaximumPossibleArea.GetStartY() - 2.0f,
+                               (float)m_r_MaximumPossibleArea.GetEndX() + 2.0f,
+                               (float)m_r_MaximumPossibleArea.GetEndY() + 2.0f);
     spline.StartCalculationSplinePoints(four, false);
     GeoCoordinateList* flat = spline.GetResultList();
     if (flat->GetCount() <= 1)

@@ -20,70 +20,12 @@ size=5       # and its first brush size, round
 
 "$picture" white 160 120 "$work/white.png"
 
-requests=""
 shot_prefix=paint
-. "$(dirname "$0")/RequestsUnderX.sh"
-corner_x=0
-corner_y=0
-# Starts the program on a file and waits for its window and its places.
-open_program() { # file, request directory
-    requests="$2"
-    mkdir -p "$requests"
-    TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$1" &
-    program=$!
-    wait_for '[ -e "$requests/places" ]' "the window of $(basename "$1")"
-    set -- $(place corner)
-    corner_x=$1
-    corner_y=$2
-}
-# The pointer to a point of the view, in image pixels at zoom 1; waits
-# until the program has received the event.
-last_event() { tail -n 1 "$requests/events" 2>/dev/null; }
-pointer() { # press|move|release, x, y
-    case "$1" in
-        press) xdo mousedown 1 ;;
-        release) xdo mouseup 1 ;;
-        move) xdo mousemove $((corner_x + $2)) $((corner_y + $3)) ;;
-    esac
-    want="$1 $2 $3"
-    wait_for '[ "$(last_event)" = "$want" ]' "the program to receive \"$want\""
-}
-# Opens the Paint panel with the menu Work > Paint.
-open_panel() {
-    set -- $(place "menu Work")
-    xdo mousemove "$1" "$2" click 1
-    # Manipulate, Rotate, Graphic, Paint.
-    xdo key Down Down Down Down Return
-    # Without a window manager the panel may lie over the view: it goes
-    # beside the main window.
-    panel_window="$(wait_window '^Paint$')"
-    panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
-    panel_left=$((1024 - panel_width))
-    xdo windowmove "$panel_window" $panel_left 0
-    # The places are read once the program knows where the panel went.
-    rm -f "$work/panel"
-    wait_for 'request "places $work/panel Paint" \
-            && [ "$(sed -n "s/^QUIconButton Brush \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
-        "the Paint panel to move beside the main window"
-}
-# Clicks a control of the Paint panel, found by its class and label.
-click_control() { # class, label
-    request "places $work/panel Paint"
-    control="$1 $2"
-    set -- $(sed -n "s/^$control //p" "$work/panel" | head -n 1)
-    [ $# -eq 2 ] || { cat "$work/panel" >&2; fail "the Paint panel shows no $control"; }
-    # The main window may have come over the panel.
-    xdo windowraise "$panel_window"
-    xdo mousemove "$1" "$2" click 1
-}
-# Waits until the status bar names the operation.
-chosen() { # operation
-    operation="$1"
-    wait_for 'request "status $work/status" && [ "$(cat "$work/status")" = "$operation" ]' \
-        "the status bar to name the operation $operation" \
-        'echo "the status bar shows \"$(cat "$work/status")\"" >&2
-         request "window $shots/paint-not-$operation.png Paint"'
-}
+panel_title=Paint
+# Manipulate, Rotate, Graphic, Paint.
+panel_menu_keys="Down Down Down Down"
+panel_probe="QUIconButton Brush"
+. "$(dirname "$0")/PanelUnderX.sh"
 
 open_program "$work/white.png" "$work/requests"
 set -- $(place view)
@@ -138,26 +80,11 @@ wait_for 'request "settings $work/before Paint" && grep -q " Enable 1$" "$work/b
     "the panel to show the new settings" 'cat "$work/before" >&2'
 
 request "window $shots/paint-settings.png Paint"
-request "save $work/painted.tessel"
-[ "$(cat "$work/painted.tessel.result" 2>/dev/null)" = 0 ] || fail "the document was not saved"
-request close
-wait_exit
+save_and_close "$work/painted.tessel"
 
 # The document again, in a new program, loaded with File > Load Image:
 # the view shows the filled picture and the panel the saved settings.
-open_program "$work/white.png" "$work/requests2"
-set -- $(place view)
-xdo mousemove "$1" "$2"
-shows "$work/white.png" restart
-set -- $(place "menu File")
-xdo mousemove "$1" "$2" click 1
-# New Image, Load Image.
-xdo key Down Down Return
-dialog="$(wait_window '^Tessel: Load a File$')"
-focus "$dialog"
-xdo type --delay 20 "$work/painted.tessel"
-xdo key Return
-wait_gone "$dialog"
+reopen "$work/painted.tessel" "$work/requests2" "$work/white.png"
 shows "$work/filled.png" reopened
 open_panel
 request "settings $work/after Paint"

@@ -12,9 +12,16 @@
 //                                   make with the round brush of that size;
 //   fill <in.png> <x> <y> <rrggbb> <out.png>
 //                                   paints the 4-connected area of the colour
-//                                   at (x, y).
+//                                   at (x, y);
 //   blackwhite <in.png> <out.png>   mixes every pixel from black to white by
-//                                   its mean brightness.
+//                                   its mean brightness;
+//   rectangle <in.png> <x1> <y1> <x2> <y2> <width> <rrggbb> <inner rrggbb|-> <out.png>
+//                                   paints a band of that width inside the
+//                                   box, the rest inside with the inner colour;
+//   ellipse <in.png> <cx> <cy> <rx> <ry> <width> <rrggbb> <inner rrggbb|-> <out.png>
+//                                   paints an ellipse ring of that width
+//                                   and its inside, by the rules the
+//                                   panel tests use (ShapeRules.h).
 // The paintings are worked out here from the brush's rule and the pointer
 // path, apart from the program's painting code.
 #include <QFile>
@@ -28,6 +35,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "ShapeRules.h"
 
 namespace {
 QImage MakePhoto()
@@ -199,6 +208,40 @@ int BlackWhite(const char* inName, const char* outName)
         }
     return image.save(QString::fromLocal8Bit(outName), "PNG") ? 0 : 1;
 }
+
+// A picture the shape rules paint into: the line colour for the outline,
+// the inner colour (when given) inside.
+struct Shape
+{
+    QImage image;
+    QRgb line;
+    QRgb inner;
+    bool hasInner;
+    void Set(int x, int y, QRgb c)
+    {
+        if (image.rect().contains(x, y))
+            image.setPixel(x, y, c | 0xFF000000u);
+    }
+};
+
+int PaintShape(char** argv)
+{
+    Shape s;
+    s.image = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    if (s.image.isNull())
+        return 1;
+    const int a = std::atoi(argv[3]), b = std::atoi(argv[4]), c = std::atoi(argv[5]), d = std::atoi(argv[6]);
+    const int w = std::atoi(argv[7]);
+    s.line = QRgb(std::strtoul(argv[8], nullptr, 16));
+    s.hasInner = std::strcmp(argv[9], "-") != 0;
+    s.inner = s.hasInner ? QRgb(std::strtoul(argv[9], nullptr, 16)) : 0;
+    auto put = [&](int x, int y, bool in) { s.Set(x, y, in ? s.inner : s.line); };
+    if (std::strcmp(argv[1], "rectangle") == 0)
+        ShapeRules::Rectangle(a, b, c, d, w, s.hasInner, put);
+    else
+        ShapeRules::Ellipse(a, b, c, d, w, s.hasInner, put);
+    return s.image.save(QString::fromLocal8Bit(argv[10]), "PNG") ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -226,6 +269,8 @@ int main(int argc, char** argv)
                          argv[6]);
     if (argc == 4 && std::strcmp(argv[1], "blackwhite") == 0)
         return BlackWhite(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png> | white <w> <h> <out.png> | stroke <in.png> <events> <size> <rrggbb> <out.png> | fill <in.png> <x> <y> <rrggbb> <out.png> | blackwhite <in.png> <out.png>\n", argv[0]);
+    if (argc == 11 && (std::strcmp(argv[1], "rectangle") == 0 || std::strcmp(argv[1], "ellipse") == 0))
+        return PaintShape(argv);
+    std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png> | white <w> <h> <out.png> | stroke <in.png> <events> <size> <rrggbb> <out.png> | fill <in.png> <x> <y> <rrggbb> <out.png> | rectangle|ellipse <in.png> <a> <b> <c> <d> <width> <rrggbb> <inner|-> <out.png> | blackwhite <in.png> <out.png>\n", argv[0]);
     return 2;
 }

@@ -24,6 +24,8 @@ public:
     static QApplication* App();
 
     MainFrame* Window() const { return m_p_Window; }
+    // The application frame, for more windows of the same program.
+    ApplicationFrame* Frame() const { return m_p_Frame; }
     // The window goes first, while the application's records still stand.
     void DeleteWindow();
 

@@ -161,7 +161,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A second press soon after the first comes as a double click, which
+        // the surface takes as a press.
         const char* kind = event->type() == QEvent::MouseButtonPress     ? "press"
+                           : event->type() == QEvent::MouseButtonDblClick ? "press"
                            : event->type() == QEvent::MouseMove          ? "move"
                            : event->type() == QEvent::MouseButtonRelease ? "release"
                                                                          : nullptr;

@@ -1,0 +1,99 @@
+# The driving of a tool panel in the real program under X, shared by the
+# panel end-to-end scripts. The script that sources it (after UnderX.sh)
+# sets:
+#   picture          the picture tool;
+#   shots            where screenshots are kept, named $shot_prefix-...;
+#   panel_title      the panel's caption;
+#   panel_menu_keys  the keys that go down the menu Work to its entry;
+#   panel_probe      "<class> <label>" of a control at the panel's left edge.
+
+requests=""
+. "$(dirname "$0")/RequestsUnderX.sh"
+corner_x=0
+corner_y=0
+# Starts the program on a file and waits for its window and its places.
+open_program() { # file, request directory
+    requests="$2"
+    mkdir -p "$requests"
+    TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$1" &
+    program=$!
+    wait_for '[ -e "$requests/places" ]' "the window of $(basename "$1")"
+    set -- $(place corner)
+    corner_x=$1
+    corner_y=$2
+}
+# The pointer to a point of the view, in image pixels at zoom 1; waits
+# until the program has received the event.
+last_event() { tail -n 1 "$requests/events" 2>/dev/null; }
+pointer() { # press|move|release, x, y
+    case "$1" in
+        press) xdo mousedown 1 ;;
+        release) xdo mouseup 1 ;;
+        move) xdo mousemove $((corner_x + $2)) $((corner_y + $3)) ;;
+    esac
+    want="$1 $2 $3"
+    wait_for '[ "$(last_event)" = "$want" ]' "the program to receive \"$want\""
+}
+# Opens the panel with its entry in the menu Work.
+open_panel() {
+    set -- $(place "menu Work")
+    xdo mousemove "$1" "$2" click 1
+    xdo key $panel_menu_keys Return
+    # Without a window manager the panel may lie over the view: it goes
+    # beside the main window.
+    panel_window="$(wait_window "^$panel_title\$")"
+    panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
+    panel_left=$((1024 - panel_width))
+    xdo windowmove "$panel_window" $panel_left 0
+    # The places are read once the program knows where the panel went.
+    rm -f "$work/panel"
+    wait_for 'request "places $work/panel $panel_title" \
+            && [ "$(sed -n "s/^$panel_probe \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
+        "the $panel_title panel to move beside the main window"
+}
+# Clicks a control of the panel, found by its class and label.
+click_control() { # class, label
+    request "places $work/panel $panel_title"
+    control="$1 $2"
+    set -- $(sed -n "s/^$control //p" "$work/panel" | head -n 1)
+    [ $# -eq 2 ] || { cat "$work/panel" >&2; fail "the $panel_title panel shows no $control"; }
+    # The main window may have come over the panel.
+    xdo windowraise "$panel_window"
+    xdo mousemove "$1" "$2" click 1
+}
+# Waits until the status bar names the operation.
+chosen() { # operation
+    operation="$1"
+    wait_for 'request "status $work/status" && [ "$(cat "$work/status")" = "$operation" ]' \
+        "the status bar to name the operation $operation" \
+        'echo "the status bar shows \"$(cat "$work/status")\"" >&2
+         request "window $shots/$shot_prefix-not-$operation.png $panel_title"'
+}
+
+# Saves the document and ends the program.
+save_and_close() { # file
+    request "save $1"
+    [ "$(cat "$1.result" 2>/dev/null)" = 0 ] || fail "the document was not saved"
+    request close
+    wait_exit
+}
+
+# A fresh program on the white picture, which then loads the document with
+# File > Load Image.
+reopen() { # document, request directory, white picture
+    document="$1"
+    white="$3"
+    open_program "$white" "$2"
+    set -- $(place view)
+    xdo mousemove "$1" "$2"
+    shows "$white" restart
+    set -- $(place "menu File")
+    xdo mousemove "$1" "$2" click 1
+    # New Image, Load Image.
+    xdo key Down Down Return
+    dialog="$(wait_window '^Tessel: Load a File$')"
+    focus "$dialog"
+    xdo type --delay 20 "$document"
+    xdo key Return
+    wait_gone "$dialog"
+}
