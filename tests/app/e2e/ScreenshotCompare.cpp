@@ -13,6 +13,10 @@
 //   fill <in.png> <x> <y> <rrggbb> <out.png>
 //                                   paints the 4-connected area of the colour
 //                                   at (x, y).
+//   paste <in.png> <source.png> <x> <y> <w> <h> <dx> <dy> <keep> <out.png>
+//                                   mixes the w x h block of the source at
+//                                   (x, y) into the picture, moved by (dx, dy);
+//                                   the picture's colour keeps <keep> percent.
 // The paintings are worked out here from the brush's rule and the pointer
 // path, apart from the program's painting code.
 #include <QFile>
@@ -178,6 +182,28 @@ int PaintFill(const char* in, int x, int y, QRgb colour, const char* out)
                 image.setPixel(i, j, colour);
     return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
 }
+// A motive stamped into a picture: per channel, rounded,
+// (old * keep + motive * (100 - keep) + 50) / 100.
+int PasteBlock(char** a)
+{
+    QImage image = QImage(QString::fromLocal8Bit(a[0])).convertToFormat(QImage::Format_RGB32);
+    const QImage source = QImage(QString::fromLocal8Bit(a[1])).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || source.isNull())
+        return 1;
+    const int x0 = std::atoi(a[2]), y0 = std::atoi(a[3]), w = std::atoi(a[4]), h = std::atoi(a[5]);
+    const int dx = std::atoi(a[6]), dy = std::atoi(a[7]), keep = std::atoi(a[8]);
+    auto mix = [keep](int old, int motive) { return (old * keep + motive * (100 - keep) + 50) / 100; };
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int x = x0 + dx + i, y = y0 + dy + j;
+            if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+                continue;
+            const QRgb old = image.pixel(x, y), motive = source.pixel(x0 + i, y0 + j);
+            image.setPixel(x, y, qRgb(mix(qRed(old), qRed(motive)), mix(qGreen(old), qGreen(motive)),
+                                      mix(qBlue(old), qBlue(motive))));
+        }
+    return image.save(QString::fromLocal8Bit(a[9]), "PNG") ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,6 +229,8 @@ int main(int argc, char** argv)
     if (argc == 7 && std::strcmp(argv[1], "fill") == 0)
         return PaintFill(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), QRgb(std::strtoul(argv[5], nullptr, 16)),
                          argv[6]);
+    if (argc == 12 && std::strcmp(argv[1], "paste") == 0)
+        return PasteBlock(argv + 2);
     std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png> | white <w> <h> <out.png> | stroke <in.png> <events> <size> <rrggbb> <out.png> | fill <in.png> <x> <y> <rrggbb> <out.png>\n", argv[0]);
     return 2;
 }
