@@ -12,50 +12,13 @@ tessel="$1"
 picture="$2"
 shots="$3"
 . "$(dirname "$0")/UnderX.sh"
+shot_prefix=motive
+. "$(dirname "$0")/ViewRequests.sh"
 mkdir -p "$shots"
 rm -f "$shots"/motive-*.png
 
 "$picture" make "$work/photo.png"
 
-requests=""
-request() {
-    printf '%s\n' "$1" > "$requests/request.part"
-    mv "$requests/request.part" "$requests/request"
-    wait_for '[ ! -e "$requests/request" ]' "$1"
-}
-shows() { # expected picture, step
-    expected="$1"
-    step="$2"
-    wait_for 'request "shot $work/shot-$step.png" && "$picture" compare "$expected" "$work/shot-$step.png" 2>"$work/compare.txt"' \
-        "the view to show the expected picture after $step (kept in $shots)" \
-        'cat "$work/compare.txt" >&2
-         cp "$work/shot-$step.png" "$shots/motive-$step-screen.png" 2>/dev/null || true
-         cp "$expected" "$shots/motive-$step-expected.png" 2>/dev/null || true'
-    echo "$step: the view shows the expected picture"
-}
-place() { sed -n "s/^$1 //p" "$requests/places"; }
-corner_x=0
-corner_y=0
-open_program() { # file, request directory
-    requests="$2"
-    mkdir -p "$requests"
-    TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$1" &
-    program=$!
-    wait_for '[ -e "$requests/places" ]' "the window of $(basename "$1")"
-    set -- $(place corner)
-    corner_x=$1
-    corner_y=$2
-}
-last_event() { tail -n 1 "$requests/events" 2>/dev/null; }
-pointer() { # press|move|release, x, y
-    case "$1" in
-        press) xdo mousedown 1 ;;
-        release) xdo mouseup 1 ;;
-        move) xdo mousemove $((corner_x + $2)) $((corner_y + $3)) ;;
-    esac
-    want="$1 $2 $3"
-    wait_for '[ "$(last_event)" = "$want" ]' "the program to receive \"$want\""
-}
 # A drag on the view in steps of 5 pixels along both axes.
 drag() { # from x, y, to x, y
     x=$1
@@ -156,15 +119,7 @@ open_program "$work/photo.png" "$work/requests2"
 set -- $(place view)
 xdo mousemove "$1" "$2"
 shows "$work/photo.png" restart
-set -- $(place "menu File")
-xdo mousemove "$1" "$2" click 1
-# New Image, Load Image.
-xdo key Down Down Return
-dialog="$(wait_window '^Tessel: Load a File$')"
-focus "$dialog"
-xdo type --delay 20 "$work/motive.tessel"
-xdo key Return
-wait_gone "$dialog"
+load_document "$work/motive.tessel"
 shows "$work/inserted.png" reopened
 open_panel
 "$picture" paste "$work/inserted.png" "$work/photo.png" 40 30 40 30 30 20 0 "$work/found.png"

@@ -1,0 +1,63 @@
+# Shared by the end-to-end scripts that drive the program with the test
+# hooks (TESSEL_TEST_REQUESTS) and the real pointer on its view; sourced
+# after UnderX.sh. The script sets tessel (the program), picture (the picture
+# tool), shots (where failing screenshots go) and shot_prefix (their names'
+# start).
+
+requests=""
+# Hands the program one request and waits until it was carried out.
+request() {
+    printf '%s\n' "$1" > "$requests/request.part"
+    mv "$requests/request.part" "$requests/request"
+    wait_for '[ ! -e "$requests/request" ]' "$1"
+}
+# Shots are taken until one shows the expected picture, up to a deadline:
+# the screen follows the program's drawing some time later.
+shows() { # expected picture, step
+    expected="$1"
+    step="$2"
+    wait_for 'request "shot $work/shot-$step.png" && "$picture" compare "$expected" "$work/shot-$step.png" 2>"$work/compare.txt"' \
+        "the view to show the expected picture after $step (kept in $shots)" \
+        'cat "$work/compare.txt" >&2
+         cp "$work/shot-$step.png" "$shots/$shot_prefix-$step-screen.png" 2>/dev/null || true
+         cp "$expected" "$shots/$shot_prefix-$step-expected.png" 2>/dev/null || true'
+    echo "$step: the view shows the expected picture"
+}
+place() { sed -n "s/^$1 //p" "$requests/places"; }
+corner_x=0
+corner_y=0
+# Starts the program on a file and waits for its window and its places.
+open_program() { # file, request directory
+    requests="$2"
+    mkdir -p "$requests"
+    TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$1" &
+    program=$!
+    wait_for '[ -e "$requests/places" ]' "the window of $(basename "$1")"
+    set -- $(place corner)
+    corner_x=$1
+    corner_y=$2
+}
+# The pointer to a point of the view, in image pixels at zoom 1; waits
+# until the program has received the event.
+last_event() { tail -n 1 "$requests/events" 2>/dev/null; }
+pointer() { # press|move|release, x, y
+    case "$1" in
+        press) xdo mousedown 1 ;;
+        release) xdo mouseup 1 ;;
+        move) xdo mousemove $((corner_x + $2)) $((corner_y + $3)) ;;
+    esac
+    want="$1 $2 $3"
+    wait_for '[ "$(last_event)" = "$want" ]' "the program to receive \"$want\""
+}
+# Loads a document into the running program with File > Load Image.
+load_document() { # file
+    set -- "$1" $(place "menu File")
+    xdo mousemove "$2" "$3" click 1
+    # New Image, Load Image.
+    xdo key Down Down Return
+    dialog="$(wait_window '^Tessel: Load a File$')"
+    focus "$dialog"
+    xdo type --delay 20 "$1"
+    xdo key Return
+    wait_gone "$dialog"
+}
