@@ -35,6 +35,7 @@
 #include "QUImageDragLabel.h"
 #include "QULabelSlider.h"
 #include "TesselFileWriter.h"
+#include "ToolPanelFactory.h"
 #include "Undo.h"
 
 namespace
@@ -353,6 +354,32 @@ TEST_F(MotiveBoxTest, OversizedEmptyAndDistantMotives)
     for (auto [x, y] : {std::pair{0, 0}, {59, 39}, {30, 20}})
         EXPECT_EQ(Image()->Get(x, y), 0x123456u);
     EXPECT_EQ(m_i_Changes, 1);
+}
+
+// Images dropped on the main window reach the panel through the factory at
+// the drop point; one dropped on the swatch becomes a copy at the origin.
+TEST_F(MotiveBoxTest, DroppedImagesBecomeMotives)
+{
+    auto* dropped = new PixelBuffer(6, 4, 32, false, false, false);
+    dropped->Clean(0x445566);
+    ToolPanelFactory().AddImageToWorkArea(m_p_Box, dropped, 12, 7);
+    ASSERT_EQ(Layer()->GetObjectCount(), 1);
+    EXPECT_EQ(Box(Motive(0)->GetSize()), "12,7 6x4");
+    // Without a mask of its own the picture is a motive as a whole.
+    EXPECT_TRUE(Picture(0)->IsSelected(0, 0));
+    EXPECT_TRUE(Picture(0)->IsSelected(5, 3));
+
+    PixelBuffer swatchImage(3, 3, 32, true, false, false);
+    swatchImage.Clean(0x778899);
+    swatchImage.GetSelectionMask()->Set(1, 1, 1);
+    m_p_Box->MotiveDropped(&swatchImage);
+    ASSERT_EQ(Layer()->GetObjectCount(), 2);
+    EXPECT_NE(Picture(1), &swatchImage);
+    EXPECT_EQ(Box(Motive(1)->GetSize()), "0,0 3x3");
+    EXPECT_TRUE(Picture(1)->IsSelected(1, 1));
+    EXPECT_FALSE(Picture(1)->IsSelected(0, 0));
+    EXPECT_FALSE(swatchImage.GetSelectionMaskActive());
+    EXPECT_EQ(m_i_Changes, 0);
 }
 
 TEST_F(MotiveBoxTest, OrderButtonsMoveTheSelectedMotives)
