@@ -9,31 +9,6 @@
 
 requests=""
 . "$(dirname "$0")/RequestsUnderX.sh"
-corner_x=0
-corner_y=0
-# Starts the program on a file and waits for its window and its places.
-open_program() { # file, request directory
-    requests="$2"
-    mkdir -p "$requests"
-    TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$1" &
-    program=$!
-    wait_for '[ -e "$requests/places" ]' "the window of $(basename "$1")"
-    set -- $(place corner)
-    corner_x=$1
-    corner_y=$2
-}
-# The pointer to a point of the view, in image pixels at zoom 1; waits
-# until the program has received the event.
-last_event() { tail -n 1 "$requests/events" 2>/dev/null; }
-pointer() { # press|move|release, x, y
-    case "$1" in
-        press) xdo mousedown 1 ;;
-        release) xdo mouseup 1 ;;
-        move) xdo mousemove $((corner_x + $2)) $((corner_y + $3)) ;;
-    esac
-    want="$1 $2 $3"
-    wait_for '[ "$(last_event)" = "$want" ]' "the program to receive \"$want\""
-}
 # Opens the panel with its entry in the menu Work.
 open_panel() {
     set -- $(place "menu Work")
@@ -87,13 +62,5 @@ reopen() { # document, request directory, white picture
     set -- $(place view)
     xdo mousemove "$1" "$2"
     shows "$white" restart
-    set -- $(place "menu File")
-    xdo mousemove "$1" "$2" click 1
-    # New Image, Load Image.
-    xdo key Down Down Return
-    dialog="$(wait_window '^Tessel: Load a File$')"
-    focus "$dialog"
-    xdo type --delay 20 "$document"
-    xdo key Return
-    wait_gone "$dialog"
+    load_document "$document"
 }

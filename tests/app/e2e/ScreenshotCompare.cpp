@@ -21,7 +21,11 @@
 //   ellipse <in.png> <cx> <cy> <rx> <ry> <width> <rrggbb> <inner rrggbb|-> <out.png>
 //                                   paints an ellipse ring of that width
 //                                   and its inside, by the rules the
-//                                   panel tests use (ShapeRules.h).
+//                                   panel tests use (ShapeRules.h);
+//   paste <in.png> <source.png> <x> <y> <w> <h> <dx> <dy> <keep> <out.png>
+//                                   mixes the w x h block of the source at
+//                                   (x, y) into the picture, moved by (dx, dy);
+//                                   the picture's colour keeps <keep> percent.
 // The paintings are worked out here from the brush's rule and the pointer
 // path, apart from the program's painting code.
 #include <QFile>
@@ -242,6 +246,29 @@ int PaintShape(char** argv)
         ShapeRules::Ellipse(a, b, c, d, w, s.hasInner, put);
     return s.image.save(QString::fromLocal8Bit(argv[10]), "PNG") ? 0 : 1;
 }
+
+// A motive stamped into a picture: per channel, rounded,
+// (old * keep + motive * (100 - keep) + 50) / 100.
+int PasteBlock(char** a)
+{
+    QImage image = QImage(QString::fromLocal8Bit(a[0])).convertToFormat(QImage::Format_RGB32);
+    const QImage source = QImage(QString::fromLocal8Bit(a[1])).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || source.isNull())
+        return 1;
+    const int x0 = std::atoi(a[2]), y0 = std::atoi(a[3]), w = std::atoi(a[4]), h = std::atoi(a[5]);
+    const int dx = std::atoi(a[6]), dy = std::atoi(a[7]), keep = std::atoi(a[8]);
+    auto mix = [keep](int old, int motive) { return (old * keep + motive * (100 - keep) + 50) / 100; };
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int x = x0 + dx + i, y = y0 + dy + j;
+            if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+                continue;
+            const QRgb old = image.pixel(x, y), motive = source.pixel(x0 + i, y0 + j);
+            image.setPixel(x, y, qRgb(mix(qRed(old), qRed(motive)), mix(qGreen(old), qGreen(motive)),
+                                      mix(qBlue(old), qBlue(motive))));
+        }
+    return image.save(QString::fromLocal8Bit(a[9]), "PNG") ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -271,6 +298,8 @@ int main(int argc, char** argv)
         return BlackWhite(argv[2], argv[3]);
     if (argc == 11 && (std::strcmp(argv[1], "rectangle") == 0 || std::strcmp(argv[1], "ellipse") == 0))
         return PaintShape(argv);
-    std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png> | white <w> <h> <out.png> | stroke <in.png> <events> <size> <rrggbb> <out.png> | fill <in.png> <x> <y> <rrggbb> <out.png> | rectangle|ellipse <in.png> <a> <b> <c> <d> <width> <rrggbb> <inner|-> <out.png> | blackwhite <in.png> <out.png>\n", argv[0]);
+    if (argc == 12 && std::strcmp(argv[1], "paste") == 0)
+        return PasteBlock(argv + 2);
+    std::fprintf(stderr, "usage: %s make | make16 | compare | turn | white | stroke | fill | blackwhite | rectangle | ellipse | paste, with the arguments listed at the top of its source\n", argv[0]);
     return 2;
 }
