@@ -1,8 +1,8 @@
 # Shared by the end-to-end scripts that talk to the test program through its
-# request directory, sourced after UnderX.sh. The caller sets "requests" to
-# the directory the program was started with (open_program sets it), "shots" to where pictures that
-# show a fault are kept, "shot_prefix" to the start of their names and
-# "picture" to the picture tool.
+# request directory, sourced after UnderX.sh. The caller sets "shots" to where
+# pictures that show a fault are kept, "shot_prefix" to the start of their
+# names and "picture" to the picture tool; "requests" is the directory the
+# program was started with (open_program sets it).
 
 # Hands the program one request line and waits until it has carried it out.
 request() { # line
