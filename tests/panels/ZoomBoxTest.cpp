@@ -60,7 +60,8 @@ protected:
     void ExpectScale(int factor, const std::string& where)
     {
         ASSERT_EQ(View()->GetZoomFactor(), factor) << where;
-        const QImage shot = Area()->grab().toImage();
+        // What the view rendered, before any paint could render it again.
+        const QImage& shot = *Area()->GetImage();
         const PixelBuffer* image = View()->GetActualPixelBuffer();
         const int left = View()->GetLeft(), top = View()->GetTop();
         int checked = 0;
