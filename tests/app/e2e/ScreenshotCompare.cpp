@@ -13,6 +13,14 @@
 //   fill <in.png> <x> <y> <rrggbb> <out.png>
 //                                   paints the 4-connected area of the colour
 //                                   at (x, y).
+//   pattern <w> <h> <out.png>       writes a picture (at most 64 x 64) in which
+//                                   every pixel has a colour of its own;
+//   zoom <in.png> <factor> <out.png>
+//                                   shows the picture at a zoom factor: n >= 2
+//                                   as n x n blocks, -n as every n-th pixel;
+//   grid <in.png> <spacing> <rrggbb> <out.png>
+//                                   draws a grid line over every spacing-th
+//                                   column and row, starting at 0.
 // The paintings are worked out here from the brush's rule and the pointer
 // path, apart from the program's painting code.
 #include <QFile>
@@ -178,6 +186,41 @@ int PaintFill(const char* in, int x, int y, QRgb colour, const char* out)
                 image.setPixel(i, j, colour);
     return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
 }
+QImage Pattern(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 4) & 255, (y * 4) & 255, (x * 7 + y * 13) & 255));
+    return image;
+}
+
+int ZoomPicture(const char* in, int factor, const char* out)
+{
+    const QImage image = QImage(QString::fromLocal8Bit(in)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || factor == 0 || factor == -1)
+        return 1;
+    const int s = -factor;
+    const int w = factor >= 1 ? image.width() * factor : (image.width() + s - 1) / s;
+    const int h = factor >= 1 ? image.height() * factor : (image.height() + s - 1) / s;
+    QImage zoomed(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            zoomed.setPixel(x, y, factor >= 1 ? image.pixel(x / factor, y / factor) : image.pixel(x * s, y * s));
+    return zoomed.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
+}
+
+int DrawGrid(const char* in, int spacing, QRgb colour, const char* out)
+{
+    QImage image = QImage(QString::fromLocal8Bit(in)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || spacing < 1)
+        return 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (x % spacing == 0 || y % spacing == 0)
+                image.setPixel(x, y, colour | 0xFF000000u);
+    return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,6 +246,16 @@ int main(int argc, char** argv)
     if (argc == 7 && std::strcmp(argv[1], "fill") == 0)
         return PaintFill(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), QRgb(std::strtoul(argv[5], nullptr, 16)),
                          argv[6]);
+    if (argc == 5 && std::strcmp(argv[1], "pattern") == 0) {
+        const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
+        if (w < 1 || h < 1 || w > 64 || h > 64)
+            return 1;
+        return Pattern(w, h).save(QString::fromLocal8Bit(argv[4]), "PNG") ? 0 : 1;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "zoom") == 0)
+        return ZoomPicture(argv[2], std::atoi(argv[3]), argv[4]);
+    if (argc == 6 && std::strcmp(argv[1], "grid") == 0)
+        return DrawGrid(argv[2], std::atoi(argv[3]), QRgb(std::strtoul(argv[4], nullptr, 16)), argv[5]);
     std::fprintf(stderr, "usage: %s make <file.png> | make16 <file.png> | compare <photo.png> <shot.png> | turn <photo.png> <out.png> | white <w> <h> <out.png> | stroke <in.png> <events> <size> <rrggbb> <out.png> | fill <in.png> <x> <y> <rrggbb> <out.png>\n", argv[0]);
     return 2;
 }
