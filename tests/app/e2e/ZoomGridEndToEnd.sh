@@ -6,7 +6,8 @@
 # as blocks of the factor's size, or every second pixel. Then the Grid panel
 # is opened from the View menu, a cell of 10 x 10 typed and applied and the
 # grid made visible: its lines must lie on every tenth column and row, at
-# zoom 1 and at zoom 2. Every expected picture is worked out by the picture
+# zoom 1 and at zoom 2. Last the Zoom panel's "Entire Image" fits the
+# pattern into the view, grid and all. Every expected picture is worked out by the picture
 # tool from the pattern alone. Screenshots of the panel are kept in the
 # directory given as third argument.
 set -eu
@@ -118,6 +119,34 @@ main_keys
 xdo key greater
 shows "$work/grid2.png" grid-zoom-2
 request "shot $shots/zoomgrid-grid-zoom-2.png"
+
+# View > Zoom, then "Entire Image": the largest factor at which the pattern
+# fits the surface, whose size a shot of it gives (the PNG header's width
+# and height, big-endian at bytes 16 and 20).
+request "shot $work/surface.png"
+png_int() { od -An -tu1 -j"$2" -N4 "$1" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }'; }
+surface_w=$(png_int "$work/surface.png" 16)
+surface_h=$(png_int "$work/surface.png" 20)
+fit=$((surface_w / 60))
+[ $((surface_h / 40)) -lt $fit ] && fit=$((surface_h / 40))
+[ $fit -gt 10 ] && fit=10
+[ $fit -ge 2 ] || fail "the view of ${surface_w} x ${surface_h} is too small for this test"
+echo "the view of ${surface_w} x ${surface_h} fits the pattern at factor $fit"
+"$picture" zoom "$work/pattern.png" $fit "$work/fit.png"
+"$picture" grid "$work/fit.png" $((fit * 10)) $grid "$work/fit-grid.png"
+click $(place "menu View")
+xdo key Down Return
+zoom_window="$(wait_window '^Image Zooming$')"
+zoom_height=$(xdotool getwindowgeometry --shell "$zoom_window" | sed -n 's/^HEIGHT=//p')
+zoom_width=$(xdotool getwindowgeometry --shell "$zoom_window" | sed -n 's/^WIDTH=//p')
+xdo windowmove "$zoom_window" $((1024 - zoom_width)) $((768 - zoom_height))
+wait_for 'request "places $work/zoom Image Zooming" \
+        && [ "$(sed -n "s/^QPushButton Entire_Image \([0-9]*\) .*/\1/p" "$work/zoom" 2>/dev/null)" -gt $((1024 - zoom_width)) ] 2>/dev/null' \
+    "the Zoom panel to move beside the main window"
+set -- $(sed -n "s/^QPushButton Entire_Image //p" "$work/zoom")
+click "$1" "$2"
+shows "$work/fit-grid.png" entire-image
+request "window $shots/zoomgrid-zoom-panel.png Image Zooming"
 
 request close
 wait_exit
