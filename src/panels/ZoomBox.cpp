@@ -148,11 +148,13 @@ void* ZoomBox::SelectionEventArrived(void* data)
     RectRegion area;
     area.SetXYXY(x1, y1, x2, y2);
     area.ClipAt(gs->m_p_PixelBuffer->GetRegion());
-    if (area.IsEmpty() || area.GetWidth() <= 0 || area.GetHeight() <= 0)
+    // An empty area or surface has no factor (and would divide by zero).
+    const int roomW = gs->m_p_DrawingArea->GetWidth(), roomH = gs->m_p_DrawingArea->GetHeight();
+    if (area.IsEmpty() || area.GetWidth() <= 0 || area.GetHeight() <= 0 || roomW <= 0 || roomH <= 0)
         return nullptr;
 
-    float fx = (float)gs->m_p_DrawingArea->GetWidth() / (float)area.GetWidth();
-    float fy = (float)gs->m_p_DrawingArea->GetHeight() / (float)area.GetHeight();
+    float fx = (float)roomW / (float)area.GetWidth();
+    float fy = (float)roomH / (float)area.GetHeight();
     if (fx < 1.0f)
         fx = (float)(-(1.0 / fx));
     if (fy < 1.0f)
@@ -163,8 +165,6 @@ void* ZoomBox::SelectionEventArrived(void* data)
         f -= 1;
     f = std::max(f, m_i_MinimumZoomFactor);
     f = std::min(f, m_i_MaximumZoomFactor);
-    if (f == 0)
-        f = 1;
     if (f == m_i_ZoomFactor)
         return nullptr;
     MirrorFactor(f);

@@ -11,6 +11,7 @@
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
+#include "MessageServer.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "PointerEvents.h"
@@ -96,7 +97,7 @@ TEST(ZoomBoxFitting, LargestFactorThatFitsTheRoom)
         EXPECT_EQ(ZoomBox::CalculateMaximumZoomFactor(c.size, c.room), c.factor) << c.size << " in " << c.room;
 }
 
-TEST_F(ZoomBoxTest, StartsOneToOneAndRegistersOnlyForZoomChanges)
+TEST_F(ZoomBoxTest, StartsOneToOne)
 {
     EXPECT_EQ(m_p_Box->windowTitle(), "Image Zooming");
     EXPECT_EQ(m_p_Box->GetPositionKey(), "ZoomBox");
@@ -234,6 +235,31 @@ TEST_F(ZoomBoxTest, DraggedAreaIsZoomedToItsTopLeftCorner)
 
     // A gesture that was not armed by the panel leaves the zoom alone.
     Stroke(Area(), {QPoint(10, 10), QPoint(30, 30)});
+    EXPECT_EQ(View()->GetZoomFactor(), -3);
+}
+
+// The window tells the panel of a factor it set on the view itself; the
+// slider follows without zooming the view a second time.
+TEST_F(ZoomBoxTest, SliderFollowsTheViewOnlyWhenToldOfAZoomChange)
+{
+    ShowImage(1600, 1600); // larger than the surface at -4, so the view can scroll
+    MessageServer* bus = View()->GetGlobalStorage()->m_p_MessageServer;
+    View()->SetZoomFactor(-4);
+    View()->ScrollbarShortcut(false, true, false, true);
+    const int left = View()->GetLeft(), top = View()->GetTop();
+    ASSERT_GT(left + top, 0);
+    for (const char* other : {"ImageResize", "ImageNewBuffer", "ZoomChange"}) {
+        bus->SendMessage(0, nullptr, other, nullptr);
+        EXPECT_EQ(m_p_Box->GetSlider()->value(), 1) << other;
+    }
+    bus->SendMessage(0, nullptr, "ZoomChanged", nullptr);
+    EXPECT_EQ(m_p_Box->GetSlider()->value(), -2);
+    EXPECT_EQ(m_p_Box->GetZoomFactor(), -4);
+    EXPECT_EQ(LabelText(), " -4");
+    EXPECT_EQ(View()->GetZoomFactor(), -4);
+    EXPECT_EQ(View()->GetLeft(), left);
+    EXPECT_EQ(View()->GetTop(), top);
+    m_p_Box->ZoomInOneStep();
     EXPECT_EQ(View()->GetZoomFactor(), -3);
 }
 
