@@ -79,18 +79,19 @@ GridBox::GridBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
     sizeColumn->addWidget(fields);
     QGridLayout* grid = new QGridLayout(fields);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(new QLabel(tr("Width"), fields), 0, 0);
-    m_p_WidthEdit = NewField(fields, "100");
-    grid->addWidget(m_p_WidthEdit, 0, 1);
-    grid->addWidget(new QLabel(tr("Horizontal Offset"), fields), 0, 2);
-    m_p_OffsetXEdit = NewField(fields, "0");
-    grid->addWidget(m_p_OffsetXEdit, 0, 3);
-    grid->addWidget(new QLabel(tr("Height"), fields), 1, 0);
-    m_p_HeightEdit = NewField(fields, "100");
-    grid->addWidget(m_p_HeightEdit, 1, 1);
-    grid->addWidget(new QLabel(tr("Vertical Offset"), fields), 1, 2);
-    m_p_OffsetYEdit = NewField(fields, "0");
-    grid->addWidget(m_p_OffsetYEdit, 1, 3);
+    // Two rows of label and field pairs, made in the order the keyboard
+    // walks them.
+    const struct { const char* label; QLineEdit** field; const char* text; } cells[] = {
+        {QT_TR_NOOP("Width"), &m_p_WidthEdit, "100"},
+        {QT_TR_NOOP("Horizontal Offset"), &m_p_OffsetXEdit, "0"},
+        {QT_TR_NOOP("Height"), &m_p_HeightEdit, "100"},
+        {QT_TR_NOOP("Vertical Offset"), &m_p_OffsetYEdit, "0"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        grid->addWidget(new QLabel(tr(cells[i].label), fields), i / 2, 2 * (i % 2));
+        *cells[i].field = NewField(fields, cells[i].text);
+        grid->addWidget(*cells[i].field, i / 2, 2 * (i % 2) + 1);
+    }
 
     QGroupBox* buttons = new QGroupBox(QString(), size);
     sizeColumn->addWidget(buttons);
