@@ -12,7 +12,6 @@
 // processor time where the machine's load would blur the wall-clock figure.
 #include <QApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -22,38 +21,23 @@
 #include <ctime>
 #include <vector>
 
-#include "ApplicationFrame.h"
-#include "BenchApplication.h"
+#include "BenchMainWindow.h"
 #include "BenchPhoto.h"
 #include "DrawingArea.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "PixelBuffer.h"
-#include "ToolPanelFactory.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Window
+struct Window : BenchMainWindow
 {
-    QTemporaryDir home;
-    ApplicationFrame* frame = nullptr;
-    ToolPanelFactory panels;
-    MainFrame* main = nullptr;
     int width = 0;
 
-    Window()
+    Window() : BenchMainWindow(1200, 900)
     {
-        qputenv("HOME", home.path().toLocal8Bit());
-        QApplication* application = Application();
-        frame = new ApplicationFrame(application);
-        frame->SetTerminateHandler([] {});
-        MainFrame::SetPanelFactory(&panels);
-        main = new MainFrame(nullptr, application, frame);
-        frame->AddMainFrame(main);
-        main->resize(1200, 900);
-        main->show();
         main->activateWindow();
         if (!QTest::qWaitForWindowActive(main))
             std::fprintf(stderr, "the window did not become active: keys will not reach it\n");
