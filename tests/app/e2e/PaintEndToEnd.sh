@@ -21,11 +21,6 @@ size=5       # and its first brush size, round
 "$picture" white 160 120 "$work/white.png"
 
 requests=""
-request() {
-    printf '%s\n' "$1" > "$requests/request.part"
-    mv "$requests/request.part" "$requests/request"
-    wait_for '[ ! -e "$requests/request" ]' "$1"
-}
 # Shots are taken until one shows the expected picture, up to a deadline:
 # the screen follows the program's drawing some time later.
 shows() { # expected picture, step

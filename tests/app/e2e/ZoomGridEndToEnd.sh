@@ -30,11 +30,6 @@ grid=ccffcc # the grid panel's first colour
 "$picture" grid "$work/zoom2.png" 20 $grid "$work/grid2.png"
 
 requests="$work/requests"
-request() {
-    printf '%s\n' "$1" > "$requests/request.part"
-    mv "$requests/request.part" "$requests/request"
-    wait_for '[ ! -e "$requests/request" ]' "$1"
-}
 # The screen follows the program's drawing some time later: shots are taken
 # until one shows the expected picture, up to a deadline.
 shows() { # expected picture, step
