@@ -44,6 +44,14 @@ inline void FillBlocks(Pixel* out, const Pixel* s, int count, int n)
         std::fill(out + (size_t)i * n, out + (size_t)(i + 1) * n, s[i] | k_Opaque);
 }
 
+// Every S-th of count source pixels, made opaque.
+template <int S>
+inline void Sample(Pixel* out, const Pixel* s, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = s[i * S] | k_Opaque;
+}
+
 inline Pixel* DestinationRow(QImage* image, int y)
 {
     return reinterpret_cast<Pixel*>(image->scanLine(y));
@@ -410,8 +418,17 @@ void Zoom::DoZoom1ToSmallerLoop(bool treat)
                 for (int x = sx; x <= ex; ++x, px += s)
                     d[x] = TreatPixel(src[px - bx], px, py, selection, safety) | k_Opaque;
             } else {
-                for (int x = sx; x <= ex; ++x, px += s)
-                    d[x] = src[px - bx] | k_Opaque;
+                // A fixed step lets the compiler gather with shuffles.
+                const int count = ex - sx + 1;
+                switch (s) {
+                case 2: Sample<2>(d + sx, src, count); break;
+                case 3: Sample<3>(d + sx, src, count); break;
+                case 4: Sample<4>(d + sx, src, count); break;
+                default:
+                    for (int x = sx; x <= ex; ++x, px += s)
+                        d[x] = src[px - bx] | k_Opaque;
+                    break;
+                }
             }
         }
     }
