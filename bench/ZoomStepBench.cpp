@@ -143,7 +143,8 @@ void BM_ZoomStepByKey(benchmark::State& state)
     state.counters["step_cpu_ms"] = cpu / n / 2;
     state.counters["render_cpu_ms"] = render / n;
     state.counters["whole_image_halving_ms"] = halving / n;
-    state.counters["ratio_to_halving"] = (cpu / n / 2) / (halving / n);
+    // What a step renders against what scaling the whole image would cost.
+    state.counters["render_ratio_to_halving"] = render / halving;
     state.counters["surface_w"] = area->GetWidth();
     state.counters["surface_h"] = area->GetHeight();
 
