@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "ApplicationFrame.h"
-#include "BenchApplication.h"
+#include "BenchMainWindow.h"
 #include "DrawingArea.h"
 #include "FileLoader.h"
 #include "GlobalStorage.h"
@@ -63,25 +63,12 @@ RectRegion StrokeRegion(int x0, int y0, int x1, int y1)
 
 // One main window for the whole program: building it and its image costs
 // more than a stroke.
-struct Window
+struct Window : BenchMainWindow
 {
-    QTemporaryDir home;
-    ApplicationFrame* frame = nullptr;
-    ToolPanelFactory panels;
-    MainFrame* main = nullptr;
     PaintBox* panel = nullptr;
 
-    Window()
+    Window() : BenchMainWindow(1200, 900)
     {
-        qputenv("HOME", home.path().toLocal8Bit());
-        QApplication* application = Application();
-        frame = new ApplicationFrame(application);
-        frame->SetTerminateHandler([] {});
-        MainFrame::SetPanelFactory(&panels);
-        main = new MainFrame(nullptr, application, frame);
-        frame->AddMainFrame(main);
-        main->resize(1200, 900);
-        main->show();
         main->ReplaceNewImage(Photo(4000, 3000), "photo.png");
         QApplication::processEvents();
         main->PaintBoxMenu();

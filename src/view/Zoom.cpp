@@ -27,6 +27,31 @@ namespace {
 constexpr Pixel k_Opaque = 0xFF000000u;
 
 
+// Each of count source pixels, made opaque, as a run of n window pixels.
+template <int N>
+inline void FillBlocks(Pixel* out, const Pixel* s, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const Pixel v = s[i] | k_Opaque;
+        for (int k = 0; k < N; ++k)
+            out[i * N + k] = v;
+    }
+}
+
+inline void FillBlocks(Pixel* out, const Pixel* s, int count, int n)
+{
+    for (int i = 0; i < count; ++i)
+        std::fill(out + (size_t)i * n, out + (size_t)(i + 1) * n, s[i] | k_Opaque);
+}
+
+// Every S-th of count source pixels, made opaque.
+template <int S>
+inline void Sample(Pixel* out, const Pixel* s, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = s[i * S] | k_Opaque;
+}
+
 inline Pixel* DestinationRow(QImage* image, int y)
 {
     return reinterpret_cast<Pixel*>(image->scanLine(y));
@@ -311,6 +336,29 @@ void Zoom::DoZoom1ToLargerLoop(bool treat)
             int px = bx;
             int run = n - sx % n;
             Pixel* out = d;
+            if (!treat) {
+                if (run != n) { // the rest of a block cut by the area's left edge
+                    const int count = std::min(run, ex - x + 1);
+                    std::fill(out, out + count, s[0] | k_Opaque);
+                    out += count;
+                    x += count;
+                    ++px;
+                    run = n;
+                }
+                // The whole blocks, the small factors with a fixed count that
+                // the compiler unrolls; the loop below ends the row.
+                const int blocks = std::max(0, (ex - x + 1) / n);
+                const Pixel* from = s + (px - bx);
+                switch (n) {
+                case 2: FillBlocks<2>(out, from, blocks); break;
+                case 3: FillBlocks<3>(out, from, blocks); break;
+                case 4: FillBlocks<4>(out, from, blocks); break;
+                default: FillBlocks(out, from, blocks, n); break;
+                }
+                out += blocks * n;
+                x += blocks * n;
+                px += blocks;
+            }
             while (x <= ex) {
                 Pixel v = s[px - bx];
                 if (treat)
@@ -370,8 +418,17 @@ void Zoom::DoZoom1ToSmallerLoop(bool treat)
                 for (int x = sx; x <= ex; ++x, px += s)
                     d[x] = TreatPixel(src[px - bx], px, py, selection, safety) | k_Opaque;
             } else {
-                for (int x = sx; x <= ex; ++x, px += s)
-                    d[x] = src[px - bx] | k_Opaque;
+                // A fixed step lets the compiler gather with shuffles.
+                const int count = ex - sx + 1;
+                switch (s) {
+                case 2: Sample<2>(d + sx, src, count); break;
+                case 3: Sample<3>(d + sx, src, count); break;
+                case 4: Sample<4>(d + sx, src, count); break;
+                default:
+                    for (int x = sx; x <= ex; ++x, px += s)
+                        d[x] = src[px - bx] | k_Opaque;
+                    break;
+                }
             }
         }
     }

@@ -124,7 +124,7 @@ PixelBuffer* MakeRandomImage(int w, int h, int depth, std::mt19937& rng)
 TEST(ZoomRendering, EveryFactorMatchesTheMappingRule)
 {
     std::mt19937 rng(7);
-    const int factors[] = {1, 2, 3, 4, 7, 10, -2, -3, -7};
+    const int factors[] = {1, 2, 3, 4, 5, 7, 10, -2, -3, -4, -5, -7};
     for (int depth : {32, 8})
     for (bool treated : {false, true}) {
         for (int f : factors) {
@@ -145,7 +145,10 @@ TEST(ZoomRendering, EveryFactorMatchesTheMappingRule)
                 r.zoom.SetSelectionMaskColor(0x2040F0);
                 r.zoom.SetSafetyMaskColor(0xFFBB88);
                 const int left = int(rng() % w), top = int(rng() % h);
-                const int sx = int(rng() % 80) - 5, sy = int(rng() % 60) - 5;
+                // A shrunk image covers a few window pixels: the area starts
+                // near them, else most rounds would render nothing.
+                const int spanX = f < 0 ? w / -f + 6 : 80, spanY = f < 0 ? h / -f + 6 : 60;
+                const int sx = int(rng() % spanX) - 5, sy = int(rng() % spanY) - 5;
                 const RectRegion area(sx, sy, 1 + int(rng() % 60), 1 + int(rng() % 50));
                 const RectRegion out = r.Render(image, f, left, top, area);
                 int errors = 0;

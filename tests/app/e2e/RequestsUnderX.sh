@@ -4,12 +4,6 @@
 # names and "picture" to the picture tool; "requests" is the directory the
 # program was started with (open_program sets it).
 
-# Hands the program one request line and waits until it has carried it out.
-request() { # line
-    printf '%s\n' "$1" > "$requests/request.part"
-    mv "$requests/request.part" "$requests/request"
-    wait_for '[ ! -e "$requests/request" ]' "$1"
-}
 # Shots are taken until one shows the expected picture, up to a deadline:
 # the screen follows the program's drawing some time later.
 shows() { # expected picture, step

@@ -25,7 +25,15 @@
 //   paste <in.png> <source.png> <x> <y> <w> <h> <dx> <dy> <keep> <out.png>
 //                                   mixes the w x h block of the source at
 //                                   (x, y) into the picture, moved by (dx, dy);
-//                                   the picture's colour keeps <keep> percent.
+//                                   the picture's colour keeps <keep> percent;
+//   pattern <w> <h> <out.png>       writes a picture (at most 64 x 64) in which
+//                                   every pixel has a colour of its own;
+//   zoom <in.png> <factor> <out.png>
+//                                   shows the picture at a zoom factor: n >= 2
+//                                   as n x n blocks, -n as every n-th pixel;
+//   grid <in.png> <spacing> <rrggbb> <out.png>
+//                                   draws a grid line over every spacing-th
+//                                   column and row, starting at 0.
 // The paintings are worked out here from the brush's rule and the pointer
 // path, apart from the program's painting code.
 #include <QFile>
@@ -269,6 +277,42 @@ int PasteBlock(char** a)
         }
     return image.save(QString::fromLocal8Bit(a[9]), "PNG") ? 0 : 1;
 }
+
+QImage Pattern(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 4) & 255, (y * 4) & 255, (x * 7 + y * 13) & 255));
+    return image;
+}
+
+int ZoomPicture(const char* in, int factor, const char* out)
+{
+    const QImage image = QImage(QString::fromLocal8Bit(in)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || factor == 0 || factor == -1)
+        return 1;
+    const int s = -factor;
+    const int w = factor >= 1 ? image.width() * factor : (image.width() + s - 1) / s;
+    const int h = factor >= 1 ? image.height() * factor : (image.height() + s - 1) / s;
+    QImage zoomed(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            zoomed.setPixel(x, y, factor >= 1 ? image.pixel(x / factor, y / factor) : image.pixel(x * s, y * s));
+    return zoomed.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
+}
+
+int DrawGrid(const char* in, int spacing, QRgb colour, const char* out)
+{
+    QImage image = QImage(QString::fromLocal8Bit(in)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || spacing < 1)
+        return 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (x % spacing == 0 || y % spacing == 0)
+                image.setPixel(x, y, colour | 0xFF000000u);
+    return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -300,6 +344,16 @@ int main(int argc, char** argv)
         return PaintShape(argv);
     if (argc == 12 && std::strcmp(argv[1], "paste") == 0)
         return PasteBlock(argv + 2);
-    std::fprintf(stderr, "usage: %s make | make16 | compare | turn | white | stroke | fill | blackwhite | rectangle | ellipse | paste, with the arguments listed at the top of its source\n", argv[0]);
+    if (argc == 5 && std::strcmp(argv[1], "pattern") == 0) {
+        const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
+        if (w < 1 || h < 1 || w > 64 || h > 64)
+            return 1;
+        return Pattern(w, h).save(QString::fromLocal8Bit(argv[4]), "PNG") ? 0 : 1;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "zoom") == 0)
+        return ZoomPicture(argv[2], std::atoi(argv[3]), argv[4]);
+    if (argc == 6 && std::strcmp(argv[1], "grid") == 0)
+        return DrawGrid(argv[2], std::atoi(argv[3]), QRgb(std::strtoul(argv[4], nullptr, 16)), argv[5]);
+    std::fprintf(stderr, "usage: %s make | make16 | compare | turn | white | stroke | fill | blackwhite | rectangle | ellipse | paste | pattern | zoom | grid, with the arguments listed at the top of its source\n", argv[0]);
     return 2;
 }

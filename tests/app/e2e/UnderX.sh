@@ -84,3 +84,11 @@ wait_exit() {
     [ $status -ne 124 ] || fail "the program did not end within its deadline"
     [ $status -eq 0 ] || fail "the program ended with status $status"
 }
+
+# Hands a request line to the program's test hooks through the directory
+# named by $requests, and waits until the program has carried it out.
+request() { # request line
+    printf '%s\n' "$1" > "$requests/request.part"
+    mv "$requests/request.part" "$requests/request"
+    wait_for '[ ! -e "$requests/request" ]' "$1"
+}
