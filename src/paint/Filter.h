@@ -37,15 +37,18 @@ public:
     typedef PixelBuffer* (*ActualPictureSource)(GlobalStorage* storage);
     static void SetActualPictureSource(ActualPictureSource source);
 
+    // Rows are filtered in bands on the worker threads; this caps the
+    // threads (and so the band split) of later runs, for timing on one core
+    // and for tests. 0: as many as the pool has.
+    static void SetWorkers(int workers);
+
 private:
     void CreateCopy();
     void CleanUp();
     void DoFilterMedian();
     void DoFilterMiddle();
     void DoFilterSharp();
-    // Walks the area pixel by pixel and gives each pixel's taking-part
-    // window pixels to the rule, which writes the result.
-    template <typename Rule> void Walk(Rule rule);
+    void Run(int type);
 
     PixelBuffer* m_p_Image = nullptr;
     PixelBuffer* m_p_SourceCopy = nullptr;
