@@ -12,6 +12,10 @@
 #include "RectRegion.h"
 #include "WorkerPool.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Every result is a function of the unfiltered source alone, so the rows can
 // be done in any order and in bands on several threads with the same result.
 // The fast forms below (running sums, sliding histograms, the 3 x 3 network)
@@ -255,6 +259,187 @@ void BoxRows(const Frame& f, bool sharpen, int ya, int yb)
     }
 }
 
+#ifdef __SSE2__
+// The widest window of the vector form: its sums and quotients stay exact in
+// single precision (below 2^24), and the quotient is off by at most one.
+const uint64_t WideWindow = 4096;
+
+// Pixel p as four 32-bit lanes: blue, green, red, 0.
+inline __m128i Lanes(Pixel p)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(int(p & 0xFFFFFF));
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+}
+
+// Adds the bytes of one row to per-byte column sums and takes those of
+// another away (either may be null): four lanes a pixel, the fourth (the
+// unused top byte) summed along and never read.
+TESSEL_WIDE void SlideColumns(const unsigned char* __restrict add, const unsigned char* __restrict take,
+                              uint32_t* __restrict sums, size_t lanes)
+{
+    if (add && take)
+        for (size_t j = 0; j < lanes; ++j)
+            sums[j] += uint32_t(add[j]) - uint32_t(take[j]);
+    else if (add)
+        for (size_t j = 0; j < lanes; ++j)
+            sums[j] += add[j];
+    else if (take)
+        for (size_t j = 0; j < lanes; ++j)
+            sums[j] -= take[j];
+}
+
+// S / n, or 2c - ceil(S / n) for sharpen, clamped, for lanes of window sums
+// with one pixel count n. The quotient is taken in single precision: S, n
+// and q n are integers below 2^24, so they are exact, and S (1 / n) errs by
+// less than 1 / n, so the truncated product is the quotient or, where n
+// divides S, one less, which the remainder test puts right.
+TESSEL_WIDE void DivideLanes(const uint32_t* __restrict sums, const unsigned char* __restrict centres,
+                             unsigned char* __restrict out, size_t lanes, int n, bool sharpen)
+{
+    const float count = float(n), inverse = 1.0f / float(n);
+    if (sharpen)
+        for (size_t j = 0; j < lanes; ++j) {
+            const float s = float(int(sums[j]));
+            int q = int(s * inverse);
+            float rest = s - float(q) * count;
+            if (rest >= count) {
+                ++q;
+                rest -= count;
+            }
+            const int up = q + (rest > 0.0f ? 1 : 0);
+            out[j] = (unsigned char)std::clamp(2 * int(centres[j]) - up, 0, 255);
+        }
+    else
+        for (size_t j = 0; j < lanes; ++j) {
+            const float s = float(int(sums[j]));
+            const int q = int(s * inverse);
+            out[j] = (unsigned char)(q + (s - float(q) * count >= count ? 1 : 0));
+        }
+}
+
+// The pixel of one window sum: S / n, or 2c - ceil(S / n) for sharpen, the
+// three channels side by side. The quotient is taken in single precision: S,
+// n and q n are integers below 2^24, so they are exact, and S (1 / n) errs by
+// less than 1 / n, so the truncated product is the quotient or, where n
+// divides S, one less, which the remainder test puts right. The packing
+// clamps to 0..255.
+template <bool Sharpen> inline Pixel BoxPixel(__m128i sum, __m128 count, __m128 inverse, Pixel c)
+{
+    const __m128 s = _mm_cvtepi32_ps(sum);
+    __m128i q = _mm_cvttps_epi32(_mm_mul_ps(s, inverse));
+    __m128 rest = _mm_sub_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(q), count));
+    const __m128 under = _mm_cmpge_ps(rest, count);
+    q = _mm_sub_epi32(q, _mm_castps_si128(under));
+    __m128i result = q;
+    if (Sharpen) {
+        rest = _mm_sub_ps(rest, _mm_and_ps(under, count));
+        const __m128i up = _mm_sub_epi32(q, _mm_castps_si128(_mm_cmpgt_ps(rest, _mm_setzero_ps())));
+        const __m128i centre = Lanes(c);
+        result = _mm_sub_epi32(_mm_add_epi32(centre, centre), up);
+    }
+    const __m128i words = _mm_packs_epi32(result, result);
+    // The fourth lane holds the sums of the unused top bytes: dropped.
+    return Pixel(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0xFFFFFF;
+}
+
+inline __m128i LoadLanes(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// One row of BoxRowsWide. sums holds the column sums from column cx1 on;
+// window holds a window sum per pixel of the row from x1 on, and out the
+// pixels of the whole windows.
+template <bool Sharpen>
+void BoxRowWide(const Frame& f, const uint32_t* sums, int cx1, int y, int rows, uint32_t* window, Pixel* whole)
+{
+    const int width = f.width, w = f.w;
+    auto column = [&](int u) { return LoadLanes(sums + size_t(u - cx1) * 4); };
+    auto store = [&](int x, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(window + size_t(x - f.x1) * 4), v); };
+    // The pixels whose window is whole: one pixel count for all.
+    const int xa = std::max(f.x1, w), xb = std::min(f.x2, width - 1 - w);
+    int left = std::max(0, f.x1 - w), right = std::min(width - 1, f.x1 + w);
+    __m128i sum = _mm_setzero_si128();
+    for (int u = left; u <= right; ++u)
+        sum = _mm_add_epi32(sum, column(u));
+    for (int x = f.x1;;) {
+        if (x == xa && xa < xb) {
+            const uint32_t* add = sums + size_t(x + w + 1 - cx1) * 4;
+            const uint32_t* take = sums + size_t(x - w - cx1) * 4;
+            for (; x < xb; ++x, add += 4, take += 4) {
+                store(x, sum);
+                sum = _mm_sub_epi32(_mm_add_epi32(sum, LoadLanes(add)), LoadLanes(take));
+            }
+            left = x - w;
+            right = x + w;
+        }
+        store(x, sum);
+        if (x == f.x2)
+            break;
+        ++x;
+        if (x + w < width) {
+            right = x + w;
+            sum = _mm_add_epi32(sum, column(right));
+        }
+        if (x - w - 1 >= 0) {
+            sum = _mm_sub_epi32(sum, column(x - w - 1));
+            left = x - w;
+        }
+    }
+    if (xa <= xb)
+        DivideLanes(window + size_t(xa - f.x1) * 4, reinterpret_cast<const unsigned char*>(f.Row(y) + xa),
+                    reinterpret_cast<unsigned char*>(whole + xa), size_t(xb - xa + 1) * 4, rows * (2 * w + 1),
+                    Sharpen);
+    const bool everyPixel = !f.selection && !f.onlyOne && !f.safety;
+    const Pixel* centres = f.Row(y);
+    Pixel* out = f.image + size_t(y) * size_t(width);
+    int lastN = -1;
+    __m128 count = _mm_setzero_ps(), inverse = _mm_setzero_ps();
+    for (int x = f.x1; x <= f.x2; ++x) {
+        const bool inside = x >= xa && x <= xb;
+        if (everyPixel && inside) {
+            out[x] = whole[x] & 0xFFFFFF;
+            continue;
+        }
+        const Pixel c = centres[x];
+        if (!everyPixel && !f.Wanted(x, y, c))
+            continue;
+        Pixel value = whole[x] & 0xFFFFFF;
+        if (!inside) {
+            const int n = rows * (std::min(width - 1, x + w) - std::max(0, x - w) + 1);
+            if (n != lastN) {
+                lastN = n;
+                count = _mm_set1_ps(float(n));
+                inverse = _mm_set1_ps(1.0f / float(n));
+            }
+            value = BoxPixel<Sharpen>(LoadLanes(window + size_t(x - f.x1) * 4), count, inverse, c);
+        }
+        f.Put(x, y, value);
+    }
+}
+
+// Mean and sharpen as BoxRows, on the bytes of the pixels side by side.
+void BoxRowsWide(const Frame& f, bool sharpen, int ya, int yb)
+{
+    const int width = f.width, height = f.height, w = f.w;
+    const int cx1 = std::max(0, f.x1 - w), cx2 = std::min(width - 1, f.x2 + w);
+    const size_t lanes = size_t(cx2 - cx1 + 1) * 4;
+    std::vector<uint32_t> sums(lanes), window(size_t(f.x2 - f.x1 + 1) * 4);
+    std::vector<Pixel> whole(static_cast<size_t>(width));
+    auto bytes = [&](int v) { return reinterpret_cast<const unsigned char*>(f.Row(v) + cx1); };
+    for (int v = std::max(0, ya - w); v <= std::min(height - 1, ya + w); ++v)
+        SlideColumns(bytes(v), nullptr, sums.data(), lanes);
+    for (int y = ya; y <= yb; ++y) {
+        if (y > ya)
+            SlideColumns(y + w < height ? bytes(y + w) : nullptr, y - w - 1 >= 0 ? bytes(y - w - 1) : nullptr,
+                         sums.data(), lanes);
+        const int rows = std::min(height - 1, y + w) - std::max(0, y - w) + 1;
+        if (sharpen)
+            BoxRowWide<true>(f, sums.data(), cx1, y, rows, window.data(), whole.data());
+        else
+            BoxRowWide<false>(f, sums.data(), cx1, y, rows, window.data(), whole.data());
+    }
+}
+#endif
+
 // One channel's counts over the window, with the value found last and the
 // number of entries below it, so that the next search starts nearby.
 struct Histogram
@@ -357,6 +542,7 @@ void Median3Rows(const Frame& f, int ya, int yb)
     std::vector<unsigned char> low(bytes), middle(bytes), high(bytes), out(bytes);
     Scratch scratch;
     PrepareScratch(f, MedianType, scratch);
+    const bool everyPixel = !f.selection && !f.onlyOne && !f.safety;
     for (int y = ya; y <= yb; ++y) {
         if (y == 0 || y == height - 1) {
             HistogramRows(f, y, y);
@@ -381,7 +567,15 @@ void Median3Rows(const Frame& f, int ya, int yb)
             }
         }
         const Pixel* centres = f.Row(y);
+        if (everyPixel && xa <= xb) {
+            Pixel* row = f.image + size_t(y) * size_t(width);
+            std::memcpy(row + xa, &out[size_t(xa) * 4], size_t(xb - xa + 1) * 4);
+            for (int x = xa; x <= xb; ++x)
+                row[x] &= 0xFFFFFF;
+        }
         for (int x = f.x1; x <= f.x2; ++x) {
+            if (everyPixel && x >= xa && x <= xb)
+                continue;
             const Pixel centre = centres[x];
             if (!f.Wanted(x, y, centre))
                 continue;
@@ -395,6 +589,17 @@ void Median3Rows(const Frame& f, int ya, int yb)
             }
         }
     }
+}
+void BoxRowsBest(const Frame& f, bool sharpen, int ya, int yb)
+{
+#ifdef __SSE2__
+    const uint64_t widest = uint64_t(std::min(2 * f.w + 1, f.height)) * uint64_t(std::min(2 * f.w + 1, f.width));
+    if (widest <= WideWindow) {
+        BoxRowsWide(f, sharpen, ya, yb);
+        return;
+    }
+#endif
+    BoxRows(f, sharpen, ya, yb);
 }
 } // namespace
 
@@ -520,7 +725,7 @@ void Filter::Run(int type)
         if (f.nearMode)
             PlainRows(f, type, ya, yb);
         else if (type != MedianType)
-            BoxRows(f, type == SharpenType, ya, yb);
+            BoxRowsBest(f, type == SharpenType, ya, yb);
         else if (f.w == 1 && width >= 3 && height >= 3)
             Median3Rows(f, ya, yb);
         else
