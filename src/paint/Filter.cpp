@@ -259,6 +259,14 @@ void BoxRows(const Frame& f, bool sharpen, int ya, int yb)
     }
 }
 
+// Pixels from..to of a computed row into the image, without the top byte,
+// which is no channel.
+void CopyColours(const Pixel* __restrict from, Pixel* __restrict to, int first, int last)
+{
+    for (int x = first; x <= last; ++x)
+        to[x] = from[x] & 0xFFFFFF;
+}
+
 #ifdef __SSE2__
 // The widest window of the vector form: its sums and quotients stay exact in
 // single precision (below 2^24), and the quotient is off by at most one.
@@ -393,12 +401,14 @@ void BoxRowWide(const Frame& f, const uint32_t* sums, int cx1, int y, int rows, 
     Pixel* out = f.image + size_t(y) * size_t(width);
     int lastN = -1;
     __m128 count = _mm_setzero_ps(), inverse = _mm_setzero_ps();
+    if (everyPixel && xa <= xb)
+        CopyColours(whole, out, xa, xb);
     for (int x = f.x1; x <= f.x2; ++x) {
+        if (everyPixel && x == xa && xa <= xb)
+            x = xb + 1;
+        if (x > f.x2)
+            break;
         const bool inside = x >= xa && x <= xb;
-        if (everyPixel && inside) {
-            out[x] = whole[x] & 0xFFFFFF;
-            continue;
-        }
         const Pixel c = centres[x];
         if (!everyPixel && !f.Wanted(x, y, c))
             continue;
@@ -530,6 +540,31 @@ inline unsigned char Middle(unsigned char a, unsigned char b, unsigned char c)
     return Max(Min(a, b), Min(Max(a, b), c));
 }
 
+// The byte-wise 3 x 3 median of Median3Rows for bytes [j1, j2) of a row,
+// from the rows above (a), at (b) and below (c), in chunks that stay in the
+// first-level cache.
+TESSEL_WIDE void Median3Bytes(const unsigned char* __restrict a, const unsigned char* __restrict b,
+                              const unsigned char* __restrict c, size_t j1, size_t j2, unsigned char* __restrict low,
+                              unsigned char* __restrict middle, unsigned char* __restrict high,
+                              unsigned char* __restrict out)
+{
+    const size_t chunk = 2048;
+    for (size_t from = j1; from < j2; from += chunk) {
+        const size_t to = std::min(j2, from + chunk);
+        for (size_t j = from - 4; j < to + 4; ++j) {
+            const unsigned char lo = Min(a[j], b[j]), hi = Max(a[j], b[j]);
+            low[j] = Min(lo, c[j]);
+            high[j] = Max(hi, c[j]);
+            middle[j] = Max(lo, Min(hi, c[j]));
+        }
+        for (size_t j = from; j < to; ++j) {
+            const unsigned char lows = Max(Max(low[j - 4], low[j]), low[j + 4]);
+            const unsigned char highs = Min(Min(high[j - 4], high[j]), high[j + 4]);
+            out[j] = Middle(lows, Middle(middle[j - 4], middle[j], middle[j + 4]), highs);
+        }
+    }
+}
+
 // Median of a full 3 x 3 window (n = 9, the true middle): sort each column of
 // three, then the middle of (largest low, middle middle, smallest high) is the
 // middle of all nine. Bytes are taken apart, so the four bytes of a pixel
@@ -549,33 +584,19 @@ void Median3Rows(const Frame& f, int ya, int yb)
             continue;
         }
         const int xa = std::max(f.x1, 1), xb = std::min(f.x2, width - 2);
-        if (xa <= xb) {
-            const auto* a = reinterpret_cast<const unsigned char*>(f.Row(y - 1));
-            const auto* b = reinterpret_cast<const unsigned char*>(f.Row(y));
-            const auto* c = reinterpret_cast<const unsigned char*>(f.Row(y + 1));
-            const size_t j1 = size_t(xa - 1) * 4, j2 = size_t(xb + 2) * 4;
-            for (size_t j = j1; j < j2; ++j) {
-                const unsigned char lo = Min(a[j], b[j]), hi = Max(a[j], b[j]);
-                low[j] = Min(lo, c[j]);
-                high[j] = Max(hi, c[j]);
-                middle[j] = Max(lo, Min(hi, c[j]));
-            }
-            for (size_t j = j1 + 4; j < j2 - 4; ++j) {
-                const unsigned char lows = Max(Max(low[j - 4], low[j]), low[j + 4]);
-                const unsigned char highs = Min(Min(high[j - 4], high[j]), high[j + 4]);
-                out[j] = Middle(lows, Middle(middle[j - 4], middle[j], middle[j + 4]), highs);
-            }
-        }
+        if (xa <= xb)
+            Median3Bytes(reinterpret_cast<const unsigned char*>(f.Row(y - 1)),
+                         reinterpret_cast<const unsigned char*>(f.Row(y)),
+                         reinterpret_cast<const unsigned char*>(f.Row(y + 1)), size_t(xa) * 4, size_t(xb + 1) * 4,
+                         low.data(), middle.data(), high.data(), out.data());
         const Pixel* centres = f.Row(y);
-        if (everyPixel && xa <= xb) {
-            Pixel* row = f.image + size_t(y) * size_t(width);
-            std::memcpy(row + xa, &out[size_t(xa) * 4], size_t(xb - xa + 1) * 4);
-            for (int x = xa; x <= xb; ++x)
-                row[x] &= 0xFFFFFF;
-        }
+        if (everyPixel && xa <= xb)
+            CopyColours(reinterpret_cast<const Pixel*>(out.data()), f.image + size_t(y) * size_t(width), xa, xb);
         for (int x = f.x1; x <= f.x2; ++x) {
-            if (everyPixel && x >= xa && x <= xb)
-                continue;
+            if (everyPixel && x == xa && xa <= xb)
+                x = xb + 1;
+            if (x > f.x2)
+                break;
             const Pixel centre = centres[x];
             if (!f.Wanted(x, y, centre))
                 continue;
@@ -590,6 +611,7 @@ void Median3Rows(const Frame& f, int ya, int yb)
         }
     }
 }
+
 void BoxRowsBest(const Frame& f, bool sharpen, int ya, int yb)
 {
 #ifdef __SSE2__
