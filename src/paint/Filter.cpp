@@ -630,6 +630,11 @@ void Filter::SetActualPictureSource(ActualPictureSource source)
     s_ActualPictureSource = source;
 }
 
+Filter::ActualPictureSource Filter::GetActualPictureSource()
+{
+    return s_ActualPictureSource;
+}
+
 void Filter::SetWorkers(int workers)
 {
     s_i_Workers = std::max(0, workers);

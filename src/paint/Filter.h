@@ -36,6 +36,7 @@ public:
     // it every run copies the image.
     typedef PixelBuffer* (*ActualPictureSource)(GlobalStorage* storage);
     static void SetActualPictureSource(ActualPictureSource source);
+    static ActualPictureSource GetActualPictureSource();
 
     // Rows are filtered in bands on the worker threads; this caps the
     // threads (and so the band split) of later runs, for timing on one core

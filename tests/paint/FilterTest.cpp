@@ -163,6 +163,26 @@ TEST(FilterTest, TheUndoPictureServesOnlyWhileItMatchesAndIsNeverChanged)
     Filter::SetActualPictureSource(nullptr);
 }
 
+// The undo picture is compared without its masks, so its selection may be
+// one from before the user changed it: the area is the image's own.
+TEST(FilterTest, TheSelectionIsTheImagesEvenWhenTheUndoPictureServes)
+{
+    const std::vector<std::vector<Pixel>> rows{{Grey(0), Grey(30), Grey(60)}, {Grey(90), Grey(120), Grey(150)}};
+    auto image = Image(rows);
+    image->GetSelectionMask()->SetRaw(2, 1, 1);
+    image->SetSelectionMaskActive(true);
+    auto picture = Image(rows);
+    picture->GetSelectionMask()->SetRaw(0, 0, 1);
+    g_p_UndoPicture = picture.get();
+    Filter::SetActualPictureSource(UndoPicture);
+    RunFilter(image.get(), {2, 1});
+    Filter::SetActualPictureSource(nullptr);
+    g_p_UndoPicture = nullptr;
+    auto expected = rows;
+    expected[1][2] = Grey(90); // (30+60+120+150)/4
+    EXPECT_EQ(Rows(image.get()), expected);
+}
+
 namespace {
 // The filter written out pixel by pixel, the slow way: a deep copy as the
 // source, the selection's box, every window pixel tested, the median by a
