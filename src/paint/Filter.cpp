@@ -33,6 +33,7 @@ inline int Green(Pixel p) { return int(p >> 8 & 0xFF); }
 inline int Blue(Pixel p) { return int(p & 0xFF); }
 inline Pixel Rgb(int r, int g, int b) { return Pixel(r) << 16 | Pixel(g) << 8 | Pixel(b); }
 
+// Utilities::PixelDistance, inline for the inner loops.
 inline int Distance(Pixel a, Pixel b)
 {
     return std::abs(Red(a) - Red(b)) + std::abs(Green(a) - Green(b)) + std::abs(Blue(a) - Blue(b));

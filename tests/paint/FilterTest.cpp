@@ -327,6 +327,22 @@ TEST(FilterTest, FastFormsMatchThePlainEvaluation)
                     }
 }
 
+// Mean and sharpen over windows of more than 4096 pixels take sums too
+// large for the vector form.
+TEST(FilterTest, WideWindowsMatchThePlainEvaluation)
+{
+    std::mt19937 random(4096);
+    for (int type : {2, 3})
+        for (bool onlyOne : {false, true}) {
+            auto image = RandomImage(72, 60, 256, random);
+            const Settings settings{type, 40, false, 30, onlyOne, image->Get(5, 5) & 0xFFFFFF, 300};
+            PixelBuffer expected(image.get());
+            PlainFilter(&expected, settings);
+            RunFilter(image.get(), settings);
+            EXPECT_EQ(Difference(image.get(), &expected), "") << type << (onlyOne ? ", only one colour" : "");
+        }
+}
+
 // Bands on several threads, however the rows are split, give the result of
 // one thread; a band that fails leaves the image as it was. The unfiltered
 // pixels come from an equal undo picture here, which no run may change.
