@@ -363,8 +363,21 @@ void BoxRowWide(const Frame& f, const uint32_t* sums, int cx1, int y, int rows, 
     const int width = f.width, w = f.w;
     auto column = [&](int u) { return LoadLanes(sums + size_t(u - cx1) * 4); };
     auto store = [&](int x, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(window + size_t(x - f.x1) * 4), v); };
-    // The pixels whose window is whole: one pixel count for all.
+    // The pixels whose window is whole: one pixel count for all, divided in
+    // stretches that stay in the first-level cache.
     const int xa = std::max(f.x1, w), xb = std::min(f.x2, width - 1 - w);
+    const bool everyPixel = !f.selection && !f.onlyOne && !f.safety;
+    const Pixel* centres = f.Row(y);
+    Pixel* out = f.image + size_t(y) * size_t(width);
+    int divided = xa;
+    auto divide = [&](int last) {
+        DivideLanes(window + size_t(divided - f.x1) * 4, reinterpret_cast<const unsigned char*>(centres + divided),
+                    reinterpret_cast<unsigned char*>(whole + divided), size_t(last - divided + 1) * 4,
+                    rows * (2 * w + 1), Sharpen);
+        if (everyPixel)
+            CopyColours(whole, out, divided, last);
+        divided = last + 1;
+    };
     int left = std::max(0, f.x1 - w), right = std::min(width - 1, f.x1 + w);
     __m128i sum = _mm_setzero_si128();
     for (int u = left; u <= right; ++u)
@@ -373,9 +386,13 @@ void BoxRowWide(const Frame& f, const uint32_t* sums, int cx1, int y, int rows, 
         if (x == xa && xa < xb) {
             const uint32_t* add = sums + size_t(x + w + 1 - cx1) * 4;
             const uint32_t* take = sums + size_t(x - w - cx1) * 4;
-            for (; x < xb; ++x, add += 4, take += 4) {
-                store(x, sum);
-                sum = _mm_sub_epi32(_mm_add_epi32(sum, LoadLanes(add)), LoadLanes(take));
+            while (x < xb) {
+                const int stop = std::min(xb, x + 512);
+                for (; x < stop; ++x, add += 4, take += 4) {
+                    store(x, sum);
+                    sum = _mm_sub_epi32(_mm_add_epi32(sum, LoadLanes(add)), LoadLanes(take));
+                }
+                divide(stop - 1);
             }
             left = x - w;
             right = x + w;
@@ -394,16 +411,9 @@ void BoxRowWide(const Frame& f, const uint32_t* sums, int cx1, int y, int rows, 
         }
     }
     if (xa <= xb)
-        DivideLanes(window + size_t(xa - f.x1) * 4, reinterpret_cast<const unsigned char*>(f.Row(y) + xa),
-                    reinterpret_cast<unsigned char*>(whole + xa), size_t(xb - xa + 1) * 4, rows * (2 * w + 1),
-                    Sharpen);
-    const bool everyPixel = !f.selection && !f.onlyOne && !f.safety;
-    const Pixel* centres = f.Row(y);
-    Pixel* out = f.image + size_t(y) * size_t(width);
+        divide(xb);
     int lastN = -1;
     __m128 count = _mm_setzero_ps(), inverse = _mm_setzero_ps();
-    if (everyPixel && xa <= xb)
-        CopyColours(whole, out, xa, xb);
     for (int x = f.x1; x <= f.x2; ++x) {
         if (everyPixel && x == xa && xa <= xb)
             x = xb + 1;

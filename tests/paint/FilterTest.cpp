@@ -283,8 +283,9 @@ std::string Describe(int type, int width, int w, int height, int levels, const c
 }
 } // namespace
 
-// Every type, half widths 0..8 and one far wider than the images, on sizes
-// down to one pixel, against the pixel-by-pixel form.
+// Every type, half widths 0..8 and one wider than most images, on sizes down
+// to one pixel and a row longer than the stretches the vector forms work in,
+// against the pixel-by-pixel form.
 TEST(FilterTest, FastFormsMatchThePlainEvaluation)
 {
     std::mt19937 random(2107);
@@ -292,7 +293,7 @@ TEST(FilterTest, FastFormsMatchThePlainEvaluation)
     const struct
     {
         int width, height;
-    } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {3, 3}, {4, 2}, {23, 17}};
+    } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {3, 3}, {4, 2}, {23, 17}, {1100, 3}};
     const struct
     {
         const char* what;
