@@ -1,11 +1,11 @@
 // The neighbourhood filters (median and mean) on a 4000 x 3000 photo at half
-// widths 1, 3 and 7, on one thread and on the worker pool, beside OpenCV's
-// medianBlur and blur, which bench/filter_opencv.py times single-threaded in
-// the same run on the same pixels. The image equals the undo picture, as it
-// does after every edit in the program, so no run copies it. Counters:
-// "best_ms", our best run; "opencv_ms" and "opencv_bgra_ms", OpenCV's best
-// on the three colour channels and on all four bytes; "ratio", best against
-// the three-channel time.
+// widths 1, 3 and 7 (and 0, without a peer), on one thread and on the worker
+// pool, beside OpenCV's medianBlur and blur, which bench/filter_opencv.py
+// times single-threaded in the same run on the same pixels. The image equals
+// the undo picture, as it does after every edit in the program, so no run
+// copies it. Counters: "best_ms", our best run; "opencv_ms" and
+// "opencv_bgra_ms", OpenCV's best on the three colour channels and on all
+// four bytes; "ratio", best against the three-channel time.
 #include <QProcess>
 #include <QTemporaryDir>
 
