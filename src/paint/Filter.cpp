@@ -386,11 +386,14 @@ void BoxRowWide(const Frame& f, const uint32_t* sums, int cx1, int y, int rows, 
         if (x == xa && xa < xb) {
             const uint32_t* add = sums + size_t(x + w + 1 - cx1) * 4;
             const uint32_t* take = sums + size_t(x - w - cx1) * 4;
+            uint32_t* slot = window + size_t(x - f.x1) * 4;
             while (x < xb) {
                 const int stop = std::min(xb, x + 512);
-                for (; x < stop; ++x, add += 4, take += 4) {
-                    store(x, sum);
-                    sum = _mm_sub_epi32(_mm_add_epi32(sum, LoadLanes(add)), LoadLanes(take));
+                // The difference first, off the chain of sums; lanes wrap
+                // around in between, the sums themselves stay below 2^24.
+                for (; x < stop; ++x, add += 4, take += 4, slot += 4) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(slot), sum);
+                    sum = _mm_add_epi32(sum, _mm_sub_epi32(LoadLanes(add), LoadLanes(take)));
                 }
                 divide(stop - 1);
             }
