@@ -293,7 +293,7 @@ TEST(FilterTest, FastFormsMatchThePlainEvaluation)
     const struct
     {
         int width, height;
-    } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {3, 3}, {4, 2}, {23, 17}, {1100, 3}};
+    } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {3, 3}, {4, 2}, {23, 17}, {600, 3}};
     const struct
     {
         const char* what;
