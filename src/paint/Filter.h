@@ -36,6 +36,12 @@ public:
     // it every run copies the image.
     typedef PixelBuffer* (*ActualPictureSource)(GlobalStorage* storage);
     static void SetActualPictureSource(ActualPictureSource source);
+    static ActualPictureSource GetActualPictureSource();
+
+    // Rows are filtered in bands on the worker threads; this caps the
+    // threads (and so the band split) of later runs, for timing on one core
+    // and for tests. 0: as many as the pool has.
+    static void SetWorkers(int workers);
 
 private:
     void CreateCopy();
@@ -43,9 +49,7 @@ private:
     void DoFilterMedian();
     void DoFilterMiddle();
     void DoFilterSharp();
-    // Walks the area pixel by pixel and gives each pixel's taking-part
-    // window pixels to the rule, which writes the result.
-    template <typename Rule> void Walk(Rule rule);
+    void Run(int type);
 
     PixelBuffer* m_p_Image = nullptr;
     PixelBuffer* m_p_SourceCopy = nullptr;

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "Filter.h"
 #include "PixelBuffer.h"
+#include "RectRegion.h"
+#include "Utilities.h"
+#include "WorkerPool.h"
 
 namespace {
 // A w x h image from rows of pixels, with selection and safety masks.
@@ -155,4 +161,227 @@ TEST(FilterTest, TheUndoPictureServesOnlyWhileItMatchesAndIsNeverChanged)
     }
     g_p_UndoPicture = nullptr;
     Filter::SetActualPictureSource(nullptr);
+}
+
+// The undo picture is compared without its masks, so its selection may be
+// one from before the user changed it: the area is the image's own.
+TEST(FilterTest, TheSelectionIsTheImagesEvenWhenTheUndoPictureServes)
+{
+    const std::vector<std::vector<Pixel>> rows{{Grey(0), Grey(30), Grey(60)}, {Grey(90), Grey(120), Grey(150)}};
+    auto image = Image(rows);
+    image->GetSelectionMask()->SetRaw(2, 1, 1);
+    image->SetSelectionMaskActive(true);
+    auto picture = Image(rows);
+    picture->GetSelectionMask()->SetRaw(0, 0, 1);
+    g_p_UndoPicture = picture.get();
+    Filter::SetActualPictureSource(UndoPicture);
+    RunFilter(image.get(), {2, 1});
+    Filter::SetActualPictureSource(nullptr);
+    g_p_UndoPicture = nullptr;
+    auto expected = rows;
+    expected[1][2] = Grey(90); // (30+60+120+150)/4
+    EXPECT_EQ(Rows(image.get()), expected);
+}
+
+namespace {
+// The filter written out pixel by pixel, the slow way: a deep copy as the
+// source, the selection's box, every window pixel tested, the median by a
+// descending sort of each channel. The fast forms must give exactly this.
+void PlainFilter(PixelBuffer* image, const Settings& s)
+{
+    if (s.type < 1 || s.type > 3)
+        return;
+    PixelBuffer source(image);
+    const int width = image->GetWidth(), height = image->GetHeight(), w = s.width;
+    int x1 = 0, y1 = 0, x2 = width - 1, y2 = height - 1;
+    PixelBuffer* mask = image->GetSelectionMaskActive() ? image->GetSelectionMask() : nullptr;
+    if (mask) {
+        const RectRegion box = mask->GetUsedRegion(1);
+        if (box.IsEmpty())
+            return;
+        box.GetXYXY(x1, y1, x2, y2);
+    }
+    std::vector<unsigned char> bytes[3];
+    for (auto& b : bytes)
+        b.resize(size_t((2 * w + 1) * (2 * w + 1)));
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) {
+            if (mask && mask->Get(x, y) == 0)
+                continue;
+            const Pixel c = source.Get(x, y);
+            if (s.onlyOne && Utilities::PixelDistance(c, s.onlyOneColor) > s.onlyOneDistance)
+                continue;
+            int n = 0, sum[3] = {0, 0, 0};
+            for (int v = std::max(0, y - w); v <= std::min(height - 1, y + w); ++v)
+                for (int u = std::max(0, x - w); u <= std::min(width - 1, x + w); ++u) {
+                    const Pixel p = source.Get(u, v);
+                    if (s.nearMode && !(u == x && v == y) && Utilities::PixelDistance(p, c) > s.nearDistance)
+                        continue;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const int value = int(p >> (16 - 8 * ch) & 0xFF);
+                        bytes[ch][size_t(n)] = (unsigned char)value;
+                        sum[ch] += value;
+                    }
+                    ++n;
+                }
+            int out[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                const int centre = int(c >> (16 - 8 * ch) & 0xFF);
+                if (s.type == 1) {
+                    Utilities::QSortBytes(bytes[ch].data(), 0, n - 1);
+                    out[ch] = bytes[ch][size_t(n / 2)];
+                } else if (s.type == 2) {
+                    out[ch] = n ? sum[ch] / n : 0;
+                } else {
+                    out[ch] = n ? std::clamp((2 * centre * n - sum[ch]) / n, 0, 255) : 0;
+                }
+            }
+            if ((s.type == 1 && n <= 2) || n == 0)
+                continue;
+            image->Set(x, y, Pixel(out[0]) << 16 | Pixel(out[1]) << 8 | Pixel(out[2]));
+        }
+}
+
+// Random pixels whose channels come from `levels` values, so that few levels
+// give flat patches and many ties; the top byte is set as well and must not
+// leak into results.
+std::unique_ptr<PixelBuffer> RandomImage(int width, int height, int levels, std::mt19937& random)
+{
+    auto image = std::make_unique<PixelBuffer>(width, height, 32, true, true, true);
+    std::uniform_int_distribution<int> level(0, levels - 1);
+    auto channel = [&] { return levels == 1 ? 77 : level(random) * 255 / (levels - 1); };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image->SetRaw(x, y, Pixel(level(random) & 1) << 24 | Pixel(channel()) << 16 | Pixel(channel()) << 8 |
+                                    Pixel(channel()));
+    return image;
+}
+
+void RandomMask(PixelBuffer* mask, int percent, std::mt19937& random)
+{
+    std::uniform_int_distribution<int> hundred(0, 99);
+    for (int y = 0; y < mask->GetHeight(); ++y)
+        for (int x = 0; x < mask->GetWidth(); ++x)
+            mask->SetRaw(x, y, hundred(random) < percent ? 1 : 0);
+}
+
+// Empty when both images hold the same pixels, else where they first differ.
+std::string Difference(PixelBuffer* a, PixelBuffer* b)
+{
+    for (int y = 0; y < a->GetHeight(); ++y)
+        for (int x = 0; x < a->GetWidth(); ++x)
+            if (a->Get(x, y) != b->Get(x, y))
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(a->Get(x, y)) +
+                       " against " + std::to_string(b->Get(x, y));
+    return "";
+}
+
+std::string Describe(int type, int width, int w, int height, int levels, const char* options)
+{
+    return "type " + std::to_string(type) + ", half width " + std::to_string(w) + ", " + std::to_string(width) +
+           " x " + std::to_string(height) + ", " + std::to_string(levels) + " levels, " + options;
+}
+} // namespace
+
+// Every type, half widths 0..8 and one wider than most images, on sizes down
+// to one pixel and a row longer than the stretches the vector forms work in,
+// against the pixel-by-pixel form.
+TEST(FilterTest, FastFormsMatchThePlainEvaluation)
+{
+    std::mt19937 random(2107);
+    const int halfWidths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 40};
+    const struct
+    {
+        int width, height;
+    } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {3, 3}, {4, 2}, {23, 17}, {600, 3}};
+    const struct
+    {
+        const char* what;
+        bool selection, safety, onlyOne, nearMode;
+    } options[] = {
+        {"plain", false, false, false, false},
+        {"selection and safety", true, true, false, false},
+        {"only one colour", false, false, true, false},
+        {"near mode with a selection", true, false, false, true},
+    };
+    for (int levels : {1, 3, 256})
+        for (const auto& size : sizes)
+            for (int w : halfWidths)
+                for (const auto& o : options)
+                    for (int type = 1; type <= 3; ++type) {
+                        auto image = RandomImage(size.width, size.height, levels, random);
+                        if (o.selection) {
+                            RandomMask(image->GetSelectionMask(), 70, random);
+                            image->SetSelectionMaskActive(true);
+                        }
+                        if (o.safety) {
+                            RandomMask(image->GetSafetyMask(), 20, random);
+                            image->SetSafetyMaskActive(true);
+                        }
+                        Settings settings{type, w, o.nearMode, levels == 256 ? 200 : 130, o.onlyOne,
+                                          image->Get(0, 0) & 0xFFFFFF, levels == 256 ? 250 : 0};
+                        PixelBuffer expected(image.get());
+                        PlainFilter(&expected, settings);
+                        RunFilter(image.get(), settings);
+                        ASSERT_EQ(Difference(image.get(), &expected), "")
+                            << Describe(type, size.width, w, size.height, levels, o.what);
+                    }
+}
+
+// Mean and sharpen over windows of more than 4096 pixels take sums too
+// large for the vector form.
+TEST(FilterTest, WideWindowsMatchThePlainEvaluation)
+{
+    std::mt19937 random(4096);
+    for (int type : {2, 3})
+        for (bool onlyOne : {false, true}) {
+            auto image = RandomImage(72, 60, 256, random);
+            const Settings settings{type, 40, false, 30, onlyOne, image->Get(5, 5) & 0xFFFFFF, 300};
+            PixelBuffer expected(image.get());
+            PlainFilter(&expected, settings);
+            RunFilter(image.get(), settings);
+            EXPECT_EQ(Difference(image.get(), &expected), "") << type << (onlyOne ? ", only one colour" : "");
+        }
+}
+
+// Bands on several threads, however the rows are split, give the result of
+// one thread; a band that fails leaves the image as it was. The unfiltered
+// pixels come from an equal undo picture here, which no run may change.
+TEST(FilterTest, BandsGiveOneResultAndAFailedBandChangesNothing)
+{
+    std::mt19937 random(15);
+    auto original = RandomImage(61, 47, 256, random);
+    PixelBuffer picture(original.get());
+    g_p_UndoPicture = &picture;
+    Filter::SetActualPictureSource(UndoPicture);
+    for (bool nearMode : {false, true})
+        for (int type = 1; type <= 3; ++type)
+            for (int w : {1, 4}) {
+                const Settings settings{type, w, nearMode, 150};
+                const std::string what = "type " + std::to_string(type) + ", half width " + std::to_string(w) +
+                                         (nearMode ? ", near mode" : "");
+                PixelBuffer single(original.get());
+                Filter::SetWorkers(1);
+                RunFilter(&single, settings);
+                EXPECT_NE(Difference(&single, original.get()), "") << what << ": nothing filtered";
+                for (int workers : {2, 3, 8}) {
+                    Filter::SetWorkers(workers);
+                    PixelBuffer image(original.get());
+                    RunFilter(&image, settings);
+                    EXPECT_EQ(Difference(&image, &single), "") << what << " on " << workers << " threads";
+                }
+                // The first band, and one after others have written.
+                for (long long failing : {1, 3}) {
+                    Filter::SetWorkers(4);
+                    PixelBuffer image(original.get());
+                    WorkerPool::FailTask(failing);
+                    RunFilter(&image, settings);
+                    WorkerPool::FailTask(0);
+                    EXPECT_EQ(Difference(&image, original.get()), "") << what << ", band " << failing << " failed";
+                }
+                EXPECT_EQ(Difference(&picture, original.get()), "") << what << ": the undo picture changed";
+            }
+    Filter::SetWorkers(0);
+    Filter::SetActualPictureSource(nullptr);
+    g_p_UndoPicture = nullptr;
 }
