@@ -102,6 +102,7 @@ void RotationBox::BuildControls()
     rotateRow->addWidget(new QtUtilSpacer(true, false, rotate));
     m_p_AngleField = new QLineEdit("0.0", rotate);
     m_p_AngleField->setMaximumWidth(4 * ImageOperationSupport::FontWidth(this));
+    m_p_AngleField->setToolTip(tr("Angle in degrees, clockwise"));
     rotateRow->addWidget(m_p_AngleField);
     m_p_RotateFreeButton = new QUIconButton(rotate, "RotateFree", tr("Free Angle"), 0, nullptr);
     rotateRow->addWidget(m_p_RotateFreeButton);
