@@ -30,6 +30,7 @@
 #include "ImageOperationSupport.h"
 #include "MainFrame.h"
 #include "MessageServer.h"
+#include "ObjectLayerInput.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
 #include "QtUtilReadOnlyLineEdit.h"
@@ -108,9 +109,7 @@ ManipulationBox::~ManipulationBox()
         return;
     if (m_p_GlobalStorage->m_p_Selection)
         m_p_GlobalStorage->m_p_Selection->WithdrawShortTimeSelection(Callback(SelectionEventArrivedCB, this));
-    GraphicObjectMain* objects = m_p_GlobalStorage->m_p_GraphicObjectMain;
-    if (objects && m_p_FrameLayer && objects->GetActiveInputLayer() == m_p_FrameLayer)
-        objects->SetEventCallback(Callback());
+    ObjectLayerInput::Withdraw(m_p_GlobalStorage, m_p_FrameLayer);
 }
 
 QLineEdit* ManipulationBox::GetOriginalWidthField() const { return m_p_OriginalWidth; }
@@ -428,35 +427,16 @@ void ManipulationBox::SetFrameModeSensitivity()
     m_p_DoCutButton->setEnabled(m_b_FrameMode);
 }
 
-void ManipulationBox::ReleaseObjectInput()
-{
-    GraphicObjectMain* objects = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_GraphicObjectMain : nullptr;
-    if (!objects || !m_p_FrameLayer || objects->GetActiveInputLayer() != m_p_FrameLayer)
-        return;
-    objects->SetEventCallback(Callback());
-    m_p_FrameLayer->SetVisible(false);
-    objects->ActivateInput(false);
-    if (m_p_GlobalStorage->m_p_ImageFrame)
-        m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(true);
-}
-
 void ManipulationBox::FrameSelectionModeToggled(bool on)
 {
     if (on == m_b_FrameMode)
         return;
     m_b_FrameMode = on;
-    GraphicObjectMain* objects = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_GraphicObjectMain : nullptr;
-    if (on && objects && m_p_FrameLayer) {
-        m_p_FrameLayer->SetVisible(true);
-        objects->SetVisible(true);
-        if (m_p_GlobalStorage->m_p_ImageFrame)
-            m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(true);
-        objects->SetActiveLayer(LayerName);
-        objects->ActivateInput(true);
-        objects->SetEventCallback(Callback(GraphicObjectCallbackCB, this));
+    if (on) {
+        ObjectLayerInput::Take(m_p_GlobalStorage, m_p_FrameLayer, Callback(GraphicObjectCallbackCB, this));
         DisplayFrameRectangle();
-    } else if (!on) {
-        ReleaseObjectInput();
+    } else {
+        ObjectLayerInput::Release(m_p_GlobalStorage, m_p_FrameLayer);
     }
     SetFrameModeSensitivity();
 }
@@ -475,7 +455,7 @@ void* ManipulationBox::GraphicObjectCallback(GraphicObjectMainEvent* event)
         return nullptr;
     }
     if (m_b_FrameMode) {
-        ReleaseObjectInput();
+        ObjectLayerInput::Release(m_p_GlobalStorage, m_p_FrameLayer);
         m_p_FrameModeBox->setChecked(false);
     }
     return nullptr;

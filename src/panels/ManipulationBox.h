@@ -98,7 +98,6 @@ private:
     QLineEdit* NewField(QWidget* parent, const QString& text);
     PixelBuffer* Image() const;
     void TakeNewImage(PixelBuffer* image);
-    void ReleaseObjectInput();
     void FrameTextChanged(int field, const QString& text);
 
     int m_i_CutDestination = 0;

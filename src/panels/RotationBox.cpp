@@ -17,6 +17,7 @@
 #include "ImageFrame.h"
 #include "ImageOperationSupport.h"
 #include "MessageServer.h"
+#include "ObjectLayerInput.h"
 #include "PixelBuffer.h"
 #include "PixelBufferDistortion.h"
 #include "QUIconButton.h"
@@ -41,7 +42,14 @@ GraphicObjectLine* NewLine(float x1, float y1, float x2, float y2)
     return line;
 }
 
-bool IsFinitePoint(GeoCoordinate p) { return std::isfinite(p.GetX()) && std::isfinite(p.GetY()); }
+// Far beyond any image, yet small enough for every pixel computation the
+// view and the line operations make from a line's ends.
+constexpr float FarCoordinate = 1.0e6f;
+
+bool IsUsablePoint(GeoCoordinate p)
+{
+    return std::fabs(p.GetX()) <= FarCoordinate && std::fabs(p.GetY()) <= FarCoordinate;
+}
 
 } // namespace
 
@@ -69,12 +77,7 @@ RotationBox::RotationBox(QWidget* parent, GlobalStorage* storage)
 
 // The window deletes its panels before its view: an object callback still
 // pointing here must go. The layer and its lines belong to the view.
-RotationBox::~RotationBox()
-{
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_GraphicObjectMain && m_p_LineLayer
-        && m_p_GlobalStorage->m_p_GraphicObjectMain->GetActiveInputLayer() == m_p_LineLayer)
-        m_p_GlobalStorage->m_p_GraphicObjectMain->SetEventCallback(Callback());
-}
+RotationBox::~RotationBox() { ObjectLayerInput::Withdraw(m_p_GlobalStorage, m_p_LineLayer); }
 
 void RotationBox::CreateDefaultLines()
 {
@@ -336,36 +339,15 @@ void RotationBox::SetLineModeSensitivity()
     m_p_AdjustVerticalButton->setEnabled(m_b_SecondLineMode);
 }
 
-// Hands the object input back, when the line layer still holds it.
-void RotationBox::ReleaseObjectInput()
-{
-    GraphicObjectMain* objects = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_GraphicObjectMain : nullptr;
-    if (!objects || !m_p_LineLayer || objects->GetActiveInputLayer() != m_p_LineLayer)
-        return;
-    objects->SetEventCallback(Callback());
-    m_p_LineLayer->SetVisible(false);
-    objects->ActivateInput(false);
-    if (m_p_GlobalStorage->m_p_ImageFrame)
-        m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(true);
-}
-
 void RotationBox::LineModeToggled(bool on)
 {
     if (on == m_b_LineMode)
         return;
     m_b_LineMode = on;
-    GraphicObjectMain* objects = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_GraphicObjectMain : nullptr;
-    if (on && objects && m_p_LineLayer) {
-        m_p_LineLayer->SetVisible(true);
-        objects->SetVisible(true);
-        if (m_p_GlobalStorage->m_p_ImageFrame)
-            m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(true);
-        objects->SetActiveLayer(LayerName);
-        objects->ActivateInput(true);
-        objects->SetEventCallback(Callback(GraphicObjectCallbackCB, this));
-    } else if (!on) {
-        ReleaseObjectInput();
-    }
+    if (on)
+        ObjectLayerInput::Take(m_p_GlobalStorage, m_p_LineLayer, Callback(GraphicObjectCallbackCB, this));
+    else
+        ObjectLayerInput::Release(m_p_GlobalStorage, m_p_LineLayer);
     SetLineModeSensitivity();
 }
 
@@ -389,7 +371,7 @@ void* RotationBox::GraphicObjectCallback(GraphicObjectMainEvent* event)
     if (!event || event->m_i_Type != 5)
         return nullptr;
     if (m_b_LineMode) {
-        ReleaseObjectInput();
+        ObjectLayerInput::Release(m_p_GlobalStorage, m_p_LineLayer);
         m_p_LineModeBox->setChecked(false);
     }
     SetLineModeSensitivity();
@@ -429,7 +411,7 @@ bool RotationBox::HasUsableLines() const
         if (!object || object->GetObjectType() != GraphicObjectTypeLine)
             return false;
         GraphicObjectLine* line = static_cast<GraphicObjectLine*>(object);
-        if (!IsFinitePoint(line->GetStartPoint()) || !IsFinitePoint(line->GetEndPoint()))
+        if (!IsUsablePoint(line->GetStartPoint()) || !IsUsablePoint(line->GetEndPoint()))
             return false;
     }
     return true;

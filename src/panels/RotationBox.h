@@ -92,7 +92,6 @@ private:
     void Adjust(bool vertical);
     void TakeNewImage(PixelBuffer* image);
     void ImageChanged();
-    void ReleaseObjectInput();
     void ShowTooLarge(const QString& what);
 
     bool m_b_LineMode = false;

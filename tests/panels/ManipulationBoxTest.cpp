@@ -22,7 +22,7 @@
 #include "MainFrame.h"
 #include "ManipulationBox.h"
 #include "MessageServer.h"
-#include "PanelImages.h"
+#include "ImagePanelTest.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "PointerEvents.h"
@@ -41,64 +41,24 @@ RectRegion Region(int x1, int y1, int x2, int y2)
     return r;
 }
 
-// A main window with the real panels showing an 80 x 60 pattern; counts the
-// "ImageChanged" messages of its view.
-class ManipulationBoxTest : public ::testing::Test
+// The window's panels over an 80 x 60 pattern, with the size panel at hand.
+class ManipulationBoxTest : public ImagePanelTest
 {
 protected:
     void SetUp() override
     {
-        m_p_Test = std::make_unique<PanelTestWindow>();
-        Window()->show();
+        ImagePanelTest::SetUp();
         NewImage(80, 60);
-        Storage()->m_p_MessageServer->AddMessageReceiver(Count, this, "ImageChanged");
+        // The frame of the first, smaller image still lies inside: where
+        // this image has it by default.
+        Panel()->SetFrameToDefaultValue();
     }
-    void TearDown() override
-    {
-        Storage()->m_p_MessageServer->RemoveMessageReceiver(this);
-        m_p_Test.reset();
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    }
-
-    MainFrame* Window() const { return m_p_Test->Window(); }
-    GlobalStorage* Storage() const { return Window()->GetImageFrame()->GetGlobalStorage(); }
     ManipulationBox* Panel() const
     {
-        return qobject_cast<ManipulationBox*>(Window()->GetPanel(PanelFactory::ManipulationPanel));
-    }
-    PixelBuffer* Image() const { return Window()->GetImageFrame()->GetActualPixelBuffer(); }
-    DrawingArea* Area() const { return Window()->GetImageFrame()->GetDrawingArea(); }
-    void NewImage(int w, int h)
-    {
-        Window()->ReplaceNewImage(NewPatternImage(w, h), "pattern.png");
-        QApplication::processEvents();
-        m_i_Changes = 0;
-    }
-    std::unique_ptr<PixelBuffer> CopyOfImage() const { return std::make_unique<PixelBuffer>(Image()); }
-    void SetFrameFields(const char* x, const char* y, const char* w, const char* h)
-    {
-        Panel()->GetFrameField(ManipulationBox::FrameX)->setText(x);
-        Panel()->GetFrameField(ManipulationBox::FrameY)->setText(y);
-        Panel()->GetFrameField(ManipulationBox::FrameWidth)->setText(w);
-        Panel()->GetFrameField(ManipulationBox::FrameHeight)->setText(h);
-    }
-    void SetExtend(const char* top, const char* left, const char* right, const char* bottom)
-    {
-        Panel()->GetExtendField(ManipulationBox::ExtendTop)->setText(top);
-        Panel()->GetExtendField(ManipulationBox::ExtendLeft)->setText(left);
-        Panel()->GetExtendField(ManipulationBox::ExtendRight)->setText(right);
-        Panel()->GetExtendField(ManipulationBox::ExtendBottom)->setText(bottom);
+        return qobject_cast<ManipulationBox*>(ImagePanelTest::Panel(PanelFactory::ManipulationPanel));
     }
     RectRegion FrameBox() const { return Panel()->GetFrame()->GetSize(); }
-
-    static void* Count(void* self, QString, void*)
-    {
-        static_cast<ManipulationBoxTest*>(self)->m_i_Changes++;
-        return nullptr;
-    }
-
-    std::unique_ptr<PanelTestWindow> m_p_Test;
-    int m_i_Changes = 0;
+    int Changes() const { return Messages("ImageChanged"); }
 };
 
 TEST_F(ManipulationBoxTest, SliderFillsTheNewSize)
@@ -124,7 +84,7 @@ TEST_F(ManipulationBoxTest, SliderFillsTheNewSize)
     }
     EXPECT_EQ(Panel()->GetOriginalWidthField()->text(), "400");
     EXPECT_EQ(Panel()->GetOriginalHeightField()->text(), "300");
-    EXPECT_EQ(m_i_Changes, 0) << "the slider only fills the fields";
+    EXPECT_EQ(Changes(), 0) << "the slider only fills the fields";
 
     // An image change shows the new size and recomputes from the slider.
     Panel()->GetSlider()->setValue(50);
@@ -217,7 +177,7 @@ TEST_F(ManipulationBoxTest, OperationsGiveTheLibrarysPixels)
         ASSERT_TRUE(expected);
         c.run(Panel());
         EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
-        EXPECT_EQ(m_i_Changes, 1);
+        EXPECT_EQ(Changes(), 1);
     }
 }
 
@@ -257,7 +217,7 @@ TEST_F(ManipulationBoxTest, OperationsWithoutEffectChangeNothing)
         std::unique_ptr<PixelBuffer> before = CopyOfImage();
         run(Panel());
         EXPECT_EQ(ImageDifference(Image(), before.get()), "");
-        EXPECT_EQ(m_i_Changes, 0);
+        EXPECT_EQ(Changes(), 0);
     }
 }
 
@@ -300,7 +260,7 @@ TEST_F(ManipulationBoxTest, TooLargeResultsAreRefusedWithAMessage)
         }
         EXPECT_TRUE(shown.contains("too large")) << shown.toStdString();
         EXPECT_EQ(ImageDifference(Image(), before.get()), "");
-        EXPECT_EQ(m_i_Changes, 0);
+        EXPECT_EQ(Changes(), 0);
     }
 }
 
@@ -355,7 +315,7 @@ TEST_F(ManipulationBoxTest, TypedFrameValuesAreHeldToTheImage)
     p->GetResetButton()->click();
     EXPECT_EQ(FrameBox().GetStartX(), 20);
     EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameWidth)->text(), QString::number(FrameBox().GetWidth()));
-    EXPECT_EQ(m_i_Changes, 0);
+    EXPECT_EQ(Changes(), 0);
 }
 
 // The user moves the frame in the view; the fields follow and "Do Cut"
@@ -375,12 +335,12 @@ TEST_F(ManipulationBoxTest, FrameMovedWithTheMouse)
     EXPECT_EQ(FrameBox().GetWidth(), start.GetWidth());
     EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameX)->text(), QString::number(start.GetStartX() - 10));
     EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameY)->text(), QString::number(start.GetStartY() - 5));
-    EXPECT_EQ(m_i_Changes, 0);
+    EXPECT_EQ(Changes(), 0);
 
     std::unique_ptr<PixelBuffer> expected(CopyOfImage()->CreateNewImageFromRegion(FrameBox()));
     p->GetDoCutButton()->click();
     EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
-    EXPECT_EQ(m_i_Changes, 1);
+    EXPECT_EQ(Changes(), 1);
 }
 
 TEST_F(ManipulationBoxTest, RectangleDraggedOnceIsCutOut)
@@ -389,10 +349,10 @@ TEST_F(ManipulationBoxTest, RectangleDraggedOnceIsCutOut)
     Panel()->GetRectangleButton()->click();
     Stroke(Area(), {QPoint(50, 40), QPoint(30, 30), QPoint(10, 20)});
     EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
-    EXPECT_EQ(m_i_Changes, 1);
+    EXPECT_EQ(Changes(), 1);
     // One gesture only: the next drag cuts nothing.
     Stroke(Area(), {QPoint(5, 5), QPoint(15, 15)});
-    EXPECT_EQ(m_i_Changes, 1);
+    EXPECT_EQ(Changes(), 1);
 }
 
 TEST_F(ManipulationBoxTest, CutIntoANewWindow)
@@ -415,7 +375,7 @@ TEST_F(ManipulationBoxTest, CutIntoANewWindow)
     EXPECT_TRUE(cut->isVisible());
     EXPECT_EQ(ImageDifference(cut->GetImageFrame()->GetActualPixelBuffer(), expected.get()), "");
     EXPECT_EQ(ImageDifference(Image(), before.get()), "");
-    EXPECT_EQ(m_i_Changes, 0);
+    EXPECT_EQ(Changes(), 0);
     EXPECT_EQ(Window()->GetUndo()->GetActualImageIndex(), undoBefore);
     frame->RemoveMainFrame(cut);
     delete cut;

@@ -23,7 +23,7 @@
 #include "ManipulationBox.h"
 #include "MessageServer.h"
 #include "ObjectDocument.h"
-#include "PanelImages.h"
+#include "ImagePanelTest.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "PixelBufferDistortion.h"
@@ -38,49 +38,11 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;
 
-// A main window with the real panels showing a 60 x 40 pattern; counts the
-// messages the rotation panel's work sends.
-class RotationBoxTest : public ::testing::Test
+// The window's panels over a 60 x 40 pattern, with the rotation panel at hand.
+class RotationBoxTest : public ImagePanelTest
 {
 protected:
-    void SetUp() override
-    {
-        m_p_Test = std::make_unique<PanelTestWindow>();
-        Window()->show();
-        NewImage(60, 40);
-        Storage()->m_p_MessageServer->AddMessageReceiver(Count, this, "ImageChanged");
-        Storage()->m_p_MessageServer->AddMessageReceiver(Count, this, "ImageNewBuffer");
-        Storage()->m_p_MessageServer->AddMessageReceiver(Count, this, "ImageResize");
-    }
-    void TearDown() override
-    {
-        Storage()->m_p_MessageServer->RemoveMessageReceiver(this);
-        m_p_Test.reset();
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    }
-
-    MainFrame* Window() const { return m_p_Test->Window(); }
-    GlobalStorage* Storage() const { return Window()->GetImageFrame()->GetGlobalStorage(); }
-    RotationBox* Panel() const { return qobject_cast<RotationBox*>(Window()->GetPanel(PanelFactory::RotationPanel)); }
-    PixelBuffer* Image() const { return Window()->GetImageFrame()->GetActualPixelBuffer(); }
-    DrawingArea* Area() const { return Window()->GetImageFrame()->GetDrawingArea(); }
-    void NewImage(int w, int h)
-    {
-        Window()->ReplaceNewImage(NewPatternImage(w, h), "pattern.png");
-        QApplication::processEvents();
-        m_l_Messages.clear();
-    }
-    std::unique_ptr<PixelBuffer> CopyOfImage() const { return std::make_unique<PixelBuffer>(Image()); }
-    int Messages(const QString& name) const { return (int)m_l_Messages.count(name); }
-
-    static void* Count(void* self, QString name, void*)
-    {
-        static_cast<RotationBoxTest*>(self)->m_l_Messages.append(name);
-        return nullptr;
-    }
-
-    std::unique_ptr<PanelTestWindow> m_p_Test;
-    QStringList m_l_Messages;
+    RotationBox* Panel() const { return qobject_cast<RotationBox*>(ImagePanelTest::Panel(PanelFactory::RotationPanel)); }
 };
 
 // Every operation of the panel gives the pixels of the library's own
@@ -430,6 +392,11 @@ TEST_F(RotationBoxTest, HostileLineLayersGiveDefaultLines)
          [](GraphicObjectLayer* l) {
              l->AddObject(new GraphicObjectLine(NAN, 2, 3, 4));
              l->AddObject(new GraphicObjectLine(1, 2, 3, INFINITY));
+         }},
+        {"line far away",
+         [](GraphicObjectLayer* l) {
+             l->AddObject(new GraphicObjectLine(1, 2, 3, 4));
+             l->AddObject(new GraphicObjectLine(1e30f, 2, 3, -1e30f));
          }},
     };
     for (const auto& [name, compose] : cases) {

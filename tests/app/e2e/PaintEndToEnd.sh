@@ -11,7 +11,9 @@ set -eu
 tessel="$1"
 picture="$2"
 shots="$3"
+shot_prefix=paint
 . "$(dirname "$0")/UnderX.sh"
+. "$(dirname "$0")/ViewRequests.sh"
 mkdir -p "$shots"
 rm -f "$shots"/paint-*.png
 
@@ -20,78 +22,6 @@ size=5       # and its first brush size, round
 
 "$picture" white 160 120 "$work/white.png"
 
-requests=""
-request() {
-    printf '%s\n' "$1" > "$requests/request.part"
-    mv "$requests/request.part" "$requests/request"
-    wait_for '[ ! -e "$requests/request" ]' "$1"
-}
-# Shots are taken until one shows the expected picture, up to a deadline:
-# the screen follows the program's drawing some time later.
-shows() { # expected picture, step
-    expected="$1"
-    step="$2"
-    wait_for 'request "shot $work/shot-$step.png" && "$picture" compare "$expected" "$work/shot-$step.png" 2>"$work/compare.txt"' \
-        "the view to show the expected picture after $step (kept in $shots)" \
-        'cat "$work/compare.txt" >&2
-         cp "$work/shot-$step.png" "$shots/paint-$step-screen.png" 2>/dev/null || true
-         cp "$expected" "$shots/paint-$step-expected.png" 2>/dev/null || true'
-    echo "$step: the view shows the expected picture"
-}
-place() { sed -n "s/^$1 //p" "$requests/places"; }
-corner_x=0
-corner_y=0
-# Starts the program on a file and waits for its window and its places.
-open_program() { # file, request directory
-    requests="$2"
-    mkdir -p "$requests"
-    TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$1" &
-    program=$!
-    wait_for '[ -e "$requests/places" ]' "the window of $(basename "$1")"
-    set -- $(place corner)
-    corner_x=$1
-    corner_y=$2
-}
-# The pointer to a point of the view, in image pixels at zoom 1; waits
-# until the program has received the event.
-last_event() { tail -n 1 "$requests/events" 2>/dev/null; }
-pointer() { # press|move|release, x, y
-    case "$1" in
-        press) xdo mousedown 1 ;;
-        release) xdo mouseup 1 ;;
-        move) xdo mousemove $((corner_x + $2)) $((corner_y + $3)) ;;
-    esac
-    want="$1 $2 $3"
-    wait_for '[ "$(last_event)" = "$want" ]' "the program to receive \"$want\""
-}
-# Opens the Paint panel with the menu Work > Paint.
-open_panel() {
-    set -- $(place "menu Work")
-    xdo mousemove "$1" "$2" click 1
-    # Manipulate, Rotate, Graphic, Paint.
-    xdo key Down Down Down Down Return
-    # Without a window manager the panel may lie over the view: it goes
-    # beside the main window.
-    panel_window="$(wait_window '^Paint$')"
-    panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
-    panel_left=$((1024 - panel_width))
-    xdo windowmove "$panel_window" $panel_left 0
-    # The places are read once the program knows where the panel went.
-    rm -f "$work/panel"
-    wait_for 'request "places $work/panel Paint" \
-            && [ "$(sed -n "s/^QUIconButton Brush \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
-        "the Paint panel to move beside the main window"
-}
-# Clicks a control of the Paint panel, found by its class and label.
-click_control() { # class, label
-    request "places $work/panel Paint"
-    control="$1 $2"
-    set -- $(sed -n "s/^$control //p" "$work/panel" | head -n 1)
-    [ $# -eq 2 ] || { cat "$work/panel" >&2; fail "the Paint panel shows no $control"; }
-    # The main window may have come over the panel.
-    xdo windowraise "$panel_window"
-    xdo mousemove "$1" "$2" click 1
-}
 # Waits until the status bar names the operation.
 chosen() { # operation
     operation="$1"
@@ -106,7 +36,8 @@ set -- $(place view)
 xdo mousemove "$1" "$2"
 shows "$work/white.png" start
 
-open_panel
+# Work > Paint, after Manipulate, Rotate and Graphic.
+open_panel 4 Paint "QUIconButton Brush"
 request "window $shots/paint-opened.png Paint"
 click_control QUIconButton Brush
 chosen Brush
@@ -175,7 +106,7 @@ xdo type --delay 20 "$work/painted.tessel"
 xdo key Return
 wait_gone "$dialog"
 shows "$work/filled.png" reopened
-open_panel
+open_panel 4 Paint "QUIconButton Brush"
 request "settings $work/after Paint"
 request "window $shots/paint-reopened.png Paint"
 diff "$work/before" "$work/after" >&2 || fail "the reopened document's Paint panel shows other settings"
