@@ -188,10 +188,12 @@ void RotationBox::RotateFree()
         return;
     bool ok = false;
     const double degrees = text.toDouble(&ok);
-    // "inf" and "nan" read as numbers but name no angle.
-    if (!ok || degrees == 0.0 || !std::isfinite(degrees))
+    // "inf" and "nan" read as numbers but name no angle; nor does a number
+    // so large that it has no radians.
+    const double radians = degrees * Pi / 180.0;
+    if (!ok || degrees == 0.0 || !std::isfinite(radians))
         return;
-    RotateByRadians(degrees * Pi / 180.0);
+    RotateByRadians(radians);
 }
 
 void RotationBox::RotateByRadians(double angle)

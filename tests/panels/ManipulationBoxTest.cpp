@@ -22,7 +22,7 @@
 #include "MainFrame.h"
 #include "ManipulationBox.h"
 #include "MessageServer.h"
-#include "ImagePanelTest.h"
+#include "ImagePanelFixture.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "PointerEvents.h"
@@ -42,12 +42,12 @@ RectRegion Region(int x1, int y1, int x2, int y2)
 }
 
 // The window's panels over an 80 x 60 pattern, with the size panel at hand.
-class ManipulationBoxTest : public ImagePanelTest
+class ManipulationBoxTest : public ImagePanelFixture
 {
 protected:
     void SetUp() override
     {
-        ImagePanelTest::SetUp();
+        ImagePanelFixture::SetUp();
         NewImage(80, 60);
         // The frame of the first, smaller image still lies inside: where
         // this image has it by default.
@@ -55,7 +55,7 @@ protected:
     }
     ManipulationBox* Panel() const
     {
-        return qobject_cast<ManipulationBox*>(ImagePanelTest::Panel(PanelFactory::ManipulationPanel));
+        return qobject_cast<ManipulationBox*>(ImagePanelFixture::Panel(PanelFactory::ManipulationPanel));
     }
     RectRegion FrameBox() const { return Panel()->GetFrame()->GetSize(); }
     int Changes() const { return Messages("ImageChanged"); }

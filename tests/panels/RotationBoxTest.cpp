@@ -23,7 +23,7 @@
 #include "ManipulationBox.h"
 #include "MessageServer.h"
 #include "ObjectDocument.h"
-#include "ImagePanelTest.h"
+#include "ImagePanelFixture.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "PixelBufferDistortion.h"
@@ -39,10 +39,10 @@ namespace {
 constexpr double Pi = 3.141592653589793;
 
 // The window's panels over a 60 x 40 pattern, with the rotation panel at hand.
-class RotationBoxTest : public ImagePanelTest
+class RotationBoxTest : public ImagePanelFixture
 {
 protected:
-    RotationBox* Panel() const { return qobject_cast<RotationBox*>(ImagePanelTest::Panel(PanelFactory::RotationPanel)); }
+    RotationBox* Panel() const { return qobject_cast<RotationBox*>(ImagePanelFixture::Panel(PanelFactory::RotationPanel)); }
 };
 
 // Every operation of the panel gives the pixels of the library's own
@@ -186,7 +186,7 @@ TEST_F(RotationBoxTest, KeysTurnTheImageWithThePanelHidden)
 
 TEST_F(RotationBoxTest, FreeAngleThatIsNoTurnChangesNothing)
 {
-    for (const char* text : {"", "0", "0.0", "abc", "inf", "-inf", "nan", "1e999"}) {
+    for (const char* text : {"", "0", "0.0", "abc", "inf", "-inf", "nan", "1e999", "1.7e308"}) {
         SCOPED_TRACE(text);
         std::unique_ptr<PixelBuffer> before = CopyOfImage();
         m_l_Messages.clear();

@@ -1,4 +1,4 @@
-#include "ImagePanelTest.h"
+#include "ImagePanelFixture.h"
 
 #include <QApplication>
 
@@ -32,7 +32,7 @@ std::string ImageDifference(PixelBuffer* actual, PixelBuffer* expected)
     return "";
 }
 
-void ImagePanelTest::SetUp()
+void ImagePanelFixture::SetUp()
 {
     m_p_Test = std::make_unique<PanelTestWindow>();
     Window()->show();
@@ -41,29 +41,29 @@ void ImagePanelTest::SetUp()
         Storage()->m_p_MessageServer->AddMessageReceiver(Record, this, name);
 }
 
-void ImagePanelTest::TearDown()
+void ImagePanelFixture::TearDown()
 {
     Storage()->m_p_MessageServer->RemoveMessageReceiver(this);
     m_p_Test.reset();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor was left on";
 }
 
-GlobalStorage* ImagePanelTest::Storage() const { return Window()->GetImageFrame()->GetGlobalStorage(); }
-QWidget* ImagePanelTest::Panel(PanelFactory::PanelKind kind) const { return Window()->GetPanel(kind); }
-PixelBuffer* ImagePanelTest::Image() const { return Window()->GetImageFrame()->GetActualPixelBuffer(); }
-DrawingArea* ImagePanelTest::Area() const { return Window()->GetImageFrame()->GetDrawingArea(); }
+GlobalStorage* ImagePanelFixture::Storage() const { return Window()->GetImageFrame()->GetGlobalStorage(); }
+QWidget* ImagePanelFixture::Panel(PanelFactory::PanelKind kind) const { return Window()->GetPanel(kind); }
+PixelBuffer* ImagePanelFixture::Image() const { return Window()->GetImageFrame()->GetActualPixelBuffer(); }
+DrawingArea* ImagePanelFixture::Area() const { return Window()->GetImageFrame()->GetDrawingArea(); }
 
-void ImagePanelTest::NewImage(int width, int height)
+void ImagePanelFixture::NewImage(int width, int height)
 {
     Window()->ReplaceNewImage(NewPatternImage(width, height), "pattern.png");
     QApplication::processEvents();
     m_l_Messages.clear();
 }
 
-std::unique_ptr<PixelBuffer> ImagePanelTest::CopyOfImage() const { return std::make_unique<PixelBuffer>(Image()); }
+std::unique_ptr<PixelBuffer> ImagePanelFixture::CopyOfImage() const { return std::make_unique<PixelBuffer>(Image()); }
 
-void* ImagePanelTest::Record(void* self, QString name, void*)
+void* ImagePanelFixture::Record(void* self, QString name, void*)
 {
-    static_cast<ImagePanelTest*>(self)->m_l_Messages.append(name);
+    static_cast<ImagePanelFixture*>(self)->m_l_Messages.append(name);
     return nullptr;
 }

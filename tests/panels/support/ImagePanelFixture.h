@@ -1,5 +1,5 @@
-#ifndef TESSEL_IMAGEPANELTEST_H
-#define TESSEL_IMAGEPANELTEST_H
+#ifndef TESSEL_IMAGEPANELFIXTURE_H
+#define TESSEL_IMAGEPANELFIXTURE_H
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ std::string ImageDifference(PixelBuffer* actual, PixelBuffer* expected);
 // For the panels that change the whole image: a shown main window with the
 // real panels over a pattern image, recording the view's "ImageChanged",
 // "ImageNewBuffer" and "ImageResize" messages in the order they come.
-class ImagePanelTest : public ::testing::Test
+class ImagePanelFixture : public ::testing::Test
 {
 protected:
     void SetUp() override;
