@@ -24,18 +24,15 @@
 #include <memory>
 #include <string>
 
-#include "ApplicationFrame.h"
-#include "BenchApplication.h"
+#include "BenchWindow.h"
 #include "FileLoader.h"
 #include "GeoLine.h"
 #include "GraphicObjectLine.h"
 #include "ImageFrame.h"
-#include "MainFrame.h"
 #include "ManipulationBox.h"
 #include "PixelBuffer.h"
 #include "PixelBufferDistortion.h"
 #include "RotationBox.h"
-#include "ToolPanelFactory.h"
 
 namespace {
 
@@ -157,26 +154,9 @@ void BM_Keystone(benchmark::State& state)
 }
 
 // One main window with the real panels for the whole program.
-struct PanelWindow
+struct PanelWindow : BenchWindow
 {
-    QTemporaryDir home;
-    ApplicationFrame* frame = nullptr;
-    ToolPanelFactory panels;
-    MainFrame* window = nullptr;
-
-    PanelWindow()
-    {
-        qputenv("HOME", home.path().toLocal8Bit());
-        QApplication* application = Application();
-        frame = new ApplicationFrame(application);
-        frame->SetTerminateHandler([] {});
-        MainFrame::SetPanelFactory(&panels);
-        window = new MainFrame(nullptr, application, frame);
-        frame->AddMainFrame(window);
-        window->resize(1200, 900);
-        window->show();
-        QApplication::processEvents();
-    }
+    PanelWindow() { Show(); }
     static PanelWindow& Get()
     {
         static PanelWindow* w = new PanelWindow(); // lives to the end of the program

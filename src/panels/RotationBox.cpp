@@ -214,25 +214,22 @@ void RotationBox::RotateByRadians(double angle)
     TakeNewImage(turned);
 }
 
-void RotationBox::MirrorX()
-{
-    if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_PixelBuffer)
-        return;
-    {
-        ImageOperationSupport::WaitCursor wait;
-        m_p_GlobalStorage->m_p_PixelBuffer->MirrorX();
-    }
-    m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(false);
-    ImageChanged();
-}
+void RotationBox::MirrorX() { Mirror(true); }
+void RotationBox::MirrorY() { Mirror(false); }
 
-void RotationBox::MirrorY()
+// Mirrors change the image in place and keep its size; the correction
+// lines stay where they are.
+void RotationBox::Mirror(bool leftRight)
 {
     if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_PixelBuffer)
         return;
     {
         ImageOperationSupport::WaitCursor wait;
-        m_p_GlobalStorage->m_p_PixelBuffer->MirrorY();
+        PixelBuffer* image = m_p_GlobalStorage->m_p_PixelBuffer;
+        if (leftRight)
+            image->MirrorX();
+        else
+            image->MirrorY();
     }
     m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(false);
     ImageChanged();

@@ -89,6 +89,8 @@ private:
     void CreateDefaultLines();
     bool HasUsableLines() const;
     void RotateByRadians(double angle);
+    // Left and right exchanged, or top and bottom.
+    void Mirror(bool leftRight);
     void Adjust(bool vertical);
     void TakeNewImage(PixelBuffer* image);
     void ImageChanged();
