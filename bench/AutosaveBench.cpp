@@ -3,48 +3,27 @@
 // an autosave keeps on it (the entries), the packing running on a worker
 // thread. The worker's own time is reported as a counter.
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 
-#include "ApplicationFrame.h"
 #include "Autosave.h"
-#include "BenchApplication.h"
 #include "BenchPhoto.h"
+#include "BenchWindow.h"
 #include "FileLoader.h"
 #include "MainFrame.h"
 #include "PixelBuffer.h"
-#include "ToolPanelFactory.h"
 
 namespace {
 
-struct Shell
+struct Shell : BenchWindow
 {
-    QTemporaryDir home;
-    ApplicationFrame* frame = nullptr;
-    ToolPanelFactory panels;
-    MainFrame* window = nullptr;
-
     Shell()
     {
-        qputenv("HOME", home.path().toLocal8Bit());
-        frame = new ApplicationFrame(Application());
-        frame->SetTerminateHandler([] {});
-        MainFrame::SetPanelFactory(&panels);
-        window = new MainFrame(nullptr, Application(), frame);
-        frame->AddMainFrame(window);
         window->ReplaceNewImage(BenchPhoto(4000, 3000), "photo.png");
         QApplication::processEvents();
-    }
-    ~Shell()
-    {
-        frame->RemoveMainFrame(window);
-        delete window;
-        MainFrame::SetPanelFactory(nullptr);
-        delete frame;
     }
 };
 

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -23,8 +22,8 @@
 #include <memory>
 #include <vector>
 
-#include "ApplicationFrame.h"
-#include "BenchMainWindow.h"
+#include "BenchApplication.h"
+#include "BenchWindow.h"
 #include "DrawingArea.h"
 #include "FileLoader.h"
 #include "GlobalStorage.h"
@@ -34,7 +33,6 @@
 #include "PanelFactory.h"
 #include "QULabelSlider.h"
 #include "PixelBuffer.h"
-#include "ToolPanelFactory.h"
 #include "Zoom.h"
 
 namespace {
@@ -63,22 +61,23 @@ RectRegion StrokeRegion(int x0, int y0, int x1, int y1)
 
 // One main window for the whole program: building it and its image costs
 // more than a stroke.
-struct Window : BenchMainWindow
+struct Window : BenchWindow
 {
     PaintBox* panel = nullptr;
 
-    Window() : BenchMainWindow(1200, 900)
+    Window()
     {
-        main->ReplaceNewImage(Photo(4000, 3000), "photo.png");
+        Show();
+        window->ReplaceNewImage(Photo(4000, 3000), "photo.png");
         QApplication::processEvents();
-        main->PaintBoxMenu();
-        panel = static_cast<PaintBox*>(main->GetPanel(PanelFactory::PaintPanel));
+        window->PaintBoxMenu();
+        panel = static_cast<PaintBox*>(window->GetPanel(PanelFactory::PaintPanel));
         panel->GetThicknessSlider()->SetValue(20, "");
         panel->ThicknessChanged(20);
         QApplication::processEvents();
     }
 
-    ImageFrame* View() const { return main->GetImageFrame(); }
+    ImageFrame* View() const { return window->GetImageFrame(); }
     DrawingArea* Area() const { return View()->GetDrawingArea(); }
 
     PixelBuffer* Image() const { return View()->GetActualPixelBuffer(); }

@@ -4,7 +4,15 @@
 // same run on the same pixels. Counters: "best_ms", our best iteration;
 // "opencv_ms" and "opencv_1t_ms", OpenCV's best with all threads and with
 // one; "ratio", best against best with all threads.
+// The BM_Panel cases time the same work from the rotation or size panel's
+// button to the refreshed view of a main window: the transform, the new
+// image handed to the view, the view redrawn and the undo state the window
+// records (a full copy). There "library_ms" is the transform alone and
+// "ratio" is best_ms against OpenCV on one thread.
+#include <QApplication>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -16,15 +24,21 @@
 #include <memory>
 #include <string>
 
+#include "BenchWindow.h"
 #include "FileLoader.h"
 #include "GeoLine.h"
+#include "GraphicObjectLine.h"
+#include "ImageFrame.h"
+#include "ManipulationBox.h"
 #include "PixelBuffer.h"
 #include "PixelBufferDistortion.h"
+#include "RotationBox.h"
 
 namespace {
 
 const int Width = 4000, Height = 3000;
 const double Angle = 0.3;
+const double Angle30 = 3.141592653589793 / 6;
 // Lines meeting far above the image: the top edge widens by about a third.
 const GeoLine KeystoneA(1000, 2999, 2000, -8000), KeystoneB(3000, 2999, 2000, -8000);
 
@@ -59,12 +73,13 @@ const std::map<std::string, PeerTime>& Peers()
         std::map<std::string, PeerTime> t;
         PixelBuffer* image = LoadedPhoto();
         std::unique_ptr<PixelBuffer> rotated(image->Rotate(Angle));
+        std::unique_ptr<PixelBuffer> rotated30(image->Rotate(Angle30));
         PixelBufferDistortion distortion;
         std::unique_ptr<PixelBuffer> keystone(distortion.AdjustLinesToVertical(image, KeystoneA, KeystoneB));
         QTemporaryDir dir;
         QString pixels = dir.filePath("pixels.bgra");
         FILE* f = std::fopen(pixels.toLocal8Bit().constData(), "wb");
-        if (!f || !rotated || !keystone)
+        if (!f || !rotated || !rotated30 || !keystone)
             return t;
         std::fwrite(image->GetPixelAddress(0, 0), 4, (size_t)Width * Height, f);
         std::fclose(f);
@@ -73,7 +88,8 @@ const std::map<std::string, PeerTime>& Peers()
                    {QString(TESSEL_BENCH_DIR) + "/transform_peers.py", pixels, QString::number(Width),
                     QString::number(Height), QString::number(rotated->GetWidth()),
                     QString::number(rotated->GetHeight()), QString::number(keystone->GetWidth()),
-                    QString::number(keystone->GetHeight())});
+                    QString::number(keystone->GetHeight()), QString::number(rotated30->GetWidth()),
+                    QString::number(rotated30->GetHeight())});
         peer.waitForFinished(-1);
         for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
             QList<QByteArray> f = line.split(' ');
@@ -137,6 +153,103 @@ void BM_Keystone(benchmark::State& state)
             [&] { delete distortion.AdjustLinesToVertical(LoadedPhoto(), KeystoneA, KeystoneB); });
 }
 
+// One main window with the real panels for the whole program.
+struct PanelWindow : BenchWindow
+{
+    PanelWindow() { Show(); }
+    static PanelWindow& Get()
+    {
+        static PanelWindow* w = new PanelWindow(); // lives to the end of the program
+        return *w;
+    }
+    RotationBox* Rotation() const
+    {
+        return qobject_cast<RotationBox*>(window->GetPanel(PanelFactory::RotationPanel));
+    }
+    ManipulationBox* Manipulation() const
+    {
+        return qobject_cast<ManipulationBox*>(window->GetPanel(PanelFactory::ManipulationPanel));
+    }
+};
+
+// Each run starts from a fresh copy of the photo in the window (not timed).
+template <typename Press, typename Library>
+void ComparePanel(benchmark::State& state, const char* peer, Press press, Library library)
+{
+    PanelWindow& w = PanelWindow::Get();
+    const auto& peers = Peers();
+    double best = 1e9, libraryBest = 1e9;
+    for (auto _ : state) {
+        w.window->ReplaceNewImage(new PixelBuffer(LoadedPhoto()), "photo.png");
+        QApplication::processEvents();
+        PixelBuffer* before = w.window->GetImageFrame()->GetActualPixelBuffer();
+        auto start = std::chrono::steady_clock::now();
+        press();
+        QApplication::processEvents(); // the repaint of the view
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (w.window->GetImageFrame()->GetActualPixelBuffer() == before) {
+            state.SkipWithError("the button made no new image");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+
+        start = std::chrono::steady_clock::now();
+        delete library(LoadedPhoto());
+        libraryBest = std::min(libraryBest,
+                               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    auto it = peers.find(peer);
+    if (it == peers.end()) {
+        state.SkipWithError("no OpenCV time (python3-opencv missing?)");
+        return;
+    }
+    state.counters["best_ms"] = best * 1000;
+    state.counters["library_ms"] = libraryBest * 1000;
+    state.counters["opencv_1t_ms"] = it->second.one * 1000;
+    state.counters["ratio"] = best / it->second.one;
+}
+
+void BM_PanelRotate30(benchmark::State& state)
+{
+    RotationBox* panel = PanelWindow::Get().Rotation();
+    panel->GetAngleField()->setText("30");
+    ComparePanel(
+        state, "rotate30", [panel] { panel->RotateFree(); }, [](PixelBuffer* p) { return p->Rotate(Angle30); });
+}
+
+void PanelScale(benchmark::State& state, const char* peer, int width, int height)
+{
+    ManipulationBox* panel = PanelWindow::Get().Manipulation();
+    ComparePanel(
+        state, peer,
+        [=] {
+            panel->GetNewWidthField()->setText(QString::number(width));
+            panel->GetNewHeightField()->setText(QString::number(height));
+            panel->GetDoButton()->click();
+        },
+        [=](PixelBuffer* p) { return p->Scale(width, height); });
+}
+
+void BM_PanelScale50(benchmark::State& state) { PanelScale(state, "scale50", Width / 2, Height / 2); }
+void BM_PanelScale200(benchmark::State& state) { PanelScale(state, "scale200", Width * 2, Height * 2); }
+
+void BM_PanelKeystone(benchmark::State& state)
+{
+    RotationBox* panel = PanelWindow::Get().Rotation();
+    ComparePanel(
+        state, "keystone",
+        [panel] {
+            // The new image put the lines back to their places: drawn again.
+            panel->GetFirstLine()->SetStartPoint(KeystoneA.GetStartPoint());
+            panel->GetFirstLine()->SetEndPoint(KeystoneA.GetEndPoint());
+            panel->GetSecondLine()->SetStartPoint(KeystoneB.GetStartPoint());
+            panel->GetSecondLine()->SetEndPoint(KeystoneB.GetEndPoint());
+            panel->AdjustToVertical();
+        },
+        [](PixelBuffer* p) { return PixelBufferDistortion().AdjustLinesToVertical(p, KeystoneA, KeystoneB); });
+}
+
 } // namespace
 
 BENCHMARK(BM_Scale50)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -144,3 +257,7 @@ BENCHMARK(BM_MirrorX)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MirrorY)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateByAngle)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystone)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelRotate30)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelScale50)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelScale200)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelKeystone)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -21,7 +21,7 @@
 #include <ctime>
 #include <vector>
 
-#include "BenchMainWindow.h"
+#include "BenchWindow.h"
 #include "BenchPhoto.h"
 #include "DrawingArea.h"
 #include "ImageFrame.h"
@@ -32,24 +32,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Window : BenchMainWindow
+struct Window : BenchWindow
 {
     int width = 0;
 
-    Window() : BenchMainWindow(1200, 900)
+    Window()
     {
-        main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main))
+        Show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
             std::fprintf(stderr, "the window did not become active: keys will not reach it\n");
     }
 
-    ImageFrame* View() const { return main->GetImageFrame(); }
+    ImageFrame* View() const { return window->GetImageFrame(); }
 
     // A new photo only when the size changes: making one costs more than the steps.
     void ShowPhoto(int w, int h)
     {
         if (width != w) {
-            main->ReplaceNewImage(BenchPhoto(w, h), "photo.png");
+            window->ReplaceNewImage(BenchPhoto(w, h), "photo.png");
             width = w;
         }
         QApplication::processEvents();

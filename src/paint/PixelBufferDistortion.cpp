@@ -20,6 +20,7 @@ struct Warp
     int lines = 0;
     int outLength = 0;
     double shift = 0.0;
+    bool tooLarge = false; // refused because the result could not be held
     std::vector<double> factor;
     std::vector<double> offset;
 };
@@ -83,8 +84,12 @@ bool PlanWarp(GeoCoordinate p, Warp& w)
         const double s = (double)L / (double)span;
         const double o = (double)(0.0f - au) * s;
         // A line that P does not lie beyond (only by rounding) has no stretch.
-        if (!(span > 0.0f) || !std::isfinite(s) || !std::isfinite(o) || std::fabs(o) > FarOffset)
+        if (!(span > 0.0f) || !std::isfinite(s) || !std::isfinite(o))
             return false;
+        if (std::fabs(o) > FarOffset) {
+            w.tooLarge = true;
+            return false;
+        }
         w.factor[v] = s;
         w.offset[v] = o;
     }
@@ -98,9 +103,12 @@ bool PlanWarp(GeoCoordinate p, Warp& w)
         size = std::max(size, std::trunc(L - ob));
     // As P nears the image the result grows without end: keep to what a
     // buffer may hold.
-    if (!(size >= 1.0) || size > PixelBuffer::MaxSide || size * N > (double)PixelBuffer::MaxPixels ||
-        w.shift > PixelBuffer::MaxSide)
+    if (!(size >= 1.0))
         return false;
+    if (size > PixelBuffer::MaxSide || size * N > (double)PixelBuffer::MaxPixels || w.shift > PixelBuffer::MaxSide) {
+        w.tooLarge = true;
+        return false;
+    }
     w.outLength = (int)size;
     return true;
 }
@@ -269,6 +277,7 @@ PixelBuffer* PixelBufferDistortion::AdjustLinesToHorizontal(PixelBuffer* image, 
 
 PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, GeoLine line2, bool vertical)
 {
+    m_b_TooLarge = false;
     if (!image || !image->IsValid() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
         return nullptr;
     const int depth = image->GetDepth();
@@ -290,13 +299,16 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
     w.vertical = vertical;
     w.length = vertical ? image->GetWidth() : image->GetHeight();
     w.lines = vertical ? image->GetHeight() : image->GetWidth();
-    if (!PlanWarp(p, w))
+    if (!PlanWarp(p, w)) {
+        m_b_TooLarge = w.tooLarge;
         return nullptr;
+    }
 
     PixelBuffer* result = vertical ? new PixelBuffer(w.outLength, w.lines, depth, true, true, true)
                                    : new PixelBuffer(w.lines, w.outLength, depth, true, true, true);
     if (!result->IsValid()) {
         delete result;
+        m_b_TooLarge = true;
         return nullptr;
     }
 

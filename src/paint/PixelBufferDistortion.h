@@ -9,7 +9,7 @@ class PixelBuffer;
 // extended, in a vanishing point. Every row (vertical correction) or column
 // (horizontal correction) is stretched about that point so that all lines
 // through it, the two drawn ones among them, become vertical or horizontal.
-// Holds no state.
+// Keeps only why its last call gave no result.
 class PixelBufferDistortion
 {
 public:
@@ -22,9 +22,14 @@ public:
     // size limits of PixelBuffer. The source is never changed.
     PixelBuffer* AdjustLinesToVertical(PixelBuffer* image, GeoLine line1, GeoLine line2);
     PixelBuffer* AdjustLinesToHorizontal(PixelBuffer* image, GeoLine line1, GeoLine line2);
+    // Whether the last null result came from a corrected image too large to
+    // be held (rather than from lines that allow no correction).
+    bool WasTooLarge() const { return m_b_TooLarge; }
 
 private:
     PixelBuffer* Adjust(PixelBuffer* image, GeoLine line1, GeoLine line2, bool vertical);
+
+    bool m_b_TooLarge = false;
 };
 
 #endif

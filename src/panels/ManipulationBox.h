@@ -4,15 +4,129 @@
 #include "StandardDialog.h"
 
 class GlobalStorage;
+class GraphicObjectLayer;
+class GraphicObjectRectangle;
+class MainFrame;
+class PixelBuffer;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QUColorDragWidget;
+class QtUtilReadOnlyLineEdit;
+struct GraphicObjectMainEvent;
 
-// The ManipulationBox tool panel of a main window, built hidden with the window. It
-// keeps nothing in documents; its
-// controls are not built yet.
+// Changes the size of one main window's image: scaling to a new size (a
+// logarithmic slider or typed), cutting out the selection's bounding box, a
+// dragged rectangle or a movable frame on the panel's own object layer
+// "Manipulation-Frame" (into this window or a new one), and extending the
+// image by coloured borders. Keeps nothing in documents.
 class ManipulationBox : public StandardDialog
 {
     Q_OBJECT
 public:
     ManipulationBox(QWidget* parent, GlobalStorage* storage);
+    ~ManipulationBox() override;
+
+    void OnMessageReceive(QString name, void* data) override;
+
+    // Delivers a cut-out to the chosen destination; takes it over.
+    void HandleCuttedImage(PixelBuffer* image);
+    static void* SelectionEventArrivedCB(void* panel, void* data);
+    void* SelectionEventArrived(void* data);
+    static void* GraphicObjectCallbackCB(void* panel, void* event);
+    void* GraphicObjectCallback(GraphicObjectMainEvent* event);
+
+    void SetImageSize();
+    void ReceivedNewImageSize();
+    void SetFrameModeSensitivity();
+    void DisplayFrameRectangle();
+    void SetFrameIntoValidImage();
+    void SetFrameToDefaultValue();
+    // The extend fields' number: 0 unless it lies within 0..10000.
+    static int GetIntFromText(QLineEdit* field);
+
+    // The controls and the frame, for the window and the tests.
+    int GetCutDestination() const { return m_i_CutDestination; }
+    bool IsFrameMode() const { return m_b_FrameMode; }
+    GraphicObjectLayer* GetFrameLayer() const { return m_p_FrameLayer; }
+    GraphicObjectRectangle* GetFrame() const { return m_p_Frame; }
+    QLineEdit* GetOriginalWidthField() const;
+    QLineEdit* GetOriginalHeightField() const;
+    QLineEdit* GetNewWidthField() const { return m_p_NewWidth; }
+    QLineEdit* GetNewHeightField() const { return m_p_NewHeight; }
+    QSlider* GetSlider() const { return m_p_Slider; }
+    QLabel* GetFactorLabel() const { return m_p_FactorLabel; }
+    QPushButton* GetDoButton() const { return m_p_DoButton; }
+    QPushButton* GetSelectionMaskButton() const { return m_p_SelectionMaskButton; }
+    QPushButton* GetRectangleButton() const { return m_p_RectangleButton; }
+    QCheckBox* GetFrameModeBox() const { return m_p_FrameModeBox; }
+    QLineEdit* GetFrameField(int i) const { return i >= 0 && i < 4 ? m_a_FrameFields[i] : nullptr; }
+    QPushButton* GetResetButton() const { return m_p_ResetButton; }
+    QPushButton* GetDoCutButton() const { return m_p_DoCutButton; }
+    QRadioButton* GetDestinationButton(int id) const { return id >= 0 && id < 2 ? m_a_Destination[id] : nullptr; }
+    QLineEdit* GetExtendField(int i) const { return i >= 0 && i < 4 ? m_a_ExtendFields[i] : nullptr; }
+    QUColorDragWidget* GetExtendSwatch() const { return m_p_ExtendSwatch; }
+    QPushButton* GetExtendButton() const { return m_p_ExtendButton; }
+    // The frame fields and the extend fields, in the order of the getters.
+    enum FrameField { FrameX, FrameY, FrameWidth, FrameHeight };
+    enum ExtendField { ExtendTop, ExtendLeft, ExtendRight, ExtendBottom };
+
+public slots:
+    void DoSliderValueChanged(int value);
+    void DoScale();
+    void CutSelection();
+    void CutRectangle();
+    void CutDestinationChanged(int id);
+    void FrameSelectionModeToggled(bool on);
+    void FrameDoCut();
+    void FrameReset();
+    void FrameXTextChanged(const QString& text);
+    void FrameYTextChanged(const QString& text);
+    void FrameWidthTextChanged(const QString& text);
+    void FrameHeightTextChanged(const QString& text);
+    void ExtendDoExtend();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void BuildControls();
+    QLineEdit* NewField(QWidget* parent, const QString& text);
+    PixelBuffer* Image() const;
+    void TakeNewImage(PixelBuffer* image);
+    void FrameTextChanged(int field, const QString& text);
+
+    int m_i_CutDestination = 0;
+    int m_i_SliderMinimum = -50;
+    int m_i_SliderMaximum = 50;
+    int m_i_SliderValue = 0;
+    bool m_b_FrameMode = false;
+    bool m_b_UpdatingFields = false;
+    GraphicObjectLayer* m_p_FrameLayer = nullptr;
+    GraphicObjectRectangle* m_p_Frame = nullptr;
+
+    QtUtilReadOnlyLineEdit* m_p_OriginalWidth = nullptr;
+    QtUtilReadOnlyLineEdit* m_p_OriginalHeight = nullptr;
+    QLineEdit* m_p_NewWidth = nullptr;
+    QLineEdit* m_p_NewHeight = nullptr;
+    QSlider* m_p_Slider = nullptr;
+    QLabel* m_p_FactorLabel = nullptr;
+    QPushButton* m_p_DoButton = nullptr;
+    QPushButton* m_p_SelectionMaskButton = nullptr;
+    QPushButton* m_p_RectangleButton = nullptr;
+    QCheckBox* m_p_FrameModeBox = nullptr;
+    QLineEdit* m_a_FrameFields[4] = {};
+    QPushButton* m_p_ResetButton = nullptr;
+    QPushButton* m_p_DoCutButton = nullptr;
+    QButtonGroup* m_p_DestinationGroup = nullptr;
+    QRadioButton* m_a_Destination[2] = {};
+    QLineEdit* m_a_ExtendFields[4] = {};
+    QUColorDragWidget* m_p_ExtendSwatch = nullptr;
+    QPushButton* m_p_ExtendButton = nullptr;
 };
 
 #endif

@@ -1,41 +1,440 @@
 #include "RotationBox.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "Callback.h"
 #include "GlobalStorage.h"
+#include "GraphicObjectLayer.h"
+#include "GraphicObjectLine.h"
+#include "GraphicObjectMain.h"
 #include "ImageFrame.h"
+#include "ImageOperationSupport.h"
 #include "MessageServer.h"
+#include "ObjectLayerInput.h"
 #include "PixelBuffer.h"
+#include "PixelBufferDistortion.h"
+#include "QUIconButton.h"
+#include "QtUtilSpacer.h"
+#include "RectRegion.h"
 #include "TesselFileWriter.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+constexpr double HalfPi = 1.5707963267948966;
+constexpr double ThreeHalfPi = 4.71238898038469;
+constexpr double TwoPi = 6.283185307179586;
+constexpr unsigned int LineColor = 0x5555FF;
+const char* const LayerName = "Rotation-Line";
+
+GraphicObjectLine* NewLine(float x1, float y1, float x2, float y2)
+{
+    GraphicObjectLine* line = new GraphicObjectLine(x1, y1, x2, y2);
+    line->SetColor(LineColor);
+    line->SetAllowsLineEndMovement(true);
+    return line;
+}
+
+// Far beyond any image, yet small enough for every pixel computation the
+// view and the line operations make from a line's ends.
+constexpr float FarCoordinate = 1.0e6f;
+
+bool IsUsablePoint(GeoCoordinate p)
+{
+    return std::fabs(p.GetX()) <= FarCoordinate && std::fabs(p.GetY()) <= FarCoordinate;
+}
+
+} // namespace
 
 RotationBox::RotationBox(QWidget* parent, GlobalStorage* storage)
     : StandardDialog(parent, storage, 0)
 {
     LoadPosition("RotationBox");
     setWindowTitle(tr("Rotation"));
+
+    if (storage && storage->m_p_GraphicObjectMain) {
+        m_p_LineLayer = storage->m_p_GraphicObjectMain->CreateLayer(LayerName);
+        m_p_LineLayer->SetVisible(false);
+        CreateDefaultLines();
+    }
+
+    BuildControls();
+
+    if (storage && storage->m_p_MessageServer) {
+        storage->m_p_MessageServer->AddMessageReceiver(StandardDialog::OnMessageReceiveCB, this, "ImageNewBuffer");
+        storage->m_p_MessageServer->AddMessageReceiver(StandardDialog::OnMessageReceiveCB, this, "ImageResize");
+    }
+    SetLineToDefaultValue();
+    SetLineModeSensitivity();
 }
+
+// The window deletes its panels before its view: an object callback still
+// pointing here must go. The layer and its lines belong to the view.
+RotationBox::~RotationBox() { ObjectLayerInput::Withdraw(m_p_GlobalStorage, m_p_LineLayer); }
+
+void RotationBox::CreateDefaultLines()
+{
+    m_p_FirstLine = NewLine(10.0f, 10.0f, 20.0f, 20.0f);
+    m_p_LineLayer->AddObject(m_p_FirstLine);
+    m_p_SecondLine = NewLine(40.0f, 10.0f, 30.0f, 20.0f);
+    m_p_SecondLine->SetVisible(m_b_SecondLineMode);
+    m_p_LineLayer->AddObject(m_p_SecondLine);
+}
+
+void RotationBox::BuildControls()
+{
+    QWidget* content = GetContentWidget();
+    QVBoxLayout* top = new QVBoxLayout(content);
+    top->setContentsMargins(1, 1, 1, 1);
+
+    QGroupBox* rotate = new QGroupBox(tr("Rotate"), content);
+    QHBoxLayout* rotateRow = new QHBoxLayout(rotate);
+    QUIconButton* b90 = new QUIconButton(rotate, "Rotate90", "90", 0, nullptr);
+    QUIconButton* b180 = new QUIconButton(rotate, "Rotate180", "180", 0, nullptr);
+    QUIconButton* b270 = new QUIconButton(rotate, "Rotate270", "270", 0, nullptr);
+    rotateRow->addWidget(b90);
+    rotateRow->addWidget(b180);
+    rotateRow->addWidget(b270);
+    rotateRow->addWidget(new QtUtilSpacer(true, false, rotate));
+    m_p_AngleField = new QLineEdit("0.0", rotate);
+    m_p_AngleField->setMaximumWidth(4 * ImageOperationSupport::FontWidth(this));
+    m_p_AngleField->setToolTip(tr("Angle in degrees, clockwise"));
+    rotateRow->addWidget(m_p_AngleField);
+    m_p_RotateFreeButton = new QUIconButton(rotate, "RotateFree", tr("Free Angle"), 0, nullptr);
+    rotateRow->addWidget(m_p_RotateFreeButton);
+    top->addWidget(rotate);
+    connect(b90, &QUIconButton::clicked, this, &RotationBox::Rotate90);
+    connect(b180, &QUIconButton::clicked, this, &RotationBox::Rotate180);
+    connect(b270, &QUIconButton::clicked, this, &RotationBox::Rotate270);
+    connect(m_p_RotateFreeButton, &QUIconButton::clicked, this, &RotationBox::RotateFree);
+
+    QGroupBox* line = new QGroupBox(tr("Line Correction Rotation"), content);
+    QVBoxLayout* lineColumn = new QVBoxLayout(line);
+    m_p_LineModeBox = new QCheckBox(tr("Enable"), line);
+    m_p_HorizontalButton = new QPushButton(tr("Rotate that line is horizontal"), line);
+    m_p_VerticalButton = new QPushButton(tr("Rotate that line is vertical"), line);
+    lineColumn->addWidget(m_p_LineModeBox);
+    lineColumn->addWidget(m_p_HorizontalButton);
+    lineColumn->addWidget(m_p_VerticalButton);
+    m_p_GeometricGroup = new QGroupBox(tr("Geometric Correction"), line);
+    QVBoxLayout* geometricColumn = new QVBoxLayout(m_p_GeometricGroup);
+    m_p_SecondLineModeBox = new QCheckBox(tr("Enable"), m_p_GeometricGroup);
+    m_p_AdjustHorizontalButton = new QPushButton(tr("Adjust that lines are horizontal"), m_p_GeometricGroup);
+    m_p_AdjustVerticalButton = new QPushButton(tr("Adjust that lines are vertical"), m_p_GeometricGroup);
+    geometricColumn->addWidget(m_p_SecondLineModeBox);
+    geometricColumn->addWidget(m_p_AdjustHorizontalButton);
+    geometricColumn->addWidget(m_p_AdjustVerticalButton);
+    lineColumn->addWidget(m_p_GeometricGroup);
+    top->addWidget(line);
+    connect(m_p_LineModeBox, &QCheckBox::toggled, this, &RotationBox::LineModeToggled);
+    connect(m_p_HorizontalButton, &QPushButton::clicked, this, &RotationBox::RotateToHorizontal);
+    connect(m_p_VerticalButton, &QPushButton::clicked, this, &RotationBox::RotateToVertical);
+    connect(m_p_SecondLineModeBox, &QCheckBox::toggled, this, &RotationBox::SecondLineModeToggled);
+    connect(m_p_AdjustHorizontalButton, &QPushButton::clicked, this, &RotationBox::AdjustToHorizontal);
+    connect(m_p_AdjustVerticalButton, &QPushButton::clicked, this, &RotationBox::AdjustToVertical);
+
+    QGroupBox* mirror = new QGroupBox(tr("Mirror"), content);
+    QHBoxLayout* mirrorRow = new QHBoxLayout(mirror);
+    QUIconButton* mirrorX = new QUIconButton(mirror, "MirrorX", tr("Left <-> Right"), 0, nullptr);
+    QUIconButton* mirrorY = new QUIconButton(mirror, "MirrorY", tr("Top <-> Buttom"), 0, nullptr);
+    mirrorRow->addWidget(mirrorX);
+    mirrorRow->addWidget(mirrorY);
+    top->addWidget(mirror);
+    connect(mirrorX, &QUIconButton::clicked, this, &RotationBox::MirrorX);
+    connect(mirrorY, &QUIconButton::clicked, this, &RotationBox::MirrorY);
+}
+
+// ---- image operations
+
+void RotationBox::ImageChanged()
+{
+    m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageChanged", nullptr);
+}
+
+void RotationBox::TakeNewImage(PixelBuffer* image)
+{
+    m_p_GlobalStorage->m_p_ImageFrame->ReplacePixelbuffer(image);
+    m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(true);
+    ImageChanged();
+}
+
+void RotationBox::ShowTooLarge(const QString& what) { ImageOperationSupport::ShowTooLarge(this, what); }
+
+void RotationBox::RotateFixedAngle(int degrees)
+{
+    if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_PixelBuffer)
+        return;
+    {
+        ImageOperationSupport::WaitCursor wait;
+        if (m_p_GlobalStorage->m_p_PixelBuffer->Rotate(degrees) == 0)
+            return;
+        m_p_GlobalStorage->m_p_ImageFrame->ChangeImageDimensions();
+        m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(true);
+    }
+    ImageChanged();
+}
+
+void RotationBox::RotateFree()
+{
+    const QString text = m_p_AngleField->text();
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const double degrees = text.toDouble(&ok);
+    // "inf" and "nan" read as numbers but name no angle; nor does a number
+    // so large that it has no radians.
+    const double radians = degrees * Pi / 180.0;
+    if (!ok || degrees == 0.0 || !std::isfinite(radians))
+        return;
+    RotateByRadians(radians);
+}
+
+void RotationBox::RotateByRadians(double angle)
+{
+    if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_PixelBuffer)
+        return;
+    PixelBuffer* turned = nullptr;
+    {
+        ImageOperationSupport::WaitCursor wait;
+        turned = m_p_GlobalStorage->m_p_PixelBuffer->Rotate(angle);
+    }
+    // A finite angle fails only when the turned bounding box is too large
+    // to be held.
+    if (!turned) {
+        ShowTooLarge(tr("Rotation"));
+        return;
+    }
+    TakeNewImage(turned);
+}
+
+void RotationBox::MirrorX() { Mirror(true); }
+void RotationBox::MirrorY() { Mirror(false); }
+
+// Mirrors change the image in place and keep its size; the correction
+// lines stay where they are.
+void RotationBox::Mirror(bool leftRight)
+{
+    if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_PixelBuffer)
+        return;
+    {
+        ImageOperationSupport::WaitCursor wait;
+        PixelBuffer* image = m_p_GlobalStorage->m_p_PixelBuffer;
+        if (leftRight)
+            image->MirrorX();
+        else
+            image->MirrorY();
+    }
+    m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(false);
+    ImageChanged();
+}
+
+double RotationBox::CalculateLineAngle()
+{
+    if (!m_p_FirstLine)
+        return 0.0;
+    GeoCoordinate a = m_p_FirstLine->GetStartPoint();
+    GeoCoordinate b = m_p_FirstLine->GetEndPoint();
+    if (a.GetX() == b.GetX())
+        return HalfPi;
+    if (a.GetY() == b.GetY())
+        return 0.0;
+    if (a.GetX() > b.GetX())
+        std::swap(a, b);
+    const float dy = a.GetY() - b.GetY();
+    const float dx = b.GetX() - a.GetX();
+    double angle = std::atan2((double)dy, (double)dx);
+    if (angle < 0.0)
+        angle += TwoPi;
+    return angle;
+}
+
+void RotationBox::RotateToHorizontal() { RotateByRadians(CalculateLineAngle()); }
+
+void RotationBox::RotateToVertical()
+{
+    double a = CalculateLineAngle() - HalfPi;
+    if (a > HalfPi && a < ThreeHalfPi)
+        a += Pi;
+    if (a < 0.0)
+        a += TwoPi;
+    else if (a > TwoPi)
+        a -= TwoPi;
+    RotateByRadians(a);
+}
+
+void RotationBox::AdjustToHorizontal() { Adjust(false); }
+void RotationBox::AdjustToVertical() { Adjust(true); }
+
+void RotationBox::Adjust(bool vertical)
+{
+    if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_PixelBuffer || !m_p_FirstLine || !m_p_SecondLine)
+        return;
+    const GeoLine first = m_p_FirstLine->GetLine(), second = m_p_SecondLine->GetLine();
+    PixelBufferDistortion distortion;
+    PixelBuffer* corrected = nullptr;
+    {
+        ImageOperationSupport::WaitCursor wait;
+        PixelBuffer* image = m_p_GlobalStorage->m_p_PixelBuffer;
+        corrected = vertical ? distortion.AdjustLinesToVertical(image, first, second)
+                             : distortion.AdjustLinesToHorizontal(image, first, second);
+    }
+    if (!corrected) {
+        // Lines that allow no correction are no error; a result beyond
+        // the limits is one the user should hear of.
+        if (distortion.WasTooLarge())
+            ShowTooLarge(tr("Geometric Correction"));
+        return;
+    }
+    TakeNewImage(corrected);
+}
+
+// ---- the lines
+
+void RotationBox::SetLineToDefaultValue()
+{
+    if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_PixelBuffer || !m_p_FirstLine || !m_p_SecondLine)
+        return;
+    const int w = m_p_GlobalStorage->m_p_PixelBuffer->GetWidth();
+    const int h = m_p_GlobalStorage->m_p_PixelBuffer->GetHeight();
+    RectRegion first, second;
+    first.SetXYXY(4 * w / 10, 2 * h / 10, 5 * w / 10, 7 * h / 10);
+    m_p_FirstLine->SetSize(first);
+    second.SetXYXY(9 * w / 10, 2 * h / 10, 8 * w / 10, 8 * h / 10);
+    m_p_SecondLine->SetSize(second);
+    if (m_p_GlobalStorage->m_p_ImageFrame)
+        m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(true);
+}
+
+void RotationBox::ReceivedNewImageSize()
+{
+    if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_PixelBuffer || !m_p_FirstLine || !m_p_SecondLine)
+        return;
+    RectRegion image;
+    image.SetXYWH(0, 0, m_p_GlobalStorage->m_p_PixelBuffer->GetWidth(),
+                  m_p_GlobalStorage->m_p_PixelBuffer->GetHeight());
+    if (!image.ContainsRegion(m_p_FirstLine->GetSize()) || !image.ContainsRegion(m_p_SecondLine->GetSize()))
+        SetLineToDefaultValue();
+}
+
+void RotationBox::OnMessageReceive(QString name, void*)
+{
+    if (name == "ImageResize" || name == "ImageNewBuffer")
+        ReceivedNewImageSize();
+}
+
+void RotationBox::SetLineModeSensitivity()
+{
+    m_p_HorizontalButton->setEnabled(m_b_LineMode);
+    m_p_VerticalButton->setEnabled(m_b_LineMode);
+    m_p_GeometricGroup->setEnabled(m_b_LineMode);
+    m_p_AdjustHorizontalButton->setEnabled(m_b_SecondLineMode);
+    m_p_AdjustVerticalButton->setEnabled(m_b_SecondLineMode);
+}
+
+void RotationBox::LineModeToggled(bool on)
+{
+    if (on == m_b_LineMode)
+        return;
+    m_b_LineMode = on;
+    if (on)
+        ObjectLayerInput::Take(m_p_GlobalStorage, m_p_LineLayer, Callback(GraphicObjectCallbackCB, this));
+    else
+        ObjectLayerInput::Release(m_p_GlobalStorage, m_p_LineLayer);
+    SetLineModeSensitivity();
+}
+
+void RotationBox::SecondLineModeToggled(bool on)
+{
+    m_b_SecondLineMode = on;
+    if (m_p_SecondLine)
+        m_p_SecondLine->SetVisible(on);
+    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_ImageFrame)
+        m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(true);
+    SetLineModeSensitivity();
+}
+
+void* RotationBox::GraphicObjectCallbackCB(void* panel, void* event)
+{
+    return static_cast<RotationBox*>(panel)->GraphicObjectCallback(static_cast<GraphicObjectMainEvent*>(event));
+}
+
+void* RotationBox::GraphicObjectCallback(GraphicObjectMainEvent* event)
+{
+    if (!event || event->m_i_Type != 5)
+        return nullptr;
+    if (m_b_LineMode) {
+        ObjectLayerInput::Release(m_p_GlobalStorage, m_p_LineLayer);
+        m_p_LineModeBox->setChecked(false);
+    }
+    SetLineModeSensitivity();
+    return nullptr;
+}
+
+void* RotationBox::SelectionEventArrivedCB(void* panel, void* data)
+{
+    return static_cast<RotationBox*>(panel)->SelectionEventArrived(data);
+}
+
+void* RotationBox::SelectionEventArrived(void*) { return nullptr; }
+
+void RotationBox::hideEvent(QHideEvent* event)
+{
+    m_p_LineModeBox->setChecked(false);
+    StandardDialog::hideEvent(event);
+}
+
+// ---- documents
 
 int RotationBox::WriteFile(TesselFileWriter* writer, QString name)
 {
     if (writer->StartStructure(name, "RotationBox") != 0)
         return -1;
+    if (m_p_LineLayer && m_p_LineLayer->WriteFile(writer, "ObjectLayer") != 0)
+        return -1;
     return writer->FinishStructure();
 }
 
-int RotationBox::LoadFile(TesselFileWriter* writer)
+bool RotationBox::HasUsableLines() const
 {
-    writer->SkipStructure();
-    return 0;
+    if (!m_p_LineLayer || m_p_LineLayer->GetObjectCount() != 2)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        GraphicObject* object = m_p_LineLayer->GetObject(i);
+        if (!object || object->GetObjectType() != GraphicObjectTypeLine)
+            return false;
+        GraphicObjectLine* line = static_cast<GraphicObjectLine*>(object);
+        if (!IsUsablePoint(line->GetStartPoint()) || !IsUsablePoint(line->GetEndPoint()))
+            return false;
+    }
+    return true;
 }
 
-void RotationBox::RotateFixedAngle(int degrees)
+int RotationBox::LoadFile(TesselFileWriter* reader)
 {
-    if (!m_p_GlobalStorage)
-        return;
-    PixelBuffer* image = m_p_GlobalStorage->m_p_PixelBuffer;
-    if (!image || image->Rotate(degrees) == 0)
-        return;
-    ImageFrame* view = m_p_GlobalStorage->m_p_ImageFrame;
-    if (degrees != 180)
-        view->ChangeImageDimensions();
-    view->RedrawAll(true);
-    m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageChanged", nullptr);
+    reader->ReadStructure(nullptr, [&](const QString& key, const QString& type) {
+        if (key != "ObjectLayer" || type != "GraphicObjectLayer" || !m_p_LineLayer)
+            return false;
+        m_p_LineLayer->DeleteAllObjects();
+        m_p_FirstLine = m_p_SecondLine = nullptr;
+        m_p_LineLayer->LoadFile(reader);
+        // Every line operation relies on exactly two usable lines; a
+        // document that holds anything else gets the default lines.
+        if (HasUsableLines()) {
+            m_p_FirstLine = static_cast<GraphicObjectLine*>(m_p_LineLayer->GetObject(0));
+            m_p_SecondLine = static_cast<GraphicObjectLine*>(m_p_LineLayer->GetObject(1));
+        } else {
+            m_p_LineLayer->DeleteAllObjects();
+            CreateDefaultLines();
+            SetLineToDefaultValue();
+        }
+        return true;
+    });
+    return 0;
 }

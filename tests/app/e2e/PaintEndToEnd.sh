@@ -11,7 +11,9 @@ set -eu
 tessel="$1"
 picture="$2"
 shots="$3"
+shot_prefix=paint
 . "$(dirname "$0")/UnderX.sh"
+. "$(dirname "$0")/ViewRequests.sh"
 mkdir -p "$shots"
 rm -f "$shots"/paint-*.png
 
@@ -32,7 +34,8 @@ set -- $(place view)
 xdo mousemove "$1" "$2"
 shows "$work/white.png" start
 
-open_panel
+# Work > Paint, after Manipulate, Rotate and Graphic.
+open_panel 4 Paint "QUIconButton Brush"
 request "window $shots/paint-opened.png Paint"
 click_control QUIconButton Brush
 chosen Brush
@@ -86,7 +89,7 @@ save_and_close "$work/painted.tessel"
 # the view shows the filled picture and the panel the saved settings.
 reopen "$work/painted.tessel" "$work/requests2" "$work/white.png"
 shows "$work/filled.png" reopened
-open_panel
+open_panel 4 Paint "QUIconButton Brush"
 request "settings $work/after Paint"
 request "window $shots/paint-reopened.png Paint"
 diff "$work/before" "$work/after" >&2 || fail "the reopened document's Paint panel shows other settings"

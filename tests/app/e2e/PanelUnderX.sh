@@ -23,7 +23,7 @@ open_panel() {
     # The places are read once the program knows where the panel went.
     rm -f "$work/panel"
     wait_for 'request "places $work/panel $panel_title" \
-            && [ "$(sed -n "s/^$panel_probe \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
+            && [ "$(sed -n "s/^$panel_probe \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null | head -n 1)" -gt $panel_left ] 2>/dev/null' \
         "the $panel_title panel to move beside the main window"
 }
 # Clicks a control of the panel, found by its class and label.

@@ -1,0 +1,406 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ApplicationFrame.h"
+#include "ApplicationStorage.h"
+#include "DrawingArea.h"
+#include "GlobalStorage.h"
+#include "GraphicObjectLayer.h"
+#include "GraphicObjectMain.h"
+#include "GraphicObjectRectangle.h"
+#include "ImageFrame.h"
+#include "MainFrame.h"
+#include "ManipulationBox.h"
+#include "MessageServer.h"
+#include "ImagePanelFixture.h"
+#include "PanelTestWindow.h"
+#include "PixelBuffer.h"
+#include "PointerEvents.h"
+#include "QUColorDragWidget.h"
+#include "RectRegion.h"
+#include "RotationBox.h"
+#include "Undo.h"
+#include "WindowAnswer.h"
+
+namespace {
+
+RectRegion Region(int x1, int y1, int x2, int y2)
+{
+    RectRegion r;
+    r.SetXYXY(x1, y1, x2, y2);
+    return r;
+}
+
+// The window's panels over an 80 x 60 pattern, with the size panel at hand.
+class ManipulationBoxTest : public ImagePanelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ImagePanelFixture::SetUp();
+        NewImage(80, 60);
+        // The frame of the first, smaller image still lies inside: where
+        // this image has it by default.
+        Panel()->SetFrameToDefaultValue();
+    }
+    ManipulationBox* Panel() const
+    {
+        return qobject_cast<ManipulationBox*>(ImagePanelFixture::Panel(PanelFactory::ManipulationPanel));
+    }
+    RectRegion FrameBox() const { return Panel()->GetFrame()->GetSize(); }
+    int Changes() const { return Messages("ImageChanged"); }
+};
+
+TEST_F(ManipulationBoxTest, SliderFillsTheNewSize)
+{
+    NewImage(400, 300);
+    struct Case
+    {
+        int value;
+        const char* factor;
+        const char* width;
+        const char* height;
+    };
+    const Case cases[] = {
+        {50, "10.00", "4000", "3000"}, {-50, " 0.10", "40", "30"}, {10, " 1.58", "633", "475"},
+        {-10, " 0.63", "252", "189"},  {0, "1", "400", "300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Panel()->GetSlider()->setValue(c.value);
+        EXPECT_EQ(Panel()->GetFactorLabel()->text(), c.factor);
+        EXPECT_EQ(Panel()->GetNewWidthField()->text(), c.width);
+        EXPECT_EQ(Panel()->GetNewHeightField()->text(), c.height);
+    }
+    EXPECT_EQ(Panel()->GetOriginalWidthField()->text(), "400");
+    EXPECT_EQ(Panel()->GetOriginalHeightField()->text(), "300");
+    EXPECT_EQ(Changes(), 0) << "the slider only fills the fields";
+
+    // An image change shows the new size and recomputes from the slider.
+    Panel()->GetSlider()->setValue(50);
+    Panel()->GetNewWidthField()->setText("77");
+    NewImage(30, 20);
+    EXPECT_EQ(Panel()->GetOriginalWidthField()->text(), "30");
+    EXPECT_EQ(Panel()->GetNewWidthField()->text(), "300");
+    EXPECT_EQ(Panel()->GetNewHeightField()->text(), "200");
+}
+
+// Every operation of the panel gives the pixels of the library's own
+// operation on the same image, and one "ImageChanged" (one undo state).
+TEST_F(ManipulationBoxTest, OperationsGiveTheLibrarysPixels)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ManipulationBox*)> run;
+        std::function<PixelBuffer*(PixelBuffer*)> expected;
+    };
+    const Case cases[] = {
+        {"scale down",
+         [](ManipulationBox* p) {
+             p->GetNewWidthField()->setText("30");
+             p->GetNewHeightField()->setText(" 17");
+             p->GetDoButton()->click();
+         },
+         [](PixelBuffer* b) { return b->Scale(30, 17); }},
+        {"scale up by the slider",
+         [](ManipulationBox* p) {
+             p->GetSlider()->setValue(15); // 10^0.3 = 1.995
+             p->DoScale();
+         },
+         [](PixelBuffer* b) { return b->Scale(159, 119); }},
+        {"scale to 2 x 2",
+         [](ManipulationBox* p) {
+             p->GetNewWidthField()->setText("2");
+             p->GetNewHeightField()->setText("2");
+             p->DoScale();
+         },
+         [](PixelBuffer* b) { return b->Scale(2, 2); }},
+        {"extend",
+         [](ManipulationBox* p) {
+             p->GetExtendSwatch()->SetColor(0x123456);
+             p->GetExtendField(ManipulationBox::ExtendTop)->setText("3");
+             p->GetExtendField(ManipulationBox::ExtendLeft)->setText("10");
+             p->GetExtendField(ManipulationBox::ExtendRight)->setText("-10"); // counts as 0
+             p->GetExtendField(ManipulationBox::ExtendBottom)->setText("20000"); // counts as 0
+             p->GetExtendButton()->click();
+         },
+         [](PixelBuffer* b) { return b->GetExtendedBuffer(10, 0, 3, 0, 0x123456); }},
+        {"frame cut",
+         [](ManipulationBox* p) {
+             p->GetFrameModeBox()->setChecked(true);
+             p->GetFrameField(ManipulationBox::FrameX)->setText("5");
+             p->GetFrameField(ManipulationBox::FrameY)->setText("7");
+             p->GetFrameField(ManipulationBox::FrameWidth)->setText("30");
+             p->GetFrameField(ManipulationBox::FrameHeight)->setText("12");
+             p->GetDoCutButton()->click();
+             p->GetFrameModeBox()->setChecked(false);
+         },
+         [](PixelBuffer* b) {
+             RectRegion r;
+             r.SetXYWH(5, 7, 30, 12);
+             return b->CreateNewImageFromRegion(r);
+         }},
+        {"frame sticking out is clipped",
+         [](ManipulationBox* p) {
+             p->GetFrame()->SetSize(Region(70, 50, 120, 90));
+             p->FrameDoCut();
+         },
+         [](PixelBuffer* b) {
+             RectRegion r;
+             r.SetXYWH(70, 50, 10, 10);
+             return b->CreateNewImageFromRegion(r);
+         }},
+        {"selection mask",
+         [](ManipulationBox* p) { p->GetSelectionMaskButton()->click(); },
+         [](PixelBuffer* b) { return b->CreateNewImageFromSelected(nullptr, b->GetSelectionMask()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewImage(80, 60);
+        // A selected L shape: the selection cut has white corners.
+        for (int y = 10; y < 30; ++y)
+            for (int x = 20; x < 25 + (y > 25 ? 20 : 0); ++x)
+                Image()->GetSelectionMask()->Set(x, y, 1);
+        std::unique_ptr<PixelBuffer> source = CopyOfImage();
+        std::unique_ptr<PixelBuffer> expected(c.expected(source.get()));
+        ASSERT_TRUE(expected);
+        c.run(Panel());
+        EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
+        EXPECT_EQ(Changes(), 1);
+    }
+}
+
+TEST_F(ManipulationBoxTest, OperationsWithoutEffectChangeNothing)
+{
+    const std::pair<const char*, std::function<void(ManipulationBox*)>> cases[] = {
+        {"new width 1",
+         [](ManipulationBox* p) {
+             p->GetNewWidthField()->setText("1");
+             p->GetNewHeightField()->setText("50");
+             p->DoScale();
+         }},
+        {"new width abc",
+         [](ManipulationBox* p) {
+             p->GetNewWidthField()->setText("abc");
+             p->DoScale();
+         }},
+        {"extend by nothing",
+         [](ManipulationBox* p) {
+             p->GetExtendField(ManipulationBox::ExtendTop)->setText("");
+             p->GetExtendField(ManipulationBox::ExtendLeft)->setText("-10");
+             p->GetExtendField(ManipulationBox::ExtendRight)->setText("20000");
+             p->GetExtendField(ManipulationBox::ExtendBottom)->setText("x");
+             p->ExtendDoExtend();
+         }},
+        {"no selection", [](ManipulationBox* p) { p->CutSelection(); }},
+        // A frame moved wholly off the image gives no empty image.
+        {"frame off the image",
+         [](ManipulationBox* p) {
+             p->GetFrame()->SetSize(Region(100, 70, 120, 90));
+             p->FrameDoCut();
+         }},
+    };
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        NewImage(80, 60);
+        std::unique_ptr<PixelBuffer> before = CopyOfImage();
+        run(Panel());
+        EXPECT_EQ(ImageDifference(Image(), before.get()), "");
+        EXPECT_EQ(Changes(), 0);
+    }
+}
+
+// Sizes beyond the limits are refused with a message; the image stays.
+TEST_F(ManipulationBoxTest, TooLargeResultsAreRefusedWithAMessage)
+{
+    NewImage(60000, 2);
+    const std::pair<const char*, std::function<void(ManipulationBox*)>> cases[] = {
+        {"scale beyond a side",
+         [](ManipulationBox* p) {
+             p->GetNewWidthField()->setText("70000");
+             p->GetNewHeightField()->setText("10");
+             p->DoScale();
+         }},
+        {"scale beyond the pixel count",
+         [](ManipulationBox* p) {
+             p->GetNewWidthField()->setText("20000");
+             p->GetNewHeightField()->setText("20000");
+             p->DoScale();
+         }},
+        {"scale beyond int",
+         [](ManipulationBox* p) {
+             p->GetNewWidthField()->setText("99999999999999");
+             p->GetNewHeightField()->setText("99999999999999");
+             p->DoScale();
+         }},
+        {"extend beyond a side",
+         [](ManipulationBox* p) {
+             p->GetExtendField(ManipulationBox::ExtendLeft)->setText("6000");
+             p->ExtendDoExtend();
+         }},
+    };
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<PixelBuffer> before = CopyOfImage();
+        QString shown;
+        {
+            WindowAnswer answer = AnswerNextDialog("OK", &shown);
+            run(Panel());
+        }
+        EXPECT_TRUE(shown.contains("too large")) << shown.toStdString();
+        EXPECT_EQ(ImageDifference(Image(), before.get()), "");
+        EXPECT_EQ(Changes(), 0);
+    }
+}
+
+TEST_F(ManipulationBoxTest, TypedFrameValuesAreHeldToTheImage)
+{
+    ManipulationBox* p = Panel();
+    // The default frame: the middle half of 80 x 60.
+    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameX)->text(), "20");
+    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameY)->text(), "15");
+    EXPECT_FALSE(p->GetFrameField(ManipulationBox::FrameX)->isEnabled());
+    p->GetFrameModeBox()->setChecked(true);
+    EXPECT_TRUE(p->GetFrameField(ManipulationBox::FrameX)->isEnabled());
+    EXPECT_TRUE(p->GetDoCutButton()->isEnabled());
+    struct Case
+    {
+        int field;
+        const char* text;
+        int x, y, width, height;
+    };
+    const Case cases[] = {
+        {ManipulationBox::FrameX, "12", 12, 15, -1, -1},
+        {ManipulationBox::FrameX, "-5", 0, 15, -1, -1},
+        {ManipulationBox::FrameX, "5a", 0, 15, -1, -1},
+        {ManipulationBox::FrameX, "7", 7, 15, -1, -1},
+        {ManipulationBox::FrameX, "", 0, 15, -1, -1},
+        {ManipulationBox::FrameX, "500", 78, 15, -1, -1},
+        {ManipulationBox::FrameX, "3", 3, 15, -1, -1},
+        {ManipulationBox::FrameY, "99", 3, 58, -1, -1},
+        {ManipulationBox::FrameY, "4", 3, 4, -1, -1},
+        {ManipulationBox::FrameWidth, "0", 3, 4, 1, -1},
+        {ManipulationBox::FrameWidth, "25", 3, 4, 25, -1},
+        {ManipulationBox::FrameWidth, "", 3, 4, 1, -1},
+        {ManipulationBox::FrameWidth, "1000", 3, 4, 80, -1},
+        {ManipulationBox::FrameHeight, "1000", 3, 4, 80, 60},
+        {ManipulationBox::FrameHeight, "9 ", 3, 4, 80, 1},
+        {ManipulationBox::FrameHeight, "9", 3, 4, 80, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + " '" + c.text + "'");
+        p->GetFrameField(c.field)->setText(c.text);
+        const RectRegion box = FrameBox();
+        EXPECT_EQ(box.GetStartX(), c.x);
+        EXPECT_EQ(box.GetStartY(), c.y);
+        if (c.width >= 0) {
+            EXPECT_EQ(box.GetWidth(), c.width);
+        }
+        if (c.height >= 0) {
+            EXPECT_EQ(box.GetHeight(), c.height);
+        }
+        EXPECT_EQ(p->GetFrameField(c.field)->text(), c.text) << "the field keeps what was typed";
+    }
+    p->GetResetButton()->click();
+    EXPECT_EQ(FrameBox().GetStartX(), 20);
+    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameWidth)->text(), QString::number(FrameBox().GetWidth()));
+    EXPECT_EQ(Changes(), 0);
+}
+
+// The user moves the frame in the view; the fields follow and "Do Cut"
+// cuts where it now is.
+TEST_F(ManipulationBoxTest, FrameMovedWithTheMouse)
+{
+    ManipulationBox* p = Panel();
+    p->GetFrameModeBox()->setChecked(true);
+    const RectRegion start = FrameBox();
+    Stroke(Area(), {QPoint(40, 30)}); // selects the frame
+    Press(Area(), QPoint(40, 30));
+    DragTo(Area(), QPoint(35, 28));
+    DragTo(Area(), QPoint(30, 25));
+    Release(Area(), QPoint(30, 25));
+    EXPECT_EQ(FrameBox().GetStartX(), start.GetStartX() - 10);
+    EXPECT_EQ(FrameBox().GetStartY(), start.GetStartY() - 5);
+    EXPECT_EQ(FrameBox().GetWidth(), start.GetWidth());
+    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameX)->text(), QString::number(start.GetStartX() - 10));
+    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameY)->text(), QString::number(start.GetStartY() - 5));
+    EXPECT_EQ(Changes(), 0);
+
+    std::unique_ptr<PixelBuffer> expected(CopyOfImage()->CreateNewImageFromRegion(FrameBox()));
+    p->GetDoCutButton()->click();
+    EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
+    EXPECT_EQ(Changes(), 1);
+}
+
+TEST_F(ManipulationBoxTest, RectangleDraggedOnceIsCutOut)
+{
+    std::unique_ptr<PixelBuffer> expected(CopyOfImage()->CreateNewImageFromRegion(Region(10, 20, 50, 40)));
+    Panel()->GetRectangleButton()->click();
+    Stroke(Area(), {QPoint(50, 40), QPoint(30, 30), QPoint(10, 20)});
+    EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
+    EXPECT_EQ(Changes(), 1);
+    // One gesture only: the next drag cuts nothing.
+    Stroke(Area(), {QPoint(5, 5), QPoint(15, 15)});
+    EXPECT_EQ(Changes(), 1);
+}
+
+TEST_F(ManipulationBoxTest, CutIntoANewWindow)
+{
+    for (int y = 10; y < 30; ++y)
+        for (int x = 20; x < 40; ++x)
+            Image()->GetSelectionMask()->Set(x, y, (x + y) % 3 != 0);
+    std::unique_ptr<PixelBuffer> before = CopyOfImage();
+    std::unique_ptr<PixelBuffer> expected(before->CreateNewImageFromSelected(nullptr, before->GetSelectionMask()));
+    ApplicationFrame* frame = g_Application->m_p_ApplicationFrame;
+    const int windows = frame->GetNumberOfMainFrames();
+    const int undoBefore = Window()->GetUndo()->GetActualImageIndex();
+    Panel()->GetDestinationButton(1)->click();
+    EXPECT_EQ(Panel()->GetCutDestination(), 1);
+    Panel()->GetSelectionMaskButton()->click();
+
+    ASSERT_EQ(frame->GetNumberOfMainFrames(), windows + 1);
+    MainFrame* cut = frame->GetMainFrame(windows);
+    EXPECT_EQ(cut->windowTitle(), "Cutted Image");
+    EXPECT_TRUE(cut->isVisible());
+    EXPECT_EQ(ImageDifference(cut->GetImageFrame()->GetActualPixelBuffer(), expected.get()), "");
+    EXPECT_EQ(ImageDifference(Image(), before.get()), "");
+    EXPECT_EQ(Changes(), 0);
+    EXPECT_EQ(Window()->GetUndo()->GetActualImageIndex(), undoBefore);
+    frame->RemoveMainFrame(cut);
+    delete cut;
+}
+
+TEST_F(ManipulationBoxTest, FrameModeEndsWhenAnotherPanelTakesTheInput)
+{
+    ManipulationBox* p = Panel();
+    GraphicObjectMain* objects = Storage()->m_p_GraphicObjectMain;
+    p->GetFrameModeBox()->setChecked(true);
+    EXPECT_TRUE(p->GetFrameLayer()->IsVisible());
+    EXPECT_EQ(objects->GetActiveInputLayer(), p->GetFrameLayer());
+    RotationBox* rotation = qobject_cast<RotationBox*>(Window()->GetPanel(PanelFactory::RotationPanel));
+    rotation->GetLineModeBox()->setChecked(true);
+    EXPECT_FALSE(p->GetFrameModeBox()->isChecked());
+    EXPECT_FALSE(p->IsFrameMode());
+    EXPECT_FALSE(p->GetFrameLayer()->IsVisible());
+    EXPECT_FALSE(p->GetDoCutButton()->isEnabled());
+    EXPECT_EQ(objects->GetActiveInputLayer(), rotation->GetLineLayer());
+
+    // The frame outside a smaller image goes back to the default place.
+    p->GetFrame()->SetSize(Region(50, 40, 70, 55));
+    NewImage(40, 40);
+    EXPECT_EQ(FrameBox().GetStartX(), 10);
+    EXPECT_EQ(FrameBox().GetEndX(), 30);
+}
+
+} // namespace
