@@ -13,7 +13,6 @@ picture="$2"
 shots="$3"
 shot_prefix=paint
 . "$(dirname "$0")/UnderX.sh"
-. "$(dirname "$0")/ViewRequests.sh"
 mkdir -p "$shots"
 rm -f "$shots"/paint-*.png
 
@@ -22,11 +21,6 @@ size=5       # and its first brush size, round
 
 "$picture" white 160 120 "$work/white.png"
 
-shot_prefix=paint
-panel_title=Paint
-# Manipulate, Rotate, Graphic, Paint.
-panel_menu_keys="Down Down Down Down"
-panel_probe="QUIconButton Brush"
 . "$(dirname "$0")/PanelUnderX.sh"
 
 open_program "$work/white.png" "$work/requests"

@@ -5,12 +5,20 @@
 #   shots            where screenshots are kept, named $shot_prefix-...;
 #   panel_title      the panel's caption;
 #   panel_menu_keys  the keys that go down the menu Work to its entry;
-#   panel_probe      "<class> <label>" of a control at the panel's left edge.
+#   panel_probe      "<class> <label>" of a control at the panel's left edge
+# (or open_panel is given them).
 
 requests=""
 . "$(dirname "$0")/RequestsUnderX.sh"
-# Opens the panel with its entry in the menu Work.
-open_panel() {
+# Opens the panel with its entry in the menu Work; with arguments, they
+# say which (entries down the menu, caption, probe) instead of the variables.
+open_panel() { # [entries down, title, "<class> <label>" of a control]
+    if [ $# -eq 3 ]; then
+        panel_menu_keys=""
+        while [ "$(echo $panel_menu_keys | wc -w)" -lt "$1" ]; do panel_menu_keys="$panel_menu_keys Down"; done
+        panel_title="$2"
+        panel_probe="$3"
+    fi
     set -- $(place "menu Work")
     xdo mousemove "$1" "$2" click 1
     xdo key $panel_menu_keys Return

@@ -26,10 +26,7 @@ xdo mousemove "$1" "$2"
 shows "$work/photo.png" start
 
 # Work > Rotate; 30 typed into the angle field, then the free-angle button.
-panel_title=Rotation
-panel_menu_keys="Down Down"
-panel_probe="QUIconButton Free_Angle"
-open_panel
+open_panel 2 Rotation "QUIconButton Free_Angle"
 request "window $shots/rotation-panel.png Rotation"
 click_control QLineEdit "Angle_in_degrees,_clockwise"
 xdo key ctrl+a
@@ -40,10 +37,7 @@ shows "$work/turned.png" turned
 
 # Work > Manipulate; "Rectangle", then one rectangle dragged from its lower
 # right corner to its upper left one.
-panel_title="Image Size Manipulation"
-panel_menu_keys="Down"
-panel_probe="QPushButton Rectangle"
-open_panel
+open_panel 1 "Image Size Manipulation" "QPushButton Rectangle"
 request "window $shots/rotation-size-panel.png Image Size Manipulation"
 click_control QPushButton Rectangle
 pointer move 120 100
