@@ -12,10 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -78,8 +76,7 @@ Pixel ShownAt(const QImage& shot, QWidget* widget)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    UnderXSetup setup(argc, argv);
     g_qs_ShotDir = qEnvironmentVariable("TESSEL_SHOT_DIR");
     QApplication application(argc, argv);
     {
@@ -269,7 +266,5 @@ int main(int argc, char** argv)
             Fail(QString("%1 patterns and %2 colours arrived").arg(patterns).arg(colours));
         FinishXdotool();
     }
-    if (g_i_Failures == 0)
-        std::printf("swatches under X: passed\n");
-    return g_i_Failures ? 1 : 0;
+    return FinishUnderX("swatches under X");
 }
