@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -158,7 +157,7 @@ int main(int argc, char** argv)
             if (ViewShows(view, expected.get(), "redeye-reduced")) {
                 // Independently of the engine: the disc is less red well inside
                 // the ellipse and keeps its red outside the ellipse's box.
-                const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                const QImage shot = Screen();
                 int reduced = 0;
                 for (int y = 0; y < Height; ++y)
                     for (int x = 0; x < Width; ++x) {

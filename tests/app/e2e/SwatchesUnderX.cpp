@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
-#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -138,7 +137,7 @@ int main(int argc, char** argv)
                    + (ShownAt(shot, chooser->GetColorSwatch()) != 0);
         };
         if (!ScreenShows(startShown, "swatches-start")) {
-            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QImage shot = Screen();
             PictureDifferences(shot, source, "image swatch");
             Fail(QString("at the start the colour swatches show %1 and %2")
                      .arg(ShownAt(shot, colour->GetSwatch()), 6, 16, QChar('0'))
@@ -256,7 +255,7 @@ int main(int argc, char** argv)
                    + PictureDifferences(shot, source, QString()) + (ShownAt(shot, chooser->GetColorSwatch()) != 0x3366CC);
         };
         if (!ScreenShows(endShown, "swatches-end")) {
-            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QImage shot = Screen();
             PictureDifferences(shot, chooser->GetPatternSwatch(), "pattern swatch");
             PictureDifferences(shot, source, "image swatch");
             Fail(QString("at the end the chooser's colour swatch shows %1")
