@@ -9,11 +9,9 @@
 #include <QDrag>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
 
 #include "ColorSelectBox.h"
 #include "DrawingArea.h"
@@ -26,16 +24,6 @@
 #include "XDriver.h"
 
 namespace {
-void ClickAt(QWidget* widget, QPoint local)
-{
-    Xdotool(QStringList{"mousemove", "--sync"} + Point(widget, local) + QStringList{"click", "1"});
-}
-
-QString Hex(Pixel p)
-{
-    return QString::asprintf("%06x", p);
-}
-
 struct Expected
 {
     QWidget* widget;
@@ -71,11 +59,8 @@ Pixel Tint(Pixel a, Pixel b)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    UnderXSetup setup(argc, argv);
     QApplication application(argc, argv);
-    if (argc > 1)
-        g_qs_ShotDir = QString::fromLocal8Bit(argv[1]);
     {
         // A white image, its safety mask set on the left block and its
         // selection mask on the right one, the two overlapping in the middle.
@@ -95,10 +80,7 @@ int main(int argc, char** argv)
 
         // The colour selection panel, opened from the menu below the window.
         auto* colours = qobject_cast<ColorSelectBox*>(window->GetColorSelectBox());
-        colours->move(0, 340);
-        ChooseMenuEntry(window->menuBar(), "View", "Color Selection");
-        if (WaitFor([&] { return colours->isVisible(); }, "the colour selection panel")
-            && QTest::qWaitForWindowExposed(colours, 30000)) {
+        if (under.OpenPanel(colours, "View", "Color Selection", QPoint(0, 340))) {
             QWidget* wheel = colours->GetColorView()->GetDrawingArea();
             // Around the wheel at half lightness: hue 0 above, 90 left,
             // 180 below, 270 right; the grey centre.
@@ -115,43 +97,37 @@ int main(int argc, char** argv)
 
             // A press on the wheel left of the centre: hue 90 at the kept
             // lightness 83: 211/255/168.
-            ClickAt(wheel, QPoint(0, 100));
+            ClickOn(wheel, QPoint(0, 100));
             WaitFor([&] { return colours->GetHue() == 90; }, "the wheel to take the press");
             ScreenShowsPixels({{colours->GetColorWidget(), QPoint(24, 16), 0xD3FFA8, "current colour"}},
                         "colour-selection-picked");
             // The panel's own "Close" button hides it.
-            for (QAbstractButton* button : colours->findChildren<QAbstractButton*>())
-                if (button->text() == "Close")
-                    ClickAt(button, button->rect().center());
-            WaitFor([&] { return colours->isHidden(); }, "the colour selection panel to close");
+            PanelWindowUnderX::ClosePanel(colours);
         }
 
         // The mask panel: each mask's tint shown over the white image.
         auto* masks = qobject_cast<MaskBox*>(window->GetPanel(PanelFactory::MaskPanel));
-        masks->move(420, 0);
-        ChooseMenuEntry(window->menuBar(), "View", "Mask");
-        if (WaitFor([&] { return masks->isVisible(); }, "the mask panel")
-            && QTest::qWaitForWindowExposed(masks, 30000)) {
+        if (under.OpenPanel(masks, "View", "Mask", QPoint(420, 0))) {
             const Pixel white = 0xFFFFFF;
             const Pixel safety = Tint(white, 0xFFAA33);
             const Pixel selection = Tint(white, MaskBox::InitialSelectionColor);
             const Pixel both = Tint(selection, 0xFFAA33);
             QCheckBox* safetyVisible = masks->GetSafetyVisibleBox();
-            ClickAt(safetyVisible, QPoint(8, safetyVisible->height() / 2));
+            ClickOn(safetyVisible, QPoint(8, safetyVisible->height() / 2));
             ScreenShowsPixels({{view, QPoint(20, 20), safety, "safety mask"},
                          {view, QPoint(60, 30), safety, "both masks, selection hidden"},
                          {view, QPoint(90, 50), white, "selection mask hidden"},
                          {view, QPoint(5, 5), white, "no mask"}},
                         "mask-safety-shown");
             QCheckBox* selectionVisible = masks->GetSelectionVisibleBox();
-            ClickAt(selectionVisible, QPoint(8, selectionVisible->height() / 2));
+            ClickOn(selectionVisible, QPoint(8, selectionVisible->height() / 2));
             ScreenShowsPixels({{view, QPoint(20, 20), safety, "safety mask"},
                          {view, QPoint(60, 30), both, "both masks"},
                          {view, QPoint(90, 50), selection, "selection mask"},
                          {view, QPoint(115, 85), white, "no mask"}},
                         "mask-both-shown");
             // Inverting the selection mask tints its outside instead.
-            ClickAt(masks->GetSelectionInvertButton(), masks->GetSelectionInvertButton()->rect().center());
+            ClickCentre(masks->GetSelectionInvertButton());
             ScreenShowsPixels({{view, QPoint(90, 50), white, "inverted selection"},
                          {view, QPoint(115, 85), selection, "inverted selection outside"},
                          {view, QPoint(20, 20), both, "safety in the inverted selection"}},

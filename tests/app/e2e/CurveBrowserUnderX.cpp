@@ -8,11 +8,7 @@
 // Usage: tessel_curve_browser_under_x <directory for screenshots>
 #include <QApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,69 +28,30 @@
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
 #include "ScrollIconBox.h"
+#include "XDriver.h"
 
 namespace {
-int g_i_Failures = 0;
-QString g_qs_ShotDirectory;
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "FAILED: %s\n", what);
-    ++g_i_Failures;
-}
-
-bool Pointer(const QStringList& arguments)
-{
-    // Under timeout: a --sync move that never completes fails here.
-    if (QProcess::execute("timeout", QStringList{"20", "xdotool"} + arguments) == 0)
-        return true;
-    std::fprintf(stderr, "xdotool %s failed or did not end within 20 s\n", arguments.join(' ').toLocal8Bit().constData());
-    ++g_i_Failures;
-    return false;
-}
-
 void MoveTo(QPoint p)
 {
-    Pointer({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-}
-
-// Runs the event loop until done() holds or the deadline passes.
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-QImage Screenshot()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    XdotoolNow({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
 }
 
 // Takes screenshots until check() finds no fault in one (the window may
-// still be painting), and keeps the last one for a look.
+// still be painting), keeps the last one for a look and tells its faults.
 QImage ShotUntil(const char* name, const std::function<QStringList(const QImage&)>& check)
 {
-    QImage shot;
-    QStringList faults;
-    WaitFor([&] {
-        shot = Screenshot();
-        faults = check(shot);
-        return faults.isEmpty();
-    });
-    shot.save(g_qs_ShotDirectory + "/" + name + ".png");
-    for (int i = 0; i < faults.size() && i < 12; ++i)
-        std::fprintf(stderr, "%s: %s\n", name, faults[i].toLocal8Bit().constData());
-    if (!faults.isEmpty()) {
-        std::fprintf(stderr, "%s: %lld faults\n", name, (long long)faults.size());
-        Fail(name);
-    }
-    return shot;
+    QImage last;
+    ScreenShowsOrTells([&](const QImage& shot, bool report) {
+        last = shot;
+        const QStringList faults = check(shot);
+        if (report && !faults.isEmpty()) {
+            for (int i = 0; i < faults.size() && i < 12; ++i)
+                std::fprintf(stderr, "%s: %s\n", name, faults[i].toLocal8Bit().constData());
+            Fail(QString("%1: %2 faults").arg(name).arg(faults.size()));
+        }
+        return int(faults.size());
+    }, name);
+    return last;
 }
 
 QRgb At(const QImage& shot, QPoint p)
@@ -144,12 +101,12 @@ void CurveEditor()
     // The point in the middle, dragged up by the real pointer.
     const QPoint to(128, 60);
     MoveTo(origin + QPoint(128, 128));
-    Pointer({"mousedown", "1"});
+    XdotoolNow({"mousedown", "1"});
     MoveTo(origin + QPoint(128, 100));
     MoveTo(origin + to);
-    Pointer({"mouseup", "1"});
-    if (!WaitFor([&] { return reports > 0; }))
-        return Fail("the drag was never reported");
+    XdotoolNow({"mouseup", "1"});
+    if (!WaitFor([&] { return reports > 0; }, "the drag to be reported"))
+        return;
     if (reports != 1)
         Fail("a drag must be reported once");
 
@@ -228,7 +185,7 @@ void FileBrowser()
         loader.SaveFileTessel(dir.path() + QString("/doc%1.tessel").arg(i), &image, nullptr);
         // Oldest first: the next document a second later.
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        WaitFor([&] { return QDateTime::currentSecsSinceEpoch() != now; }, 3000);
+        WaitFor([&] { return QDateTime::currentSecsSinceEpoch() != now; }, "the clock to go on");
     }
     QUFileIconWidget browser(nullptr, 1);
     QStringList chosen;
@@ -241,20 +198,20 @@ void FileBrowser()
         return Fail("the file browser never showed");
     browser.SetPath(dir.path());
     browser.ActicateSelection();
-    if (!WaitFor([&] { return browser.GetNumberOfPendingIcons() == 0; }))
-        return Fail("the thumbnails were never read");
+    if (!WaitFor([&] { return browser.GetNumberOfPendingIcons() == 0; }, "the thumbnails to be read"))
+        return;
     IconBox* grid = browser.GetIconBox()->GetIconBox();
     const QPoint origin = grid->mapToGlobal(QPoint(0, 0));
 
     MoveTo(origin + QPoint(150, 50));
-    Pointer({"click", "1"});
-    if (!WaitFor([&] { return grid->GetSelected() == 1; }))
-        Fail("a click did not select the second document");
+    XdotoolNow({"click", "1"});
+    WaitFor([&] { return grid->GetSelected() == 1; }, "a click to select the second document");
     if (!browser.GetInfoPane()->toPlainText().startsWith(dir.path() + "/doc1.tessel\nFile saved at "))
         Fail("the info pane does not name the clicked document");
-    Pointer({"click", "--repeat", "2", "--delay", "80", "1"});
-    if (!WaitFor([&] { return !chosen.isEmpty(); }) || chosen.first() != dir.path() + "/doc1.tessel")
-        Fail("a double click did not name the document");
+    XdotoolNow({"click", "--repeat", "2", "--delay", "80", "1"});
+    if (WaitFor([&] { return !chosen.isEmpty(); }, "a double click to name a document")
+        && chosen.first() != dir.path() + "/doc1.tessel")
+        Fail("a double click named " + chosen.first());
 
     ShotUntil("file-browser", [&](const QImage& shot) {
         QStringList faults;
@@ -284,8 +241,8 @@ void FileBrowser()
 
 int main(int argc, char** argv)
 {
+    UnderXSetup setup(argc, argv);
     QApplication application(argc, argv);
-    g_qs_ShotDirectory = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(".");
     ApplicationStorage storage;
     IconLibrary icons(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     storage.m_p_IconLibrary = &icons;
@@ -295,8 +252,5 @@ int main(int argc, char** argv)
     FileBrowser();
 
     g_Application = nullptr;
-    if (g_i_Failures)
-        return 1;
-    std::printf("curve editor and file browser under X: passed\n");
-    return 0;
+    return FinishUnderX("curve editor and file browser under X");
 }

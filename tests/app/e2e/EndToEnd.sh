@@ -5,26 +5,14 @@
 set -eu
 tessel="$1"
 picture="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home"
-mkdir -p "$HOME"
-# Leaks that system libraries keep by design are suppressed; their stacks
-# are only recognised when unwound in full.
-supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
-export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
-unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE || true
+. "$(dirname "$0")/UnderX.sh"
 
 # Each run must end by itself once its hooks are done; one that does not is
 # ended after a deadline and the test fails saying so.
 run() {
     status=0
-    xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-        timeout 90 env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$@" || status=$?
-    if [ $status -eq 124 ]; then
-        echo "the program did not end within 90 s"
-        exit 1
-    fi
+    timeout 90 env "$@" || status=$?
+    [ $status -ne 124 ] || fail "the program did not end within 90 s"
     return $status
 }
 

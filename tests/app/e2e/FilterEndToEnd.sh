@@ -12,8 +12,13 @@ picture="$2"
 reference="$3"
 shots="$4"
 . "$(dirname "$0")/UnderX.sh"
-mkdir -p "$shots"
-rm -f "$shots"/filter-*.png
+
+panel_title=Filter
+# Work > Filter: Manipulate, Rotate, Graphic, Paint, Filter.
+panel_menu_keys="Down Down Down Down Down"
+panel_probe="QPushButton Median"
+. "$(dirname "$0")/PanelUnderX.sh"
+keep_shots "$shots" filter
 
 kernel="Edge/Kirsch/max"
 
@@ -21,51 +26,9 @@ kernel="Edge/Kirsch/max"
 "$reference" "$work/photo.png" "$work/median.png" median || fail "the reference median failed"
 "$reference" "$work/photo.png" "$work/kernel.png" median "kernel:$kernel" || fail "the reference kernel run failed"
 
-requests="$work/requests"
-mkdir -p "$requests"
-shot_prefix=filter
-. "$(dirname "$0")/RequestsUnderX.sh"
-
-TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$work/photo.png" &
-program=$!
-wait_for '[ -e "$requests/places" ]' "the window of photo.png"
-set -- $(place view)
-xdo mousemove "$1" "$2"
-shows "$work/photo.png" start
-
-# Work > Filter: Manipulate, Rotate, Graphic, Paint, Filter.
-set -- $(place "menu Work")
-xdo mousemove "$1" "$2" click 1
-xdo key Down Down Down Down Down Return
-# Without a window manager the panel may lie over the view: it goes beside
-# the main window.
-panel_window="$(wait_window '^Filter$')"
-panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
-panel_left=$((1024 - panel_width))
-xdo windowmove "$panel_window" $panel_left 0
-rm -f "$work/panel"
-wait_for 'request "places $work/panel Filter" \
-        && [ "$(sed -n "s/^QPushButton Median \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
-    "the Filter panel to move beside the main window"
+open_and_show "$work/photo.png" "$work/requests" start
+open_panel
 request "window $shots/filter-opened.png Filter"
-
-# Clicks a control or a tree row of the panel, found by its class and label.
-click_control() { # class, label, [clicks]
-    request "places $work/panel Filter"
-    control="$1 $2"
-    clicks="${3:-1}"
-    set -- $(sed -n "s|^$control ||p" "$work/panel" | head -n 1)
-    [ $# -eq 2 ] || { cat "$work/panel" >&2; fail "the Filter panel shows no $control"; }
-    # The main window may have come over the panel.
-    xdo windowraise "$panel_window"
-    xdo mousemove "$1" "$2" click --repeat "$clicks" --delay 80 1
-}
-# Waits until the panel's places list the control.
-listed() { # class, label
-    control="$1 $2"
-    wait_for 'request "places $work/panel Filter" && grep -q "^$control " "$work/panel"' \
-        "the Filter panel to show $control" 'cat "$work/panel" >&2'
-}
 
 click_control QPushButton Median
 shows "$work/median.png" median
@@ -73,8 +36,7 @@ shows "$work/median.png" median
 click_control QUIconButton Quillwork
 listed QPushButton Engage
 # The kernel page is wider: the panel goes back inside the screen.
-panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
-panel_left=$((1024 - panel_width))
+panel_left=$((1024 - $(window_size "$panel_window" WIDTH)))
 xdo windowmove "$panel_window" $panel_left 0
 wait_for 'request "places $work/panel Filter" \
         && [ "$(sed -n "s/^QUIconButton Regular \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -lt $((panel_left + 200)) ] 2>/dev/null' \
@@ -86,7 +48,7 @@ while [ "${rest#*/}" != "$rest" ]; do
     row="$row/${rest%%/*}"
     rest="${rest#*/}"
     listed QTreeWidgetItem "$row"
-    click_control QTreeWidgetItem "$row" 2
+    click_control QTreeWidgetItem "$row" 1 2
 done
 row="$row/$rest"
 listed QTreeWidgetItem "$row"
@@ -95,7 +57,7 @@ request "window $shots/filter-kernel-chosen.png Filter"
 click_control QPushButton Engage
 request "window $shots/filter-engaged.png Filter"
 # The wider panel lies over a part of the view.
-xdo windowraise "$(wait_window 'photo\.png$')"
+xdo windowraise "$(main_window)"
 shows "$work/kernel.png" kernel
 request "window $shots/filter-main-window.png $work/photo.png"
 

@@ -3,14 +3,9 @@
 // must reach its command. Offscreen tests cannot show this, because there
 // the program itself makes up the key events.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <cstdio>
 
 #include "ApplicationFrame.h"
 #include "GlobalStorage.h"
@@ -18,6 +13,7 @@
 #include "MainFrame.h"
 #include "PanelFactory.h"
 #include "PixelBuffer.h"
+#include "XDriver.h"
 
 namespace {
 class RecordingPanels : public PanelFactory
@@ -31,15 +27,9 @@ public:
     QStringList m_l_Calls;
 };
 
-int g_i_Failures = 0;
-
 void Type(const QString& key)
 {
-    // Under timeout, so that an xdotool that hangs fails here.
-    if (QProcess::execute("timeout", {"20", "xdotool", "key", "--clearmodifiers", key}) != 0) {
-        std::fprintf(stderr, "xdotool could not type %s within 20 s\n", key.toLocal8Bit().constData());
-        ++g_i_Failures;
-    }
+    XdotoolNow({"key", "--clearmodifiers", key});
 }
 
 // Counts the releases of keys other than modifiers: once the release of a
@@ -60,30 +50,12 @@ protected:
         return false;
     }
 };
-
-// Runs the event loop until done, failing with what was awaited after the deadline.
-template <typename Done> bool WaitFor(Done done, const char* what)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 20000) {
-            std::fprintf(stderr, "timed out waiting for %s\n", what);
-            ++g_i_Failures;
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    UnderXSetup setup(argc, argv);
     QApplication application(argc, argv);
-    int result = 0;
     {
         ApplicationFrame frame(&application);
         frame.SetTerminateHandler([] {});
@@ -95,8 +67,8 @@ int main(int argc, char** argv)
         window->show();
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window, 30000)) {
-            std::fprintf(stderr, "the window never became active\n");
-            return 1;
+            Fail("the window never became active");
+            return FinishUnderX("");
         }
         const struct { const char* key; const char* call; } keys[] = {
             {"less", "zoom out"},         {"greater", "zoom in"},      // as the layout maps them
@@ -112,9 +84,7 @@ int main(int argc, char** argv)
             // A second call from the same key would have come by its release.
             WaitFor([&] { return releases.m_i_Count > released; }, k.key);
             if (panels.m_l_Calls.join(",") != k.call) {
-                std::fprintf(stderr, "key %s: expected \"%s\", got \"%s\"\n", k.key, k.call,
-                             panels.m_l_Calls.join(",").toLocal8Bit().constData());
-                ++g_i_Failures;
+                Fail(QString("key %1: expected \"%2\", got \"%3\"").arg(k.key, k.call, panels.m_l_Calls.join(",")));
             }
         }
         QScrollBar* right = window->GetImageFrame()->GetRightScrollbar();
@@ -126,16 +96,17 @@ int main(int argc, char** argv)
             Type(a.key);
             WaitFor([&] { return (a.bar->value() > 0) == a.away; }, a.key);
             if ((a.bar->value() > 0) != a.away) {
-                std::fprintf(stderr, "key %s: scroll bar at %d (max %d), focus %s\n", a.key, a.bar->value(), a.bar->maximum(), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
-                ++g_i_Failures;
+                Fail(QString("key %1: scroll bar at %2 (max %3), focus %4")
+                         .arg(a.key)
+                         .arg(a.bar->value())
+                         .arg(a.bar->maximum())
+                         .arg(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                          : "none"));
             }
         }
         frame.RemoveMainFrame(window);
         delete window;
         MainFrame::SetPanelFactory(nullptr);
-        result = g_i_Failures ? 1 : 0;
     }
-    if (result == 0)
-        std::printf("keys under X: passed\n");
-    return result;
+    return FinishUnderX("keys under X");
 }

@@ -11,25 +11,23 @@ set -eu
 tessel="$1"
 picture="$2"
 shots="$3"
-shot_prefix=paint
 . "$(dirname "$0")/UnderX.sh"
-mkdir -p "$shots"
-rm -f "$shots"/paint-*.png
 
 brush=335577 # the panel's first colour
 size=5       # and its first brush size, round
 
 "$picture" white 160 120 "$work/white.png"
 
+panel_title=Paint
+# Manipulate, Rotate, Graphic, Paint.
+panel_menu_keys="Down Down Down Down"
+panel_probe="QUIconButton Brush"
 . "$(dirname "$0")/PanelUnderX.sh"
+keep_shots "$shots" paint
 
-open_program "$work/white.png" "$work/requests"
-set -- $(place view)
-xdo mousemove "$1" "$2"
-shows "$work/white.png" start
+open_and_show "$work/white.png" "$work/requests" start
 
-# Work > Paint, after Manipulate, Rotate and Graphic.
-open_panel 4 Paint "QUIconButton Brush"
+open_panel
 request "window $shots/paint-opened.png Paint"
 click_control QUIconButton Brush
 chosen Brush
@@ -52,20 +50,16 @@ pointer release $x $y
 shows "$work/stroke.png" stroke
 request "window $shots/paint-main-window.png $work/white.png"
 
-set -- $(place "button 0")
-xdo mousemove "$1" "$2" click 1
+click_place "button 0"
 shows "$work/white.png" undo
-set -- $(place "button 1")
-xdo mousemove "$1" "$2" click 1
+click_place "button 1"
 shows "$work/stroke.png" redo
 
 # The fill: the white part of the square above the diagonal.
 click_control QUIconButton Fill
 chosen Fill
 request "window $shots/paint-fill.png Paint"
-pointer move 95 45
-pointer press 95 45
-pointer release 95 45
+pointer_click 95 45
 "$picture" fill "$work/stroke.png" 95 45 $brush "$work/filled.png"
 shows "$work/filled.png" fill
 
@@ -83,7 +77,7 @@ save_and_close "$work/painted.tessel"
 # the view shows the filled picture and the panel the saved settings.
 reopen "$work/painted.tessel" "$work/requests2" "$work/white.png"
 shows "$work/filled.png" reopened
-open_panel 4 Paint "QUIconButton Brush"
+open_panel
 request "settings $work/after Paint"
 request "window $shots/paint-reopened.png Paint"
 diff "$work/before" "$work/after" >&2 || fail "the reopened document's Paint panel shows other settings"

@@ -1,48 +1,54 @@
 # The driving of a tool panel in the real program under X, shared by the
 # panel end-to-end scripts. The script that sources it (after UnderX.sh)
-# sets:
-#   picture          the picture tool;
-#   shots            where screenshots are kept, named $shot_prefix-...;
+# sets, besides what RequestsUnderX.sh wants:
 #   panel_title      the panel's caption;
-#   panel_menu_keys  the keys that go down the menu Work to its entry;
-#   panel_probe      "<class> <label>" of a control at the panel's left edge
-# (or open_panel is given them).
+#   panel_menu       the menu that opens it (Work unless set);
+#   panel_menu_keys  the keys that go down that menu to its entry;
+#   panel_probe      "<class> <label>" of a control at the panel's left edge.
+# A script that drives two panels sets these again before opening the second.
 
 requests=""
 . "$(dirname "$0")/RequestsUnderX.sh"
-# Opens the panel with its entry in the menu Work; with arguments, they
-# say which (entries down the menu, caption, probe) instead of the variables.
-open_panel() { # [entries down, title, "<class> <label>" of a control]
-    if [ $# -eq 3 ]; then
-        panel_menu_keys=""
-        while [ "$(echo $panel_menu_keys | wc -w)" -lt "$1" ]; do panel_menu_keys="$panel_menu_keys Down"; done
-        panel_title="$2"
-        panel_probe="$3"
-    fi
-    set -- $(place "menu Work")
-    xdo mousemove "$1" "$2" click 1
+# The width or height of a window.
+window_size() { # window, WIDTH|HEIGHT
+    xdotool getwindowgeometry --shell "$1" | sed -n "s/^$2=//p"
+}
+# Opens the panel with its entry in the menu; it goes to the right edge of
+# the screen, at the top or at the bottom.
+open_panel() { # [top|bottom]
+    click_place "menu ${panel_menu:-Work}"
     xdo key $panel_menu_keys Return
     # Without a window manager the panel may lie over the view: it goes
     # beside the main window.
     panel_window="$(wait_window "^$panel_title\$")"
-    panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
-    panel_left=$((1024 - panel_width))
-    xdo windowmove "$panel_window" $panel_left 0
+    panel_left=$((1024 - $(window_size "$panel_window" WIDTH)))
+    panel_top=0
+    [ "${1:-top}" = top ] || panel_top=$((768 - $(window_size "$panel_window" HEIGHT)))
+    xdo windowmove "$panel_window" $panel_left $panel_top
     # The places are read once the program knows where the panel went.
     rm -f "$work/panel"
     wait_for 'request "places $work/panel $panel_title" \
             && [ "$(sed -n "s/^$panel_probe \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null | head -n 1)" -gt $panel_left ] 2>/dev/null' \
         "the $panel_title panel to move beside the main window"
 }
-# Clicks a control of the panel, found by its class and label.
-click_control() { # class, label
+# Clicks a control or a tree row of the panel, found by its class and label;
+# "which" picks one of several controls of that label (1 the first), and
+# clicks gives the number of clicks (2: a double click).
+click_control() { # class, label, [which], [clicks]
     request "places $work/panel $panel_title"
     control="$1 $2"
-    set -- $(sed -n "s/^$control //p" "$work/panel" | head -n 1)
+    clicks="${4:-1}"
+    set -- $(sed -n "s|^$control ||p" "$work/panel" | sed -n "${3:-1}p")
     [ $# -eq 2 ] || { cat "$work/panel" >&2; fail "the $panel_title panel shows no $control"; }
     # The main window may have come over the panel.
     xdo windowraise "$panel_window"
-    xdo mousemove "$1" "$2" click 1
+    xdo mousemove "$1" "$2" click --repeat "$clicks" --delay 80 1
+}
+# Waits until the panel's places list the control.
+listed() { # class, label
+    control="$1 $2"
+    wait_for 'request "places $work/panel $panel_title" && grep -q "^$control " "$work/panel"' \
+        "the $panel_title panel to show $control" 'cat "$work/panel" >&2'
 }
 # Waits until the status bar names the operation.
 chosen() { # operation
@@ -65,10 +71,6 @@ save_and_close() { # file
 # File > Load Image.
 reopen() { # document, request directory, white picture
     document="$1"
-    white="$3"
-    open_program "$white" "$2"
-    set -- $(place view)
-    xdo mousemove "$1" "$2"
-    shows "$white" restart
+    open_and_show "$3" "$2" restart
     load_document "$document"
 }

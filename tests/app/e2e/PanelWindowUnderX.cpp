@@ -1,8 +1,8 @@
 #include "PanelWindowUnderX.h"
 
+#include <QAbstractButton>
+#include <QMenuBar>
 #include <QTest>
-
-#include <cstdio>
 
 #include "DrawingArea.h"
 #include "ImageFrame.h"
@@ -37,11 +37,17 @@ QWidget* PanelWindowUnderX::View() const
     return m_p_Window->GetImageFrame()->GetDrawingArea();
 }
 
-int FinishUnderX(const char* passed)
+bool PanelWindowUnderX::OpenPanel(QWidget* panel, const QString& menu, const QString& entry, QPoint place)
 {
-    if (g_i_Failures)
-        std::fprintf(stderr, "%d failures\n", g_i_Failures);
-    else
-        std::printf("%s: passed\n", passed);
-    return g_i_Failures ? 1 : 0;
+    panel->move(place);
+    ChooseMenuEntry(m_p_Window->menuBar(), menu, entry);
+    return WaitFor([&] { return panel->isVisible(); }, "the panel " + entry)
+           && QTest::qWaitForWindowExposed(panel, 30000);
+}
+
+void PanelWindowUnderX::ClosePanel(QWidget* panel)
+{
+    if (QAbstractButton* close = ButtonOf(panel, "Close"))
+        ClickCentre(close);
+    WaitFor([&] { return panel->isHidden(); }, "the panel to close");
 }

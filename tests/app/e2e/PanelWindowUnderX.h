@@ -1,6 +1,7 @@
 #ifndef TESSEL_PANELWINDOWUNDERX_H
 #define TESSEL_PANELWINDOWUNDERX_H
 
+#include <QPoint>
 #include <QString>
 
 #include "ApplicationFrame.h"
@@ -28,6 +29,11 @@ public:
     QWidget* View() const;
     // False when the window never showed; that is a failure already told.
     bool Shown() const { return m_b_Shown; }
+    // Puts the panel at the screen place and opens it with the entry of the
+    // window's menu; false (a failure told) when it never shows.
+    bool OpenPanel(QWidget* panel, const QString& menu, const QString& entry, QPoint place);
+    // Closes the panel with its own "Close" button.
+    static void ClosePanel(QWidget* panel);
 
 private:
     ApplicationFrame m_Frame;
@@ -35,8 +41,5 @@ private:
     MainFrame* m_p_Window;
     bool m_b_Shown;
 };
-
-// Tells what failed, or that the program passed, and gives its exit status.
-int FinishUnderX(const char* passed);
 
 #endif

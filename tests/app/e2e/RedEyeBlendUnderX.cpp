@@ -9,11 +9,8 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -48,25 +45,6 @@ bool InDisc(int x, int y)
     return (x - DiscX) * (x - DiscX) + (y - DiscY) * (y - DiscY) <= DiscRadius * DiscRadius;
 }
 
-void Click(QAbstractButton* button)
-{
-    ClickOn(button, button->rect().center());
-}
-
-QString Hex(Pixel p)
-{
-    return QString::asprintf("%06x", p);
-}
-
-QAbstractButton* ButtonOf(QWidget* panel, const QString& text)
-{
-    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
-        if (button->text() == text)
-            return button;
-    Fail("no button " + text);
-    return nullptr;
-}
-
 // The view shows the expected image pixel for pixel (zoom 1, from its top
 // left corner); the screenshot is kept under the name.
 bool ViewShows(QWidget* view, PixelBuffer* expected, const QString& name)
@@ -85,15 +63,6 @@ bool ViewShows(QWidget* view, PixelBuffer* expected, const QString& name)
         return count;
     };
     return ScreenShowsOrTells(differing, name);
-}
-
-// Moves the panel beside the window and opens it from the menu.
-bool OpenPanel(MainFrame* window, QWidget* panel, const QString& entry)
-{
-    panel->move(420, 0);
-    ChooseMenuEntry(window->menuBar(), "Work", entry);
-    return WaitFor([&] { return panel->isVisible(); }, "the panel " + entry)
-           && QTest::qWaitForWindowExposed(panel, 30000);
 }
 
 // The status bar names the operation the next gesture on the view is for.
@@ -124,22 +93,12 @@ void MarksShown(QWidget* view, PixelBuffer* image, const std::vector<QPoint>& ma
         Fail(name + ": the marks are not on the screen");
 }
 
-void ClosePanel(QWidget* panel)
-{
-    if (QAbstractButton* close = ButtonOf(panel, "Close"))
-        Click(close);
-    WaitFor([&] { return panel->isHidden(); }, "the panel to close");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    UnderXSetup setup(argc, argv);
     QApplication application(argc, argv);
-    if (argc > 1)
-        g_qs_ShotDir = QString::fromLocal8Bit(argv[1]);
     {
         auto* image = new PixelBuffer(Width, Height, 32, true, true, true);
         image->Clean(Ground);
@@ -162,10 +121,10 @@ int main(int argc, char** argv)
 
         // Red eye: an ellipse dragged from the disc's centre, reduced.
         auto* redEye = qobject_cast<RedEyeBox*>(window->GetPanel(PanelFactory::RedEyePanel));
-        if (OpenPanel(window, redEye, "Red Eye Reduction")) {
+        if (under.OpenPanel(redEye, "Work", "Red Eye Reduction", QPoint(420, 0))) {
             if (!redEye->IsActive())
                 Fail("the red-eye panel opened inactive");
-            Click(redEye->GetAddButton());
+            ClickCentre(redEye->GetAddButton());
             if (Armed(storage, "Create Red Eye Ellipse")) {
                 Xdotool(QStringList{"mousemove", "--sync"} + Point(view, QPoint(DiscX, DiscY))
                         + QStringList{"mousedown", "1", "mousemove", "--sync"} + Point(view, QPoint(66, 64))
@@ -191,14 +150,14 @@ int main(int argc, char** argv)
             reduction.Reduce(changed);
 
             MarksShown(view, current(), {{48, 60}, {72, 60}, {60, 52}}, "redeye-marked");
-            Click(redEye->GetReduceButton());
+            ClickCentre(redEye->GetReduceButton());
             WaitFor([&] { return changes.m_i_Count == 1; }, "the reduction");
             // Closed, the panel hides its ellipses: the view shows the image alone.
-            ClosePanel(redEye);
+            PanelWindowUnderX::ClosePanel(redEye);
             if (ViewShows(view, expected.get(), "redeye-reduced")) {
                 // Independently of the engine: the disc is less red well inside
                 // the ellipse and keeps its red outside the ellipse's box.
-                const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                const QImage shot = Screen();
                 int reduced = 0;
                 for (int y = 0; y < Height; ++y)
                     for (int x = 0; x < Width; ++x) {
@@ -223,10 +182,10 @@ int main(int argc, char** argv)
         // Blend: a point in the swatch's first colour, the pipette picking the
         // disc's red, a second point in it, then "Blend".
         auto* blend = qobject_cast<BlendBox*>(window->GetPanel(PanelFactory::BlendPanel));
-        if (OpenPanel(window, blend, "Blend")) {
+        if (under.OpenPanel(blend, "Work", "Blend", QPoint(420, 0))) {
             if (!blend->IsActive())
                 Fail("the blend panel opened inactive");
-            Click(blend->GetAddButton());
+            ClickCentre(blend->GetAddButton());
             if (Armed(storage, "Add Blend Point")) {
                 ClickOn(view, QPoint(15, 15));
                 WaitFor([&] { return blend->GetLayer()->GetObjectCount() == 1; }, "the first blend point");
@@ -237,7 +196,7 @@ int main(int argc, char** argv)
                 ClickOn(view, QPoint(DiscX, 44));
                 WaitFor([&] { return blend->GetColorWidget()->GetColor() == Red; }, "the pipette to pick the red");
             }
-            Click(blend->GetAddButton());
+            ClickCentre(blend->GetAddButton());
             if (Armed(storage, "Add Blend Point")) {
                 ClickOn(view, QPoint(140, 100));
                 WaitFor([&] { return blend->GetLayer()->GetObjectCount() == 2; }, "the second blend point");
@@ -255,9 +214,9 @@ int main(int argc, char** argv)
             engine.DoBlend();
 
             MarksShown(view, current(), {{15, 15}, {140, 100}}, "blend-marked");
-            Click(blend->GetBlendButton());
+            ClickCentre(blend->GetBlendButton());
             WaitFor([&] { return changes.m_i_Count == 2; }, "the blend");
-            ClosePanel(blend);
+            PanelWindowUnderX::ClosePanel(blend);
             ViewShows(view, expected.get(), "blend-done");
             if (QApplication::overrideCursor())
                 Fail("the wait cursor stayed");

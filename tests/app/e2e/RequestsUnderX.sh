@@ -1,8 +1,17 @@
 # Shared by the end-to-end scripts that talk to the test program through its
-# request directory, sourced after UnderX.sh. The caller sets "shots" to where
-# pictures that show a fault are kept, "shot_prefix" to the start of their
-# names and "picture" to the picture tool; "requests" is the directory the
+# request directory, sourced after UnderX.sh. The caller sets "picture" to
+# the picture tool and, to keep the pictures that show a fault, "shots" and
+# "shot_prefix" (keep_shots sets both); "requests" is the directory the
 # program was started with (open_program sets it).
+
+# Screenshots and the pictures that show a fault go to the directory, named
+# <prefix>-...; those of an earlier run are removed.
+keep_shots() { # directory, prefix
+    shots="$1"
+    shot_prefix="$2"
+    mkdir -p "$shots"
+    rm -f "$shots/$shot_prefix"-*.png
+}
 
 # Shots are taken until one shows the expected picture, up to a deadline:
 # the screen follows the program's drawing some time later.
@@ -10,21 +19,29 @@ shows() { # expected picture, step
     expected="$1"
     step="$2"
     wait_for 'request "shot $work/shot-$step.png" && "$picture" compare "$expected" "$work/shot-$step.png" 2>"$work/compare.txt"' \
-        "the view to show the expected picture after $step (kept in $shots)" \
+        "the view to show $(basename "$expected") after $step${shots:+ (kept in $shots)}" \
         'cat "$work/compare.txt" >&2
-         cp "$work/shot-$step.png" "$shots/$shot_prefix-$step-screen.png" 2>/dev/null || true
-         cp "$expected" "$shots/$shot_prefix-$step-expected.png" 2>/dev/null || true'
-    echo "$step: the view shows the expected picture"
+         if [ -n "${shots:-}" ]; then
+             cp "$work/shot-$step.png" "$shots/$shot_prefix-$step-screen.png" 2>/dev/null || true
+             cp "$expected" "$shots/$shot_prefix-$step-expected.png" 2>/dev/null || true
+         fi'
+    echo "$step: the view shows $(basename "$expected")"
 }
 # The screen place of a thing the window's "places" file names.
 place() { # name
     sed -n "s/^$1 //p" "$requests/places"
+}
+# A click on a thing the window's "places" file names (a toolbar button, a menu title).
+click_place() { # name
+    set -- $(place "$1")
+    xdo mousemove "$1" "$2" click 1
 }
 corner_x=0
 corner_y=0
 # Starts the program on a file and waits for its window and its places.
 open_program() { # file, request directory
     requests="$2"
+    image_file="$1"
     mkdir -p "$requests"
     TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$1" &
     program=$!
@@ -32,6 +49,22 @@ open_program() { # file, request directory
     set -- $(place corner)
     corner_x=$1
     corner_y=$2
+}
+# Starts the program on a picture, the pointer over its view, and waits
+# until the screen shows the picture.
+open_and_show() { # picture, request directory, step
+    open_program "$1" "$2"
+    set -- "$1" "$3" $(place view)
+    xdo mousemove "$3" "$4"
+    shows "$1" "$2"
+}
+# The main window of the program started last, which carries its file's name.
+main_window() {
+    wait_window "$(basename "$image_file" | sed 's/[.]/\\./g')\$"
+}
+# Gives the main window the keyboard, as a click would (no window manager).
+main_keys() {
+    focus "$(main_window)"
 }
 # The pointer to a point of the view, in image pixels at zoom 1; waits
 # until the program has received the event.
@@ -45,10 +78,19 @@ pointer() { # press|move|release, x, y
     want="$1 $2 $3"
     wait_for '[ "$(last_event)" = "$want" ]' "the program to receive \"$want\""
 }
+# A click on a point of the view: press and release there.
+pointer_click() { # x, y
+    # A pointer already there moves nowhere and reports nothing.
+    case "$(last_event)" in
+        *" $1 $2") ;;
+        *) pointer move "$1" "$2" ;;
+    esac
+    pointer press "$1" "$2"
+    pointer release "$1" "$2"
+}
 # Loads a document into the running program with File > Load Image.
 load_document() { # file
-    set -- "$1" $(place "menu File")
-    xdo mousemove "$2" "$3" click 1
+    click_place "menu File"
     # New Image, Load Image.
     xdo key Down Down Return
     dialog="$(wait_window '^Tessel: Load a File$')"

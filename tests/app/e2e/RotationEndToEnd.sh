@@ -12,21 +12,19 @@ tessel="$1"
 picture="$2"
 reference="$3"
 shots="$4"
-shot_prefix=rotation
 . "$(dirname "$0")/UnderX.sh"
 . "$(dirname "$0")/PanelUnderX.sh"
-mkdir -p "$shots"
-rm -f "$shots"/rotation-*.png
+keep_shots "$shots" rotation
 
 "$picture" make "$work/photo.png"
 
-open_program "$work/photo.png" "$work/requests"
-set -- $(place view)
-xdo mousemove "$1" "$2"
-shows "$work/photo.png" start
+open_and_show "$work/photo.png" "$work/requests" start
 
 # Work > Rotate; 30 typed into the angle field, then the free-angle button.
-open_panel 2 Rotation "QUIconButton Free_Angle"
+panel_title=Rotation
+panel_menu_keys="Down Down"
+panel_probe="QUIconButton Free_Angle"
+open_panel
 request "window $shots/rotation-panel.png Rotation"
 click_control QLineEdit "Angle_in_degrees,_clockwise"
 xdo key ctrl+a
@@ -37,7 +35,10 @@ shows "$work/turned.png" turned
 
 # Work > Manipulate; "Rectangle", then one rectangle dragged from its lower
 # right corner to its upper left one.
-open_panel 1 "Image Size Manipulation" "QPushButton Rectangle"
+panel_title="Image Size Manipulation"
+panel_menu_keys="Down"
+panel_probe="QPushButton Rectangle"
+open_panel
 request "window $shots/rotation-size-panel.png Image Size Manipulation"
 click_control QPushButton Rectangle
 pointer move 120 100

@@ -51,6 +51,24 @@
 #include "ShapeRules.h"
 
 namespace {
+// A picture read from a file, as 32-bit RGB; null when it cannot be read.
+QImage Read(const char* name)
+{
+    return QImage(QString::fromLocal8Bit(name)).convertToFormat(QImage::Format_RGB32);
+}
+
+// Writes the picture as PNG; the tool's exit status.
+int Write(const QImage& image, const char* name)
+{
+    return image.save(QString::fromLocal8Bit(name), "PNG") ? 0 : 1;
+}
+
+// A colour given as rrggbb.
+QRgb Colour(const char* hex)
+{
+    return QRgb(std::strtoul(hex, nullptr, 16));
+}
+
 QImage MakePhoto()
 {
     QImage image(120, 90, QImage::Format_RGB32);
@@ -146,7 +164,7 @@ struct Stroke
 
 int PaintStroke(const char* in, const char* events, int size, QRgb colour, const char* out)
 {
-    QImage image = QImage(QString::fromLocal8Bit(in)).convertToFormat(QImage::Format_RGB32);
+    QImage image = Read(in);
     QFile log(QString::fromLocal8Bit(events));
     if (image.isNull() || !log.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s or %s\n", in, events);
@@ -176,12 +194,12 @@ int PaintStroke(const char* in, const char* events, int size, QRgb colour, const
         px = x;
         py = y;
     }
-    return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
+    return Write(image, out);
 }
 
 int PaintFill(const char* in, int x, int y, QRgb colour, const char* out)
 {
-    QImage image = QImage(QString::fromLocal8Bit(in)).convertToFormat(QImage::Format_RGB32);
+    QImage image = Read(in);
     if (image.isNull() || !image.rect().contains(x, y))
         return 1;
     const QRgb seed = image.pixel(x, y);
@@ -200,16 +218,15 @@ int PaintFill(const char* in, int x, int y, QRgb colour, const char* out)
         for (int i = 0; i < image.width(); ++i)
             if (seen[size_t(j) * image.width() + i])
                 image.setPixel(i, j, colour);
-    return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
+    return Write(image, out);
 }
 // Each channel of the result is 255 f rounded, f the mean of the three
 // channels as a fraction of 255, in the single precision the mix uses.
 int BlackWhite(const char* inName, const char* outName)
 {
-    QImage image(QString::fromLocal8Bit(inName));
+    QImage image = Read(inName);
     if (image.isNull())
         return 1;
-    image = image.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
@@ -218,7 +235,7 @@ int BlackWhite(const char* inName, const char* outName)
             const int v = std::clamp(int(255.0f * f + 0.5f), 0, 255);
             image.setPixel(x, y, qRgb(v, v, v));
         }
-    return image.save(QString::fromLocal8Bit(outName), "PNG") ? 0 : 1;
+    return Write(image, outName);
 }
 
 // A picture the shape rules paint into: the line colour for the outline,
@@ -239,28 +256,28 @@ struct Shape
 int PaintShape(char** argv)
 {
     Shape s;
-    s.image = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    s.image = Read(argv[2]);
     if (s.image.isNull())
         return 1;
     const int a = std::atoi(argv[3]), b = std::atoi(argv[4]), c = std::atoi(argv[5]), d = std::atoi(argv[6]);
     const int w = std::atoi(argv[7]);
-    s.line = QRgb(std::strtoul(argv[8], nullptr, 16));
+    s.line = Colour(argv[8]);
     s.hasInner = std::strcmp(argv[9], "-") != 0;
-    s.inner = s.hasInner ? QRgb(std::strtoul(argv[9], nullptr, 16)) : 0;
+    s.inner = s.hasInner ? Colour(argv[9]) : 0;
     auto put = [&](int x, int y, bool in) { s.Set(x, y, in ? s.inner : s.line); };
     if (std::strcmp(argv[1], "rectangle") == 0)
         ShapeRules::Rectangle(a, b, c, d, w, s.hasInner, put);
     else
         ShapeRules::Ellipse(a, b, c, d, w, s.hasInner, put);
-    return s.image.save(QString::fromLocal8Bit(argv[10]), "PNG") ? 0 : 1;
+    return Write(s.image, argv[10]);
 }
 
 // A motive stamped into a picture: per channel, rounded,
 // (old * keep + motive * (100 - keep) + 50) / 100.
 int PasteBlock(char** a)
 {
-    QImage image = QImage(QString::fromLocal8Bit(a[0])).convertToFormat(QImage::Format_RGB32);
-    const QImage source = QImage(QString::fromLocal8Bit(a[1])).convertToFormat(QImage::Format_RGB32);
+    QImage image = Read(a[0]);
+    const QImage source = Read(a[1]);
     if (image.isNull() || source.isNull())
         return 1;
     const int x0 = std::atoi(a[2]), y0 = std::atoi(a[3]), w = std::atoi(a[4]), h = std::atoi(a[5]);
@@ -275,7 +292,7 @@ int PasteBlock(char** a)
             image.setPixel(x, y, qRgb(mix(qRed(old), qRed(motive)), mix(qGreen(old), qGreen(motive)),
                                       mix(qBlue(old), qBlue(motive))));
         }
-    return image.save(QString::fromLocal8Bit(a[9]), "PNG") ? 0 : 1;
+    return Write(image, a[9]);
 }
 
 QImage Pattern(int w, int h)
@@ -289,7 +306,7 @@ QImage Pattern(int w, int h)
 
 int ZoomPicture(const char* in, int factor, const char* out)
 {
-    const QImage image = QImage(QString::fromLocal8Bit(in)).convertToFormat(QImage::Format_RGB32);
+    const QImage image = Read(in);
     if (image.isNull() || factor == 0 || factor == -1)
         return 1;
     const int s = -factor;
@@ -299,19 +316,19 @@ int ZoomPicture(const char* in, int factor, const char* out)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             zoomed.setPixel(x, y, factor >= 1 ? image.pixel(x / factor, y / factor) : image.pixel(x * s, y * s));
-    return zoomed.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
+    return Write(zoomed, out);
 }
 
 int DrawGrid(const char* in, int spacing, QRgb colour, const char* out)
 {
-    QImage image = QImage(QString::fromLocal8Bit(in)).convertToFormat(QImage::Format_RGB32);
+    QImage image = Read(in);
     if (image.isNull() || spacing < 1)
         return 1;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (x % spacing == 0 || y % spacing == 0)
                 image.setPixel(x, y, colour | 0xFF000000u);
-    return image.save(QString::fromLocal8Bit(out), "PNG") ? 0 : 1;
+    return Write(image, out);
 }
 } // namespace
 
@@ -320,24 +337,22 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "make") == 0)
-        return MakePhoto().save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+        return Write(MakePhoto(), argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "make16") == 0)
-        return MakePhoto().convertToFormat(QImage::Format_RGBA64).save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+        return Write(MakePhoto().convertToFormat(QImage::Format_RGBA64), argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "turn") == 0)
-        return QImage(QString::fromLocal8Bit(argv[2])).transformed(QTransform().rotate(90)).save(
-                   QString::fromLocal8Bit(argv[3]), "PNG") ? 0 : 1;
+        return Write(Read(argv[2]).transformed(QTransform().rotate(90)), argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "compare") == 0)
         return Compare(argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "white") == 0) {
         QImage white(std::atoi(argv[2]), std::atoi(argv[3]), QImage::Format_RGB32);
         white.fill(Qt::white);
-        return white.save(QString::fromLocal8Bit(argv[4]), "PNG") ? 0 : 1;
+        return Write(white, argv[4]);
     }
     if (argc == 7 && std::strcmp(argv[1], "stroke") == 0)
-        return PaintStroke(argv[2], argv[3], std::atoi(argv[4]), QRgb(std::strtoul(argv[5], nullptr, 16)), argv[6]);
+        return PaintStroke(argv[2], argv[3], std::atoi(argv[4]), Colour(argv[5]), argv[6]);
     if (argc == 7 && std::strcmp(argv[1], "fill") == 0)
-        return PaintFill(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), QRgb(std::strtoul(argv[5], nullptr, 16)),
-                         argv[6]);
+        return PaintFill(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), Colour(argv[5]), argv[6]);
     if (argc == 4 && std::strcmp(argv[1], "blackwhite") == 0)
         return BlackWhite(argv[2], argv[3]);
     if (argc == 11 && (std::strcmp(argv[1], "rectangle") == 0 || std::strcmp(argv[1], "ellipse") == 0))
@@ -348,12 +363,12 @@ int main(int argc, char** argv)
         const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
         if (w < 1 || h < 1 || w > 64 || h > 64)
             return 1;
-        return Pattern(w, h).save(QString::fromLocal8Bit(argv[4]), "PNG") ? 0 : 1;
+        return Write(Pattern(w, h), argv[4]);
     }
     if (argc == 5 && std::strcmp(argv[1], "zoom") == 0)
         return ZoomPicture(argv[2], std::atoi(argv[3]), argv[4]);
     if (argc == 6 && std::strcmp(argv[1], "grid") == 0)
-        return DrawGrid(argv[2], std::atoi(argv[3]), QRgb(std::strtoul(argv[4], nullptr, 16)), argv[5]);
+        return DrawGrid(argv[2], std::atoi(argv[3]), Colour(argv[4]), argv[5]);
     std::fprintf(stderr, "usage: %s make | make16 | compare | turn | white | stroke | fill | blackwhite | rectangle | ellipse | paste | pattern | zoom | grid, with the arguments listed at the top of its source\n", argv[0]);
     return 2;
 }

@@ -14,30 +14,19 @@ tessel="$1"
 picture="$2"
 shots="$3"
 . "$(dirname "$0")/UnderX.sh"
-mkdir -p "$shots"
-rm -f "$shots"/shapes-*.png
 
 line=00ff00  # the panel's first line colour
 inner=0044ff # and its first inner colour; the line width is 1
 
 "$picture" white 160 120 "$work/white.png"
 
-shot_prefix=shapes
 panel_title="Draw Graphic"
 # Manipulate, Rotate, Graphic.
 panel_menu_keys="Down Down Down"
 panel_probe="QUIconButton Rectangle"
 . "$(dirname "$0")/PanelUnderX.sh"
+keep_shots "$shots" shapes
 
-click() { # x, y
-    # A pointer already there moves nowhere and reports nothing.
-    case "$(last_event)" in
-        *" $1 $2") ;;
-        *) pointer move "$1" "$2" ;;
-    esac
-    pointer press "$1" "$2"
-    pointer release "$1" "$2"
-}
 # Constructs nothing new: "Complex", then "Draw into Image", then the
 # rectangle tool, which ends the construction and hides its figures.
 draw_figures_in() {
@@ -48,10 +37,7 @@ draw_figures_in() {
     chosen Rectangle
 }
 
-open_program "$work/white.png" "$work/requests"
-set -- $(place view)
-xdo mousemove "$1" "$2"
-shows "$work/white.png" start
+open_and_show "$work/white.png" "$work/requests" start
 
 open_panel
 request "window $shots/shapes-opened.png Draw Graphic"
@@ -84,13 +70,13 @@ shows "$work/ellipse.png" ellipse
 # A polygon of four points, closed by a second click on the last one.
 click_control QUIconButton Complex
 chosen "Construct complex Figures"
-click 30 70
-click 70 70
-click 70 100
-click 30 100
+pointer_click 30 70
+pointer_click 70 70
+pointer_click 70 100
+pointer_click 30 100
 pointer move 40 110
 request "window $shots/shapes-main-entering.png $work/white.png"
-click 30 100
+pointer_click 30 100
 request "window $shots/shapes-construction.png Draw Graphic"
 request "window $shots/shapes-main-editing.png $work/white.png"
 click_control QPushButton Draw_into_Image
@@ -100,8 +86,7 @@ chosen Rectangle
 shows "$work/polygon.png" polygon
 
 # The polygon out of the picture again; the panel keeps it as a figure.
-set -- $(place "button 0")
-xdo mousemove "$1" "$2" click 1
+click_place "button 0"
 shows "$work/ellipse.png" undo
 request "settings $work/before Draw Graphic"
 request "window $shots/shapes-settings.png Draw Graphic"

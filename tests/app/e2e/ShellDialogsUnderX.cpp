@@ -9,14 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -47,14 +43,12 @@ constexpr Pixel k_SeaColour = 0x30A050;
 Tracer g_Alpha("ShellDialogsUnderXAlpha");
 Tracer g_Beta("ShellDialogsUnderXBeta");
 
-// The pointer goes there and clicks (count 2: a double click). Under
-// timeout, so that an xdotool that hangs fails here.
+// The pointer goes there and clicks (count 2: a double click), before the
+// program goes on.
 void ClickAt(QPoint global, int count = 1)
 {
-    const QStringList arguments = {"20", "xdotool", "mousemove", QString::number(global.x()), QString::number(global.y()),
-                                   "click", "--repeat", QString::number(count), "--delay", "60", "1"};
-    if (QProcess::execute("timeout", arguments) != 0)
-        Fail(QString("xdotool could not click at %1,%2").arg(global.x()).arg(global.y()));
+    XdotoolNow({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "--repeat",
+                QString::number(count), "--delay", "60", "1"});
 }
 
 void Click(QWidget* widget, QPoint local)
@@ -67,49 +61,13 @@ void Click(QWidget* widget)
     Click(widget, widget->rect().center());
 }
 
-// Opens the menu of that title in the window's menu bar and chooses the item.
-bool ChooseFromMenu(MainFrame* window, const QString& title, const QString& item)
+// The screen is read until it shows what is expected or the deadline passed.
+bool ScreenShowsThat(const std::function<bool(const QImage&)>& shows, const QString& name)
 {
-    QMenuBar* bar = window->menuBar();
-    QAction* menuAction = nullptr;
-    for (QAction* action : bar->actions())
-        if (action->text() == title)
-            menuAction = action;
-    if (!menuAction || !menuAction->menu()) {
-        Fail("no menu " + title);
-        return false;
-    }
-    QMenu* menu = menuAction->menu();
-    Click(bar, bar->actionGeometry(menuAction).center());
-    if (!WaitFor([menu] { return menu->isVisible(); }, "the menu " + title))
-        return false;
-    for (QAction* action : menu->actions())
-        if (action->text() == item) {
-            Click(menu, menu->actionGeometry(action).center());
-            return WaitFor([menu] { return !menu->isVisible(); }, "the menu " + title + " to close");
-        }
-    Fail("no item " + item + " in the menu " + title);
+    if (ScreenShows([&](const QImage& shot) { return shows(shot) ? 0 : 1; }, name))
+        return true;
+    Fail("the screen never showed " + name);
     return false;
-}
-
-QImage Screen()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// The X server draws on its own time: the screen is read until it shows
-// what is expected or the deadline passed; the last shot is kept.
-bool ScreenShows(const std::function<bool(const QImage&)>& shows, const QString& name)
-{
-    QImage shot;
-    const bool shown = QTest::qWaitFor([&] {
-        shot = Screen();
-        return shows(shot);
-    }, 20000);
-    shot.save(g_qs_ShotDir + "/" + name + ".png");
-    if (!shown)
-        Fail("the screen never showed " + name);
-    return shown;
 }
 
 // What the screen shows of a part of a widget.
@@ -142,7 +100,7 @@ void SnapshotBrowser(ApplicationFrame& frame, MainFrame* window)
     SnapshotOf(window, k_BeachColour, "beach");
     window->GetSnapshotBox()->SetImageName("beach");
 
-    if (!ChooseFromMenu(window, "File", "Snapshots"))
+    if (!ChooseMenuEntry(window->menuBar(), "File", "Snapshots"))
         return;
     SnapshotBox* box = window->GetSnapshotBox();
     if (!WaitFor([box] { return box->isVisible() && QTest::qWaitForWindowExposed(box, 0); }, "the snapshot browser"))
@@ -152,7 +110,7 @@ void SnapshotBrowser(ApplicationFrame& frame, MainFrame* window)
     WaitFor([browser] { return browser->GetNumberOfPendingIcons() == 0; }, "the thumbnails");
     if (box->windowTitle() != "Snapshots for beach" || browser->GetNumberOfFiles() != 1)
         Fail(QString("the browser shows %1 files under \"%2\"").arg(browser->GetNumberOfFiles()).arg(box->windowTitle()));
-    ScreenShows([&](const QImage& shot) { return ThumbnailCentre(shot, grid, 0) == k_BeachColour; }, "snapshots-beach");
+    ScreenShowsThat([&](const QImage& shot) { return ThumbnailCentre(shot, grid, 0) == k_BeachColour; }, "snapshots-beach");
 
     Click(box->GetAllSnapshotsBox(), QPoint(8, box->GetAllSnapshotsBox()->height() / 2));
     if (!WaitFor([browser] { return browser->GetNumberOfFiles() == 2; }, "all snapshots"))
@@ -166,7 +124,7 @@ void SnapshotBrowser(ApplicationFrame& frame, MainFrame* window)
     };
     if (colourOf(0) == colourOf(1))
         Fail("the browser does not list one snapshot of each image");
-    ScreenShows([&](const QImage& shot) {
+    ScreenShowsThat([&](const QImage& shot) {
         return ThumbnailCentre(shot, grid, 0) == colourOf(0) && ThumbnailCentre(shot, grid, 1) == colourOf(1);
     }, "snapshots-all");
 
@@ -185,7 +143,7 @@ void SnapshotBrowser(ApplicationFrame& frame, MainFrame* window)
 
 void SettingsDialog(ApplicationFrame& frame, MainFrame* window)
 {
-    if (!ChooseFromMenu(window, "Options", "Settings"))
+    if (!ChooseMenuEntry(window->menuBar(), "Options", "Settings"))
         return;
     SettingsBox* box = frame.GetSettingsBox();
     if (!WaitFor([box] { return box->isVisible() && QTest::qWaitForWindowExposed(box, 0); }, "the settings dialog"))
@@ -205,7 +163,7 @@ void SettingsDialog(ApplicationFrame& frame, MainFrame* window)
         QFile settings(file);
         return settings.open(QIODevice::ReadOnly) && settings.readAll().contains("AutosaveEnabled=0\n");
     }, "the settings file to hold the new value");
-    ScreenShows([&](const QImage& shot) { return Part(shot, enabled, mark) != ticked; }, "settings");
+    ScreenShowsThat([&](const QImage& shot) { return Part(shot, enabled, mark) != ticked; }, "settings");
     Click(box->GetCloseButton());
     WaitFor([box] { return !box->isVisible(); }, "the settings dialog to close");
 }
@@ -232,7 +190,7 @@ void TraceSwitches(MainFrame* window)
     }, "every module to be ticked");
     if (!g_Alpha.TraceActive() || !g_Beta.TraceActive())
         Fail("\"Enable All\" left a module switched off");
-    ScreenShows([&](const QImage& shot) { return Part(shot, list->viewport(), mark) != unticked; },
+    ScreenShowsThat([&](const QImage& shot) { return Part(shot, list->viewport(), mark) != unticked; },
                 "trace-switches");
     Click(box->GetNoOutputButton());
     WaitFor([] { return !g_Alpha.TraceActive() && !g_Beta.TraceActive(); }, "\"No Output\"");
@@ -242,10 +200,8 @@ void TraceSwitches(MainFrame* window)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    UnderXSetup setup(argc, argv);
     QApplication application(argc, argv);
-    g_qs_ShotDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(".");
     {
         ApplicationFrame frame(&application);
         frame.SetTerminateHandler([] {});
@@ -264,8 +220,5 @@ int main(int argc, char** argv)
         for (int i = frame.GetNumberOfMainFrames() - 1; i >= 0; --i)
             delete frame.GetMainFrame(i);
     }
-    if (g_i_Failures)
-        return 1;
-    std::printf("snapshot browser, settings and trace switches under X: passed\n");
-    return 0;
+    return FinishUnderX("snapshot browser, settings and trace switches under X");
 }

@@ -12,10 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
-#include <QProcess>
-#include <QScreen>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -78,8 +75,7 @@ Pixel ShownAt(const QImage& shot, QWidget* widget)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    UnderXSetup setup(argc, argv);
     g_qs_ShotDir = qEnvironmentVariable("TESSEL_SHOT_DIR");
     QApplication application(argc, argv);
     {
@@ -141,7 +137,7 @@ int main(int argc, char** argv)
                    + (ShownAt(shot, chooser->GetColorSwatch()) != 0);
         };
         if (!ScreenShows(startShown, "swatches-start")) {
-            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QImage shot = Screen();
             PictureDifferences(shot, source, "image swatch");
             Fail(QString("at the start the colour swatches show %1 and %2")
                      .arg(ShownAt(shot, colour->GetSwatch()), 6, 16, QChar('0'))
@@ -259,7 +255,7 @@ int main(int argc, char** argv)
                    + PictureDifferences(shot, source, QString()) + (ShownAt(shot, chooser->GetColorSwatch()) != 0x3366CC);
         };
         if (!ScreenShows(endShown, "swatches-end")) {
-            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QImage shot = Screen();
             PictureDifferences(shot, chooser->GetPatternSwatch(), "pattern swatch");
             PictureDifferences(shot, source, "image swatch");
             Fail(QString("at the end the chooser's colour swatch shows %1")
@@ -269,7 +265,5 @@ int main(int argc, char** argv)
             Fail(QString("%1 patterns and %2 colours arrived").arg(patterns).arg(colours));
         FinishXdotool();
     }
-    if (g_i_Failures == 0)
-        std::printf("swatches under X: passed\n");
-    return g_i_Failures ? 1 : 0;
+    return FinishUnderX("swatches under X");
 }

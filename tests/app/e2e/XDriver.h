@@ -4,9 +4,11 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 
+class QAbstractButton;
 class QImage;
 class QMenuBar;
 class QWidget;
@@ -20,12 +22,33 @@ extern int g_i_Failures;
 // Where ScreenShows keeps its screenshots; none are kept when empty.
 extern QString g_qs_ShotDir;
 
+// What every program under X sets up before its QApplication: a home
+// directory of its own, so that no settings of the user are read or changed,
+// and the directory for screenshots from its first argument, if any.
+class UnderXSetup
+{
+public:
+    UnderXSetup(int argc, char** argv);
+
+private:
+    QTemporaryDir m_Home;
+};
+
 void Fail(const QString& what);
+// Waits for the xdotool calls still running, tells what failed, or that the
+// program passed, and gives its exit status; called before the QApplication
+// goes.
+int FinishUnderX(const char* passed);
+// An RGB colour as six hexadecimal digits, for messages.
+QString Hex(unsigned rgb);
 // Waits for the condition while the event loop runs; false after 20 s.
 bool WaitFor(const std::function<bool()>& done, const QString& what);
 // xdotool runs on its own, so that the program's event loop (and the
 // nested loops of drags and menus) goes on meanwhile.
 void Xdotool(const QStringList& arguments);
+// xdotool run to its end before the program goes on, for steps the event
+// loop need not follow; false (a failure told) when it failed.
+bool XdotoolNow(const QStringList& arguments);
 // Waits for every xdotool started; one that failed is a failure.
 void FinishXdotool();
 // Screen coordinates of a point of the widget, as xdotool takes them.
@@ -33,8 +56,15 @@ QStringList Point(QWidget* widget, QPoint local);
 QStringList Centre(QWidget* widget);
 // Moves the pointer to a point of the widget and clicks the button there.
 void ClickOn(QWidget* widget, QPoint local, int button = 1);
-// Opens a menu of the bar with the pointer and picks an entry from it.
-void ChooseMenuEntry(QMenuBar* bar, const QString& title, const QString& entry);
+void ClickCentre(QWidget* widget);
+// The button of that text among the widget's children; none is a failure.
+QAbstractButton* ButtonOf(QWidget* parent, const QString& text);
+// Opens a menu of the bar with the pointer and picks an entry from it;
+// false (a failure told) when the menu or the entry is missing or the menu
+// never closes.
+bool ChooseMenuEntry(QMenuBar* bar, const QString& title, const QString& entry);
+// The whole screen as it is now.
+QImage Screen();
 // The X server draws on its own time: the screen is read again until it
 // shows what is expected (the check gives 0), or the deadline has passed;
 // then the last screenshot is kept under the name.

@@ -15,8 +15,14 @@ tessel="$1"
 picture="$2"
 shots="$3"
 . "$(dirname "$0")/UnderX.sh"
-mkdir -p "$shots" "$work/requests"
-rm -f "$shots"/zoomgrid-*.png
+
+panel_menu=View
+panel_title="Image Grid"
+# View > Grid: Zoom, Mask, Color Selection, Grid.
+panel_menu_keys="Down Down Down Down"
+panel_probe="QPushButton Apply_Size"
+. "$(dirname "$0")/PanelUnderX.sh"
+keep_shots "$shots" zoomgrid
 
 "$picture" pattern 60 40 "$work/pattern.png"
 for f in 2 3 -2; do
@@ -29,72 +35,27 @@ grid=ccffcc # the grid panel's first colour
 "$picture" zoom "$work/pattern.png" 2 "$work/zoom2.png"
 "$picture" grid "$work/zoom2.png" 20 $grid "$work/grid2.png"
 
-requests="$work/requests"
-# The screen follows the program's drawing some time later: shots are taken
-# until one shows the expected picture, up to a deadline.
-shows() { # expected picture, step
-    expected="$1"
-    step="$2"
-    wait_for 'request "shot $work/shot-$step.png" && "$picture" compare "$expected" "$work/shot-$step.png" 2>"$work/compare.txt"' \
-        "the view to show $(basename "$expected") after $step (kept in $shots)" \
-        'cat "$work/compare.txt" >&2
-         cp "$work/shot-$step.png" "$shots/zoomgrid-$step-screen.png" 2>/dev/null || true
-         cp "$expected" "$shots/zoomgrid-$step-expected.png" 2>/dev/null || true'
-    echo "$step: the view shows $(basename "$expected")"
-}
-place() { sed -n "s/^$1 //p" "$requests/places"; }
-click() { # x, y
-    xdo mousemove "$1" "$2" click 1
-}
-# The main window takes the keyboard as a click would give it (no window manager).
-main_keys() {
-    timeout 60 xdotool search --sync --name "pattern.png" windowfocus --sync \
-        || fail "the window did not take the keyboard within 60 s"
-}
-
-TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$work/pattern.png" &
-program=$!
-wait_for '[ -e "$requests/places" ]' "the window of pattern.png"
-set -- $(place view)
-xdo mousemove "$1" "$2"
+open_and_show "$work/pattern.png" "$work/requests" start
 main_keys
-shows "$work/pattern.png" start
 
 xdo key greater
 shows "$work/zoom2.png" in-key
-click $(place "button 3")
+click_place "button 3"
 shows "$work/zoom3.png" in-button
 main_keys
 xdo key less
 shows "$work/zoom2.png" out-key
 xdo key less
 shows "$work/pattern.png" out-key-again
-click $(place "button 4")
+click_place "button 4"
 shows "$work/zoom-2.png" out-button
 request "shot $shots/zoomgrid-zoomed-out.png"
 main_keys
 xdo key greater
 shows "$work/pattern.png" back-to-one
 
-# View > Grid: Zoom, Mask, Color Selection, Grid.
-click $(place "menu View")
-xdo key Down Down Down Down Return
-panel_window="$(wait_window '^Image Grid$')"
-# Without a window manager the panel may lie over the view: it goes beside
-# the main window.
-panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
-panel_left=$((1024 - panel_width))
-xdo windowmove "$panel_window" $panel_left 0
-rm -f "$work/panel"
-wait_for 'request "places $work/panel Image Grid" \
-        && [ "$(sed -n "s/^QPushButton Apply_Size \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
-    "the Grid panel to move beside the main window"
+open_panel
 request "window $shots/zoomgrid-panel-opened.png Image Grid"
-control() { # class, label: the control's place on the screen
-    request "places $work/panel Image Grid"
-    sed -n "s/^$1 $2 //p" "$work/panel" | head -n 1 | grep . || { cat "$work/panel" >&2; fail "the Grid panel shows no $1 $2"; }
-}
-
 # The width field has the keyboard when the panel opens; the fields follow
 # in the order width, horizontal offset, height, vertical offset.
 focus "$panel_window"
@@ -102,8 +63,8 @@ xdo key ctrl+a
 xdo type --delay 20 10
 xdo key Tab Tab ctrl+a
 xdo type --delay 20 10
-click $(control QPushButton Apply_Size)
-click $(control QCheckBox Visible)
+click_control QPushButton Apply_Size
+click_control QCheckBox Visible
 wait_for 'request "settings $work/settings Image Grid" && grep -q "check .* Visible 1$" "$work/settings"' \
     "the Visible box to be checked" 'cat "$work/settings" >&2'
 request "window $shots/zoomgrid-panel-applied.png Image Grid"
@@ -129,17 +90,12 @@ fit=$((surface_w / 60))
 echo "the view of ${surface_w} x ${surface_h} fits the pattern at factor $fit"
 "$picture" zoom "$work/pattern.png" $fit "$work/fit.png"
 "$picture" grid "$work/fit.png" $((fit * 10)) $grid "$work/fit-grid.png"
-click $(place "menu View")
-xdo key Down Return
-zoom_window="$(wait_window '^Image Zooming$')"
-zoom_height=$(xdotool getwindowgeometry --shell "$zoom_window" | sed -n 's/^HEIGHT=//p')
-zoom_width=$(xdotool getwindowgeometry --shell "$zoom_window" | sed -n 's/^WIDTH=//p')
-xdo windowmove "$zoom_window" $((1024 - zoom_width)) $((768 - zoom_height))
-wait_for 'request "places $work/zoom Image Zooming" \
-        && [ "$(sed -n "s/^QPushButton Entire_Image \([0-9]*\) .*/\1/p" "$work/zoom" 2>/dev/null)" -gt $((1024 - zoom_width)) ] 2>/dev/null' \
-    "the Zoom panel to move beside the main window"
-set -- $(sed -n "s/^QPushButton Entire_Image //p" "$work/zoom")
-click "$1" "$2"
+# View > Zoom; the Zoom panel goes below the Grid panel.
+panel_title="Image Zooming"
+panel_menu_keys=Down
+panel_probe="QPushButton Entire_Image"
+open_panel bottom
+click_control QPushButton Entire_Image
 shows "$work/fit-grid.png" entire-image
 request "window $shots/zoomgrid-zoom-panel.png Image Zooming"
 
