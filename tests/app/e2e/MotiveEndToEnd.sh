@@ -12,12 +12,17 @@ tessel="$1"
 picture="$2"
 shots="$3"
 . "$(dirname "$0")/UnderX.sh"
-shot_prefix=motive
-. "$(dirname "$0")/RequestsUnderX.sh"
 mkdir -p "$shots"
 rm -f "$shots"/motive-*.png
 
 "$picture" make "$work/photo.png"
+
+shot_prefix=motive
+panel_title=Motive
+# Manipulate, Rotate, Graphic, Paint, Filter, Correction, Red Eye, Motive.
+panel_menu_keys="Down Down Down Down Down Down Down Down"
+panel_probe="QPushButton Rectangle"
+. "$(dirname "$0")/PanelUnderX.sh"
 
 # A drag on the view in steps of 5 pixels along both axes.
 drag() { # from x, y, to x, y
@@ -33,40 +38,6 @@ drag() { # from x, y, to x, y
         pointer move $x $y
     done
     pointer release $x $y
-}
-# Opens the Motive panel with the menu Work > Motive and puts it beside
-# the main window.
-open_panel() {
-    set -- $(place "menu Work")
-    xdo mousemove "$1" "$2" click 1
-    # Manipulate, Rotate, Graphic, Paint, Filter, Correction, Red Eye, Motive.
-    xdo key Down Down Down Down Down Down Down Down Return
-    panel_window="$(wait_window '^Motive$')"
-    panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
-    panel_left=$((1024 - panel_width))
-    xdo windowmove "$panel_window" $panel_left 0
-    rm -f "$work/panel"
-    wait_for 'request "places $work/panel Motive" \
-            && [ "$(sed -n "s/^QPushButton Rectangle \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
-        "the Motive panel to move beside the main window"
-}
-# Clicks a control of the Motive panel, found by its class, label and the
-# number of the control of that label (the "Delete" and "Insert" groups
-# both have "Selected" and "All").
-click_control() { # class, label, [which]
-    request "places $work/panel Motive"
-    control="$1 $2"
-    set -- $(sed -n "s/^$control //p" "$work/panel" | sed -n "${3:-1}p")
-    [ $# -eq 2 ] || { cat "$work/panel" >&2; fail "the Motive panel shows no $control"; }
-    xdo windowraise "$panel_window"
-    xdo mousemove "$1" "$2" click 1
-}
-chosen() { # operation
-    operation="$1"
-    wait_for 'request "status $work/status" && [ "$(cat "$work/status")" = "$operation" ]' \
-        "the status bar to name the operation $operation" \
-        'echo "the status bar shows \"$(cat "$work/status")\"" >&2
-         request "window $shots/motive-not-chosen.png Motive"'
 }
 
 open_program "$work/photo.png" "$work/requests"
@@ -107,19 +78,12 @@ click_control QPushButton Close
 "$picture" paste "$work/photo.png" "$work/photo.png" 40 30 40 30 30 20 50 "$work/inserted.png"
 shows "$work/inserted.png" inserted
 
-request "save $work/motive.tessel"
-[ "$(cat "$work/motive.tessel.result" 2>/dev/null)" = 0 ] || fail "the document was not saved"
-request close
-wait_exit
+save_and_close "$work/motive.tessel"
 
 # The document in a new program, loaded with File > Load Image: the view
 # shows the inserted picture, and once the panel is open the motive again
 # over it at its new place.
-open_program "$work/photo.png" "$work/requests2"
-set -- $(place view)
-xdo mousemove "$1" "$2"
-shows "$work/photo.png" restart
-load_document "$work/motive.tessel"
+reopen "$work/motive.tessel" "$work/requests2" "$work/photo.png"
 shows "$work/inserted.png" reopened
 open_panel
 "$picture" paste "$work/inserted.png" "$work/photo.png" 40 30 40 30 30 20 0 "$work/found.png"

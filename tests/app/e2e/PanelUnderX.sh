@@ -26,11 +26,12 @@ open_panel() {
             && [ "$(sed -n "s/^$panel_probe \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
         "the $panel_title panel to move beside the main window"
 }
-# Clicks a control of the panel, found by its class and label.
-click_control() { # class, label
+# Clicks a control of the panel, found by its class and label, and by the
+# number among the controls of that label where several have it.
+click_control() { # class, label, [which]
     request "places $work/panel $panel_title"
     control="$1 $2"
-    set -- $(sed -n "s/^$control //p" "$work/panel" | head -n 1)
+    set -- $(sed -n "s/^$control //p" "$work/panel" | sed -n "${3:-1}p")
     [ $# -eq 2 ] || { cat "$work/panel" >&2; fail "the $panel_title panel shows no $control"; }
     # The main window may have come over the panel.
     xdo windowraise "$panel_window"
