@@ -26,6 +26,7 @@
 #include "MainFrame.h"
 #include "MotiveBox.h"
 #include "NumberText.h"
+#include "ObjectLayerInput.h"
 #include "PMemVector.h"
 #include "PaintTarget.h"
 #include "PixelBuffer.h"
@@ -147,9 +148,7 @@ GraphikBox::~GraphikBox()
             for (int type = 1; type <= 8; ++type)
                 selection->DeactivateSelection(type, QString(), self);
         }
-        GraphicObjectMain* objects = m_p_GlobalStorage->m_p_GraphicObjectMain;
-        if (objects && objects->GetEventCallback() == Callback(GraphicObjectCallbackCB, this))
-            objects->SetEventCallback(Callback());
+        ObjectLayerInput::Withdraw(m_p_GlobalStorage, Callback(GraphicObjectCallbackCB, this));
     }
     m_l_Points.clear();
     m_l_Lines.clear();
