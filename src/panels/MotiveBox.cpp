@@ -25,6 +25,7 @@
 #include "ImageFrame.h"
 #include "MessageServer.h"
 #include "ObjectLayerInput.h"
+#include "PaintTarget.h"
 #include "PixelBuffer.h"
 #include "PixelBufferObject.h"
 #include "QUClickLabel.h"
@@ -566,8 +567,7 @@ void MotiveBox::InsertObjects(const QList<GraphicObject*>& objects)
         changed.AddRegion(stamp.InsertObject());
     }
     Redraw(changed);
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_MessageServer)
-        m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageChanged", nullptr);
+    PaintTarget::SendImageChanged(m_p_GlobalStorage, this);
     SetSensitivity();
 }
 
@@ -680,14 +680,7 @@ int MotiveBox::LoadFile(TesselFileWriter* writer)
 
 // ---- helpers
 
-PixelBuffer* MotiveBox::CurrentImage() const
-{
-    if (!m_p_GlobalStorage)
-        return nullptr;
-    if (m_p_GlobalStorage->m_p_ImageFrame)
-        return m_p_GlobalStorage->m_p_ImageFrame->GetActualPixelBuffer();
-    return m_p_GlobalStorage->m_p_PixelBuffer;
-}
+PixelBuffer* MotiveBox::CurrentImage() const { return PaintTarget::CurrentImage(m_p_GlobalStorage); }
 
 void MotiveBox::Redraw(const RectRegion& region)
 {
