@@ -26,6 +26,7 @@
 #include "MainFrame.h"
 #include "MotiveBox.h"
 #include "NumberText.h"
+#include "ObjectLayerInput.h"
 #include "PMemVector.h"
 #include "PaintTarget.h"
 #include "PixelBuffer.h"
@@ -147,9 +148,7 @@ GraphikBox::~GraphikBox()
             for (int type = 1; type <= 8; ++type)
                 selection->DeactivateSelection(type, QString(), self);
         }
-        GraphicObjectMain* objects = m_p_GlobalStorage->m_p_GraphicObjectMain;
-        if (objects && objects->GetEventCallback() == Callback(GraphicObjectCallbackCB, this))
-            objects->SetEventCallback(Callback());
+        ObjectLayerInput::Withdraw(m_p_GlobalStorage, Callback(GraphicObjectCallbackCB, this));
     }
     m_l_Points.clear();
     m_l_Lines.clear();
@@ -509,6 +508,7 @@ void* GraphikBox::SelectionEventArrived(void* data)
 void GraphikBox::ConstructTakeSelection()
 {
     GraphicObjectMain* objects = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_GraphicObjectMain : nullptr;
+    TellObjectInputHolder();
     if (objects) {
         objects->ActivateInput(false);
         objects->SetEventCallback(Callback());
@@ -516,6 +516,20 @@ void GraphikBox::ConstructTakeSelection()
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection)
         m_p_GlobalStorage->m_p_Selection->ActivateSelection(4, tr("Construct complex Figures"),
                                                             Callback(SelectionEventArrivedCB, this));
+}
+
+// Another panel holding the object input (motives, red eyes) is told that
+// the construction takes it, as any taker tells it: it steps back now
+// instead of keeping its layer on show and later switching off an input
+// that has become the construction's.
+void GraphikBox::TellObjectInputHolder()
+{
+    GraphicObjectMain* objects = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_GraphicObjectMain : nullptr;
+    if (!objects || !m_p_Layer)
+        return;
+    const Callback holder = objects->GetEventCallback();
+    if (!holder.IsEmpty() && !(holder == Callback(GraphicObjectCallbackCB, this)))
+        objects->SetActiveLayer(m_p_Layer->GetName());
 }
 
 void GraphikBox::ConstructSwitchToMode(int state)
@@ -561,6 +575,7 @@ void GraphikBox::ConstructSwitchToMode(int state)
         // itself, and taking the object input ends the panel's point input
         // (reason 2): both store the points as a figure, inside this switch.
         m_i_Busy = 1;
+        TellObjectInputHolder();
         if (objects)
             objects->SetEventCallback(Callback(GraphicObjectCallbackCB, this));
         m_p_RubberOrigin = nullptr;

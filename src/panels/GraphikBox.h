@@ -170,6 +170,7 @@ private:
 
     void ConstructSwitchToMode(int state);
     void ConstructTakeSelection();
+    void TellObjectInputHolder();
     void ConstructPointsToPolygon();
     void ContructPolygonToPoints(GraphicObjectMultipoint* figure);
     void ConstructDeleteCurvePoints();

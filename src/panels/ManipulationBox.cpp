@@ -109,7 +109,7 @@ ManipulationBox::~ManipulationBox()
         return;
     if (m_p_GlobalStorage->m_p_Selection)
         m_p_GlobalStorage->m_p_Selection->WithdrawShortTimeSelection(Callback(SelectionEventArrivedCB, this));
-    ObjectLayerInput::Withdraw(m_p_GlobalStorage, m_p_FrameLayer);
+    ObjectLayerInput::Withdraw(m_p_GlobalStorage, Callback(GraphicObjectCallbackCB, this));
 }
 
 QLineEdit* ManipulationBox::GetOriginalWidthField() const { return m_p_OriginalWidth; }
@@ -436,7 +436,7 @@ void ManipulationBox::FrameSelectionModeToggled(bool on)
         ObjectLayerInput::Take(m_p_GlobalStorage, m_p_FrameLayer, Callback(GraphicObjectCallbackCB, this));
         DisplayFrameRectangle();
     } else {
-        ObjectLayerInput::Release(m_p_GlobalStorage, m_p_FrameLayer);
+        ObjectLayerInput::ReleaseAndHide(m_p_GlobalStorage, m_p_FrameLayer);
     }
     SetFrameModeSensitivity();
 }
@@ -455,7 +455,7 @@ void* ManipulationBox::GraphicObjectCallback(GraphicObjectMainEvent* event)
         return nullptr;
     }
     if (m_b_FrameMode) {
-        ObjectLayerInput::Release(m_p_GlobalStorage, m_p_FrameLayer);
+        ObjectLayerInput::ReleaseAndHide(m_p_GlobalStorage, m_p_FrameLayer);
         m_p_FrameModeBox->setChecked(false);
     }
     return nullptr;

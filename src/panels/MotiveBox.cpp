@@ -24,6 +24,8 @@
 #include "GraphicObjectMainEvent.h"
 #include "ImageFrame.h"
 #include "MessageServer.h"
+#include "ObjectLayerInput.h"
+#include "PaintTarget.h"
 #include "PixelBuffer.h"
 #include "PixelBufferObject.h"
 #include "QUClickLabel.h"
@@ -114,12 +116,9 @@ MotiveBox::~MotiveBox()
         return;
     if (m_p_GlobalStorage->m_p_Selection)
         m_p_GlobalStorage->m_p_Selection->WithdrawShortTimeSelection(Callback(SelectionEventArrivedCB, this));
-    GraphicObjectMain* objects = m_p_GlobalStorage->m_p_GraphicObjectMain;
-    if (m_b_Active && objects) {
-        objects->SetEventCallback(Callback());
-        if (objects->GetActiveInputLayer() == m_p_MotiveLayer)
-            objects->ActivateInput(false);
-    }
+    ObjectLayerInput::Withdraw(m_p_GlobalStorage, Callback(GraphicObjectCallbackCB, this));
+    if (m_b_Active && ObjectLayerInput::Holds(m_p_GlobalStorage, m_p_MotiveLayer))
+        m_p_GlobalStorage->m_p_GraphicObjectMain->ActivateInput(false);
 }
 
 void MotiveBox::BuildControls()
@@ -240,22 +239,24 @@ void MotiveBox::ActiveModeToggled(bool on)
     if (on == m_b_Active)
         return;
     m_b_Active = on;
-    GraphicObjectMain* objects = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_GraphicObjectMain : nullptr;
-    if (!objects || !m_p_MotiveLayer)
+    if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_GraphicObjectMain || !m_p_MotiveLayer)
         return;
-    if (on) {
-        m_p_MotiveLayer->SetVisible(true);
-        objects->SetVisible(true);
-        RedrawAll(true);
-        objects->SetActiveLayer("MotiveLayer");
-        objects->ActivateInput(true);
-        objects->SetEventCallback(Callback(GraphicObjectCallbackCB, this));
-    } else {
-        objects->SetEventCallback(Callback());
-        objects->ActivateInput(false);
+    if (on)
+        ObjectLayerInput::Take(m_p_GlobalStorage, m_p_MotiveLayer, Callback(GraphicObjectCallbackCB, this));
+    else
+        StepBack();
+}
+
+// Gives the input back only while the motives still have it: a panel that
+// took it since keeps it.
+void MotiveBox::StepBack()
+{
+    if (m_p_MotiveLayer)
         m_p_MotiveLayer->SetVisible(false);
+    if (ObjectLayerInput::Holds(m_p_GlobalStorage, m_p_MotiveLayer))
+        ObjectLayerInput::Release(m_p_GlobalStorage, m_p_MotiveLayer);
+    else
         RedrawAll(true);
-    }
 }
 
 void* MotiveBox::GraphicObjectCallbackCB(void* panel, void* event)
@@ -289,14 +290,7 @@ void MotiveBox::GraphicObjectCallback(GraphicObjectMainEvent* event)
 // taking it away from the newcomer.
 void MotiveBox::Deactivate()
 {
-    GraphicObjectMain* objects = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_GraphicObjectMain : nullptr;
-    if (objects && objects->GetActiveInputLayer() == m_p_MotiveLayer) {
-        objects->SetEventCallback(Callback());
-        objects->ActivateInput(false);
-    }
-    if (m_p_MotiveLayer)
-        m_p_MotiveLayer->SetVisible(false);
-    RedrawAll(true);
+    StepBack();
     m_b_Active = false;
     m_p_ActiveBox->setChecked(false);
 }
@@ -573,8 +567,7 @@ void MotiveBox::InsertObjects(const QList<GraphicObject*>& objects)
         changed.AddRegion(stamp.InsertObject());
     }
     Redraw(changed);
-    if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_MessageServer)
-        m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageChanged", nullptr);
+    PaintTarget::SendImageChanged(m_p_GlobalStorage, this);
     SetSensitivity();
 }
 
@@ -687,14 +680,7 @@ int MotiveBox::LoadFile(TesselFileWriter* writer)
 
 // ---- helpers
 
-PixelBuffer* MotiveBox::CurrentImage() const
-{
-    if (!m_p_GlobalStorage)
-        return nullptr;
-    if (m_p_GlobalStorage->m_p_ImageFrame)
-        return m_p_GlobalStorage->m_p_ImageFrame->GetActualPixelBuffer();
-    return m_p_GlobalStorage->m_p_PixelBuffer;
-}
+PixelBuffer* MotiveBox::CurrentImage() const { return PaintTarget::CurrentImage(m_p_GlobalStorage); }
 
 void MotiveBox::Redraw(const RectRegion& region)
 {

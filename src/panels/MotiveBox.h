@@ -124,6 +124,7 @@ private:
     // before any motive is deleted.
     void ReleaseSwatch();
     void Deactivate();
+    void StepBack();
     PixelBuffer* CurrentImage() const;
     void Redraw(const RectRegion& region);
     void RedrawAll(bool erase);

@@ -13,6 +13,7 @@
 #include "GraphicObjectMainEvent.h"
 #include "ImageFrame.h"
 #include "MessageServer.h"
+#include "ObjectLayerInput.h"
 #include "Selection.h"
 #include "TesselFileWriter.h"
 
@@ -34,9 +35,7 @@ ObjectLayerPanel::~ObjectLayerPanel()
     disconnect(m_p_ActiveBox, nullptr, this, nullptr);
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection)
         m_p_GlobalStorage->m_p_Selection->WithdrawShortTimeSelection(Callback(SelectionEventArrivedCB, this));
-    // While the layer has the input, the event callback is this panel's.
-    if (HoldsInput())
-        m_p_GlobalStorage->m_p_GraphicObjectMain->SetEventCallback(Callback());
+    ObjectLayerInput::Withdraw(m_p_GlobalStorage, Callback(GraphicObjectCallbackCB, this));
 }
 
 void ObjectLayerPanel::OnMessageReceive(QString, void*)
@@ -91,22 +90,9 @@ void ObjectLayerPanel::DoActivate()
         m_p_ActiveBox->setChecked(true);
 }
 
-bool ObjectLayerPanel::HoldsInput() const
-{
-    return m_p_Layer && m_p_GlobalStorage->m_p_GraphicObjectMain->GetActiveInputLayer() == m_p_Layer;
-}
+bool ObjectLayerPanel::HoldsInput() const { return ObjectLayerInput::Holds(m_p_GlobalStorage, m_p_Layer); }
 
-// Only while this layer still has the input: after another panel took it,
-// switching this one off leaves that one alone.
-void ObjectLayerPanel::ReleaseInput()
-{
-    if (!HoldsInput())
-        return;
-    GraphicObjectMain* objects = m_p_GlobalStorage->m_p_GraphicObjectMain;
-    objects->SetEventCallback(Callback());
-    objects->ActivateInput(false);
-    RedrawAll(true);
-}
+void ObjectLayerPanel::ReleaseInput() { ObjectLayerInput::Release(m_p_GlobalStorage, m_p_Layer); }
 
 void ObjectLayerPanel::ActiveModeToggled(bool on)
 {
@@ -114,14 +100,7 @@ void ObjectLayerPanel::ActiveModeToggled(bool on)
         return;
     m_b_Active = on;
     if (on && m_p_Layer) {
-        // The panel that had the input is told first (event 5) and lets go.
-        GraphicObjectMain* objects = m_p_GlobalStorage->m_p_GraphicObjectMain;
-        m_p_Layer->SetVisible(true);
-        objects->SetVisible(true);
-        RedrawAll(true);
-        objects->SetActiveLayer(m_p_Layer->GetName());
-        objects->ActivateInput(true);
-        objects->SetEventCallback(Callback(GraphicObjectCallbackCB, this));
+        ObjectLayerInput::Take(m_p_GlobalStorage, m_p_Layer, Callback(GraphicObjectCallbackCB, this));
     } else if (!on && m_p_Layer) {
         m_p_Layer->SetVisible(false);
         ReleaseInput();

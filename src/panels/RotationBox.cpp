@@ -77,7 +77,7 @@ RotationBox::RotationBox(QWidget* parent, GlobalStorage* storage)
 
 // The window deletes its panels before its view: an object callback still
 // pointing here must go. The layer and its lines belong to the view.
-RotationBox::~RotationBox() { ObjectLayerInput::Withdraw(m_p_GlobalStorage, m_p_LineLayer); }
+RotationBox::~RotationBox() { ObjectLayerInput::Withdraw(m_p_GlobalStorage, Callback(GraphicObjectCallbackCB, this)); }
 
 void RotationBox::CreateDefaultLines()
 {
@@ -346,7 +346,7 @@ void RotationBox::LineModeToggled(bool on)
     if (on)
         ObjectLayerInput::Take(m_p_GlobalStorage, m_p_LineLayer, Callback(GraphicObjectCallbackCB, this));
     else
-        ObjectLayerInput::Release(m_p_GlobalStorage, m_p_LineLayer);
+        ObjectLayerInput::ReleaseAndHide(m_p_GlobalStorage, m_p_LineLayer);
     SetLineModeSensitivity();
 }
 
@@ -370,7 +370,7 @@ void* RotationBox::GraphicObjectCallback(GraphicObjectMainEvent* event)
     if (!event || event->m_i_Type != 5)
         return nullptr;
     if (m_b_LineMode) {
-        ObjectLayerInput::Release(m_p_GlobalStorage, m_p_LineLayer);
+        ObjectLayerInput::ReleaseAndHide(m_p_GlobalStorage, m_p_LineLayer);
         m_p_LineModeBox->setChecked(false);
     }
     SetLineModeSensitivity();

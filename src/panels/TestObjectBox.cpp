@@ -17,7 +17,7 @@
 #include "GraphicObjectRectangle.h"
 #include "GraphicObjectSpline.h"
 #include "IconLibrary.h"
-#include "ImageFrame.h"
+#include "ObjectLayerInput.h"
 #include "PixelBuffer.h"
 #include "QUColorOrPattern.h"
 #include "QUCorrectionCurve.h"
@@ -132,11 +132,6 @@ void TestObjectBox::Activate()
     GraphicObjectMain* objects = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_GraphicObjectMain : nullptr;
     if (!objects || !m_p_TestLayer)
         return;
-    m_p_TestLayer->SetVisible(true);
-    if (GraphicObjectLayer* layer = objects->SetActiveLayer("Test"))
-        m_p_TestLayer = layer;
-    objects->ActivateInput(true);
-    objects->SetVisible(true);
-    if (m_p_GlobalStorage->m_p_ImageFrame)
-        m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(false);
+    // The panel wants no events; the panel that had them is told and lets go.
+    ObjectLayerInput::Take(m_p_GlobalStorage, m_p_TestLayer, Callback());
 }

@@ -23,10 +23,12 @@
 #include "GraphicObjectSpline.h"
 #include "GraphikBox.h"
 #include "GraphikBoxFixture.h"
+#include "MotiveBox.h"
 #include "ObjectDocument.h"
 #include "QUColorOrPattern.h"
 #include "QULabelSlider.h"
 #include "TesselFileWriter.h"
+#include "TestObjectBox.h"
 
 namespace {
 
@@ -349,6 +351,50 @@ TEST_F(GraphikBoxConstruct, ReentrantSwitchesStayClean)
         ASSERT_LE(m_p_Panel->GetFigures().size(), 1) << round;
     }
     EXPECT_EQ(other->GetObjectCount(), 0);
+    EXPECT_EQ(m_i_Changes, 0);
+}
+
+// The construction and the panels with objects of their own take the object
+// input from each other: the holder is told and steps back at once, and
+// switching it off later leaves the construction its input.
+TEST_F(GraphikBoxConstruct, ObjectPanelsAndTheConstructionHandTheInputOver)
+{
+    MotiveBox* motive = qobject_cast<MotiveBox*>(m_p_Window->GetPanel(PanelFactory::MotivePanel));
+    TestObjectBox* test = qobject_cast<TestObjectBox*>(m_p_Window->GetPanel(PanelFactory::TestObjectPanel));
+    ASSERT_TRUE(motive && test);
+    const Callback construction(GraphikBox::GraphicObjectCallbackCB, m_p_Panel);
+    for (int round = 0; round < 100; ++round) {
+        motive->show();
+        motive->GetActiveBox()->setChecked(true);
+        ASSERT_TRUE(motive->IsActive()) << round;
+        m_p_Panel->ActivateConstruct();
+        if (m_p_Panel->GetConstructState() != GraphikBox::Entering)
+            m_p_Panel->ConstructNewPolygon();
+        EXPECT_FALSE(motive->IsActive()) << round;
+        EXPECT_FALSE(motive->GetMotiveLayer()->IsVisible()) << round;
+
+        Clicks({QPoint(5, 5), QPoint(30, 8), QPoint(20, 30), QPoint(20, 30)});
+        ASSERT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing) << round;
+        motive->hide();
+        EXPECT_EQ(Objects()->GetActiveInputLayer(), m_p_Panel->GetLayer()) << round;
+        EXPECT_TRUE(Objects()->GetEventCallback() == construction) << round;
+
+        // Another layer takes the input mid-edit: the construction ends.
+        if (round % 2)
+            test->Activate();
+        else
+            motive->show();
+        EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Idle) << round;
+        EXPECT_FALSE(Objects()->GetEventCallback() == construction) << round;
+
+        m_p_Panel->ActivateConstruct();
+        Objects()->DeselectAllObjects();
+        for (GraphicObjectMultipoint* figure : m_p_Panel->GetFigures())
+            figure->SelectObject(true);
+        m_p_Panel->ConstructDeletePoint();
+        ASSERT_TRUE(m_p_Panel->GetFigures().isEmpty()) << round;
+    }
+    EXPECT_EQ(motive->GetMotiveLayer()->GetObjectCount(), 0);
     EXPECT_EQ(m_i_Changes, 0);
 }
 

@@ -565,6 +565,8 @@ TEST(MotiveBoxDocument, HostileMotiveCoordinatesAreRefusedOrReset)
             layer.AddObject(object);
         }
         layer.AddObject(new GraphicObjectPoint(3.0f, 3.0f));
+        // A picture without pixels is no motive.
+        layer.AddObject(new GraphicObjectImage(2.0f, 2.0f, new PixelBuffer(0, 0, 32, true, false, false)));
         w.StartStructure("MotiveBox", "MotiveBox");
         layer.WriteFile(&w, "ObjectLayer");
         w.FinishStructure();
