@@ -16,42 +16,20 @@ rm -f "$shots"/effect-*.png
 "$picture" make "$work/photo.png"
 "$picture" blackwhite "$work/photo.png" "$work/blackwhite.png"
 
-requests="$work/requests"
-mkdir -p "$requests"
 shot_prefix=effect
-. "$(dirname "$0")/RequestsUnderX.sh"
-# Clicks a control of the Effect panel, found by its class and label.
-click_control() { # class, label
-    request "places $work/panel Effect"
-    control="$1 $2"
-    set -- $(sed -n "s|^$control ||p" "$work/panel" | head -n 1)
-    [ $# -eq 2 ] || { cat "$work/panel" >&2; fail "the Effect panel shows no $control"; }
-    # The main window may have come over the panel.
-    xdo windowraise "$panel_window"
-    xdo mousemove "$1" "$2" click 1
-}
+panel_title=Effect
+# Manipulate, Rotate, Graphic, Paint, Filter, Correction, Red Eye
+# Reduction, Motive, Blend, Effects.
+panel_menu_keys="Down Down Down Down Down Down Down Down Down Down"
+panel_probe="QUIconButton Comic"
+. "$(dirname "$0")/PanelUnderX.sh"
 
-TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$work/photo.png" &
-program=$!
-wait_for '[ -e "$requests/places" ]' "the window of photo.png"
+open_program "$work/photo.png" "$work/requests"
 set -- $(place view)
 xdo mousemove "$1" "$2"
 shows "$work/photo.png" start
 
-# Work > Effects, the tenth entry.
-set -- $(place "menu Work")
-xdo mousemove "$1" "$2" click 1
-xdo key Down Down Down Down Down Down Down Down Down Down Return
-# Without a window manager the panel may lie over the view: it goes beside
-# the main window.
-panel_window="$(wait_window '^Effect$')"
-panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
-panel_left=$((1024 - panel_width))
-xdo windowmove "$panel_window" $panel_left 0
-rm -f "$work/panel"
-wait_for 'request "places $work/panel Effect" \
-        && [ "$(sed -n "s/^QUIconButton Comic \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
-    "the Effect panel to move beside the main window"
+open_panel
 request "window $shots/effect-opened.png Effect"
 
 click_control QUIconButton "Black/White_Color_Change"

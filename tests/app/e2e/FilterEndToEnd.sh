@@ -21,64 +21,30 @@ kernel="Edge/Kirsch/max"
 "$reference" "$work/photo.png" "$work/median.png" median || fail "the reference median failed"
 "$reference" "$work/photo.png" "$work/kernel.png" median "kernel:$kernel" || fail "the reference kernel run failed"
 
-requests="$work/requests"
-mkdir -p "$requests"
 shot_prefix=filter
-. "$(dirname "$0")/RequestsUnderX.sh"
+panel_title=Filter
+# Manipulate, Rotate, Graphic, Paint, Filter.
+panel_menu_keys="Down Down Down Down Down"
+# At the left edge on both pages.
+panel_probe="QUIconButton Regular"
+. "$(dirname "$0")/PanelUnderX.sh"
 
-TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$work/photo.png" &
-program=$!
-wait_for '[ -e "$requests/places" ]' "the window of photo.png"
+open_program "$work/photo.png" "$work/requests"
 set -- $(place view)
 xdo mousemove "$1" "$2"
 shows "$work/photo.png" start
 
-# Work > Filter: Manipulate, Rotate, Graphic, Paint, Filter.
-set -- $(place "menu Work")
-xdo mousemove "$1" "$2" click 1
-xdo key Down Down Down Down Down Return
-# Without a window manager the panel may lie over the view: it goes beside
-# the main window.
-panel_window="$(wait_window '^Filter$')"
-panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
-panel_left=$((1024 - panel_width))
-xdo windowmove "$panel_window" $panel_left 0
-rm -f "$work/panel"
-wait_for 'request "places $work/panel Filter" \
-        && [ "$(sed -n "s/^QPushButton Median \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
-    "the Filter panel to move beside the main window"
+open_panel
 request "window $shots/filter-opened.png Filter"
-
-# Clicks a control or a tree row of the panel, found by its class and label.
-click_control() { # class, label, [clicks]
-    request "places $work/panel Filter"
-    control="$1 $2"
-    clicks="${3:-1}"
-    set -- $(sed -n "s|^$control ||p" "$work/panel" | head -n 1)
-    [ $# -eq 2 ] || { cat "$work/panel" >&2; fail "the Filter panel shows no $control"; }
-    # The main window may have come over the panel.
-    xdo windowraise "$panel_window"
-    xdo mousemove "$1" "$2" click --repeat "$clicks" --delay 80 1
-}
-# Waits until the panel's places list the control.
-listed() { # class, label
-    control="$1 $2"
-    wait_for 'request "places $work/panel Filter" && grep -q "^$control " "$work/panel"' \
-        "the Filter panel to show $control" 'cat "$work/panel" >&2'
-}
 
 click_control QPushButton Median
 shows "$work/median.png" median
 
 click_control QUIconButton Quillwork
 listed QPushButton Engage
-# The kernel page is wider: the panel goes back inside the screen.
-panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
-panel_left=$((1024 - panel_width))
-xdo windowmove "$panel_window" $panel_left 0
-wait_for 'request "places $work/panel Filter" \
-        && [ "$(sed -n "s/^QUIconButton Regular \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -lt $((panel_left + 200)) ] 2>/dev/null' \
-    "the Filter panel to move back inside the screen" 'cat "$work/panel" >&2'
+# The kernel page is wider: the panel goes back inside the screen, its
+# probe near its left edge.
+place_panel 200
 # Each folder of the path opened with a double click, then the kernel chosen.
 row="Filters"
 rest="$kernel"

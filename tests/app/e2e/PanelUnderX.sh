@@ -14,27 +14,42 @@ open_panel() {
     set -- $(place "menu Work")
     xdo mousemove "$1" "$2" click 1
     xdo key $panel_menu_keys Return
-    # Without a window manager the panel may lie over the view: it goes
-    # beside the main window.
     panel_window="$(wait_window "^$panel_title\$")"
+    place_panel
+}
+# Without a window manager the panel may lie over the view: it goes to the
+# right edge of the screen, beside the main window. The places are read once
+# the program knows where the panel went: the probe right of the panel's new
+# left edge, and less than the given distance right of it when the panel is
+# moved back to the left after it grew.
+place_panel() { # [distance]
     panel_width=$(xdotool getwindowgeometry --shell "$panel_window" | sed -n 's/^WIDTH=//p')
     panel_left=$((1024 - panel_width))
+    probe_limit=$((panel_left + ${1:-1024}))
     xdo windowmove "$panel_window" $panel_left 0
-    # The places are read once the program knows where the panel went.
     rm -f "$work/panel"
     wait_for 'request "places $work/panel $panel_title" \
-            && [ "$(sed -n "s/^$panel_probe \([0-9]*\) .*/\1/p" "$work/panel" 2>/dev/null)" -gt $panel_left ] 2>/dev/null' \
-        "the $panel_title panel to move beside the main window"
+            && probe_x="$(sed -n "s|^$panel_probe \([0-9]*\) .*|\1|p" "$work/panel" 2>/dev/null)" \
+            && [ "$probe_x" -gt $panel_left ] 2>/dev/null && [ "$probe_x" -lt $probe_limit ]' \
+        "the $panel_title panel to move beside the main window" 'cat "$work/panel" >&2'
 }
-# Clicks a control of the panel, found by its class and label.
-click_control() { # class, label
+# Clicks a control of the panel, found by its class and label (blanks in
+# the label as "_"), once or as often as asked.
+click_control() { # class, label, [clicks]
     request "places $work/panel $panel_title"
     control="$1 $2"
-    set -- $(sed -n "s/^$control //p" "$work/panel" | head -n 1)
+    clicks="${3:-1}"
+    set -- $(sed -n "s|^$control ||p" "$work/panel" | head -n 1)
     [ $# -eq 2 ] || { cat "$work/panel" >&2; fail "the $panel_title panel shows no $control"; }
     # The main window may have come over the panel.
     xdo windowraise "$panel_window"
-    xdo mousemove "$1" "$2" click 1
+    xdo mousemove "$1" "$2" click --repeat "$clicks" --delay 80 1
+}
+# Waits until the panel's places list the control.
+listed() { # class, label
+    control="$1 $2"
+    wait_for 'request "places $work/panel $panel_title" && grep -q "^$control " "$work/panel"' \
+        "the $panel_title panel to show $control" 'cat "$work/panel" >&2'
 }
 # Waits until the status bar names the operation.
 chosen() { # operation
