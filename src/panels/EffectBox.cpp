@@ -43,15 +43,6 @@ const EffectEntry EffectButtons[EffectBox::NumberOfModes] = {
 int ReadInt(const QString& value, int min, int max) { return std::clamp(NumberText::ToInt(value), min, max); }
 Pixel ReadColor(const QString& value) { return Pixel(std::clamp(NumberText::ToInt(value), 0, 0xFFFFFF)); }
 
-// The wait cursor also ends when an effect runs out of memory.
-struct WaitingCursor
-{
-    WaitingCursor() { QtUtility::StartWaitingCursor(); }
-    ~WaitingCursor() { QtUtility::EndWaitingCursor(); }
-    WaitingCursor(const WaitingCursor&) = delete;
-    WaitingCursor& operator=(const WaitingCursor&) = delete;
-};
-
 } // namespace
 
 EffectBox::EffectBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
@@ -314,7 +305,7 @@ void EffectBox::RunEffect(const std::function<void(Effects&)>& setup,
     Effects effects;
     setup(effects);
     // The window records the undo state while the wait cursor still shows.
-    const WaitingCursor waiting;
+    const QtUtility::WaitingCursor waiting;
     run(effects, image);
     if (m_p_GlobalStorage->m_p_ImageFrame)
         m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(false);
