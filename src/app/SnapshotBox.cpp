@@ -13,16 +13,6 @@
 #include "QtUtility.h"
 
 namespace {
-// The wait cursor comes down on every way out.
-class WaitingCursor
-{
-public:
-    WaitingCursor() { QtUtility::StartWaitingCursor(); }
-    ~WaitingCursor() { QtUtility::EndWaitingCursor(); }
-    WaitingCursor(const WaitingCursor&) = delete;
-    WaitingCursor& operator=(const WaitingCursor&) = delete;
-};
-
 // A plain file right inside the snapshot folder, which is itself a real
 // folder: nothing the browser opens lies elsewhere or is reached by a link.
 bool IsSnapshotDocument(const QString& name)
@@ -112,7 +102,7 @@ void SnapshotBox::ActivateWildcard()
 
 void SnapshotBox::AllSnapshotsChecked(bool on)
 {
-    WaitingCursor waiting;
+    const QtUtility::WaitingCursor waiting;
     m_i_ShowAll = on ? 1 : 0;
     ActivateWildcard();
 }
@@ -127,7 +117,7 @@ void SnapshotBox::SetTitle()
 
 void SnapshotBox::Update()
 {
-    WaitingCursor waiting;
+    const QtUtility::WaitingCursor waiting;
     m_p_Browser->ActicateSelection();
     SetTitle();
 }

@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -30,6 +31,8 @@ int NumberText::ToInt(const QString& text)
         return INT_MIN;
     return int(v);
 }
+
+int NumberText::ToIntWithin(const QString& text, int min, int max) { return std::clamp(ToInt(text), min, max); }
 
 double NumberText::ToDouble(const QString& text)
 {

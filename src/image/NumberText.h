@@ -16,6 +16,9 @@ public:
     // Like atoi: leading blanks, an optional sign, then the digits that follow;
     // anything else gives 0. Out-of-range values saturate instead of overflowing.
     static int ToInt(const QString& text);
+    // ToInt held to [min, max]: a value from a document that sets a control
+    // of that range.
+    static int ToIntWithin(const QString& text, int min, int max);
     // Like atof in the C locale: the longest leading number, 0.0 when none.
     static double ToDouble(const QString& text);
 };

@@ -189,9 +189,10 @@ void BlendBox::BlendButtonPressed()
     blend.SetOnlyInSelectionMask(onlySelected);
     blend.SetTransparency(m_b_TransparencyOn, m_i_TransparencyFactor);
     blend.SetSmooth(m_b_Smooth);
-    QtUtility::StartWaitingCursor();
-    blend.DoBlend();
-    QtUtility::EndWaitingCursor();
+    {
+        const QtUtility::WaitingCursor waiting;
+        blend.DoBlend();
+    }
     const RectRegion changed = blend.GetChangedRegion();
     if (changed.IsEmpty())
         return;

@@ -40,18 +40,6 @@ const EffectEntry EffectButtons[EffectBox::NumberOfModes] = {
     {"BlackWhite", QT_TRANSLATE_NOOP("EffectBox", "Black/White Color Change")},
 };
 
-int ReadInt(const QString& value, int min, int max) { return std::clamp(NumberText::ToInt(value), min, max); }
-Pixel ReadColor(const QString& value) { return Pixel(std::clamp(NumberText::ToInt(value), 0, 0xFFFFFF)); }
-
-// The wait cursor also ends when an effect runs out of memory.
-struct WaitingCursor
-{
-    WaitingCursor() { QtUtility::StartWaitingCursor(); }
-    ~WaitingCursor() { QtUtility::EndWaitingCursor(); }
-    WaitingCursor(const WaitingCursor&) = delete;
-    WaitingCursor& operator=(const WaitingCursor&) = delete;
-};
-
 } // namespace
 
 EffectBox::EffectBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
@@ -314,7 +302,7 @@ void EffectBox::RunEffect(const std::function<void(Effects&)>& setup,
     Effects effects;
     setup(effects);
     // The window records the undo state while the wait cursor still shows.
-    const WaitingCursor waiting;
+    const QtUtility::WaitingCursor waiting;
     run(effects, image);
     if (m_p_GlobalStorage->m_p_ImageFrame)
         m_p_GlobalStorage->m_p_ImageFrame->RedrawAll(false);
@@ -395,25 +383,25 @@ int EffectBox::LoadFile(TesselFileWriter* reader)
             else if (key == "ComicAlgorithmus")
                 m_i_CalculationMode = NumberText::ToInt(value);
             else if (key == "ComicLineDectection")
-                m_i_LineDetectionLevel = ReadInt(value, LineLevelMin, LineLevelMax);
+                m_i_LineDetectionLevel = NumberText::ToIntWithin(value, LineLevelMin, LineLevelMax);
             else if (key == "ComicLineDectectionEnabed")
                 m_b_LineDetection = TesselFileWriter::atob(value);
             else if (key == "MosaicElementSize")
-                m_i_MosaicSize = ReadInt(value, MosaicSizeMin, MosaicSizeMax);
+                m_i_MosaicSize = NumberText::ToIntWithin(value, MosaicSizeMin, MosaicSizeMax);
             else if (key == "MosaicForm")
                 m_i_MosaicForm = NumberText::ToInt(value) != 0 ? 1 : 0;
             else if (key == "MosaicVarySize")
                 m_b_VarySize = TesselFileWriter::atob(value);
             else if (key == "MosaicShineFactor")
-                m_i_ShineThrough = ReadInt(value, ShineMin, ShineMax);
+                m_i_ShineThrough = NumberText::ToIntWithin(value, ShineMin, ShineMax);
             else if (key == "ReduceNumberColors")
-                m_i_NumberOfColors = ReadInt(value, ColorsMin, ColorsMax);
+                m_i_NumberOfColors = NumberText::ToIntWithin(value, ColorsMin, ColorsMax);
             else if (key == "ReduceLeastDifference")
-                m_i_LeastDifference = ReadInt(value, DifferenceMin, DifferenceMax);
+                m_i_LeastDifference = NumberText::ToIntWithin(value, DifferenceMin, DifferenceMax);
             else if (key == "BlackWhiteFromColor")
-                m_px_FromColor = ReadColor(value);
+                m_px_FromColor = Pixel(NumberText::ToIntWithin(value, 0, 0xFFFFFF));
             else if (key == "BlackWhiteToColor")
-                m_px_ToColor = ReadColor(value);
+                m_px_ToColor = Pixel(NumberText::ToIntWithin(value, 0, 0xFFFFFF));
             else if (key == "BlackWhiteCorrection")
                 m_b_OpticalCorrection = TesselFileWriter::atob(value);
         });

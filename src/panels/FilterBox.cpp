@@ -23,11 +23,6 @@
 #include "QuilHandler.h"
 #include "TesselFileWriter.h"
 
-namespace {
-int ReadInt(const QString& value, int min, int max) { return std::clamp(NumberText::ToInt(value), min, max); }
-Pixel ReadColor(const QString& value) { return Pixel(std::clamp(NumberText::ToInt(value), 0, 0xFFFFFF)); }
-} // namespace
-
 FilterBox::FilterBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
     : StandardDialog(parent, storage, 0), Tracer("FilterBox"), m_p_MainFrame(window)
 {
@@ -268,17 +263,17 @@ int FilterBox::LoadFile(TesselFileWriter* reader)
     // Documents come from outside: every value is held to its control's range.
     reader->ReadStructure([&](const QString& key, const QString& value) {
         if (key == "FilterWidth")
-            m_i_FilterWidth = ReadInt(value, WidthMin, WidthMax);
+            m_i_FilterWidth = NumberText::ToIntWithin(value, WidthMin, WidthMax);
         else if (key == "NearDistance")
-            m_i_NearDistance = ReadInt(value, DistanceMin, DistanceMax);
+            m_i_NearDistance = NumberText::ToIntWithin(value, DistanceMin, DistanceMax);
         else if (key == "NearEnabled")
             m_b_NearOn = TesselFileWriter::atob(value);
         else if (key == "OnlyOneColorActive")
             m_b_OnlyOneOn = TesselFileWriter::atob(value);
         else if (key == "OnlyOneColorDistance")
-            m_i_OnlyOneDistance = ReadInt(value, DistanceMin, DistanceMax);
+            m_i_OnlyOneDistance = NumberText::ToIntWithin(value, DistanceMin, DistanceMax);
         else if (key == "OnlyOneColor")
-            m_px_OnlyOneColor = ReadColor(value);
+            m_px_OnlyOneColor = Pixel(NumberText::ToIntWithin(value, 0, 0xFFFFFF));
     });
     // A check box that changes reports it and stores the same value again.
     m_p_WidthSlider->SetValue(m_i_FilterWidth, QString());

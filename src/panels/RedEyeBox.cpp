@@ -86,7 +86,7 @@ int RedEyeBox::LoadFile(TesselFileWriter* reader)
     reader->ReadStructure(
         [&](const QString& key, const QString& value) {
             if (key == "DarkeningValue")
-                m_i_Darkening = std::clamp(NumberText::ToInt(value), DarkeningMin, DarkeningMax);
+                m_i_Darkening = NumberText::ToIntWithin(value, DarkeningMin, DarkeningMax);
         },
         [&](const QString& key, const QString& type) { return ReadLayer(reader, key, type); });
     m_p_DarkeningSlider->SetValue(m_i_Darkening, "");

@@ -18,6 +18,15 @@ public:
 
     static void StartWaitingCursor();
     static void EndWaitingCursor();
+    // The wait cursor for as long as it lives, taken down on every way out.
+    class WaitingCursor
+    {
+    public:
+        WaitingCursor() { StartWaitingCursor(); }
+        ~WaitingCursor() { EndWaitingCursor(); }
+        WaitingCursor(const WaitingCursor&) = delete;
+        WaitingCursor& operator=(const WaitingCursor&) = delete;
+    };
     static void SetWidgetReadOnlyColor(QWidget* widget);
 
     // "name=value" drag payloads: the name before the first "=", the value
