@@ -358,7 +358,7 @@ int ColorSelectBox::WriteFile(TesselFileWriter* writer, QString name)
 int ColorSelectBox::LoadFile(TesselFileWriter* writer)
 {
     // Documents come from outside: a colour is held to what a swatch shows.
-    auto color = [](const QString& text) { return Pixel(std::clamp(NumberText::ToInt(text), 0, 0xFFFFFF)); };
+    auto color = [](const QString& text) { return Pixel(NumberText::ToIntWithin(text, 0, 0xFFFFFF)); };
     writer->ReadStructure([&](const QString& key, const QString& value) {
         if (key == "CurrentColor") {
             m_p_ColorWidget->SetColor(color(value));

@@ -66,7 +66,6 @@ const ToolEntry Tools[GraphikBox::NumberOfTools] = {
     {GraphikBox::Construct, "GraphConstruct", QT_TRANSLATE_NOOP("GraphikBox", "Complex")},
 };
 
-int ReadInt(const QString& value, int min, int max) { return std::clamp(NumberText::ToInt(value), min, max); }
 
 // Truncated toward zero, as figures are painted; the clamp keeps the
 // conversion defined for any float.
@@ -1051,13 +1050,13 @@ int GraphikBox::LoadFile(TesselFileWriter* reader)
     reader->ReadStructure(
         [&](const QString& key, const QString& value) {
             if (key == "LineWidth")
-                m_i_LineWidth = ReadInt(value, WidthMin, WidthMax);
+                m_i_LineWidth = NumberText::ToIntWithin(value, WidthMin, WidthMax);
             else if (key == "DrawInner")
                 m_i_DrawInner = TesselFileWriter::atob(value) ? 1 : 0;
             else if (key == "TransparencyOn")
                 m_i_TransparencyOn = TesselFileWriter::atob(value) ? 1 : 0;
             else if (key == "TransparencyFactor")
-                m_i_TransparencyFactor = ReadInt(value, FactorMin, FactorMax);
+                m_i_TransparencyFactor = NumberText::ToIntWithin(value, FactorMin, FactorMax);
         },
         [&](const QString& key, const QString& type) {
             if (key == "LineColorWidget" && type == "QUColorOrPattern") {

@@ -118,8 +118,7 @@ unsigned GroupsOfMode(int mode)
     }
 }
 
-int ReadInt(const QString& value, int min, int max) { return std::clamp(NumberText::ToInt(value), min, max); }
-Pixel ReadColor(const QString& value) { return Pixel(std::clamp(NumberText::ToInt(value), 0, 0xFFFFFF)); }
+Pixel ReadColor(const QString& value) { return Pixel(NumberText::ToIntWithin(value, 0, 0xFFFFFF)); }
 
 } // namespace
 
@@ -1228,19 +1227,19 @@ int PaintBox::LoadFile(TesselFileWriter* reader)
     reader->ReadStructure(
         [&](const QString& key, const QString& value) {
             if (key == "BrushThickness")
-                m_i_BrushThickness = ReadInt(value, ThicknessMin, ThicknessMax);
+                m_i_BrushThickness = NumberText::ToIntWithin(value, ThicknessMin, ThicknessMax);
             else if (key == "BrushContinous")
                 m_b_Continuous = TesselFileWriter::atob(value);
             else if (key == "TransparencyEnable")
                 m_b_TransparencyOn = TesselFileWriter::atob(value);
             else if (key == "TransparencyFactor")
-                m_i_TransparencyFactor = ReadInt(value, FactorMin, FactorMax);
+                m_i_TransparencyFactor = NumberText::ToIntWithin(value, FactorMin, FactorMax);
             else if (key == "TransparencyUseMask")
                 m_b_UseMask = TesselFileWriter::atob(value);
             else if (key == "TransparencyClearMode")
-                m_i_ClearMode = ReadInt(value, 0, 1);
+                m_i_ClearMode = NumberText::ToIntWithin(value, 0, 1);
             else if (key == "FillDistance")
-                m_i_FillDistance = ReadInt(value, FillDistanceMin, FillDistanceMax);
+                m_i_FillDistance = NumberText::ToIntWithin(value, FillDistanceMin, FillDistanceMax);
             else if (key == "FillFromStartPoint")
                 m_b_FillFromStartPoint = TesselFileWriter::atob(value);
             else if (key == "FillFromColor")
@@ -1248,29 +1247,29 @@ int PaintBox::LoadFile(TesselFileWriter* reader)
             else if (key == "FillDistanceColor")
                 m_px_FillDistanceColor = ReadColor(value);
             else if (key == "LightnessFactor")
-                m_i_LightnessFactor = ReadInt(value, LightnessMin, LightnessMax);
+                m_i_LightnessFactor = NumberText::ToIntWithin(value, LightnessMin, LightnessMax);
             else if (key == "FilterWidth")
-                m_i_FilterWidth = ReadInt(value, FilterWidthMin, FilterWidthMax);
+                m_i_FilterWidth = NumberText::ToIntWithin(value, FilterWidthMin, FilterWidthMax);
             else if (key == "FilterNearDistance")
-                m_i_FilterNearDistance = ReadInt(value, FilterDistanceMin, FilterDistanceMax);
+                m_i_FilterNearDistance = NumberText::ToIntWithin(value, FilterDistanceMin, FilterDistanceMax);
             else if (key == "FilterNearDistanceActive")
                 m_b_FilterNearDistanceOn = TesselFileWriter::atob(value);
             else if (key == "FilterAlgorithm")
-                m_i_FilterAlgorithm = ReadInt(value, 0, 2);
+                m_i_FilterAlgorithm = NumberText::ToIntWithin(value, 0, 2);
             else if (key == "SpeckleSize")
-                m_i_SpeckleSize = ReadInt(value, SpeckleSizeMin, SpeckleSizeMax);
+                m_i_SpeckleSize = NumberText::ToIntWithin(value, SpeckleSizeMin, SpeckleSizeMax);
             else if (key == "SpeckleDensity")
-                m_i_SpeckleDensity = ReadInt(value, SpeckleDensityMin, SpeckleDensityMax);
+                m_i_SpeckleDensity = NumberText::ToIntWithin(value, SpeckleDensityMin, SpeckleDensityMax);
             else if (key == "SmearStrength")
-                m_i_SmearStrength = ReadInt(value, SmearMin, SmearMax);
+                m_i_SmearStrength = NumberText::ToIntWithin(value, SmearMin, SmearMax);
             else if (key == "RecolorFromColor")
                 m_px_RecolorFrom = ReadColor(value);
             else if (key == "RecolorToColor")
                 m_px_RecolorTo = ReadColor(value);
             else if (key == "RecolorDistance")
-                m_i_RecolorDistance = ReadInt(value, RecolorDistanceMin, RecolorDistanceMax);
+                m_i_RecolorDistance = NumberText::ToIntWithin(value, RecolorDistanceMin, RecolorDistanceMax);
             else if (key == "BrushShapeStyle")
-                m_i_BrushShapeStyle = ReadInt(value, Circle, Free);
+                m_i_BrushShapeStyle = NumberText::ToIntWithin(value, Circle, Free);
         },
         [&](const QString& key, const QString& type) {
             if (key == "BrushColorWidget" && type == "QUColorOrPattern") {
