@@ -42,7 +42,7 @@ SnapshotBox::SnapshotBox(QWidget* parent)
     layout->addWidget(m_p_AllSnapshots);
     m_p_Browser = new QUFileIconWidget(m_p_Content, 0);
     layout->addWidget(m_p_Browser, 1);
-    m_p_Layout->setStretchFactor(m_p_Content, 1);
+    m_p_Layout->setStretchFactor(m_p_ContentArea, 1);
 
     connect(m_p_AllSnapshots, &QCheckBox::toggled, this, &SnapshotBox::AllSnapshotsChecked);
     connect(m_p_Browser, qOverload<QString>(&QUFileIconWidget::IconSelected), this, &SnapshotBox::IconSelected);

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,11 +19,52 @@
 #include "MessageServer.h"
 #include "QtUtilSpacer.h"
 
+namespace {
+// As large as its content, as a plain content widget would be, but never
+// taller than the screen's free height: beyond that it scrolls.
+class ContentArea : public QScrollArea
+{
+public:
+    explicit ContentArea(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override { return Fitted(widget() ? widget()->sizeHint() : QSize()); }
+    QSize minimumSizeHint() const override { return Fitted(widget() ? widget()->minimumSizeHint() : QSize()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The content's layout changed (a group shown or hidden): the
+        // dialog must learn the new size.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    QSize Fitted(QSize content) const
+    {
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!shown || !content.isValid())
+            return content;
+        // Room for the window frame, the title and the "Close" row.
+        const int tallest = std::max(100, shown->availableGeometry().height() - 120);
+        if (content.height() <= tallest)
+            return content;
+        return QSize(content.width() + verticalScrollBar()->sizeHint().width(), tallest);
+    }
+};
+} // namespace
+
 StandardDialog::StandardDialog(QWidget* parent, GlobalStorage* storage, unsigned int flags)
     : QDialog(parent),
       m_p_GlobalStorage(storage),
       m_p_CloseButton(nullptr),
       m_p_Layout(nullptr),
+      m_p_ContentArea(nullptr),
       m_p_Content(nullptr),
       m_ui_Flags(flags)
 {
@@ -30,8 +73,10 @@ StandardDialog::StandardDialog(QWidget* parent, GlobalStorage* storage, unsigned
 
     m_p_Layout = new QVBoxLayout(this);
     m_p_Layout->setContentsMargins(1, 1, 1, 1);
-    m_p_Content = new QWidget(this);
-    m_p_Layout->addWidget(m_p_Content, 0);
+    m_p_ContentArea = new ContentArea(this);
+    m_p_Content = new QWidget(m_p_ContentArea);
+    m_p_ContentArea->setWidget(m_p_Content);
+    m_p_Layout->addWidget(m_p_ContentArea, 0);
 
     QHBoxLayout* row = new QHBoxLayout();
     row->setSpacing(5);

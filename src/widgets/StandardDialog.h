@@ -7,6 +7,7 @@
 
 class GlobalStorage;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -51,6 +52,9 @@ protected:
     GlobalStorage* m_p_GlobalStorage;
     QPushButton* m_p_CloseButton;
     QVBoxLayout* m_p_Layout;
+    // Holds the content; it scrolls only where the content is taller than
+    // the screen, so that no control lies out of reach.
+    QScrollArea* m_p_ContentArea;
     QWidget* m_p_Content;
     QString m_qs_PositionKey;
     unsigned int m_ui_Flags;

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -188,6 +190,53 @@ TEST_F(StandardDialogTest, ResizeDisplayShrinksToTheLayout)
     EXPECT_LT(dialog.width(), 600);
     EXPECT_LT(dialog.height(), 500);
     EXPECT_EQ(dialog.size(), dialog.minimumSizeHint().expandedTo(dialog.minimumSize()));
+}
+
+// A panel taller than the screen scrolls instead of putting its lower
+// controls out of reach; one that fits looks as it did without scrolling,
+// and a group shown later grows the dialog again.
+TEST_F(StandardDialogTest, ContentTallerThanTheScreenScrollsAndShortContentDoesNot)
+{
+    const int free = QGuiApplication::primaryScreen()->availableGeometry().height();
+    StandardDialog dialog(nullptr, nullptr, 0);
+    QVBoxLayout* layout = new QVBoxLayout(dialog.GetContentWidget());
+    QPushButton* top = new QPushButton("top", dialog.GetContentWidget());
+    top->setMinimumHeight(100);
+    layout->addWidget(top);
+    QWidget* bottom = new QWidget(dialog.GetContentWidget());
+    QVBoxLayout* group = new QVBoxLayout(bottom);
+    QWidget* tall = new QWidget(bottom);
+    tall->setMinimumHeight(2 * free);
+    group->addWidget(tall);
+    QPushButton* last = new QPushButton("last", bottom);
+    group->addWidget(last);
+    bottom->hide();
+    layout->addWidget(bottom);
+    dialog.show();
+    QApplication::processEvents();
+    dialog.ResizeDisplay();
+    const int shortHeight = dialog.height();
+    EXPECT_LT(shortHeight, 300);
+    EXPECT_GE(dialog.GetContentWidget()->height(), 100);
+
+    bottom->show();
+    QApplication::processEvents();
+    dialog.ResizeDisplay();
+    EXPECT_GT(dialog.height(), shortHeight);
+    EXPECT_LE(dialog.height(), free);
+    // Every control is still reachable: scrolled to, the bottom one lies
+    // inside the dialog.
+    QScrollArea* area = dialog.findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    area->ensureWidgetVisible(last, 0, 0);
+    QApplication::processEvents();
+    const QPoint end = last->mapTo(&dialog, QPoint(0, last->height() - 1));
+    EXPECT_TRUE(dialog.rect().contains(end)) << end.y() << " beyond " << dialog.height();
+
+    bottom->hide();
+    QApplication::processEvents();
+    dialog.ResizeDisplay();
+    EXPECT_EQ(dialog.height(), shortHeight);
 }
 
 TEST_F(StandardDialogTest, SpacersAndLinesTakeTheirPolicies)
