@@ -118,6 +118,13 @@ TEST_F(RotationBoxTest, OperationsGiveTheLibrarysPixels)
          },
          [](PixelBuffer* b) { return b->Rotate(std::atan2(20.0, 2.0) - Pi / 2 + 2 * Pi); }, nullptr,
          "ImageNewBuffer"},
+        {"line falling steeply to vertical: a half turn less",
+         [&](RotationBox* p) {
+             line(p, 10, 10, 12, 30); // at about 276 degrees, a small clockwise turn away from the vertical
+             p->RotateToVertical();
+         },
+         [](PixelBuffer* b) { return b->Rotate(std::atan2(-20.0, 2.0) + 2 * Pi - Pi / 2 + Pi - 2 * Pi); }, nullptr,
+         "ImageNewBuffer"},
         {"keystone to vertical",
          [&](RotationBox* p) {
              line(p, 10, 35, 20, 5);
