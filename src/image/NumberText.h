@@ -16,6 +16,12 @@ public:
     // Like atoi: leading blanks, an optional sign, then the digits that follow;
     // anything else gives 0. Out-of-range values saturate instead of overflowing.
     static int ToInt(const QString& text);
+    // As "%d" reads a field: leading blanks, an optional sign, then digits.
+    // False when no number starts the text. Out-of-range values saturate;
+    // end, when given, gets the index behind the digits.
+    static bool ScanInt(const QString& text, int& value, int* end = nullptr);
+    // As "%d%c" reading exactly one item: a number with nothing behind it.
+    static bool ScanWholeInt(const QString& text, int& value);
     // Like atof in the C locale: the longest leading number, 0.0 when none.
     static double ToDouble(const QString& text);
 };
