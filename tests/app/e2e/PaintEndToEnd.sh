@@ -13,7 +13,6 @@ picture="$2"
 shots="$3"
 shot_prefix=paint
 . "$(dirname "$0")/UnderX.sh"
-. "$(dirname "$0")/ViewRequests.sh"
 mkdir -p "$shots"
 rm -f "$shots"/paint-*.png
 
@@ -35,7 +34,7 @@ xdo mousemove "$1" "$2"
 shows "$work/white.png" start
 
 # Work > Paint, after Manipulate, Rotate and Graphic.
-open_panel 4 Paint "QUIconButton Brush"
+open_panel
 request "window $shots/paint-opened.png Paint"
 click_control QUIconButton Brush
 chosen Brush
@@ -89,7 +88,7 @@ save_and_close "$work/painted.tessel"
 # the view shows the filled picture and the panel the saved settings.
 reopen "$work/painted.tessel" "$work/requests2" "$work/white.png"
 shows "$work/filled.png" reopened
-open_panel 4 Paint "QUIconButton Brush"
+open_panel
 request "settings $work/after Paint"
 request "window $shots/paint-reopened.png Paint"
 diff "$work/before" "$work/after" >&2 || fail "the reopened document's Paint panel shows other settings"
