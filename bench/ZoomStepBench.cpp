@@ -58,7 +58,7 @@ struct Window : BenchWindow
 
     void Key(Qt::Key key)
     {
-        QTest::keyClick(main, key, Qt::ShiftModifier);
+        QTest::keyClick(window, key, Qt::ShiftModifier);
         QApplication::processEvents(); // the repaint the step asked for
     }
 };
