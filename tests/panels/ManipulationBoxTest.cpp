@@ -347,8 +347,15 @@ TEST_F(ManipulationBoxTest, RectangleDraggedOnceIsCutOut)
 {
     std::unique_ptr<PixelBuffer> expected(CopyOfImage()->CreateNewImageFromRegion(Region(10, 20, 50, 40)));
     Panel()->GetRectangleButton()->click();
+    std::unique_ptr<PixelBuffer> before = CopyOfImage();
     Stroke(Area(), {QPoint(50, 40), QPoint(30, 30), QPoint(10, 20)});
     EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
+    // Both corners belong to the cut-out.
+    ASSERT_EQ(Image()->GetWidth(), 41);
+    ASSERT_EQ(Image()->GetHeight(), 21);
+    EXPECT_EQ(Image()->Get(0, 0), before->Get(10, 20));
+    EXPECT_EQ(Image()->Get(40, 20), before->Get(50, 40));
+    EXPECT_EQ(Image()->Get(17, 9), before->Get(27, 29));
     EXPECT_EQ(Changes(), 1);
     // One gesture only: the next drag cuts nothing.
     Stroke(Area(), {QPoint(5, 5), QPoint(15, 15)});
