@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -173,22 +174,25 @@ TEST_F(RotationBoxTest, OperationsGiveTheLibrarysPixels)
 TEST_F(RotationBoxTest, KeysTurnTheImageWithThePanelHidden)
 {
     NewImage(30, 20);
+    Window()->show();
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
     ASSERT_FALSE(Panel()->isVisible());
     struct Key
     {
-        void (MainFrame::*slot)();
+        Qt::Key key;
         int angle;
     };
-    for (Key k : {Key{&MainFrame::RotateRightPressed, 90}, Key{&MainFrame::Rotate180Pressed, 180},
-                  Key{&MainFrame::RotateLeftPressed, 270}}) {
+    for (Key k : {Key{Qt::Key_9, 90}, Key{Qt::Key_8, 180}, Key{Qt::Key_7, 270}}) {
         SCOPED_TRACE(k.angle);
         std::unique_ptr<PixelBuffer> expected = CopyOfImage();
         expected->Rotate(k.angle);
         m_l_Messages.clear();
-        (Window()->*k.slot)();
+        QTest::keyClick(Window(), k.key);
         EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
         EXPECT_EQ(Messages("ImageChanged"), 1);
     }
+    EXPECT_FALSE(Panel()->isVisible());
 }
 
 TEST_F(RotationBoxTest, FreeAngleThatIsNoTurnChangesNothing)
