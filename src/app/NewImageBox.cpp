@@ -1,5 +1,7 @@
 #include "NewImageBox.h"
 
+#include "NumberText.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,27 +63,8 @@ NewImageBox::NewImageBox(QWidget* parent, GlobalStorage*)
 
 NewImageBox::~NewImageBox() = default;
 
-bool NewImageBox::ReadSize(const QString& text, int& value)
-{
-    // As "%d%c" reads it: blanks, a sign, digits, and nothing after them. Done
-    // by hand so that a number too long for an int saturates instead of
-    // being undefined.
-    int i = 0, n = text.size();
-    while (i < n && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int digits = 0;
-    long long number = 0;
-    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
-        number = std::min(number * 10 + (text[i].unicode() - '0'), 10000000000LL);
-    if (digits == 0)
-        return false;
-    number = std::clamp(negative ? -number : number, (long long)INT_MIN, (long long)INT_MAX);
-    value = (int)number;
-    return i == n;
-}
+// As "%d%c" reads it, within the range of an int.
+bool NewImageBox::ReadSize(const QString& text, int& value) { return NumberText::ScanWholeInt(text, value); }
 
 void NewImageBox::TextChanged(const QString&)
 {

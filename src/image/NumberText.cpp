@@ -34,6 +34,35 @@ int NumberText::ToInt(const QString& text)
 
 int NumberText::ToIntWithin(const QString& text, int min, int max) { return std::clamp(ToInt(text), min, max); }
 
+bool NumberText::ScanInt(const QString& text, int& value, int* end)
+{
+    // By hand, so that a number too long for an int saturates instead of
+    // being undefined.
+    int i = 0;
+    const int n = text.size();
+    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    const int digits = i;
+    long long number = 0;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        number = std::min(number * 10 + (text[i].unicode() - u'0'), (long long)INT_MAX + 1);
+    if (i == digits)
+        return false;
+    value = (int)std::clamp(negative ? -number : number, (long long)INT_MIN, (long long)INT_MAX);
+    if (end)
+        *end = i;
+    return true;
+}
+
+bool NumberText::ScanWholeInt(const QString& text, int& value)
+{
+    int end = 0;
+    return ScanInt(text, value, &end) && end == text.size();
+}
+
 double NumberText::ToDouble(const QString& text)
 {
     QByteArray bytes = text.toUtf8();

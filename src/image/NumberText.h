@@ -19,6 +19,12 @@ public:
     // ToInt held to [min, max]: a value from a document that sets a control
     // of that range.
     static int ToIntWithin(const QString& text, int min, int max);
+    // As "%d" reads a field: leading blanks, an optional sign, then digits.
+    // False when no number starts the text. Out-of-range values saturate;
+    // end, when given, gets the index behind the digits.
+    static bool ScanInt(const QString& text, int& value, int* end = nullptr);
+    // As "%d%c" reading exactly one item: a number with nothing behind it.
+    static bool ScanWholeInt(const QString& text, int& value);
     // Like atof in the C locale: the longest leading number, 0.0 when none.
     static double ToDouble(const QString& text);
 };

@@ -28,32 +28,6 @@
 #include "Zoom.h"
 
 namespace {
-// Reads a number as "%d" does: leading blanks, an optional sign, digits.
-// Returns the position behind the digits, or -1 when there is no number.
-// A number beyond int saturates, so that range checks refuse it.
-int ScanNumber(const QByteArray& text, int& value)
-{
-    int i = 0;
-    const int n = text.size();
-    while (i < n && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    const int digits = i;
-    long long v = 0;
-    while (i < n && text[i] >= '0' && text[i] <= '9') {
-        v = std::min<long long>(v * 10 + (text[i] - '0'), (long long)INT_MAX + 1);
-        ++i;
-    }
-    if (i == digits)
-        return -1;
-    v = negative ? -v : v;
-    value = (int)std::clamp<long long>(v, INT_MIN, INT_MAX);
-    return i;
-}
-
-int ReadInt(const QString& value, int min, int max) { return std::clamp(NumberText::ToInt(value), min, max); }
 } // namespace
 
 GridBox::GridBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
@@ -147,12 +121,7 @@ QLineEdit* GridBox::NewField(QWidget* parent, const QString& text)
     return field;
 }
 
-bool GridBox::ReadWholeNumber(const QString& text, int& value)
-{
-    const QByteArray bytes = text.toLatin1();
-    const int end = ScanNumber(bytes, value);
-    return end >= 0 && end == bytes.size();
-}
+bool GridBox::ReadWholeNumber(const QString& text, int& value) { return NumberText::ScanWholeInt(text, value); }
 
 void GridBox::SetValuesIntoFields()
 {
@@ -207,13 +176,13 @@ void GridBox::ApplySettings()
     // A field without a number keeps its value; a cell needs at least one
     // pixel (the button is disabled before it comes to that).
     int v = 0;
-    if (ScanNumber(m_p_WidthEdit->text().toLatin1(), v) >= 0 && v >= 1)
+    if (NumberText::ScanInt(m_p_WidthEdit->text(), v) && v >= 1)
         m_i_Width = v;
-    if (ScanNumber(m_p_HeightEdit->text().toLatin1(), v) >= 0 && v >= 1)
+    if (NumberText::ScanInt(m_p_HeightEdit->text(), v) && v >= 1)
         m_i_Height = v;
-    if (ScanNumber(m_p_OffsetXEdit->text().toLatin1(), v) >= 0)
+    if (NumberText::ScanInt(m_p_OffsetXEdit->text(), v))
         m_i_OffsetX = v;
-    if (ScanNumber(m_p_OffsetYEdit->text().toLatin1(), v) >= 0)
+    if (NumberText::ScanInt(m_p_OffsetYEdit->text(), v))
         m_i_OffsetY = v;
     NormaliseOffsets();
     PushGridParameters();
@@ -303,15 +272,15 @@ int GridBox::LoadFile(TesselFileWriter* writer)
     // view's grid pass always advances, and nothing exceeds the largest image.
     writer->ReadStructure([&](const QString& key, const QString& value) {
         if (key == "GridColor")
-            m_px_GridColor = Pixel(ReadInt(value, 0, 0xFFFFFF));
+            m_px_GridColor = Pixel(NumberText::ToIntWithin(value, 0, 0xFFFFFF));
         else if (key == "Width")
-            m_i_Width = ReadInt(value, 1, MaximumValue);
+            m_i_Width = NumberText::ToIntWithin(value, 1, MaximumValue);
         else if (key == "Height")
-            m_i_Height = ReadInt(value, 1, MaximumValue);
+            m_i_Height = NumberText::ToIntWithin(value, 1, MaximumValue);
         else if (key == "OffsetX")
-            m_i_OffsetX = ReadInt(value, 0, MaximumValue);
+            m_i_OffsetX = NumberText::ToIntWithin(value, 0, MaximumValue);
         else if (key == "OffsetY")
-            m_i_OffsetY = ReadInt(value, 0, MaximumValue);
+            m_i_OffsetY = NumberText::ToIntWithin(value, 0, MaximumValue);
         else if (key == "Visible")
             m_b_Visible = TesselFileWriter::atob(value);
     });

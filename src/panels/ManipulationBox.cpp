@@ -13,8 +13,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +28,7 @@
 #include "ImageOperationSupport.h"
 #include "MainFrame.h"
 #include "MessageServer.h"
+#include "NumberText.h"
 #include "ObjectLayerInput.h"
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
@@ -42,36 +41,6 @@ namespace {
 
 const char* const LayerName = "Manipulation-Frame";
 constexpr int ExtendMax = 10000;
-
-// Reads a leading integer as "%d" does: blanks, a sign, digits. Values
-// beyond int are held to its range rather than left undefined. rest is
-// where reading stopped.
-bool ScanInt(const QString& text, int& value, const char** rest = nullptr, QByteArray* keep = nullptr)
-{
-    QByteArray local;
-    QByteArray& bytes = keep ? *keep : local;
-    bytes = text.toUtf8();
-    const char* p = bytes.constData();
-    while (*p && std::isspace((unsigned char)*p))
-        ++p;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(p, &end, 10);
-    if (end == p)
-        return false;
-    value = (int)std::clamp<long long>(v, INT_MIN, INT_MAX);
-    if (rest)
-        *rest = end;
-    return true;
-}
-
-// "%d%c" that reads exactly one item: a number and nothing after it.
-bool ScanWholeInt(const QString& text, int& value)
-{
-    QByteArray bytes;
-    const char* rest = nullptr;
-    return ScanInt(text, value, &rest, &bytes) && *rest == '\0';
-}
 
 } // namespace
 
@@ -303,7 +272,7 @@ void ManipulationBox::DoScale()
 {
     PixelBuffer* image = Image();
     int width = 0, height = 0;
-    if (!image || !ScanInt(m_p_NewWidth->text(), width) || !ScanInt(m_p_NewHeight->text(), height))
+    if (!image || !NumberText::ScanInt(m_p_NewWidth->text(), width) || !NumberText::ScanInt(m_p_NewHeight->text(), height))
         return;
     if (width <= 1 || height <= 1)
         return;
@@ -486,7 +455,7 @@ void ManipulationBox::FrameTextChanged(int field, const QString& text)
     const RectRegion old = m_p_Frame->GetSize();
     const int w = image->GetWidth(), h = image->GetHeight();
     int value = 0;
-    const bool accepted = ScanWholeInt(text, value);
+    const bool accepted = NumberText::ScanWholeInt(text, value);
     int x = old.GetStartX(), y = old.GetStartY(), width = old.GetWidth(), height = old.GetHeight();
     // The lower bound first: an image of one pixel leaves no room above it.
     switch (field) {
@@ -574,7 +543,7 @@ int ManipulationBox::GetIntFromText(QLineEdit* field)
     if (!field || field->text().isEmpty())
         return 0;
     int value = 0;
-    if (!ScanInt(field->text(), value))
+    if (!NumberText::ScanInt(field->text(), value))
         return 0;
     return value < 0 || value > ExtendMax ? 0 : value;
 }

@@ -343,12 +343,49 @@ TEST_F(ManipulationBoxTest, FrameMovedWithTheMouse)
     EXPECT_EQ(Changes(), 1);
 }
 
+// The frame's lower right corner dragged outwards: the fields follow and the
+// cut-out has the new size.
+TEST_F(ManipulationBoxTest, FrameResizedWithTheMouse)
+{
+    ManipulationBox* p = Panel();
+    p->GetFrameModeBox()->setChecked(true);
+    const RectRegion start = FrameBox();
+    ASSERT_EQ(start.GetEndX(), 60);
+    ASSERT_EQ(start.GetEndY(), 45);
+    Stroke(Area(), {QPoint(40, 30)}); // selects the frame
+    Press(Area(), QPoint(60, 45));
+    DragTo(Area(), QPoint(65, 48));
+    DragTo(Area(), QPoint(70, 51));
+    Release(Area(), QPoint(70, 51));
+    EXPECT_EQ(FrameBox().GetStartX(), start.GetStartX());
+    EXPECT_EQ(FrameBox().GetStartY(), start.GetStartY());
+    EXPECT_EQ(FrameBox().GetWidth(), start.GetWidth() + 10);
+    EXPECT_EQ(FrameBox().GetHeight(), start.GetHeight() + 6);
+    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameWidth)->text(), QString::number(start.GetWidth() + 10));
+    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameHeight)->text(), QString::number(start.GetHeight() + 6));
+
+    std::unique_ptr<PixelBuffer> before = CopyOfImage();
+    p->GetDoCutButton()->click();
+    ASSERT_EQ(Image()->GetWidth(), start.GetWidth() + 10);
+    ASSERT_EQ(Image()->GetHeight(), start.GetHeight() + 6);
+    EXPECT_EQ(Image()->Get(0, 0), before->Get(start.GetStartX(), start.GetStartY()));
+    EXPECT_EQ(Image()->Get(Image()->GetWidth() - 1, Image()->GetHeight() - 1), before->Get(70, 51));
+    EXPECT_EQ(Changes(), 1);
+}
+
 TEST_F(ManipulationBoxTest, RectangleDraggedOnceIsCutOut)
 {
     std::unique_ptr<PixelBuffer> expected(CopyOfImage()->CreateNewImageFromRegion(Region(10, 20, 50, 40)));
     Panel()->GetRectangleButton()->click();
+    std::unique_ptr<PixelBuffer> before = CopyOfImage();
     Stroke(Area(), {QPoint(50, 40), QPoint(30, 30), QPoint(10, 20)});
     EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
+    // Both corners belong to the cut-out.
+    ASSERT_EQ(Image()->GetWidth(), 41);
+    ASSERT_EQ(Image()->GetHeight(), 21);
+    EXPECT_EQ(Image()->Get(0, 0), before->Get(10, 20));
+    EXPECT_EQ(Image()->Get(40, 20), before->Get(50, 40));
+    EXPECT_EQ(Image()->Get(17, 9), before->Get(27, 29));
     EXPECT_EQ(Changes(), 1);
     // One gesture only: the next drag cuts nothing.
     Stroke(Area(), {QPoint(5, 5), QPoint(15, 15)});

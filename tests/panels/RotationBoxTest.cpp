@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,6 +119,13 @@ TEST_F(RotationBoxTest, OperationsGiveTheLibrarysPixels)
          },
          [](PixelBuffer* b) { return b->Rotate(std::atan2(20.0, 2.0) - Pi / 2 + 2 * Pi); }, nullptr,
          "ImageNewBuffer"},
+        {"line falling steeply to vertical: a half turn less",
+         [&](RotationBox* p) {
+             line(p, 10, 10, 12, 30); // at about 276 degrees, a small clockwise turn away from the vertical
+             p->RotateToVertical();
+         },
+         [](PixelBuffer* b) { return b->Rotate(std::atan2(-20.0, 2.0) + 2 * Pi - Pi / 2 + Pi - 2 * Pi); }, nullptr,
+         "ImageNewBuffer"},
         {"keystone to vertical",
          [&](RotationBox* p) {
              line(p, 10, 35, 20, 5);
@@ -166,22 +174,25 @@ TEST_F(RotationBoxTest, OperationsGiveTheLibrarysPixels)
 TEST_F(RotationBoxTest, KeysTurnTheImageWithThePanelHidden)
 {
     NewImage(30, 20);
+    Window()->show();
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
     ASSERT_FALSE(Panel()->isVisible());
     struct Key
     {
-        void (MainFrame::*slot)();
+        Qt::Key key;
         int angle;
     };
-    for (Key k : {Key{&MainFrame::RotateRightPressed, 90}, Key{&MainFrame::Rotate180Pressed, 180},
-                  Key{&MainFrame::RotateLeftPressed, 270}}) {
+    for (Key k : {Key{Qt::Key_9, 90}, Key{Qt::Key_8, 180}, Key{Qt::Key_7, 270}}) {
         SCOPED_TRACE(k.angle);
         std::unique_ptr<PixelBuffer> expected = CopyOfImage();
         expected->Rotate(k.angle);
         m_l_Messages.clear();
-        (Window()->*k.slot)();
+        QTest::keyClick(Window(), k.key);
         EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
         EXPECT_EQ(Messages("ImageChanged"), 1);
     }
+    EXPECT_FALSE(Panel()->isVisible());
 }
 
 TEST_F(RotationBoxTest, FreeAngleThatIsNoTurnChangesNothing)
