@@ -183,9 +183,9 @@ int QUColorOrPattern::LoadFile(TesselFileWriter* writer)
     writer->ReadStructure(
         [&](const QString& key, const QString& value) {
             if (key == "BrushMode")
-                mode = std::clamp(NumberText::ToInt(value), 0, 2);
+                mode = NumberText::ToIntWithin(value, 0, 2);
             else if (key == "CurrentColor")
-                color = Pixel(std::clamp(NumberText::ToInt(value), 0, 0xFFFFFF));
+                color = Pixel(NumberText::ToIntWithin(value, 0, 0xFFFFFF));
         },
         [&](const QString& key, const QString& type) {
             if (key != "CurrentPattern" || type != "PixelBuffer")
