@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
