@@ -30,6 +30,8 @@ public:
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A content whose layout changed posts its request to the viewport.
+        viewport()->installEventFilter(this);
     }
     QSize sizeHint() const override { return Fitted(widget() ? widget()->sizeHint() : QSize()); }
     QSize minimumSizeHint() const override { return Fitted(widget() ? widget()->minimumSizeHint() : QSize()); }
@@ -39,7 +41,7 @@ protected:
     {
         // The content's layout changed (a group shown or hidden): the
         // dialog must learn the new size.
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        if ((watched == widget() || watched == viewport()) && event->type() == QEvent::LayoutRequest)
             updateGeometry();
         return QScrollArea::eventFilter(watched, event);
     }
@@ -189,6 +191,11 @@ void StandardDialog::SavePosition()
 
 void StandardDialog::ResizeDisplay()
 {
+    // Groups of the content may just have been shown or hidden: its size
+    // first, then its holder's, then the dialog's.
+    if (m_p_Content->layout())
+        m_p_Content->layout()->activate();
+    m_p_ContentArea->updateGeometry();
     resize(1, 1);
     if (layout())
         layout()->activate();

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -172,12 +173,18 @@ TEST_F(GraphikBoxFixture, HiddenPanelKeepsItsModeUntilShown)
 
 TEST_F(GraphikBoxFixture, PanelFitsTheGroupsOfEachMode)
 {
+    // What the panel shows of its content; on a screen too low for it the
+    // panel scrolls instead, so it is never taller than the screen.
+    auto content = [this] { return m_p_Panel->GetContentWidget()->minimumSizeHint().height(); };
+    const int screen = m_p_Panel->screen()->availableGeometry().height();
     m_p_Panel->ActivateRectangle();
-    const int rectangle = m_p_Panel->height();
+    const int rectangle = content();
+    EXPECT_LE(m_p_Panel->height(), screen);
     m_p_Panel->ActivateLine();
-    EXPECT_LT(m_p_Panel->height(), rectangle); // no inner style
+    EXPECT_LT(content(), rectangle); // no inner style
     m_p_Panel->ActivateConstruct();
-    EXPECT_GT(m_p_Panel->height(), rectangle);
+    EXPECT_GT(content(), rectangle);
+    EXPECT_LE(m_p_Panel->height(), screen);
     m_p_Panel->ActivateRectangle();
-    EXPECT_EQ(m_p_Panel->height(), rectangle);
+    EXPECT_EQ(content(), rectangle);
 }

@@ -23,7 +23,7 @@ open_panel() { # [top|bottom]
     panel_window="$(wait_window "^$panel_title\$")"
     panel_left=$((1024 - $(window_size "$panel_window" WIDTH)))
     panel_top=0
-    [ "${1:-top}" = top ] || panel_top=$((768 - $(window_size "$panel_window" HEIGHT)))
+    [ "${1:-top}" = top ] || panel_top=$((screen_height - $(window_size "$panel_window" HEIGHT)))
     xdo windowmove "$panel_window" $panel_left $panel_top
     # The places are read once the program knows where the panel went.
     rm -f "$work/panel"

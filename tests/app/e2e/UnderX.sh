@@ -5,9 +5,12 @@
 if [ -z "${TESSEL_INSIDE_X:-}" ]; then
     supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
     export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    # Tall enough for the tallest panel (the shapes panel's construction)
+    # without scrolling.
+    exec xvfb-run -a -s "-screen 0 1024x1100x24 -nolisten tcp" \
         env TESSEL_INSIDE_X=1 QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$0" "$@"
 fi
+screen_height=1100
 work="$(mktemp -d)"
 trap 'kill "${program:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME="$work/home"
