@@ -6,8 +6,6 @@
 // copies it. Counters: "best_ms", our best run; "opencv_ms" and
 // "opencv_bgra_ms", OpenCV's best on the three colour channels and on all
 // four bytes; "ratio", best against the three-channel time.
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +18,7 @@
 #include <string>
 
 #include "BenchPhoto.h"
+#include "PeerTimes.h"
 #include "Filter.h"
 #include "PixelBuffer.h"
 
@@ -43,28 +42,7 @@ struct PeerTime
 // OpenCV's times, measured once on first use.
 const std::map<std::string, PeerTime>& Peers()
 {
-    static std::map<std::string, PeerTime> times = [] {
-        std::map<std::string, PeerTime> t;
-        QTemporaryDir dir;
-        QString pixels = dir.filePath("pixels.bgra");
-        FILE* f = std::fopen(pixels.toLocal8Bit().constData(), "wb");
-        if (!f)
-            return t;
-        std::fwrite(Photo()->GetPixelAddress(0, 0), 4, (size_t)Width * Height, f);
-        std::fclose(f);
-        QProcess peer;
-        peer.start("/usr/bin/python3", {QString(TESSEL_BENCH_DIR) + "/filter_opencv.py", pixels,
-                                        QString::number(Width), QString::number(Height)});
-        peer.waitForFinished(-1);
-        for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
-            QList<QByteArray> f = line.split(' ');
-            if (f.size() == 3)
-                t[f[0].toStdString()] = {f[1].toDouble(), f[2].toDouble()};
-        }
-        if (t.empty())
-            std::fprintf(stderr, "filter_opencv.py gave no times: %s\n", peer.readAllStandardError().constData());
-        return t;
-    }();
+    static std::map<std::string, PeerTime> times = PeerTimes<PeerTime>("filter_opencv.py", Photo());
     return times;
 }
 

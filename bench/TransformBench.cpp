@@ -11,9 +11,7 @@
 // "ratio" is best_ms against OpenCV on one thread.
 #include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +28,7 @@
 #include "GraphicObjectLine.h"
 #include "ImageFrame.h"
 #include "ManipulationBox.h"
+#include "PeerTimes.h"
 #include "PixelBuffer.h"
 #include "PixelBufferDistortion.h"
 #include "RotationBox.h"
@@ -76,29 +75,12 @@ const std::map<std::string, PeerTime>& Peers()
         std::unique_ptr<PixelBuffer> rotated30(image->Rotate(Angle30));
         PixelBufferDistortion distortion;
         std::unique_ptr<PixelBuffer> keystone(distortion.AdjustLinesToVertical(image, KeystoneA, KeystoneB));
-        QTemporaryDir dir;
-        QString pixels = dir.filePath("pixels.bgra");
-        FILE* f = std::fopen(pixels.toLocal8Bit().constData(), "wb");
-        if (!f || !rotated || !rotated30 || !keystone)
+        if (!rotated || !rotated30 || !keystone)
             return t;
-        std::fwrite(image->GetPixelAddress(0, 0), 4, (size_t)Width * Height, f);
-        std::fclose(f);
-        QProcess peer;
-        peer.start("/usr/bin/python3",
-                   {QString(TESSEL_BENCH_DIR) + "/transform_peers.py", pixels, QString::number(Width),
-                    QString::number(Height), QString::number(rotated->GetWidth()),
-                    QString::number(rotated->GetHeight()), QString::number(keystone->GetWidth()),
-                    QString::number(keystone->GetHeight()), QString::number(rotated30->GetWidth()),
-                    QString::number(rotated30->GetHeight())});
-        peer.waitForFinished(-1);
-        for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
-            QList<QByteArray> f = line.split(' ');
-            if (f.size() == 3)
-                t[f[0].toStdString()] = {f[1].toDouble(), f[2].toDouble()};
-        }
-        if (t.empty())
-            std::fprintf(stderr, "transform_peers.py gave no times: %s\n", peer.readAllStandardError().constData());
-        return t;
+        return PeerTimes<PeerTime>("transform_peers.py", image,
+                                   {QString::number(rotated->GetWidth()), QString::number(rotated->GetHeight()),
+                                    QString::number(keystone->GetWidth()), QString::number(keystone->GetHeight()),
+                                    QString::number(rotated30->GetWidth()), QString::number(rotated30->GetHeight())});
     }();
     return times;
 }
