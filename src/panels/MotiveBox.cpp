@@ -368,20 +368,9 @@ void MotiveBox::CutRectangleImage()
     Selection* selection = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_Selection : nullptr;
     if (!image || !image->IsValid() || !selection)
         return;
-    int x1, y1, x2, y2;
-    selection->GetSelectionRectangle(x1, y1, x2, y2);
-    RectRegion region;
-    region.SetXYXY(x1, y1, x2, y2);
-    region.ClipAt(RectRegion(0, 0, image->GetWidth(), image->GetHeight()));
-    // A rectangle wholly outside the image cuts nothing.
-    if (region.IsEmpty())
-        return;
-    PixelBuffer* cut = image->CreateNewImageFromRegion(region);
-    if (!cut)
-        return;
-    if (cut->GetSelectionMask())
-        cut->GetSelectionMask()->Clean(1);
-    AddImageToWorkArea(cut, region.GetStartX(), region.GetStartY());
+    int x = 0, y = 0;
+    if (PixelBuffer* cut = selection->CutRectangle(image, x, y))
+        AddImageToWorkArea(cut, x, y);
 }
 
 void MotiveBox::CutFreeHandImage()

@@ -6,6 +6,8 @@
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
 #include "MouseEvent.h"
+#include "PixelBuffer.h"
+#include "RectRegion.h"
 #include "StatusBar.h"
 #include "Utilities.h"
 #include "Zoom.h"
@@ -369,6 +371,29 @@ void Selection::GetSelectionLine(int& x1, int& y1, int& x2, int& y2) const
 void Selection::GetSelectionRectangle(int& x1, int& y1, int& x2, int& y2) const
 {
     GetSelectionLine(x1, y1, x2, y2);
+}
+
+PixelBuffer* Selection::CutRectangle(PixelBuffer* image, int& x, int& y) const
+{
+    if (!image || !image->IsValid())
+        return nullptr;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    GetSelectionRectangle(x1, y1, x2, y2);
+    RectRegion region;
+    region.SetXYXY(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    region.ClipAt(RectRegion(0, 0, image->GetWidth(), image->GetHeight()));
+    // A rectangle wholly outside the image holds no pixels; an image without
+    // pixels must never come out of a cut.
+    if (region.IsEmpty() || region.GetWidth() <= 0 || region.GetHeight() <= 0)
+        return nullptr;
+    PixelBuffer* cut = image->CreateNewImageFromRegion(region);
+    if (!cut)
+        return nullptr;
+    if (cut->GetSelectionMask())
+        cut->GetSelectionMask()->Clean(1);
+    x = region.GetStartX();
+    y = region.GetStartY();
+    return cut;
 }
 
 void Selection::GetSelectionQuadrat(int& x1, int& y1, int& x2, int& y2) const

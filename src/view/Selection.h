@@ -9,6 +9,7 @@
 #include "Tracer.h"
 
 class GlobalStorage;
+class PixelBuffer;
 
 // The record a selection callback receives; it lives only during the call.
 struct SelectionCallbackData
@@ -39,6 +40,10 @@ public:
     void GetSelectionPoint(int& x, int& y) const;
     void GetSelectionLine(int& x1, int& y1, int& x2, int& y2) const;
     void GetSelectionRectangle(int& x1, int& y1, int& x2, int& y2) const;
+    // The rectangle's pixels within the image as a new image whose selection
+    // mask is full, placed at (x, y) of the image; null when the rectangle
+    // holds no pixel of it.
+    PixelBuffer* CutRectangle(PixelBuffer* image, int& x, int& y) const;
     void GetSelectionQuadrat(int& x1, int& y1, int& x2, int& y2) const;
     void GetSelectionEllipse(int& cx, int& cy, int& rx, int& ry) const;
     void GetSelectionCircle(int& cx, int& cy, int& r) const;

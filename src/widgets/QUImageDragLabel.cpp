@@ -279,21 +279,9 @@ void QUImageDragLabel::CutRectangleImage()
     PixelBuffer* image = GetWindowImage();
     if (!image || !m_p_GlobalStorage->m_p_Selection)
         return;
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    m_p_GlobalStorage->m_p_Selection->GetSelectionRectangle(x1, y1, x2, y2);
-    RectRegion region;
-    region.SetXYXY(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
-    region.ClipAt(RectRegion(0, 0, image->GetWidth(), image->GetHeight()));
-    // A rectangle wholly outside the image holds no pixels; an image without
-    // pixels must never become a pattern.
-    if (region.IsEmpty() || region.GetWidth() <= 0 || region.GetHeight() <= 0)
-        return;
-    PixelBuffer* cut = image->CreateNewImageFromRegion(region);
-    if (!cut)
-        return;
-    if (cut->GetSelectionMask())
-        cut->GetSelectionMask()->Clean(1);
-    Announce(cut);
+    int x = 0, y = 0;
+    if (PixelBuffer* cut = m_p_GlobalStorage->m_p_Selection->CutRectangle(image, x, y))
+        Announce(cut);
 }
 
 void QUImageDragLabel::CutFreeHandImage()

@@ -594,7 +594,7 @@ TEST_F(GraphikBoxConstruct, WindowClosedMidConstructionIsClean)
             b->GetAddButton()->click();
         }
         ASSERT_EQ(b->GetConstructState(), state);
-        m_p_Test->Frame()->RemoveMainFrame(other);
+        m_p_Frame->RemoveMainFrame(other);
         m_l_Extra.pop_back();
         delete other;
     }

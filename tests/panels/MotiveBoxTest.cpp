@@ -63,6 +63,20 @@ void AddMotiveTo(MotiveBox* box, int x, int y)
     box->AddImageToWorkArea(picture, x, y);
 }
 
+MotiveBox* MotiveBoxOf(MainFrame* window)
+{
+    return qobject_cast<MotiveBox*>(window->GetPanel(PanelFactory::MotivePanel));
+}
+
+// The window shows a white 30 x 20 image with a selection mask; its motive panel.
+MotiveBox* ShowWhiteImage(MainFrame* window)
+{
+    auto* image = new PixelBuffer(30, 20, 32, true, false, false);
+    image->Clean(White);
+    window->ReplaceNewImage(image, "white.png");
+    return MotiveBoxOf(window);
+}
+
 // A main window with the real panels showing a 60 x 40 picture, its motive
 // panel and a count of the undo states the panel asks for.
 class MotiveBoxTest : public ::testing::Test
@@ -90,10 +104,7 @@ protected:
         window->show();
         QApplication::processEvents();
     }
-    static MotiveBox* Box(MainFrame* window)
-    {
-        return qobject_cast<MotiveBox*>(window->GetPanel(PanelFactory::MotivePanel));
-    }
+    static MotiveBox* Box(MainFrame* window) { return MotiveBoxOf(window); }
     static void* CountChange(void* self, QString, void*)
     {
         static_cast<MotiveBoxTest*>(self)->m_i_Changes++;
@@ -459,10 +470,7 @@ TEST(MotiveBoxDocument, MotivesTravelInTheWindowDocument)
     const QString path = dir.filePath("motives.tessel");
     {
         PanelTestWindow test;
-        auto* image = new PixelBuffer(30, 20, 32, true, false, false);
-        image->Clean(White);
-        test.Window()->ReplaceNewImage(image, "white.png");
-        MotiveBox* box = qobject_cast<MotiveBox*>(test.Window()->GetPanel(PanelFactory::MotivePanel));
+        MotiveBox* box = ShowWhiteImage(test.Window());
         auto* picture = new PixelBuffer(4, 3, 32, true, false, false);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x) {
@@ -483,7 +491,7 @@ TEST(MotiveBoxDocument, MotivesTravelInTheWindowDocument)
     PixelBuffer* image = loader.LoadFile(path, &options);
     ASSERT_NE(image, nullptr);
     test.Window()->ReplaceNewImage(image, path);
-    MotiveBox* box = qobject_cast<MotiveBox*>(test.Window()->GetPanel(PanelFactory::MotivePanel));
+    MotiveBox* box = MotiveBoxOf(test.Window());
     GraphicObjectLayer* layer = box->GetMotiveLayer();
     EXPECT_EQ(layer->GetName(), "MotiveLayer");
     ASSERT_EQ(layer->GetObjectCount(), 1);
@@ -509,16 +517,13 @@ TEST(MotiveBoxDocument, UnwritableMotiveFailsTheSaveAndKeepsTheOldDocument)
     QTemporaryDir dir;
     const QString path = dir.filePath("motives.tessel");
     PanelTestWindow test;
-    auto* image = new PixelBuffer(30, 20, 32, true, false, false);
-    image->Clean(White);
-    test.Window()->ReplaceNewImage(image, "white.png");
+    MotiveBox* box = ShowWhiteImage(test.Window());
     ASSERT_EQ(test.Window()->SaveFile(path), 0);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
 
-    MotiveBox* box = qobject_cast<MotiveBox*>(test.Window()->GetPanel(PanelFactory::MotivePanel));
     AddMotiveTo(box, 1, 1);
     // A picture without pixels: no image file takes it.
     PixelBuffer* bad = new PixelBuffer(0, 0, 32, false, false, false);
@@ -540,10 +545,7 @@ TEST(MotiveBoxDocument, UnwritableMotiveFailsTheSaveAndKeepsTheOldDocument)
 TEST(MotiveBoxDocument, HostileMotiveCoordinatesAreRefusedOrReset)
 {
     PanelTestWindow test;
-    auto* image = new PixelBuffer(30, 20, 32, true, false, false);
-    image->Clean(White);
-    test.Window()->ReplaceNewImage(image, "white.png");
-    MotiveBox* box = qobject_cast<MotiveBox*>(test.Window()->GetPanel(PanelFactory::MotivePanel));
+    MotiveBox* box = ShowWhiteImage(test.Window());
     box->GetMotiveLayer()->AddObject(new GraphicObjectImage(1.0f, 1.0f, new PixelBuffer(2, 2, 32, true, false, false)));
 
     ObjectDocument document;

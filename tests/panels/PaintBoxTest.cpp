@@ -48,18 +48,10 @@
 #include "TesselFileWriter.h"
 #include "ToolPanelFactory.h"
 #include "Undo.h"
+#include "ViewPanelFixture.h"
 #include "WindowAnswer.h"
 
 namespace {
-
-QApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "paintboxtest";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 using Points = std::set<std::pair<int, int>>;
 
@@ -117,78 +109,19 @@ std::string Show(const Points& p)
     return s;
 }
 
-// A main window with the real panels over a scratch home, showing a
-// white 60 x 40 image with all three masks.
-class PaintBoxTest : public ::testing::Test
+// The paint panel over a white 60 x 40 image.
+class PaintBoxTest : public ViewPanelFixture
 {
 protected:
-    static constexpr Pixel White = 0xFFFFFF;
     static constexpr Pixel Ink = 0x335577;
+
+    PaintBoxTest() : ViewPanelFixture(60, 40) {}
 
     void SetUp() override
     {
-        App();
-        m_qb_OldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_Home.path()));
-        m_p_Frame = new ApplicationFrame(App());
-        m_p_Frame->SetTerminateHandler([]() {});
-        MainFrame::SetPanelFactory(&m_Factory);
-        m_p_Window = OpenWindow();
-        NewImage(60, 40, true, true);
-        m_p_Window->show();
-        QApplication::processEvents();
-        m_p_Storage->m_p_MessageServer->AddMessageReceiver(CountChange, this, "ImageChanged");
+        ViewPanelFixture::SetUp();
+        m_p_Panel = qobject_cast<PaintBox*>(m_p_Window->GetPanel(PanelFactory::PaintPanel));
     }
-    void TearDown() override
-    {
-        for (MainFrame* w : m_l_Extra) {
-            m_p_Frame->RemoveMainFrame(w);
-            delete w;
-        }
-        if (m_p_Window) {
-            m_p_Storage->m_p_MessageServer->RemoveMessageReceiver(this);
-            delete m_p_Window;
-        }
-        MainFrame::SetPanelFactory(nullptr);
-        delete m_p_Frame;
-        qputenv("HOME", m_qb_OldHome);
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    }
-
-    MainFrame* OpenWindow()
-    {
-        MainFrame* window = new MainFrame(nullptr, App(), m_p_Frame);
-        m_p_Frame->AddMainFrame(window);
-        m_p_Storage = window->GetImageFrame()->GetGlobalStorage();
-        m_p_Panel = qobject_cast<PaintBox*>(window->GetPanel(PanelFactory::PaintPanel));
-        return window;
-    }
-    void NewImage(int w, int h, bool selection, bool safety)
-    {
-        PixelBuffer* image = new PixelBuffer(w, h, 32, selection, safety, true);
-        image->Clean(White);
-        m_p_Window->ReplaceNewImage(image, "white.png");
-        QApplication::processEvents();
-        m_i_Changes = 0;
-    }
-    static void* CountChange(void* self, QString, void*)
-    {
-        static_cast<PaintBoxTest*>(self)->m_i_Changes++;
-        return nullptr;
-    }
-
-    PixelBuffer* Image() { return m_p_Window->GetImageFrame()->GetActualPixelBuffer(); }
-    DrawingArea* Area() { return m_p_Window->GetImageFrame()->GetDrawingArea(); }
-    MaskSettings* Masks() { return m_p_Storage->m_p_MaskSettings; }
-    int UndoIndex() { return m_p_Window->GetUndo()->GetActualImageIndex(); }
-
-    // Real mouse events on the view.
-    void Press(QPoint p) { ::Press(Area(), p); }
-    void Drag(QPoint p) { DragTo(Area(), p); }
-    void Release(QPoint p) { ::Release(Area(), p); }
-    void Hover(QPoint p) { ::Hover(Area(), p); }
-    void Stroke(const std::vector<QPoint>& path) { ::Stroke(Area(), path); }
-    void Click(QPoint p) { Stroke({p}); }
     QPoint Marker()
     {
         float x = 0, y = 0;
@@ -196,15 +129,7 @@ protected:
         return QPoint((int)x, (int)y);
     }
 
-    QTemporaryDir m_Home;
-    QByteArray m_qb_OldHome;
-    ToolPanelFactory m_Factory;
-    ApplicationFrame* m_p_Frame = nullptr;
-    MainFrame* m_p_Window = nullptr;
-    GlobalStorage* m_p_Storage = nullptr;
     PaintBox* m_p_Panel = nullptr;
-    std::vector<MainFrame*> m_l_Extra;
-    int m_i_Changes = 0;
 };
 
 } // namespace
@@ -775,10 +700,7 @@ TEST_F(PaintBoxTest, WindowClosedWhileItsFigureIsEditedLeavesTheChildUnlinked)
     MainFrame* child = m_p_Frame->GetMainFrame(m_p_Frame->GetNumberOfMainFrames() - 1);
     ASSERT_NE(child, m_p_Window);
     m_l_Extra.push_back(child);
-    m_p_Frame->RemoveMainFrame(m_p_Window);
-    m_p_Storage->m_p_MessageServer->RemoveMessageReceiver(this);
-    delete m_p_Window;
-    m_p_Window = nullptr;
+    CloseWindow();
     // The child no longer calls its gone parent.
     child->UpdateParentPressed();
     QApplication::processEvents();
@@ -852,10 +774,7 @@ TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
 
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { a->WriteFile(&w, "PaintBox"); }));
-    MainFrame* other = new MainFrame(nullptr, App(), m_p_Frame);
-    m_p_Frame->AddMainFrame(other);
-    m_l_Extra.push_back(other);
-    PaintBox* b = qobject_cast<PaintBox*>(other->GetPanel(PanelFactory::PaintPanel));
+    PaintBox* b = qobject_cast<PaintBox*>(OtherWindow()->GetPanel(PanelFactory::PaintPanel));
     TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_TRUE(reader);
     EXPECT_EQ(b->LoadFile(reader), 0);

@@ -1,4 +1,5 @@
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -372,4 +373,37 @@ TEST_F(SelectionFixture, HandingBackBeforeAnyMouseEventIgnoresNothing)
     EXPECT_EQ(b.log, (std::vector<std::string>{"Pipette:2:1"}));
     Gesture({{4, 5}, {4, 5}});
     EXPECT_EQ(a.log, (std::vector<std::string>{"Point:1:1"}));
+}
+
+// A rectangle cut holds the image's pixels under the rectangle, whichever
+// way it was dragged, clipped to the image, with a full selection mask.
+TEST_F(SelectionFixture, RectangleCutTakesThePixelsUnderItWithAFullMask)
+{
+    struct Case { QPoint from, to; int x, y, w, h; };
+    const Case cases[] = {
+        {{10, 12}, {30, 20}, 10, 12, 21, 9},
+        {{30, 20}, {10, 12}, 10, 12, 21, 9}, // dragged up and to the left
+        {{90, 70}, {130, 95}, 90, 70, 10, 10}, // beyond the image's corner
+    };
+    PixelBuffer* image = view->GetActualPixelBuffer();
+    for (const Case& c : cases) {
+        selection->ActivateSelection(2, "Cut", a.GetCallback());
+        Gesture({c.from, c.to});
+        selection->DeactivateSelection();
+        int x = -1, y = -1;
+        std::unique_ptr<PixelBuffer> cut(selection->CutRectangle(image, x, y));
+        ASSERT_NE(cut, nullptr) << c.from.x() << "," << c.from.y();
+        EXPECT_EQ((std::vector<int>{x, y, cut->GetWidth(), cut->GetHeight()}), (std::vector<int>{c.x, c.y, c.w, c.h}));
+        ASSERT_NE(cut->GetSelectionMask(), nullptr);
+        for (int j = 0; j < c.h; ++j)
+            for (int i = 0; i < c.w; ++i) {
+                ASSERT_EQ(cut->Get(i, j), image->Get(c.x + i, c.y + j)) << i << "," << j;
+                ASSERT_TRUE(cut->IsRawSelected(i, j)) << i << "," << j;
+            }
+    }
+    // The last rectangle lies wholly outside a smaller image: nothing.
+    std::unique_ptr<PixelBuffer> small(MakeRandomImage(8, 8, 3));
+    int x = 0, y = 0;
+    EXPECT_EQ(selection->CutRectangle(small.get(), x, y), nullptr);
+    EXPECT_EQ(selection->CutRectangle(nullptr, x, y), nullptr);
 }

@@ -3,100 +3,40 @@
 
 #include <QApplication>
 #include <QPoint>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "ApplicationFrame.h"
-#include "DrawingArea.h"
-#include "GlobalStorage.h"
 #include "GraphikBox.h"
 #include "QUIconButton.h"
 #include "ShapeRules.h"
-#include "ImageFrame.h"
-#include "MainFrame.h"
-#include "MaskSettings.h"
-#include "MessageServer.h"
-#include "PixelBuffer.h"
-#include "PanelTestWindow.h"
-#include "PointerEvents.h"
-#include "Undo.h"
+#include "ViewPanelFixture.h"
 
-// A main window with the real panels over a scratch home, showing a white
-// 64 x 48 image with both masks, and the shapes panel.
-class GraphikBoxFixture : public ::testing::Test
+// The shapes panel over a white 64 x 48 image.
+class GraphikBoxFixture : public ViewPanelFixture
 {
 public:
-    static constexpr Pixel White = 0xFFFFFF;
     static constexpr Pixel LineInk = 0x00FF00;
     static constexpr Pixel InnerInk = 0x0044FF;
 
 protected:
+    GraphikBoxFixture() : ViewPanelFixture(64, 48) {}
+
     void SetUp() override
     {
-        m_p_Test = std::make_unique<PanelTestWindow>();
-        m_p_Window = m_p_Test->Window();
-        m_p_Storage = m_p_Window->GetImageFrame()->GetGlobalStorage();
+        ViewPanelFixture::SetUp();
         m_p_Panel = PanelOf(m_p_Window);
-        NewImage(64, 48, true, true);
-        m_p_Window->show();
         m_p_Panel->show();
         QApplication::processEvents();
-        m_p_Storage->m_p_MessageServer->AddMessageReceiver(CountChange, this, "ImageChanged");
-    }
-    void TearDown() override
-    {
-        for (MainFrame* w : m_l_Extra) {
-            m_p_Test->Frame()->RemoveMainFrame(w);
-            delete w;
-        }
-        m_p_Storage->m_p_MessageServer->RemoveMessageReceiver(this);
-        m_p_Test.reset();
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 
-    // A second window of the same program, deleted with the test.
-    MainFrame* OtherWindow()
-    {
-        MainFrame* window = new MainFrame(nullptr, PanelTestWindow::App(), m_p_Test->Frame());
-        m_p_Test->Frame()->AddMainFrame(window);
-        m_l_Extra.push_back(window);
-        return window;
-    }
     static GraphikBox* PanelOf(MainFrame* window)
     {
         return qobject_cast<GraphikBox*>(window->GetPanel(PanelFactory::GraphikPanel));
     }
-    void NewImage(int w, int h, bool selection, bool safety)
-    {
-        PixelBuffer* image = new PixelBuffer(w, h, 32, selection, safety, true);
-        image->Clean(White);
-        m_p_Window->ReplaceNewImage(image, "white.png");
-        QApplication::processEvents();
-        m_i_Changes = 0;
-    }
-    static void* CountChange(void* self, QString, void*)
-    {
-        static_cast<GraphikBoxFixture*>(self)->m_i_Changes++;
-        return nullptr;
-    }
-
-    PixelBuffer* Image() { return m_p_Window->GetImageFrame()->GetActualPixelBuffer(); }
-    DrawingArea* Area() { return m_p_Window->GetImageFrame()->GetDrawingArea(); }
-    MaskSettings* Masks() { return m_p_Storage->m_p_MaskSettings; }
-    int UndoIndex() { return m_p_Window->GetUndo()->GetActualImageIndex(); }
-
-    // Real mouse events on the view, whose coordinates are the image's.
-    void Press(QPoint p) { ::Press(Area(), p); }
-    void Release(QPoint p) { ::Release(Area(), p); }
-    void Hover(QPoint p) { ::Hover(Area(), p); }
-    void Stroke(const std::vector<QPoint>& path) { ::Stroke(Area(), path); }
-    void Click(QPoint p) { Stroke({p}); }
     // A click on the tool's button in the panel.
     void ChooseTool(int mode)
     {
@@ -106,13 +46,7 @@ protected:
         ::Release(button, centre);
     }
 
-    QTemporaryDir m_Home; // documents the tests write
-    std::unique_ptr<PanelTestWindow> m_p_Test;
-    MainFrame* m_p_Window = nullptr;
-    GlobalStorage* m_p_Storage = nullptr;
     GraphikBox* m_p_Panel = nullptr;
-    std::vector<MainFrame*> m_l_Extra;
-    int m_i_Changes = 0;
 };
 
 // What a shape should leave on a white canvas, worked out from the shape
