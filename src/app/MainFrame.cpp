@@ -123,24 +123,23 @@ MainFrame::~MainFrame()
     delete status;
 }
 
+QWidget* MainFrame::* const MainFrame::s_PanelFields[PanelFactory::NumberOfPanels] = {
+    &MainFrame::m_p_ColorSelectBox, &MainFrame::m_p_ManipulationBox, &MainFrame::m_p_RotationBox,
+    &MainFrame::m_p_ZoomBox,        &MainFrame::m_p_GraphikBox,      &MainFrame::m_p_PaintBox,
+    &MainFrame::m_p_FilterBox,      &MainFrame::m_p_MaskBox,         &MainFrame::m_p_GridBox,
+    &MainFrame::m_p_TestObjectBox,  &MainFrame::m_p_CorrectionBox,   &MainFrame::m_p_RedEyeBox,
+    &MainFrame::m_p_MotiveBox,      &MainFrame::m_p_BlendBox,        &MainFrame::m_p_EffectBox};
+
 void MainFrame::SetPanel(PanelFactory::PanelKind kind, QWidget* panel)
 {
-    QWidget** fields[PanelFactory::NumberOfPanels] = {
-        &m_p_ColorSelectBox, &m_p_ManipulationBox, &m_p_RotationBox, &m_p_ZoomBox, &m_p_GraphikBox,
-        &m_p_PaintBox, &m_p_FilterBox, &m_p_MaskBox, &m_p_GridBox, &m_p_TestObjectBox,
-        &m_p_CorrectionBox, &m_p_RedEyeBox, &m_p_MotiveBox, &m_p_BlendBox, &m_p_EffectBox};
-    *fields[kind] = panel;
+    this->*s_PanelFields[kind] = panel;
     if (panel)
         panel->hide();
 }
 
 QWidget* MainFrame::GetPanel(PanelFactory::PanelKind kind) const
 {
-    QWidget* const panels[PanelFactory::NumberOfPanels] = {
-        m_p_ColorSelectBox, m_p_ManipulationBox, m_p_RotationBox, m_p_ZoomBox, m_p_GraphikBox,
-        m_p_PaintBox, m_p_FilterBox, m_p_MaskBox, m_p_GridBox, m_p_TestObjectBox,
-        m_p_CorrectionBox, m_p_RedEyeBox, m_p_MotiveBox, m_p_BlendBox, m_p_EffectBox};
-    return kind >= 0 && kind < PanelFactory::NumberOfPanels ? panels[kind] : nullptr;
+    return kind >= 0 && kind < PanelFactory::NumberOfPanels ? this->*s_PanelFields[kind] : nullptr;
 }
 
 void MainFrame::CreateSimple(QApplication* application, ApplicationFrame* frame)

@@ -180,6 +180,8 @@ private:
 
     ApplicationFrame* m_p_ApplicationFrame = nullptr;
     ImageFrame* m_p_ImageFrame = nullptr;
+    // Where the window keeps the panel of each kind the factory builds.
+    static QWidget* MainFrame::* const s_PanelFields[PanelFactory::NumberOfPanels];
     QWidget* m_p_ColorSelectBox = nullptr;
     QWidget* m_p_ManipulationBox = nullptr;
     QWidget* m_p_RotationBox = nullptr;
