@@ -1,20 +1,17 @@
 #ifndef TESSEL_GRAPHICOBJECTELLIPSE_H
 #define TESSEL_GRAPHICOBJECTELLIPSE_H
 
-#include "GraphicObject.h"
+#include "GraphicObjectBox.h"
 
 // An ellipse inscribed in the box between two opposite corners.
-class GraphicObjectEllipse : public GraphicObject
+class GraphicObjectEllipse : public GraphicObjectBox
 {
 public:
-    GraphicObjectEllipse(float x1, float y1, float x2, float y2);
-    explicit GraphicObjectEllipse(TesselFileWriter* writer);
-
-    void MoveTo(float x, float y) override;
-    void MoveOffset(float dx, float dy) override;
-    RectRegion GetSize() override;
-    void SetSize(RectRegion region) override;
-    QString GetObjectTypeString() override;
+    GraphicObjectEllipse(float x1, float y1, float x2, float y2)
+        : GraphicObjectBox(GraphicObjectTypeEllipse, "GraphicObjectEllipse", x1, y1, x2, y2)
+    {
+    }
+    explicit GraphicObjectEllipse(TesselFileWriter* writer) : GraphicObjectBox(GraphicObjectTypeEllipse, "GraphicObjectEllipse", writer) {}
 };
 
 #endif
