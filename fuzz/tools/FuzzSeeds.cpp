@@ -1,5 +1,5 @@
 // Writes the seed corpus of every fuzz target with the program's own writers:
-//   FuzzSeeds <fuzz/corpus directory>
+//   FuzzSeeds <fuzz/corpus directory> [windows]
 // Inputs stay small (a few kilobytes), so that the fuzzer mutates structure,
 // not pixels.
 #include "ApplicationFrame.h"
@@ -499,12 +499,20 @@ void Payloads()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: FuzzSeeds <fuzz/corpus directory>\n");
+    // "windows" writes only the window seeds: they must stay exactly what
+    // the program writes, which a test checks.
+    const bool windowsOnly = argc == 3 && strcmp(argv[2], "windows") == 0;
+    if (argc != 2 && !windowsOnly) {
+        fprintf(stderr, "usage: FuzzSeeds <fuzz/corpus directory> [windows]\n");
         return 2;
     }
     s_Root = QFile::decodeName(argv[1]);
     FuzzSupport::Application();
+    if (windowsOnly) {
+        Window();
+        RichWindow();
+        return 0;
+    }
     Images();
     Documents();
     Objects();
