@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Times the kernel filters beside the closest operations of peer tools on one
 4000 x 3000 image. Benchmark only: needs python3-opencv and libvips-tools.
-Usage: bench/quillwork_peers.py build-bench/bench/QuilHandlerBench"""
+Usage: bench/quillwork_peers.py build/bench/QuilHandlerBench"""
 import json, os, subprocess, sys, tempfile, time
 
 import cv2
