@@ -6,8 +6,9 @@ Called by FilterBench itself, so that both run in one benchmark run:
 PIXELS holds WIDTH x HEIGHT pixels of four bytes (B, G, R, 0), the memory
 layout of Tessel's 32-bit pixels. Each filter runs single-threaded on the
 three colour channels (BGR) and on all four bytes (BGRA), into an output
-allocated beforehand. Prints one line per case: name, best time in seconds
-on three channels, and on four.
+allocated beforehand. Prints two lines per case: "name" with the best
+elapsed time in seconds on three channels and on four, and "name_cpu" with
+the best processor time of this thread, which a busy machine disturbs less.
 """
 import sys
 import time
@@ -21,22 +22,39 @@ bgr = np.ascontiguousarray(bgra[:, :, :3])
 cv2.setNumThreads(1)
 
 
-def best(fn, img, runs=7):
+def best(fn, img):
     out = np.empty_like(img)
+    start = time.perf_counter()
     fn(img, out)
-    times = []
+    # The slow cases (median over wide windows) take seconds a run.
+    runs = 9 if time.perf_counter() - start < 0.2 else 3
+    wall, cpu = [], []
     for _ in range(runs):
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.thread_time()
         fn(img, out)
-        times.append(time.perf_counter() - start)
-    return min(times)
+        cpu.append(time.thread_time() - start_cpu)
+        wall.append(time.perf_counter() - start)
+    return min(wall), min(cpu)
 
 
-for half in (1, 3, 7):
-    k = 2 * half + 1
-    median = lambda img, out: cv2.medianBlur(img, k, dst=out)
-    # Tessel's mean clips the window at the edges and divides by the pixels
-    # inside; OpenCV's nearest equivalent replicates the edge pixels.
-    mean = lambda img, out: cv2.blur(img, (k, k), dst=out, borderType=cv2.BORDER_REPLICATE)
-    print(f"median{half} {best(median, bgr)} {best(median, bgra)}", flush=True)
-    print(f"mean{half} {best(mean, bgr)} {best(mean, bgra)}", flush=True)
+def report(name, fn):
+    three, four = best(fn, bgr), best(fn, bgra)
+    print(f"{name} {three[0]} {four[0]}", flush=True)
+    print(f"{name}_cpu {three[1]} {four[1]}", flush=True)
+
+
+def median(k):
+    return lambda img, out: cv2.medianBlur(img, k, dst=out)
+
+
+# Tessel's mean clips the window at the edges and divides by the pixels
+# inside; OpenCV's nearest equivalent replicates the edge pixels.
+def mean(k):
+    return lambda img, out: cv2.blur(img, (k, k), dst=out, borderType=cv2.BORDER_REPLICATE)
+
+
+halves = [int(a) for a in sys.argv[4:]] or [1, 3, 7]
+for half in halves:
+    if half in (1, 3, 7):
+        report(f"median{half}", median(2 * half + 1))
+    report(f"mean{half}", mean(2 * half + 1))

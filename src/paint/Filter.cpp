@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "ConstantDivisor.h"
 #include "PixelBuffer.h"
 #include "PixelPlane.h"
 #include "RectRegion.h"
@@ -69,24 +70,6 @@ struct Frame
             return;
         image[size_t(y) * size_t(width) + size_t(x)] = value;
     }
-};
-
-// Truncating division of a channel sum (at most 255 n) by the window's pixel
-// count n, by one multiply: with m = 2^55 / n + 1 the error S (m - 2^55 / n)
-// stays below 1 / n while 255 n^2 < 2^55, so the quotient is exact. Larger
-// windows divide.
-struct Divider
-{
-    uint64_t n = 1, m = 0;
-    bool multiply = false;
-
-    void Set(uint64_t count)
-    {
-        n = count;
-        multiply = count < (1ULL << 23) && 255ULL * count * count < (1ULL << 55);
-        m = multiply ? (1ULL << 55) / count + 1 : 0;
-    }
-    uint64_t operator()(uint64_t s) const { return multiply ? (s * m) >> 55 : s / n; }
 };
 
 // (2 c n - S) / n truncated toward zero and clamped: 2c - ceil(S / n) where
@@ -207,7 +190,7 @@ void BoxRows(const Frame& f, bool sharpen, int ya, int yb)
     for (int v = std::max(0, ya - w); v <= std::min(height - 1, ya + w); ++v)
         addRow(v);
 
-    Divider divide;
+    ConstantDivisor divide;
     for (int y = ya; y <= yb; ++y) {
         if (y > ya) {
             if (y + w < height)
@@ -229,8 +212,8 @@ void BoxRows(const Frame& f, bool sharpen, int ya, int yb)
             const Pixel c = centres[x];
             if (f.Wanted(x, y, c)) {
                 const uint64_t n = rows * uint64_t(right - left + 1);
-                if (n != divide.n)
-                    divide.Set(n);
+                if (n != divide.Count())
+                    divide.Set(uint32_t(n));
                 const uint64_t qr = divide(r), qg = divide(g), qb = divide(b);
                 if (sharpen)
                     f.Put(x, y,
@@ -260,194 +243,188 @@ void BoxRows(const Frame& f, bool sharpen, int ya, int yb)
     }
 }
 
-// Pixels from..to of a computed row into the image, without the top byte,
-// which is no channel.
-void CopyColours(const Pixel* __restrict from, Pixel* __restrict to, int first, int last)
+// The vector forms take the four bytes of a pixel side by side: blue, green,
+// red and the top byte, which is no channel; it is computed along and
+// cleared in the result. They are written with the vector instructions
+// themselves, so that they stay vector code at every optimisation level.
+const Pixel ColourBits = 0xFFFFFF;
+
+#ifdef __SSE2__
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline __m128i Load64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+inline __m128i ColourMask() { return _mm_set1_epi32(int(ColourBits)); }
+#endif
+
+// Adds the bytes of one row to 16-bit column sums and takes those of another
+// away (either may be null). A column of at most 257 bytes keeps its sum
+// below 2^16; lanes wrap around in between only.
+void SlideColumns(const unsigned char* add, const unsigned char* take, uint16_t* sums, size_t lanes)
 {
-    for (int x = first; x <= last; ++x)
-        to[x] = from[x] & 0xFFFFFF;
+    size_t j = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 16 <= lanes; j += 16) {
+        __m128i low = Load(sums + j), high = Load(sums + j + 8);
+        if (add) {
+            const __m128i bytes = Load(add + j);
+            low = _mm_add_epi16(low, _mm_unpacklo_epi8(bytes, zero));
+            high = _mm_add_epi16(high, _mm_unpackhi_epi8(bytes, zero));
+        }
+        if (take) {
+            const __m128i bytes = Load(take + j);
+            low = _mm_sub_epi16(low, _mm_unpacklo_epi8(bytes, zero));
+            high = _mm_sub_epi16(high, _mm_unpackhi_epi8(bytes, zero));
+        }
+        Store(sums + j, low);
+        Store(sums + j + 8, high);
+    }
+#endif
+    for (; j < lanes; ++j)
+        sums[j] = uint16_t(sums[j] + (add ? add[j] : 0) - (take ? take[j] : 0));
+}
+
+// One row of the box filter: the column sums of `rows` source rows from
+// column cx1 on, four lanes a pixel, and the divisors of every window width
+// (index: the number of columns) for this many rows.
+struct BoxRow
+{
+    const Frame& f;
+    const uint16_t* sums;
+    int cx1;
+    const Pixel* centres;
+    const std::vector<ConstantDivisor>& divisors;
+
+    const uint16_t* Column(int u) const { return sums + size_t(u - cx1) * 4; }
+};
+
+// Pixels first..last of a row through a running window sum, each divided by
+// its own pixel count: the pixels whose window the edges clip, and those the
+// vector forms leave.
+template <bool Sharpen> void BoxPixels(const BoxRow& r, int first, int last, Pixel* out)
+{
+    if (first > last)
+        return;
+    const int width = r.f.width, w = r.f.w;
+    int left = std::max(0, first - w), right = std::min(width - 1, first + w);
+    uint32_t sum[4] = {0, 0, 0, 0};
+    auto add = [&](int u, int sign) {
+        const uint16_t* column = r.Column(u);
+        for (int i = 0; i < 4; ++i)
+            sum[i] += uint32_t(sign) * column[i];
+    };
+    for (int u = left; u <= right; ++u)
+        add(u, 1);
+    for (int x = first;;) {
+        const ConstantDivisor& divide = r.divisors[size_t(right - left + 1)];
+        const uint32_t qb = uint32_t(divide(sum[0])), qg = uint32_t(divide(sum[1])), qr = uint32_t(divide(sum[2]));
+        if (Sharpen) {
+            const Pixel c = r.centres[x];
+            const uint64_t n = divide.Count();
+            out[x] = Rgb(SharpChannel(Red(c), sum[2], n, qr), SharpChannel(Green(c), sum[1], n, qg),
+                         SharpChannel(Blue(c), sum[0], n, qb));
+        } else {
+            out[x] = Rgb(int(qr), int(qg), int(qb));
+        }
+        if (x == last)
+            break;
+        ++x;
+        if (x + w < width)
+            add(right = x + w, 1);
+        if (x - w - 1 >= 0) {
+            add(x - w - 1, -1);
+            left = x - w;
+        }
+    }
 }
 
 #ifdef __SSE2__
-// The widest window of the vector form: its sums and quotients stay exact in
-// single precision (below 2^24), and the quotient is off by at most one.
-const uint64_t WideWindow = 4096;
-
-// Pixel p as four 32-bit lanes: blue, green, red, 0.
-inline __m128i Lanes(Pixel p)
+// Whole windows of at most 256 pixels from xa on, two pixels at a time: their
+// sums fit 16-bit lanes. Window sums slide two columns at a time; lanes wrap
+// around in between only. Returns the first pixel not done (at most xb + 1).
+template <bool Sharpen> int BoxPairs(const BoxRow& r, int xa, int xb, const ConstantDivisor& divide, Pixel* out)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bytes = _mm_cvtsi32_si128(int(p & 0xFFFFFF));
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
-}
-
-// Adds the bytes of one row to per-byte column sums and takes those of
-// another away (either may be null): four lanes a pixel, the fourth (the
-// unused top byte) summed along and never read.
-TESSEL_WIDE void SlideColumns(const unsigned char* __restrict add, const unsigned char* __restrict take,
-                              uint32_t* __restrict sums, size_t lanes)
-{
-    if (add && take)
-        for (size_t j = 0; j < lanes; ++j)
-            sums[j] += uint32_t(add[j]) - uint32_t(take[j]);
-    else if (add)
-        for (size_t j = 0; j < lanes; ++j)
-            sums[j] += add[j];
-    else if (take)
-        for (size_t j = 0; j < lanes; ++j)
-            sums[j] -= take[j];
-}
-
-// S / n, or 2c - ceil(S / n) for sharpen, clamped, for lanes of window sums
-// with one pixel count n. The quotient is taken in single precision: S, n
-// and q n are integers below 2^24, so they are exact, and S (1 / n) errs by
-// less than 1 / n, so the truncated product is the quotient or, where n
-// divides S, one less, which the remainder test puts right.
-TESSEL_WIDE void DivideLanes(const uint32_t* __restrict sums, const unsigned char* __restrict centres,
-                             unsigned char* __restrict out, size_t lanes, int n, bool sharpen)
-{
-    const float count = float(n), inverse = 1.0f / float(n);
-    if (sharpen)
-        for (size_t j = 0; j < lanes; ++j) {
-            const float s = float(int(sums[j]));
-            int q = int(s * inverse);
-            float rest = s - float(q) * count;
-            if (rest >= count) {
-                ++q;
-                rest -= count;
-            }
-            const int up = q + (rest > 0.0f ? 1 : 0);
-            out[j] = (unsigned char)std::clamp(2 * int(centres[j]) - up, 0, 255);
+    const int w = r.f.w, end = xa + (xb - xa + 1) / 2 * 2;
+    if (end == xa)
+        return xa;
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), mask = ColourMask();
+    const __m128i count = _mm_set1_epi16(short(divide.Count()));
+    __m128i sum = zero;
+    for (int u = xa - w; u <= xa + w; ++u)
+        sum = _mm_add_epi16(sum, Load(r.Column(u)));
+    for (int x = xa;; x += 2) {
+        const __m128i q = divide.Narrow(sum);
+        __m128i result = q;
+        if (Sharpen) {
+            // 2c - ceil(S / n): q n equals S where n divides S. The packing
+            // clamps to 0..255.
+            const __m128i exact = _mm_cmpeq_epi16(_mm_mullo_epi16(q, count), sum);
+            const __m128i up = _mm_add_epi16(_mm_add_epi16(q, one), exact);
+            const __m128i c = _mm_unpacklo_epi8(Load64(r.centres + x), zero);
+            result = _mm_sub_epi16(_mm_add_epi16(c, c), up);
         }
-    else
-        for (size_t j = 0; j < lanes; ++j) {
-            const float s = float(int(sums[j]));
-            const int q = int(s * inverse);
-            out[j] = (unsigned char)(q + (s - float(q) * count >= count ? 1 : 0));
-        }
-}
-
-// The pixel of one window sum: S / n, or 2c - ceil(S / n) for sharpen, the
-// three channels side by side. The quotient is taken in single precision: S,
-// n and q n are integers below 2^24, so they are exact, and S (1 / n) errs by
-// less than 1 / n, so the truncated product is the quotient or, where n
-// divides S, one less, which the remainder test puts right. The packing
-// clamps to 0..255.
-template <bool Sharpen> inline Pixel BoxPixel(__m128i sum, __m128 count, __m128 inverse, Pixel c)
-{
-    const __m128 s = _mm_cvtepi32_ps(sum);
-    __m128i q = _mm_cvttps_epi32(_mm_mul_ps(s, inverse));
-    __m128 rest = _mm_sub_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(q), count));
-    const __m128 under = _mm_cmpge_ps(rest, count);
-    q = _mm_sub_epi32(q, _mm_castps_si128(under));
-    __m128i result = q;
-    if (Sharpen) {
-        rest = _mm_sub_ps(rest, _mm_and_ps(under, count));
-        const __m128i up = _mm_sub_epi32(q, _mm_castps_si128(_mm_cmpgt_ps(rest, _mm_setzero_ps())));
-        const __m128i centre = Lanes(c);
-        result = _mm_sub_epi32(_mm_add_epi32(centre, centre), up);
-    }
-    const __m128i words = _mm_packs_epi32(result, result);
-    // The fourth lane holds the sums of the unused top bytes: dropped.
-    return Pixel(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) & 0xFFFFFF;
-}
-
-inline __m128i LoadLanes(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-// One row of BoxRowsWide. sums holds the column sums from column cx1 on;
-// window holds a window sum per pixel of the row from x1 on, and out the
-// pixels of the whole windows.
-template <bool Sharpen>
-void BoxRowWide(const Frame& f, const uint32_t* sums, int cx1, int y, int rows, uint32_t* window, Pixel* whole)
-{
-    const int width = f.width, w = f.w;
-    auto column = [&](int u) { return LoadLanes(sums + size_t(u - cx1) * 4); };
-    auto store = [&](int x, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(window + size_t(x - f.x1) * 4), v); };
-    // The pixels whose window is whole: one pixel count for all, divided in
-    // stretches that stay in the first-level cache.
-    const int xa = std::max(f.x1, w), xb = std::min(f.x2, width - 1 - w);
-    const bool everyPixel = !f.selection && !f.onlyOne && !f.safety;
-    const Pixel* centres = f.Row(y);
-    Pixel* out = f.image + size_t(y) * size_t(width);
-    int divided = xa;
-    auto divide = [&](int last) {
-        DivideLanes(window + size_t(divided - f.x1) * 4, reinterpret_cast<const unsigned char*>(centres + divided),
-                    reinterpret_cast<unsigned char*>(whole + divided), size_t(last - divided + 1) * 4,
-                    rows * (2 * w + 1), Sharpen);
-        if (everyPixel)
-            CopyColours(whole, out, divided, last);
-        divided = last + 1;
-    };
-    int left = std::max(0, f.x1 - w), right = std::min(width - 1, f.x1 + w);
-    __m128i sum = _mm_setzero_si128();
-    for (int u = left; u <= right; ++u)
-        sum = _mm_add_epi32(sum, column(u));
-    for (int x = f.x1;;) {
-        if (x == xa && xa < xb) {
-            const uint32_t* add = sums + size_t(x + w + 1 - cx1) * 4;
-            const uint32_t* take = sums + size_t(x - w - cx1) * 4;
-            uint32_t* slot = window + size_t(x - f.x1) * 4;
-            while (x < xb) {
-                const int stop = std::min(xb, x + 512);
-                // The difference first, off the chain of sums; lanes wrap
-                // around in between, the sums themselves stay below 2^24.
-                for (; x < stop; ++x, add += 4, take += 4, slot += 4) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(slot), sum);
-                    sum = _mm_add_epi32(sum, _mm_sub_epi32(LoadLanes(add), LoadLanes(take)));
-                }
-                divide(stop - 1);
-            }
-            left = x - w;
-            right = x + w;
-        }
-        store(x, sum);
-        if (x == f.x2)
-            break;
-        ++x;
-        if (x + w < width) {
-            right = x + w;
-            sum = _mm_add_epi32(sum, column(right));
-        }
-        if (x - w - 1 >= 0) {
-            sum = _mm_sub_epi32(sum, column(x - w - 1));
-            left = x - w;
-        }
-    }
-    if (xa <= xb)
-        divide(xb);
-    int lastN = -1;
-    __m128 count = _mm_setzero_ps(), inverse = _mm_setzero_ps();
-    for (int x = f.x1; x <= f.x2; ++x) {
-        if (everyPixel && x == xa && xa <= xb)
-            x = xb + 1;
-        if (x > f.x2)
-            break;
-        const bool inside = x >= xa && x <= xb;
-        const Pixel c = centres[x];
-        if (!everyPixel && !f.Wanted(x, y, c))
-            continue;
-        Pixel value = whole[x] & 0xFFFFFF;
-        if (!inside) {
-            const int n = rows * (std::min(width - 1, x + w) - std::max(0, x - w) + 1);
-            if (n != lastN) {
-                lastN = n;
-                count = _mm_set1_ps(float(n));
-                inverse = _mm_set1_ps(1.0f / float(n));
-            }
-            value = BoxPixel<Sharpen>(LoadLanes(window + size_t(x - f.x1) * 4), count, inverse, c);
-        }
-        f.Put(x, y, value);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(_mm_packus_epi16(result, result), mask));
+        if (x + 2 == end)
+            return end;
+        sum = _mm_add_epi16(sum, _mm_add_epi16(Load(r.Column(x + w + 1)), Load(r.Column(x + w + 2))));
+        sum = _mm_sub_epi16(sum, _mm_add_epi16(Load(r.Column(x - w)), Load(r.Column(x - w + 1))));
     }
 }
 
-// Mean and sharpen as BoxRows, on the bytes of the pixels side by side.
-void BoxRowsWide(const Frame& f, bool sharpen, int ya, int yb)
+// Whole windows of more than 256 pixels from xa on, four pixels at a time in
+// 32-bit lanes. Column sums of at most 128 rows differ by less than 2^15, so
+// their differences fit signed 16-bit lanes. Returns the first pixel not done.
+template <bool Sharpen> int BoxQuads(const BoxRow& r, int xa, int xb, const ConstantDivisor& divide, Pixel* out)
+{
+    const int w = r.f.w, end = xa + (xb - xa + 1) / 4 * 4;
+    if (end == xa)
+        return xa;
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1), mask = ColourMask();
+    // Lanes of (n, 0) in 16 bits: q n by one multiply-add, q and n below 2^15.
+    const __m128i count = _mm_set1_epi32(int(divide.Count()));
+    __m128i sum = zero;
+    for (int u = xa - w; u <= xa + w; ++u)
+        sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(Load64(r.Column(u)), zero));
+    for (int x = xa; x < end; x += 4) {
+        __m128i result[4];
+        for (int i = 0; i < 4; ++i) {
+            const __m128i q = divide.Wide(sum);
+            result[i] = q;
+            if (Sharpen) {
+                const __m128i exact = _mm_cmpeq_epi32(_mm_madd_epi16(q, count), sum);
+                const __m128i up = _mm_add_epi32(_mm_add_epi32(q, one), exact);
+                const __m128i c = _mm_unpacklo_epi16(
+                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(r.centres[x + i])), zero), zero);
+                result[i] = _mm_sub_epi32(_mm_add_epi32(c, c), up);
+            }
+            if (x + i + 1 < end) {
+                const __m128i step = _mm_sub_epi16(Load64(r.Column(x + i + w + 1)), Load64(r.Column(x + i - w)));
+                sum = _mm_add_epi32(sum, _mm_srai_epi32(_mm_unpacklo_epi16(step, step), 16));
+            }
+        }
+        const __m128i words = _mm_packus_epi16(_mm_packs_epi32(result[0], result[1]),
+                                               _mm_packs_epi32(result[2], result[3]));
+        Store(out + x, _mm_and_si128(words, mask));
+    }
+    return end;
+}
+#endif
+
+// Mean and sharpen over windows of at most 128 rows and below 2^15 pixels:
+// 16-bit column sums slid down the band, whole windows in vector lanes, the
+// pixels at the edges through running sums. Integer sums and exact
+// divisions, so the result is the direct one.
+template <bool Sharpen> void BoxRowsWide(const Frame& f, int ya, int yb)
 {
     const int width = f.width, height = f.height, w = f.w;
     const int cx1 = std::max(0, f.x1 - w), cx2 = std::min(width - 1, f.x2 + w);
     const size_t lanes = size_t(cx2 - cx1 + 1) * 4;
-    std::vector<uint32_t> sums(lanes), window(size_t(f.x2 - f.x1 + 1) * 4);
-    std::vector<Pixel> whole(static_cast<size_t>(width));
+    // Two pixels of vector loads may reach a pixel past the last column.
+    std::vector<uint16_t> sums(lanes + 8);
+    std::vector<Pixel> computed(static_cast<size_t>(width));
+    std::vector<ConstantDivisor> divisors(size_t(std::min(2 * w + 1, width)) + 1);
+    int divisorRows = 0;
+    const bool everyPixel = !f.selection && !f.onlyOne && !f.safety;
     auto bytes = [&](int v) { return reinterpret_cast<const unsigned char*>(f.Row(v) + cx1); };
     for (int v = std::max(0, ya - w); v <= std::min(height - 1, ya + w); ++v)
         SlideColumns(bytes(v), nullptr, sums.data(), lanes);
@@ -456,13 +433,33 @@ void BoxRowsWide(const Frame& f, bool sharpen, int ya, int yb)
             SlideColumns(y + w < height ? bytes(y + w) : nullptr, y - w - 1 >= 0 ? bytes(y - w - 1) : nullptr,
                          sums.data(), lanes);
         const int rows = std::min(height - 1, y + w) - std::max(0, y - w) + 1;
-        if (sharpen)
-            BoxRowWide<true>(f, sums.data(), cx1, y, rows, window.data(), whole.data());
-        else
-            BoxRowWide<false>(f, sums.data(), cx1, y, rows, window.data(), whole.data());
+        if (rows != divisorRows) {
+            for (size_t columns = 1; columns < divisors.size(); ++columns)
+                divisors[columns].Set(uint32_t(rows) * uint32_t(columns));
+            divisorRows = rows;
+        }
+        const BoxRow r{f, sums.data(), cx1, f.Row(y), divisors};
+        Pixel* out = everyPixel ? f.image + size_t(y) * size_t(width) : computed.data();
+        // Pixels xa..xb have whole windows, of one pixel count.
+        const int xa = std::max(f.x1, w), xb = std::min(f.x2, width - 1 - w);
+        int done = xa;
+#ifdef __SSE2__
+        if (xa <= xb) {
+            const ConstantDivisor& divide = divisors[size_t(2 * w + 1)];
+            if (divide.Count() <= ConstantDivisor::NarrowLimit)
+                done = BoxPairs<Sharpen>(r, xa, xb, divide, out);
+            else
+                done = BoxQuads<Sharpen>(r, xa, xb, divide, out);
+        }
+#endif
+        BoxPixels<Sharpen>(r, f.x1, std::min(f.x2, xa - 1), out);
+        BoxPixels<Sharpen>(r, done, f.x2, out);
+        if (!everyPixel)
+            for (int x = f.x1; x <= f.x2; ++x)
+                if (f.Wanted(x, y, r.centres[x]))
+                    f.Put(x, y, computed[size_t(x)]);
     }
 }
-#endif
 
 // One channel's counts over the window, with the value found last and the
 // number of entries below it, so that the next search starts nearby.
@@ -547,65 +544,104 @@ void HistogramRows(const Frame& f, int ya, int yb)
     }
 }
 
-inline unsigned char Min(unsigned char a, unsigned char b) { return a < b ? a : b; }
-inline unsigned char Max(unsigned char a, unsigned char b) { return a < b ? b : a; }
-inline unsigned char Middle(unsigned char a, unsigned char b, unsigned char c)
+// The median network over bytes: one byte at a time, or 32 side by side,
+// which the compiler turns into vector instructions at any optimisation
+// level (one an operation in the clone for the wide vector units, two in the
+// plain one). The helpers are always inlined, so no 32-byte vector is passed
+// between functions and the warning about how that would be done does not
+// apply (to the end of the file: templates are emitted there).
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef unsigned char Bytes32 __attribute__((vector_size(32)));
+typedef uint32_t Words32 __attribute__((vector_size(32)));
+
+#define TESSEL_INLINE [[gnu::always_inline]] inline
+TESSEL_INLINE unsigned char Min(unsigned char a, unsigned char b) { return a < b ? a : b; }
+TESSEL_INLINE unsigned char Max(unsigned char a, unsigned char b) { return a < b ? b : a; }
+TESSEL_INLINE Bytes32 Min(Bytes32 a, Bytes32 b) { return a < b ? a : b; }
+TESSEL_INLINE Bytes32 Max(Bytes32 a, Bytes32 b) { return a < b ? b : a; }
+template <typename V> TESSEL_INLINE V LoadAs(const unsigned char* p)
 {
-    return Max(Min(a, b), Min(Max(a, b), c));
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-// The byte-wise 3 x 3 median of Median3Rows for bytes [j1, j2) of a row,
-// from the rows above (a), at (b) and below (c), in chunks that stay in the
-// first-level cache.
-TESSEL_WIDE void Median3Bytes(const unsigned char* __restrict a, const unsigned char* __restrict b,
-                              const unsigned char* __restrict c, size_t j1, size_t j2, unsigned char* __restrict low,
-                              unsigned char* __restrict middle, unsigned char* __restrict high,
-                              unsigned char* __restrict out)
+template <typename V> TESSEL_INLINE V Middle(V a, V b, V c) { return Max(Min(a, b), Min(Max(a, b), c)); }
+
+// Sorts a column of three: low, middle, high.
+template <typename V> TESSEL_INLINE void SortThree(V a, V b, V c, V& low, V& middle, V& high)
 {
-    const size_t chunk = 2048;
-    for (size_t from = j1; from < j2; from += chunk) {
-        const size_t to = std::min(j2, from + chunk);
-        for (size_t j = from - 4; j < to + 4; ++j) {
-            const unsigned char lo = Min(a[j], b[j]), hi = Max(a[j], b[j]);
-            low[j] = Min(lo, c[j]);
-            high[j] = Max(hi, c[j]);
-            middle[j] = Max(lo, Min(hi, c[j]));
+    const V lo = Min(a, b), hi = Max(a, b);
+    low = Min(lo, c);
+    high = Max(hi, c);
+    middle = Max(lo, Min(hi, c));
+}
+
+// Median of a full 3 x 3 window (n = 9, the true middle) of the bytes at
+// offset j of the rows above (a), at (b) and below (c): sort each column of
+// three, then the middle of (largest low, middle middle, smallest high) is
+// the middle of all nine. A pixel's neighbours are four bytes away, so the
+// bytes of each channel meet only their own.
+template <typename V>
+TESSEL_INLINE V MedianOfNine(const unsigned char* a, const unsigned char* b, const unsigned char* c, size_t j)
+{
+    V low0, middle0, high0, low1, middle1, high1, low2, middle2, high2;
+    SortThree(LoadAs<V>(a + j - 4), LoadAs<V>(b + j - 4), LoadAs<V>(c + j - 4), low0, middle0, high0);
+    SortThree(LoadAs<V>(a + j), LoadAs<V>(b + j), LoadAs<V>(c + j), low1, middle1, high1);
+    SortThree(LoadAs<V>(a + j + 4), LoadAs<V>(b + j + 4), LoadAs<V>(c + j + 4), low2, middle2, high2);
+    return Middle(Max(Max(low0, low1), low2), Middle(middle0, middle1, middle2), Min(Min(high0, high1), high2));
+}
+
+// The byte-wise 3 x 3 median of bytes [j1, j2) of a row (whole pixels, none
+// in the outer columns), the top bytes cleared.
+TESSEL_WIDE void Median3Bytes(const unsigned char* a, const unsigned char* b, const unsigned char* c, size_t j1,
+                              size_t j2, unsigned char* out)
+{
+    size_t j = j1;
+    if (j2 - j1 >= sizeof(Bytes32)) {
+        const Words32 colours = {ColourBits, ColourBits, ColourBits, ColourBits,
+                                 ColourBits, ColourBits, ColourBits, ColourBits};
+        const Bytes32 mask = LoadAs<Bytes32>(reinterpret_cast<const unsigned char*>(&colours));
+        for (;; j += sizeof(Bytes32)) {
+            // The last pixels again with some before them: the same values.
+            if (j + sizeof(Bytes32) > j2)
+                j = j2 - sizeof(Bytes32);
+            const Bytes32 median = MedianOfNine<Bytes32>(a, b, c, j) & mask;
+            std::memcpy(out + j, &median, sizeof median);
+            if (j + sizeof(Bytes32) == j2)
+                break;
         }
-        for (size_t j = from; j < to; ++j) {
-            const unsigned char lows = Max(Max(low[j - 4], low[j]), low[j + 4]);
-            const unsigned char highs = Min(Min(high[j - 4], high[j]), high[j + 4]);
-            out[j] = Middle(lows, Middle(middle[j - 4], middle[j], middle[j + 4]), highs);
-        }
+        return;
     }
+    for (; j < j2; ++j)
+        out[j] = j % 4 == 3 ? 0 : MedianOfNine<unsigned char>(a, b, c, j);
 }
+#undef TESSEL_INLINE
 
-// Median of a full 3 x 3 window (n = 9, the true middle): sort each column of
-// three, then the middle of (largest low, middle middle, smallest high) is the
-// middle of all nine. Bytes are taken apart, so the four bytes of a pixel
-// give the three channel medians at once; the fourth is dropped. Pixels whose
-// window is clipped (the image's outer rows and columns) are done directly.
+// Median at half width 1 where the image has at least 3 x 3 pixels: the
+// network above for the pixels of full windows, the outer rows and columns
+// directly.
 void Median3Rows(const Frame& f, int ya, int yb)
 {
     const int width = f.width, height = f.height;
-    const size_t bytes = size_t(width) * 4;
-    std::vector<unsigned char> low(bytes), middle(bytes), high(bytes), out(bytes);
+    const bool everyPixel = !f.selection && !f.onlyOne && !f.safety;
+    std::vector<unsigned char> computed(everyPixel ? 0 : size_t(width) * 4);
     Scratch scratch;
     PrepareScratch(f, MedianType, scratch);
-    const bool everyPixel = !f.selection && !f.onlyOne && !f.safety;
     for (int y = ya; y <= yb; ++y) {
         if (y == 0 || y == height - 1) {
             HistogramRows(f, y, y);
             continue;
         }
         const int xa = std::max(f.x1, 1), xb = std::min(f.x2, width - 2);
+        unsigned char* out =
+            everyPixel ? reinterpret_cast<unsigned char*>(f.image + size_t(y) * size_t(width)) : computed.data();
         if (xa <= xb)
             Median3Bytes(reinterpret_cast<const unsigned char*>(f.Row(y - 1)),
                          reinterpret_cast<const unsigned char*>(f.Row(y)),
                          reinterpret_cast<const unsigned char*>(f.Row(y + 1)), size_t(xa) * 4, size_t(xb + 1) * 4,
-                         low.data(), middle.data(), high.data(), out.data());
+                         out);
         const Pixel* centres = f.Row(y);
-        if (everyPixel && xa <= xb)
-            CopyColours(reinterpret_cast<const Pixel*>(out.data()), f.image + size_t(y) * size_t(width), xa, xb);
         for (int x = f.x1; x <= f.x2; ++x) {
             if (everyPixel && x == xa && xa <= xb)
                 x = xb + 1;
@@ -620,7 +656,7 @@ void Median3Rows(const Frame& f, int ya, int yb)
                     f.Put(x, y, result);
             } else {
                 std::memcpy(&result, &out[size_t(x) * 4], 4);
-                f.Put(x, y, result & 0xFFFFFF);
+                f.Put(x, y, result);
             }
         }
     }
@@ -628,14 +664,14 @@ void Median3Rows(const Frame& f, int ya, int yb)
 
 void BoxRowsBest(const Frame& f, bool sharpen, int ya, int yb)
 {
-#ifdef __SSE2__
-    const uint64_t widest = uint64_t(std::min(2 * f.w + 1, f.height)) * uint64_t(std::min(2 * f.w + 1, f.width));
-    if (widest <= WideWindow) {
-        BoxRowsWide(f, sharpen, ya, yb);
-        return;
-    }
-#endif
-    BoxRows(f, sharpen, ya, yb);
+    const int columnRows = std::min(2 * f.w + 1, f.height);
+    const uint64_t widest = uint64_t(columnRows) * uint64_t(std::min(2 * f.w + 1, f.width));
+    if (columnRows > 128 || widest >= (1u << 15))
+        BoxRows(f, sharpen, ya, yb);
+    else if (sharpen)
+        BoxRowsWide<true>(f, ya, yb);
+    else
+        BoxRowsWide<false>(f, ya, yb);
 }
 } // namespace
 

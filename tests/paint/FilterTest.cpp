@@ -284,8 +284,9 @@ std::string Describe(int type, int width, int w, int height, int levels, const c
 } // namespace
 
 // Every type, half widths 0..8 and one wider than most images, on sizes down
-// to one pixel and a row longer than the stretches the vector forms work in,
-// against the pixel-by-pixel form.
+// to one pixel, rows whose inner pixels are fewer than, or not a multiple
+// of, what the vector forms take at once, and a row longer than the
+// stretches they work in, against the pixel-by-pixel form.
 TEST(FilterTest, FastFormsMatchThePlainEvaluation)
 {
     std::mt19937 random(2107);
@@ -293,7 +294,7 @@ TEST(FilterTest, FastFormsMatchThePlainEvaluation)
     const struct
     {
         int width, height;
-    } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {3, 3}, {4, 2}, {23, 17}, {600, 3}};
+    } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {3, 3}, {4, 2}, {10, 4}, {12, 5}, {23, 17}, {600, 3}};
     const struct
     {
         const char* what;
@@ -328,20 +329,49 @@ TEST(FilterTest, FastFormsMatchThePlainEvaluation)
                     }
 }
 
-// Mean and sharpen over windows of more than 4096 pixels take sums too
-// large for the vector form.
+// Every half width the filter panel offers, on an image taller and wider
+// than the widest window: whole windows of up to 256 pixels take 16-bit
+// lanes, larger ones 32-bit lanes.
+TEST(FilterTest, EveryPanelWidthMatchesThePlainEvaluation)
+{
+    std::mt19937 random(31);
+    for (int w = 0; w <= 15; ++w)
+        for (int type = 1; type <= 3; ++type)
+            for (bool selection : {false, true}) {
+                auto image = RandomImage(45, 38, 256, random);
+                if (selection) {
+                    RandomMask(image->GetSelectionMask(), 50, random);
+                    image->SetSelectionMaskActive(true);
+                }
+                const Settings settings{type, w};
+                PixelBuffer expected(image.get());
+                PlainFilter(&expected, settings);
+                RunFilter(image.get(), settings);
+                ASSERT_EQ(Difference(image.get(), &expected), "")
+                    << Describe(type, 45, w, 38, 256, selection ? "selection" : "plain");
+            }
+}
+
+// Windows of more than 128 rows or 2^15 pixels take sums too large for the
+// vector forms.
 TEST(FilterTest, WideWindowsMatchThePlainEvaluation)
 {
     std::mt19937 random(4096);
-    for (int type : {2, 3})
-        for (bool onlyOne : {false, true}) {
-            auto image = RandomImage(72, 60, 256, random);
-            const Settings settings{type, 40, false, 30, onlyOne, image->Get(5, 5) & 0xFFFFFF, 300};
-            PixelBuffer expected(image.get());
-            PlainFilter(&expected, settings);
-            RunFilter(image.get(), settings);
-            EXPECT_EQ(Difference(image.get(), &expected), "") << type << (onlyOne ? ", only one colour" : "");
-        }
+    const struct
+    {
+        int width, height, w;
+    } cases[] = {{72, 60, 40}, {40, 135, 66}};
+    for (const auto& c : cases)
+        for (int type : {2, 3})
+            for (bool onlyOne : {false, true}) {
+                auto image = RandomImage(c.width, c.height, 256, random);
+                const Settings settings{type, c.w, false, 30, onlyOne, image->Get(5, 5) & 0xFFFFFF, 300};
+                PixelBuffer expected(image.get());
+                PlainFilter(&expected, settings);
+                RunFilter(image.get(), settings);
+                EXPECT_EQ(Difference(image.get(), &expected), "")
+                    << Describe(type, c.width, c.w, c.height, 256, onlyOne ? "only one colour" : "plain");
+            }
 }
 
 // Bands on several threads, however the rows are split, give the result of
