@@ -577,70 +577,84 @@ template <typename V> TESSEL_INLINE void SortThree(V a, V b, V c, V& low, V& mid
     middle = Max(lo, Min(hi, c));
 }
 
-// Median of a full 3 x 3 window (n = 9, the true middle) of the bytes at
-// offset j of the rows above (a), at (b) and below (c): sort each column of
-// three, then the middle of (largest low, middle middle, smallest high) is
-// the middle of all nine. A pixel's neighbours are four bytes away, so the
-// bytes of each channel meet only their own.
-template <typename V>
-TESSEL_INLINE V MedianOfNine(const unsigned char* a, const unsigned char* b, const unsigned char* c, size_t j)
+// The middle of nine bytes from three sorted columns: the middle of (largest
+// low, middle middle, smallest high) is the middle of all nine.
+template <typename V> TESSEL_INLINE V MergeColumns(V low0, V middle0, V high0, V low1, V middle1, V high1, V low2,
+                                                 V middle2, V high2)
 {
-    V low0, middle0, high0, low1, middle1, high1, low2, middle2, high2;
-    SortThree(LoadAs<V>(a + j - 4), LoadAs<V>(b + j - 4), LoadAs<V>(c + j - 4), low0, middle0, high0);
-    SortThree(LoadAs<V>(a + j), LoadAs<V>(b + j), LoadAs<V>(c + j), low1, middle1, high1);
-    SortThree(LoadAs<V>(a + j + 4), LoadAs<V>(b + j + 4), LoadAs<V>(c + j + 4), low2, middle2, high2);
     return Middle(Max(Max(low0, low1), low2), Middle(middle0, middle1, middle2), Min(Min(high0, high1), high2));
 }
 
-// The byte-wise 3 x 3 median of bytes [j1, j2) of a row (whole pixels, none
-// in the outer columns), the top bytes cleared.
-TESSEL_WIDE void Median3Bytes(const unsigned char* a, const unsigned char* b, const unsigned char* c, size_t j1,
-                              size_t j2, unsigned char* out)
+// Medians of full 3 x 3 windows (n = 9, the true middle) at offset j of two
+// rows at once: the first of rows r0, r1, r2, the second of r1, r2, r3, whose
+// columns share the order of r1 and r2. A pixel's neighbours are four bytes
+// away, so the bytes of each channel meet only their own.
+template <typename V>
+TESSEL_INLINE void MediansOfNine(const unsigned char* const* r, size_t j, V& first, V& second)
 {
-    size_t j = j1;
-    if (j2 - j1 >= sizeof(Bytes32)) {
+    V low[6], middle[6], high[6];
+    for (int i = 0; i < 3; ++i) {
+        const size_t at = j + 4 * size_t(i) - 4;
+        const V b = LoadAs<V>(r[1] + at), c = LoadAs<V>(r[2] + at);
+        const V lo = Min(b, c), hi = Max(b, c);
+        for (int k = 0; k < 2; ++k) {
+            const V a = LoadAs<V>(r[3 * k] + at);
+            low[3 * k + i] = Min(lo, a);
+            high[3 * k + i] = Max(hi, a);
+            middle[3 * k + i] = Max(lo, Min(hi, a));
+        }
+    }
+    first = MergeColumns(low[0], middle[0], high[0], low[1], middle[1], high[1], low[2], middle[2], high[2]);
+    second = MergeColumns(low[3], middle[3], high[3], low[4], middle[4], high[4], low[5], middle[5], high[5]);
+}
+
+// The byte-wise 3 x 3 medians of bytes [j1, j2) of two rows (whole pixels,
+// none in the outer columns), from the four rows r around them, into out[0]
+// and out[1], the top bytes cleared. The vectors step through the row and
+// the last one ends at its end, doing some bytes twice with the same values.
+TESSEL_WIDE void Median3Bytes(const unsigned char* const* r, size_t j1, size_t j2, unsigned char* const* out)
+{
+    const size_t step = sizeof(Bytes32);
+    if (j2 - j1 >= step) {
         const Words32 colours = {ColourBits, ColourBits, ColourBits, ColourBits,
                                  ColourBits, ColourBits, ColourBits, ColourBits};
         const Bytes32 mask = LoadAs<Bytes32>(reinterpret_cast<const unsigned char*>(&colours));
-        for (;; j += sizeof(Bytes32)) {
-            // The last pixels again with some before them: the same values.
-            if (j + sizeof(Bytes32) > j2)
-                j = j2 - sizeof(Bytes32);
-            const Bytes32 median = MedianOfNine<Bytes32>(a, b, c, j) & mask;
-            std::memcpy(out + j, &median, sizeof median);
-            if (j + sizeof(Bytes32) == j2)
+        for (size_t j = j1;; j += step) {
+            j = std::min(j, j2 - step);
+            Bytes32 first, second;
+            MediansOfNine(r, j, first, second);
+            first &= mask;
+            second &= mask;
+            std::memcpy(out[0] + j, &first, step);
+            std::memcpy(out[1] + j, &second, step);
+            if (j == j2 - step)
                 break;
         }
         return;
     }
-    for (; j < j2; ++j)
-        out[j] = j % 4 == 3 ? 0 : MedianOfNine<unsigned char>(a, b, c, j);
+    for (size_t j = j1; j < j2; ++j) {
+        unsigned char first, second;
+        MediansOfNine(r, j, first, second);
+        out[0][j] = j % 4 == 3 ? 0 : first;
+        out[1][j] = j % 4 == 3 ? 0 : second;
+    }
 }
 #undef TESSEL_INLINE
 
 // Median at half width 1 where the image has at least 3 x 3 pixels: the
-// network above for the pixels of full windows, the outer rows and columns
-// directly.
+// network above for the pixels of full windows, two rows at a time, the
+// outer rows and columns directly.
 void Median3Rows(const Frame& f, int ya, int yb)
 {
     const int width = f.width, height = f.height;
     const bool everyPixel = !f.selection && !f.onlyOne && !f.safety;
-    std::vector<unsigned char> computed(everyPixel ? 0 : size_t(width) * 4);
+    const size_t bytes = size_t(width) * 4;
+    // A row past the band's last is computed along and dropped.
+    std::vector<unsigned char> computed(everyPixel ? bytes : 2 * bytes);
     Scratch scratch;
     PrepareScratch(f, MedianType, scratch);
-    for (int y = ya; y <= yb; ++y) {
-        if (y == 0 || y == height - 1) {
-            HistogramRows(f, y, y);
-            continue;
-        }
-        const int xa = std::max(f.x1, 1), xb = std::min(f.x2, width - 2);
-        unsigned char* out =
-            everyPixel ? reinterpret_cast<unsigned char*>(f.image + size_t(y) * size_t(width)) : computed.data();
-        if (xa <= xb)
-            Median3Bytes(reinterpret_cast<const unsigned char*>(f.Row(y - 1)),
-                         reinterpret_cast<const unsigned char*>(f.Row(y)),
-                         reinterpret_cast<const unsigned char*>(f.Row(y + 1)), size_t(xa) * 4, size_t(xb + 1) * 4,
-                         out);
+    const int xa = std::max(f.x1, 1), xb = std::min(f.x2, width - 2);
+    auto finish = [&](int y, const unsigned char* out) {
         const Pixel* centres = f.Row(y);
         for (int x = f.x1; x <= f.x2; ++x) {
             if (everyPixel && x == xa && xa <= xb)
@@ -659,6 +673,29 @@ void Median3Rows(const Frame& f, int ya, int yb)
                 f.Put(x, y, result);
             }
         }
+    };
+    for (int y = ya; y <= yb;) {
+        if (y == 0 || y == height - 1) {
+            HistogramRows(f, y, y);
+            ++y;
+            continue;
+        }
+        // Rows y and y + 1; the second only where it is inside the band and
+        // not the image's last (it reads no row past the image's either way).
+        const bool two = y + 1 <= yb && y + 1 < height - 1;
+        unsigned char* out[2];
+        for (int k = 0; k < 2; ++k)
+            out[k] = everyPixel && (k == 0 || two) ? reinterpret_cast<unsigned char*>(f.image + size_t(y + k) * size_t(width))
+                                                  : computed.data() + (everyPixel ? 0 : size_t(k) * bytes);
+        const unsigned char* rows[4];
+        for (int k = 0; k < 4; ++k)
+            rows[k] = reinterpret_cast<const unsigned char*>(f.Row(std::min(y - 1 + k, height - 1)));
+        if (xa <= xb)
+            Median3Bytes(rows, size_t(xa) * 4, size_t(xb + 1) * 4, out);
+        finish(y, out[0]);
+        if (two)
+            finish(y + 1, out[1]);
+        y += two ? 2 : 1;
     }
 }
 
