@@ -419,7 +419,7 @@ template <bool Sharpen> void BoxRowsWide(const Frame& f, int ya, int yb)
     const int width = f.width, height = f.height, w = f.w;
     const int cx1 = std::max(0, f.x1 - w), cx2 = std::min(width - 1, f.x2 + w);
     const size_t lanes = size_t(cx2 - cx1 + 1) * 4;
-    // Two pixels of vector loads may reach a pixel past the last column.
+    // The two-pixel loads stop at the last column; the spare lanes are a guard.
     std::vector<uint16_t> sums(lanes + 8);
     std::vector<Pixel> computed(static_cast<size_t>(width));
     std::vector<ConstantDivisor> divisors(size_t(std::min(2 * w + 1, width)) + 1);
