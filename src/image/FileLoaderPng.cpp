@@ -4,7 +4,6 @@
 
 #include "Pixel.h"
 #include "PixelBuffer.h"
-#include "PixelPlane.h"
 #include "PixelRow.h"
 #include "PngRowFilter.h"
 #include "WorkerPool.h"
@@ -181,20 +180,25 @@ struct PngPlan
 
 struct PngBlock
 {
-    unsigned char* data = nullptr; // raw deflate data, in the save's arena
-    size_t room = 0, size = 0;
-    uLong adler = 1;  // of the block's filtered rows
-    uLong length = 0; // bytes of filtered rows
+    int worker = 0;    // whose output holds the block's deflate data
+    size_t at = 0;     // where it starts there
+    size_t size = 0;   // its bytes
+    uLong adler = 1;   // of the block's filtered rows
+    uLong length = 0;  // bytes of filtered rows
 };
 
-// One worker's rows and compressor. They are kept from one save to the next:
-// a compressor's tables take a third of a megabyte, and fresh memory costs
-// more to touch than the compression of a small picture.
+// One worker's rows, compressor and output: the deflate data of its blocks
+// one after another. They are kept from one save to the next: a compressor's
+// tables take a third of a megabyte, and fresh memory costs more to touch
+// than the compression of a small picture. Only what the blocks fill is
+// touched, a third of the rows' bytes in a photograph.
 struct PngWorker
 {
     std::vector<unsigned char> prev, cur, filtered, dictionary;
     z_stream z{};
     int setUp = -1; // level and strategy of z; -1 before deflateInit2
+    unsigned char* out = nullptr;
+    size_t room = 0, used = 0;
 
     PngWorker() = default;
     PngWorker(const PngWorker&) = delete; // z's state points back at z
@@ -203,6 +207,20 @@ struct PngWorker
     {
         if (setUp >= 0)
             deflateEnd(&z);
+        std::free(out);
+    }
+    // Room for that many more bytes of output; what is there keeps its offsets.
+    bool Reserve(size_t bytes)
+    {
+        if (used + bytes <= room)
+            return true;
+        size_t wanted = std::max(used + bytes, room * 2);
+        unsigned char* grown = static_cast<unsigned char*>(std::realloc(out, wanted));
+        if (!grown)
+            return false;
+        out = grown;
+        room = wanted;
+        return true;
     }
     bool SetUp(const PngPlan& plan)
     {
@@ -219,7 +237,7 @@ struct PngWorker
         setUp = wanted;
         return true;
     }
-    // Row k of the image converted, filtered over prev and made the next prev.
+    // Row y of the image converted, filtered over prev and made the next prev.
     const unsigned char* FilterRow(PixelBuffer* image, const PngPlan& plan, int y)
     {
         ImageRowToPng(image, y, plan.alpha, cur.data());
@@ -229,17 +247,9 @@ struct PngWorker
     }
 };
 
-// The workers' state of the last save, for the next; a save while another
-// runs makes its own.
-struct PngWorkers
-{
-    std::mutex lock;
-    std::vector<std::unique_ptr<PngWorker>> workers;
-};
-
 // Deflates all the input in the room left; false when deflate failed or the
-// room ran out (the room is deflateBound's, so that never happens; if it did,
-// the save would fail rather than leave the file short).
+// room ran out (deflateBound rules that out; if it happened, the save would
+// fail rather than leave the file short).
 static bool Deflate(z_stream& z, int flush)
 {
     int result = deflate(&z, flush);
@@ -277,8 +287,13 @@ static bool CompressPngBlock(PixelBuffer* image, const PngPlan& plan, PngWorker&
         if (deflateSetDictionary(&w.z, w.dictionary.data() + w.dictionary.size() - keep, (uInt)keep) != Z_OK)
             return false;
     }
-    w.z.next_out = block.data;
-    w.z.avail_out = (uInt)block.room;
+    // deflateBound's room suffices, with a little for the flush at the end.
+    const size_t room = deflateBound(&w.z, (uLong)((n + 1) * (last - first))) + 64;
+    if (!w.Reserve(room))
+        return false;
+    block.at = w.used;
+    w.z.next_out = w.out + w.used;
+    w.z.avail_out = (uInt)room;
     for (int y = first; y < last; y++) {
         const unsigned char* row = w.FilterRow(image, plan, y);
         block.adler = adler32(block.adler, row, (uInt)(n + 1));
@@ -289,56 +304,71 @@ static bool CompressPngBlock(PixelBuffer* image, const PngPlan& plan, PngWorker&
     }
     if (!Deflate(w.z, last == plan.height ? Z_FINISH : Z_SYNC_FLUSH))
         return false;
-    block.size = block.room - w.z.avail_out;
+    block.size = room - w.z.avail_out;
     block.length = (uLong)((n + 1) * (last - first));
+    w.used += block.size;
     return true;
 }
 
-// Storage of the save that goes back to the kept blocks when it ends.
-struct PngArena
+// The workers of one save: those of the last save, or its own while another
+// save holds them. A worker keeps at most this much output for the next.
+static const size_t PngKeptOutput = 32u << 20;
+
+class PngSave
 {
-    unsigned char* data = nullptr;
-    ~PngArena() { PixelPlane::FreePixels(data); }
+public:
+    PngSave() : m_Hold(Shared().lock, std::try_to_lock)
+    {
+        m_p_Workers = m_Hold.owns_lock() ? &Shared().workers : &m_Own.workers;
+    }
+    ~PngSave()
+    {
+        for (std::unique_ptr<PngWorker>& w : *m_p_Workers)
+            if (w->room > PngKeptOutput) {
+                std::free(w->out);
+                w->out = nullptr;
+                w->room = 0;
+            }
+    }
+    // Filters and compresses every block over all workers; false when one failed.
+    bool Compress(PixelBuffer* image, const PngPlan& plan, std::vector<PngBlock>& blocks)
+    {
+        std::vector<std::unique_ptr<PngWorker>>& workers = *m_p_Workers;
+        WorkerPool& pool = WorkerPool::Instance();
+        while ((int)workers.size() < pool.Size())
+            workers.push_back(std::make_unique<PngWorker>());
+        for (std::unique_ptr<PngWorker>& w : workers)
+            w->used = 0;
+        blocks.assign(plan.count, PngBlock());
+        std::vector<char> done(plan.count, 0);
+        // A failed task skipped blocks: the file would lack their rows.
+        bool run = pool.Run(plan.count, pool.Size(), [&](long long k, int slot) {
+            blocks[k].worker = slot;
+            done[k] = CompressPngBlock(image, plan, *workers[slot], blocks[k], (int)k);
+        });
+        return run && std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
+    }
+    const unsigned char* Data(const PngBlock& block) const { return (*m_p_Workers)[block.worker]->out + block.at; }
+
+private:
+    struct Workers
+    {
+        std::mutex lock;
+        std::vector<std::unique_ptr<PngWorker>> workers;
+    };
+    static Workers& Shared()
+    {
+        static Workers shared;
+        return shared;
+    }
+    std::unique_lock<std::mutex> m_Hold;
+    Workers m_Own;
+    std::vector<std::unique_ptr<PngWorker>>* m_p_Workers;
 };
 
-static bool CompressPngRows(PixelBuffer* image, const PngPlan& plan, std::vector<PngBlock>& blocks, PngArena& arena)
-{
-    static PngWorkers s_Shared;
-    std::unique_lock<std::mutex> hold(s_Shared.lock, std::try_to_lock);
-    PngWorkers own;
-    std::vector<std::unique_ptr<PngWorker>>& workers = hold.owns_lock() ? s_Shared.workers : own.workers;
-    WorkerPool& pool = WorkerPool::Instance();
-    while ((int)workers.size() < pool.Size())
-        workers.push_back(std::make_unique<PngWorker>());
-    // Every block's deflate data goes straight to its own room in one arena,
-    // which a later save of a like size takes again without touching fresh
-    // pages.
-    if (!workers[0]->SetUp(plan))
-        return false;
-    blocks.resize(plan.count);
-    size_t total = 0;
-    for (int k = 0; k < plan.count; k++) {
-        blocks[k].room = deflateBound(&workers[0]->z, (uLong)((plan.n + 1) * (plan.Last(k) - plan.First(k)))) + 64;
-        total += blocks[k].room;
-    }
-    arena.data = PixelPlane::AllocPixels(total, false, false);
-    if (!arena.data)
-        return false;
-    size_t at = 0;
-    for (PngBlock& block : blocks) {
-        block.data = arena.data + at;
-        at += block.room;
-    }
-    std::vector<char> done(plan.count, 0);
-    // A failed task skipped blocks: the file would lack their rows.
-    bool run = pool.Run(plan.count, pool.Size(), [&](long long k, int slot) {
-        done[k] = CompressPngBlock(image, plan, *workers[slot], blocks[k], (int)k);
-    });
-    return run && std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
-}
-
 // Kept free of objects with destructors: libpng's error handler jumps out.
-static int PngWriteChunks(FILE* file, PixelBuffer* image, const PngPlan& plan, const PngBlock* blocks)
+static int PngWriteChunks(FILE* file, PixelBuffer* image, const PngPlan& plan, const PngBlock* blocks,
+                          const PngSave& save)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -373,7 +403,7 @@ static int PngWriteChunks(FILE* file, PixelBuffer* image, const PngPlan& plan, c
         png_write_chunk_start(png, idat, (png_uint_32)length);
         if (k == 0)
             png_write_chunk_data(png, header, 2);
-        png_write_chunk_data(png, block.data, block.size);
+        png_write_chunk_data(png, save.Data(block), block.size);
         if (k == count - 1)
             png_write_chunk_data(png, trailer, 4);
         png_write_chunk_end(png);
@@ -397,19 +427,19 @@ static int PngWriteImage(FILE* file, PixelBuffer* image, int alpha)
     plan.rows = (int)std::clamp(PngBlockBytes / (plan.n + 1), (size_t)1, (size_t)PngBlockRows);
     plan.count = (plan.height + plan.rows - 1) / plan.rows;
     std::vector<PngBlock> blocks;
-    PngArena arena;
+    PngSave save;
     // What fails here is memory (a worker's included), and the user is told so.
     bool compressed = false;
     try {
         plan.search = MostlyFlat(image, plan.alpha);
-        compressed = CompressPngRows(image, plan, blocks, arena);
+        compressed = save.Compress(image, plan, blocks);
     } catch (const std::bad_alloc&) {
     }
     if (!compressed) {
         errno = ENOMEM;
         return -1;
     }
-    return PngWriteChunks(file, image, plan, blocks.data());
+    return PngWriteChunks(file, image, plan, blocks.data(), save);
 }
 
 int FileLoader::SaveFilePng(QString fileName, PixelBuffer* image)
