@@ -2,11 +2,13 @@
 // each beside the codec library's own tool on the same file (djpeg, cjpeg,
 // tiffcp) or, for PNG, a plain libpng loop with its default settings and
 // OpenCV's default save (bench/png_opencv.py, run from here). PNG is also
-// saved from a screenshot-like image of flat areas and small text. Each peer
+// saved from a screenshot-like image of flat areas and small text, and from
+// photos of 1, 4, 12 and 48 megapixels beside OpenCV at each size. Each peer
 // reports the ratio ours / peer as the counter "ratio"; the PNG writers
 // report the size of their file as "bytes". Every writer, ours and the peers,
 // writes to a path removed just before, so none pays for replacing a file
 // (replacing through a rename makes the file system write the data out).
+#include "BenchPhoto.h"
 #include "FileLoader.h"
 #include "PixelBuffer.h"
 #include "PixelRow.h"
@@ -20,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdio>
@@ -60,10 +63,11 @@ Pixel ScreenPixel(int x, int y)
 
 std::vector<unsigned char> RgbBytes(PixelBuffer* image)
 {
-    std::vector<unsigned char> rgb((size_t)Width * Height * 3);
-    for (int y = 0; y < Height; y++)
-        PixelRow::ToRgb(static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y))),
-                        &rgb[(size_t)y * Width * 3], Width);
+    const int w = image->GetWidth(), h = image->GetHeight();
+    std::vector<unsigned char> rgb((size_t)w * h * 3);
+    for (int y = 0; y < h; y++)
+        PixelRow::ToRgb(static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y))), &rgb[(size_t)y * w * 3],
+                        w);
     return rgb;
 }
 
@@ -110,11 +114,11 @@ Files& Shared()
     return files;
 }
 
-std::map<std::string, double> s_Ours;
+std::map<std::string, double> s_Ours, s_OursBest;
 
 template <typename Work> void Timed(benchmark::State& state, const std::string& name, Work work)
 {
-    double total = 0;
+    double total = 0, best = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         work();
@@ -122,10 +126,12 @@ template <typename Work> void Timed(benchmark::State& state, const std::string& 
         double seconds = std::chrono::duration<double>(stop - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
+        best = best == 0 ? seconds : std::min(best, seconds);
     }
     double mean = total / (double)state.iterations();
     if (name.rfind("ours:", 0) == 0) {
         s_Ours[name.substr(5)] = mean;
+        s_OursBest[name.substr(5)] = best;
     } else if (s_Ours.count(name)) {
         state.counters["ratio"] = s_Ours[name] / mean;
     }
@@ -178,6 +184,29 @@ void LibpngWrite(const QString& path, const std::vector<unsigned char>& rgb)
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     fclose(file);
+}
+
+// Photos of 1, 4, 12 and 48 megapixels for PNG saves at every size, each
+// beside OpenCV on the same pixels: the cost should follow the pixels.
+struct SizedPhoto
+{
+    int mp, w, h;
+};
+const SizedPhoto s_Sizes[] = {{1, 1152, 864}, {4, 2304, 1728}, {12, 4000, 3000}, {48, 8000, 6000}};
+
+// The photo of the size asked for, and its R, G, B bytes in sized.rgb for
+// the peer; one size is held at a time.
+PixelBuffer* SizedPhotoImage(const SizedPhoto& size)
+{
+    static std::unique_ptr<PixelBuffer> image;
+    if (!image || image->GetWidth() != size.w || image->GetHeight() != size.h) {
+        image.reset(BenchPhoto(size.w, size.h));
+        std::vector<unsigned char> rgb = RgbBytes(image.get());
+        FILE* raw = fopen(QFile::encodeName(Shared().Path("sized.rgb")).constData(), "wb");
+        fwrite(rgb.data(), 1, rgb.size(), raw);
+        fclose(raw);
+    }
+    return image.get();
 }
 
 // Each entry: the benchmark's name, the key pairing ours with its peer
@@ -244,13 +273,13 @@ const Entry s_Entries[] = {
 
 // OpenCV's default save, timed by the peer script itself (its start-up is
 // not counted): one iteration holding the best of five saves.
-void OpenCvPng(benchmark::State& state, const char* pixels, const char* key)
+void OpenCvPng(benchmark::State& state, const QString& pixels, int width, int height, const std::string& key)
 {
     Files& f = Shared();
     for (auto _ : state) {
         QProcess peer;
-        peer.start("/usr/bin/python3", {QString(TESSEL_BENCH_DIR) + "/png_opencv.py", f.Path(pixels),
-                                        QString::number(Width), QString::number(Height), f.Path("cv.png"), "5"});
+        peer.start("/usr/bin/python3", {QString(TESSEL_BENCH_DIR) + "/png_opencv.py", pixels, QString::number(width),
+                                        QString::number(height), f.Path("cv.png"), "5"});
         peer.waitForFinished(-1);
         QList<QByteArray> out = peer.readAllStandardOutput().trimmed().split(' ');
         if (out.size() != 2) {
@@ -259,8 +288,10 @@ void OpenCvPng(benchmark::State& state, const char* pixels, const char* key)
         }
         state.SetIterationTime(out[0].toDouble());
         state.counters["bytes"] = out[1].toDouble();
-        if (s_Ours.count(key))
+        if (s_Ours.count(key)) {
             state.counters["ratio"] = s_Ours[key] / out[0].toDouble();
+            state.counters["ratio_best"] = s_OursBest[key] / out[0].toDouble();
+        }
     }
 }
 
@@ -270,11 +301,39 @@ const bool s_Registered = [] {
             Files& files = Shared();
             Timed(state, entry.key, [&] { entry.work(state, files); });
         })->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-    benchmark::RegisterBenchmark("PngWrite/opencv", [](benchmark::State& s) { OpenCvPng(s, "photo.rgb", "png write"); })
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("PngWriteScreen/opencv",
-                                 [](benchmark::State& s) { OpenCvPng(s, "screen.rgb", "png write screen"); })
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("PngWrite/opencv", [](benchmark::State& s) {
+        OpenCvPng(s, Shared().Path("photo.rgb"), Width, Height, "png write");
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("PngWriteScreen/opencv", [](benchmark::State& s) {
+        OpenCvPng(s, Shared().Path("screen.rgb"), Width, Height, "png write screen");
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const SizedPhoto& size : s_Sizes) {
+        const std::string key = "png write " + std::to_string(size.mp) + " MP";
+        const std::string name = "PngWriteSize/" + std::to_string(size.mp) + "MP/";
+        benchmark::RegisterBenchmark((name + "ours").c_str(), [size, key](benchmark::State& s) {
+            Files& f = Shared();
+            PixelBuffer* image = SizedPhotoImage(size);
+            auto save = [&] {
+                QFile::remove(f.Path("sized.png"));
+                s_Loader.SaveFilePng(f.Path("sized.png"), image);
+            };
+            // The peer keeps the best of its saves, the first included; here
+            // the first save, which finds no kept storage of this size yet,
+            // is timed apart, and the best is kept beside the mean.
+            auto start = std::chrono::steady_clock::now();
+            save();
+            std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;
+            s.counters["first_ms"] = first.count();
+            Timed(s, "ours:" + key, save);
+            s.counters["bytes"] = (double)QFileInfo(f.Path("sized.png")).size();
+            s.counters["ms_per_MP"] = s_Ours[key] * 1e3 * 1e6 / ((double)size.w * size.h);
+            s.counters["best_ms"] = s_OursBest[key] * 1e3;
+        })->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+        benchmark::RegisterBenchmark((name + "opencv").c_str(), [size, key](benchmark::State& s) {
+            SizedPhotoImage(size);
+            OpenCvPng(s, Shared().Path("sized.rgb"), size.w, size.h, key);
+        })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
     return true;
 }();
 

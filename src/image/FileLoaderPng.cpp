@@ -4,14 +4,18 @@
 
 #include "Pixel.h"
 #include "PixelBuffer.h"
-#include "PixelPlane.h"
 #include "PixelRow.h"
+#include "PngRowFilter.h"
+#include "WorkerPool.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -133,9 +137,7 @@ static void ImageRowToPng(PixelBuffer* image, int y, bool alpha, unsigned char* 
 }
 
 // True when most bytes equal the byte one pixel to the left, on a sample of
-// rows: drawings and screenshots, whose long repeats only a deep search
-// finds (and quickly). In photographs a shallower one finds nearly all there
-// is, in a fraction of the time.
+// rows: drawings and screenshots.
 static bool MostlyFlat(PixelBuffer* image, bool alpha)
 {
     int width = image->GetWidth(), height = image->GetHeight();
@@ -150,154 +152,223 @@ static bool MostlyFlat(PixelBuffer* image, bool alpha)
     return same * 2 > all;
 }
 
-// Rows are filtered and compressed in blocks of this many rows, on all
-// workers. The blocks depend on the image alone, so a file comes out the
-// same however many workers there are.
+// Rows are filtered and compressed in blocks on all workers, each block one
+// part of the image's single deflate stream. The blocks depend on the image
+// alone, so the file comes out the same however many workers there are and
+// whichever of them takes which block. Blocks of about this many filtered
+// bytes, at most PngBlockRows rows, give a picture of one megapixel a dozen,
+// enough to keep every worker busy for a few bytes of the file each.
+static const size_t PngBlockBytes = 256 * 1024;
 static const int PngBlockRows = 128;
+static const size_t PngWindow = 32768;
+
+// How an image is written: its row layout and the kind of compression.
+struct PngPlan
+{
+    bool alpha;
+    // Drawings and screenshots: zlib's search for repeats, which finds their
+    // long ones quickly. Photographs: runs of one byte only, which after the
+    // row filters find nearly all there is to find, in a fraction of the time.
+    bool search;
+    size_t bpp, n; // bytes a pixel, a row
+    int height, rows, count;
+    int Level() const { return search ? 6 : 1; }
+    int Strategy() const { return search ? Z_FILTERED : Z_RLE; }
+    int First(int k) const { return k * rows; }
+    int Last(int k) const { return std::min(height, (k + 1) * rows); }
+};
 
 struct PngBlock
 {
-    std::vector<unsigned char> data; // raw deflate data
-    uLong adler = 1;                 // of the block's filtered rows
-    uLong length = 0;                // bytes of filtered rows
-    bool ok = false;
+    int worker = 0;    // whose output holds the block's deflate data
+    size_t at = 0;     // where it starts there
+    size_t size = 0;   // its bytes
+    uLong adler = 1;   // of the block's filtered rows
+    uLong length = 0;  // bytes of filtered rows
 };
 
-// The bytes' distance from 0 taken as signed numbers: the measure by which
-// libpng's own search picks a row's filter.
-static unsigned long FilterCost(const unsigned char* out, size_t n)
+// One worker's rows, compressor and output: the deflate data of its blocks
+// one after another. They are kept from one save to the next: a compressor's
+// tables take a third of a megabyte, and fresh memory costs more to touch
+// than the compression of a small picture. Only what the blocks fill is
+// touched, a third of the rows' bytes in a photograph.
+struct PngWorker
 {
-    unsigned long sum = 0;
-    for (size_t i = 0; i < n; i++)
-        sum += out[i] < 128 ? out[i] : 256 - out[i];
-    return sum;
-}
-
-static unsigned char Paeth(int a, int b, int c)
-{
-    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return (unsigned char)(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-// Writes the filter byte and the row filtered by the one of the five
-// filters that libpng's search would choose, the first of the cheapest.
-static void FilterRow(const unsigned char* row, const unsigned char* prev, size_t n, size_t bpp,
-                      unsigned char*& best, unsigned char*& trial)
-{
-    unsigned long bestCost = 0;
-    for (int filter = 0; filter < 5; filter++) {
-        unsigned char* out = trial + 1;
-        for (size_t i = 0; i < n; i++) {
-            int a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
-            int predicted = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2
-                                                                                               : Paeth(a, b, c);
-            out[i] = (unsigned char)(row[i] - predicted);
-        }
-        trial[0] = (unsigned char)filter;
-        unsigned long cost = FilterCost(out, n);
-        if (filter == 0 || cost < bestCost) {
-            bestCost = cost;
-            std::swap(best, trial);
-        }
-    }
-}
-
-// Runs deflate until it has taken all input and done the flush, growing the output.
-static bool Pump(z_stream& z, int flush, std::vector<unsigned char>& data)
-{
-    for (;;) {
-        if (z.avail_out == 0) {
-            size_t used = data.size();
-            data.resize(used + used / 2 + 4096);
-            z.next_out = data.data() + used;
-            z.avail_out = (uInt)(data.size() - used);
-        }
-        int result = deflate(&z, flush);
-        if (result == Z_STREAM_ERROR)
-            return false;
-        if (flush == Z_FINISH ? result == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0)
-            return true;
-    }
-}
-
-// Rows first .. last - 1 as one part of the image's single deflate stream:
-// primed with what precedes it, ended on a byte boundary (the last block
-// ends the stream), so that the blocks simply follow one another.
-static void CompressPngBlock(PixelBuffer* image, bool alpha, int level, int first, int last, PngBlock& block)
-{
-    const size_t bpp = alpha ? 4 : 3, n = (size_t)image->GetWidth() * bpp;
-    std::vector<unsigned char> prev(n, 0), cur(n), filtered(2 * (n + 1));
-    unsigned char* best = filtered.data();
-    unsigned char* trial = best + n + 1;
+    std::vector<unsigned char> prev, cur, filtered, dictionary;
     z_stream z{};
-    // The strategy libpng itself takes for filtered rows.
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK)
-        return;
-    if (first > 0) {
-        const size_t window = 32768;
-        int from = std::max(0, first - (int)(window / (n + 1)) - 1);
-        std::vector<unsigned char> dictionary;
-        if (from > 0)
-            ImageRowToPng(image, from - 1, alpha, prev.data());
-        for (int y = from; y < first; y++) {
-            ImageRowToPng(image, y, alpha, cur.data());
-            FilterRow(cur.data(), prev.data(), n, bpp, best, trial);
-            dictionary.insert(dictionary.end(), best, best + n + 1);
-            std::swap(prev, cur);
-        }
-        size_t keep = std::min(window, dictionary.size());
-        deflateSetDictionary(&z, dictionary.data() + dictionary.size() - keep, (uInt)keep);
+    int setUp = -1; // level and strategy of z; -1 before deflateInit2
+    unsigned char* out = nullptr;
+    size_t room = 0, used = 0;
+
+    PngWorker() = default;
+    PngWorker(const PngWorker&) = delete; // z's state points back at z
+    PngWorker& operator=(const PngWorker&) = delete;
+    ~PngWorker()
+    {
+        if (setUp >= 0)
+            deflateEnd(&z);
+        std::free(out);
     }
-    block.data.resize(deflateBound(&z, (uLong)((n + 1) * (last - first))) + 64);
-    z.next_out = block.data.data();
-    z.avail_out = (uInt)block.data.size();
-    bool ok = true;
-    for (int y = first; y < last && ok; y++) {
-        ImageRowToPng(image, y, alpha, cur.data());
-        FilterRow(cur.data(), prev.data(), n, bpp, best, trial);
-        block.adler = adler32(block.adler, best, (uInt)(n + 1));
-        z.next_in = best;
-        z.avail_in = (uInt)(n + 1);
-        ok = Pump(z, Z_NO_FLUSH, block.data);
+    // Room for that many more bytes of output; what is there keeps its offsets.
+    bool Reserve(size_t bytes)
+    {
+        if (used + bytes <= room)
+            return true;
+        size_t wanted = std::max(used + bytes, room * 2);
+        unsigned char* grown = static_cast<unsigned char*>(std::realloc(out, wanted));
+        if (!grown)
+            return false;
+        out = grown;
+        room = wanted;
+        return true;
+    }
+    bool SetUp(const PngPlan& plan)
+    {
+        int wanted = plan.Level() * 16 + plan.Strategy();
+        if (setUp == wanted)
+            return deflateReset(&z) == Z_OK;
+        if (setUp >= 0)
+            deflateEnd(&z);
+        z = z_stream{};
+        setUp = -1;
+        // The strategy libpng itself takes for filtered rows, or runs.
+        if (deflateInit2(&z, plan.Level(), Z_DEFLATED, -15, 8, plan.Strategy()) != Z_OK)
+            return false;
+        setUp = wanted;
+        return true;
+    }
+    // Row y of the image converted, filtered over prev and made the next prev.
+    const unsigned char* FilterRow(PixelBuffer* image, const PngPlan& plan, int y)
+    {
+        ImageRowToPng(image, y, plan.alpha, cur.data());
+        const unsigned char* row = PngRowFilter::Choose(cur.data(), prev.data(), plan.n, plan.bpp, filtered.data());
         std::swap(prev, cur);
+        return row;
     }
-    ok = ok && Pump(z, last == image->GetHeight() ? Z_FINISH : Z_SYNC_FLUSH, block.data);
-    block.data.resize(z.total_out);
-    block.length = (uLong)((n + 1) * (last - first));
-    block.ok = ok;
-    deflateEnd(&z);
+};
+
+// Deflates all the input in the room left; false when deflate failed or the
+// room ran out (deflateBound rules that out; if it happened, the save would
+// fail rather than leave the file short).
+static bool Deflate(z_stream& z, int flush)
+{
+    int result = deflate(&z, flush);
+    if (flush == Z_FINISH)
+        return result == Z_STREAM_END;
+    return result == Z_OK && z.avail_in == 0 && z.avail_out > 0;
 }
 
-static bool CompressPngRows(PixelBuffer* image, bool alpha, int level, std::vector<PngBlock>& blocks)
+// Block k as one part of the image's single deflate stream: primed with the
+// rows before it, as far back as deflate may refer, and ended on a byte
+// boundary (the last block ends the stream), so that the blocks simply
+// follow one another.
+static bool CompressPngBlock(PixelBuffer* image, const PngPlan& plan, PngWorker& w, PngBlock& block, int k)
 {
-    int height = image->GetHeight();
-    int count = (height + PngBlockRows - 1) / PngBlockRows;
-    try {
-        blocks.resize(count);
-        auto compress = [&](int begin, int end) {
-            for (int k = begin; k < end; k++) {
-                try {
-                    CompressPngBlock(image, alpha, level, k * PngBlockRows, std::min(height, (k + 1) * PngBlockRows),
-                                     blocks[k]);
-                } catch (const std::bad_alloc&) {
-                    blocks[k].ok = false;
-                }
-            }
-        };
-        // A failed run skipped blocks: the file would lack their rows.
-        if (!PixelPlane::ForBands(count, PixelPlane::WorkerCount((size_t)image->GetWidth() * height), 1, compress))
-            return false;
-    } catch (const std::bad_alloc&) {
+    const size_t n = plan.n;
+    const int first = plan.First(k), last = plan.Last(k);
+    w.prev.assign(n, 0);
+    w.cur.resize(n);
+    w.filtered.resize(5 * (n + 1));
+    if (!w.SetUp(plan))
         return false;
-    }
-    for (const PngBlock& block : blocks)
-        if (!block.ok)
+    if (first > 0) {
+        // A run may go on from the last byte before the block; a search
+        // looks back over the whole window.
+        int back = plan.search ? (int)(PngWindow / (n + 1)) + 1 : 1;
+        int from = std::max(0, first - back);
+        if (from > 0)
+            ImageRowToPng(image, from - 1, plan.alpha, w.prev.data());
+        w.dictionary.clear();
+        for (int y = from; y < first; y++) {
+            const unsigned char* row = w.FilterRow(image, plan, y);
+            w.dictionary.insert(w.dictionary.end(), row, row + n + 1);
+        }
+        size_t keep = std::min(PngWindow, w.dictionary.size());
+        if (deflateSetDictionary(&w.z, w.dictionary.data() + w.dictionary.size() - keep, (uInt)keep) != Z_OK)
             return false;
+    }
+    // deflateBound's room suffices, with a little for the flush at the end.
+    const size_t room = deflateBound(&w.z, (uLong)((n + 1) * (last - first))) + 64;
+    if (!w.Reserve(room))
+        return false;
+    block.at = w.used;
+    w.z.next_out = w.out + w.used;
+    w.z.avail_out = (uInt)room;
+    for (int y = first; y < last; y++) {
+        const unsigned char* row = w.FilterRow(image, plan, y);
+        block.adler = adler32(block.adler, row, (uInt)(n + 1));
+        w.z.next_in = const_cast<unsigned char*>(row);
+        w.z.avail_in = (uInt)(n + 1);
+        if (!Deflate(w.z, Z_NO_FLUSH))
+            return false;
+    }
+    if (!Deflate(w.z, last == plan.height ? Z_FINISH : Z_SYNC_FLUSH))
+        return false;
+    block.size = room - w.z.avail_out;
+    block.length = (uLong)((n + 1) * (last - first));
+    w.used += block.size;
     return true;
 }
 
+// The workers of one save: those of the last save, or its own while another
+// save holds them. A worker keeps at most this much output for the next.
+static const size_t PngKeptOutput = 32u << 20;
+
+class PngSave
+{
+public:
+    PngSave() : m_Hold(Shared().lock, std::try_to_lock)
+    {
+        m_p_Workers = m_Hold.owns_lock() ? &Shared().workers : &m_Own.workers;
+    }
+    ~PngSave()
+    {
+        for (std::unique_ptr<PngWorker>& w : *m_p_Workers)
+            if (w->room > PngKeptOutput) {
+                std::free(w->out);
+                w->out = nullptr;
+                w->room = 0;
+            }
+    }
+    // Filters and compresses every block over all workers; false when one failed.
+    bool Compress(PixelBuffer* image, const PngPlan& plan, std::vector<PngBlock>& blocks)
+    {
+        std::vector<std::unique_ptr<PngWorker>>& workers = *m_p_Workers;
+        WorkerPool& pool = WorkerPool::Instance();
+        while ((int)workers.size() < pool.Size())
+            workers.push_back(std::make_unique<PngWorker>());
+        for (std::unique_ptr<PngWorker>& w : workers)
+            w->used = 0;
+        blocks.assign(plan.count, PngBlock());
+        std::vector<char> done(plan.count, 0);
+        // A failed task skipped blocks: the file would lack their rows.
+        bool run = pool.Run(plan.count, pool.Size(), [&](long long k, int slot) {
+            blocks[k].worker = slot;
+            done[k] = CompressPngBlock(image, plan, *workers[slot], blocks[k], (int)k);
+        });
+        return run && std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
+    }
+    const unsigned char* Data(const PngBlock& block) const { return (*m_p_Workers)[block.worker]->out + block.at; }
+
+private:
+    struct Workers
+    {
+        std::mutex lock;
+        std::vector<std::unique_ptr<PngWorker>> workers;
+    };
+    static Workers& Shared()
+    {
+        static Workers shared;
+        return shared;
+    }
+    std::unique_lock<std::mutex> m_Hold;
+    Workers m_Own;
+    std::vector<std::unique_ptr<PngWorker>>* m_p_Workers;
+};
+
 // Kept free of objects with destructors: libpng's error handler jumps out.
-static int PngWriteChunks(FILE* file, PixelBuffer* image, int alpha, int level, const PngBlock* blocks, int count)
+static int PngWriteChunks(FILE* file, PixelBuffer* image, const PngPlan& plan, const PngBlock* blocks,
+                          const PngSave& save)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -313,24 +384,26 @@ static int PngWriteChunks(FILE* file, PixelBuffer* image, int alpha, int level, 
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, image->GetWidth(), image->GetHeight(), 8,
-                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 plan.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     // One zlib stream over all blocks: its header, the blocks' deflate data
-    // one IDAT chunk each, and the checksum of all filtered rows.
+    // one IDAT chunk each, and the checksum of all filtered rows. The header
+    // names the level class as zlib itself would: default, or fastest for runs.
     static const png_byte idat[5] = {'I', 'D', 'A', 'T', 0};
-    const png_byte header[2] = {0x78, (png_byte)(level == 6 ? 0x9C : 0x5E)}; // deflate, 32K window, level class
+    const png_byte header[2] = {0x78, (png_byte)(plan.search ? 0x9C : 0x01)};
+    const int count = plan.count;
     uLong adler = 1;
     for (int k = 0; k < count; k++) {
         const PngBlock& block = blocks[k];
         adler = k == 0 ? block.adler : adler32_combine(adler, block.adler, (z_off_t)block.length);
         png_byte trailer[4] = {(png_byte)(adler >> 24), (png_byte)(adler >> 16), (png_byte)(adler >> 8),
                                (png_byte)adler};
-        size_t length = block.data.size() + (k == 0 ? 2 : 0) + (k == count - 1 ? 4 : 0);
+        size_t length = block.size + (k == 0 ? 2 : 0) + (k == count - 1 ? 4 : 0);
         png_write_chunk_start(png, idat, (png_uint_32)length);
         if (k == 0)
             png_write_chunk_data(png, header, 2);
-        png_write_chunk_data(png, block.data.data(), block.data.size());
+        png_write_chunk_data(png, save.Data(block), block.size);
         if (k == count - 1)
             png_write_chunk_data(png, trailer, 4);
         png_write_chunk_end(png);
@@ -346,19 +419,27 @@ static int PngWriteChunks(FILE* file, PixelBuffer* image, int alpha, int level, 
 // before libpng writes the chunks around them.
 static int PngWriteImage(FILE* file, PixelBuffer* image, int alpha)
 {
-    // Adaptive row filters as before; the compression level keeps files
-    // within a few percent of a full search (drawings) or some 15% at most
-    // (photographs) in a third of its time, before the workers divide it.
+    PngPlan plan;
+    plan.alpha = alpha != 0;
+    plan.bpp = plan.alpha ? 4 : 3;
+    plan.n = (size_t)image->GetWidth() * plan.bpp;
+    plan.height = image->GetHeight();
+    plan.rows = (int)std::clamp(PngBlockBytes / (plan.n + 1), (size_t)1, (size_t)PngBlockRows);
+    plan.count = (plan.height + plan.rows - 1) / plan.rows;
     std::vector<PngBlock> blocks;
-    int level;
+    PngSave save;
+    // What fails here is memory (a worker's included), and the user is told so.
+    bool compressed = false;
     try {
-        level = MostlyFlat(image, alpha != 0) ? 6 : 4;
+        plan.search = MostlyFlat(image, plan.alpha);
+        compressed = save.Compress(image, plan, blocks);
     } catch (const std::bad_alloc&) {
+    }
+    if (!compressed) {
+        errno = ENOMEM;
         return -1;
     }
-    if (!CompressPngRows(image, alpha != 0, level, blocks))
-        return -1;
-    return PngWriteChunks(file, image, alpha, level, blocks.data(), (int)blocks.size());
+    return PngWriteChunks(file, image, plan, blocks.data(), save);
 }
 
 int FileLoader::SaveFilePng(QString fileName, PixelBuffer* image)
