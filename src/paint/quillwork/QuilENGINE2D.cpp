@@ -337,6 +337,7 @@ struct Scratch
     std::vector<long long> termStride;
     std::vector<std::pair<long long, int>> steps;
     unsigned long long run = 0;
+    unsigned long long generation = 0;
 
     size_t held() const
     {
@@ -351,6 +352,7 @@ struct Scratch
 };
 thread_local Scratch t_Scratch;
 std::atomic<unsigned long long> g_Runs{0};
+std::atomic<unsigned long long> g_ScratchGeneration{0};
 // What a thread keeps between runs at most; a larger kernel's scratch goes at the next run.
 constexpr size_t KeepBytes = 16u << 20;
 
@@ -611,11 +613,12 @@ public:
     Worker(const QuilENGINE2D& e, unsigned long long run) : e(e), s(t_Scratch), rects(e.nodes.size())
     {
         if (s.run != run) {
-            s.run = run;
-            if (s.held() > KeepBytes) {
+            const unsigned long long generation = g_ScratchGeneration.load();
+            if (s.held() > KeepBytes || s.generation != generation) {
                 s = Scratch();
-                s.run = run;
+                s.generation = generation;
             }
+            s.run = run;
         }
         const size_t places = e.nodes.size() + 1;
         if (s.planes.size() < e.nodes.size())
@@ -1183,6 +1186,11 @@ bool QuilENGINE2D::run(const unsigned char* const source[], unsigned char* const
         cs[i].height = height;
     }
     return runChannels(cs.data(), channels, threads);
+}
+
+void QuilENGINE2D::ReleaseScratch()
+{
+    ++g_ScratchGeneration;
 }
 
 // The tiles of all channels are the tasks of one run of the worker pool.

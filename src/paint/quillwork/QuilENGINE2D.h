@@ -41,6 +41,9 @@ public:
     // of 32-bit pixels in place).
     bool run(const unsigned char* const source[], unsigned char* const result[], int channels, long long width,
         long long height, int sourceStep = 1, unsigned int threads = 0) const;
+    // Every thread drops the working memory it keeps from run to run, at its next
+    // run: the state of a fresh process.
+    static void ReleaseScratch();
     static unsigned char channelOf(double v)
     {
         double s = v * 255.0;
