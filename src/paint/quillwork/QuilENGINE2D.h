@@ -85,6 +85,10 @@ private:
         // the sample multiset from one column to the next.
         bool linear = false; // a sum of single samples
         std::vector<double> weights;
+        // Per term of a linear node: it samples the row below the previous
+        // term's sample, in the same source and column (a window read down its
+        // columns), so rows processed together share their loads.
+        std::vector<char> chained;
         bool window = false;
         int windowSource = -1;
         std::vector<std::pair<int, int>> windowOffsets;
