@@ -1,5 +1,7 @@
 // Kernel filters on a 4000 x 3000 image, whole runs as the filter panel starts them.
 #include "PixelBuffer.h"
+#include "PixelPlane.h"
+#include "QuilENGINE2D.h"
 #include "QuilHandler.h"
 #include "WorkerPool.h"
 
@@ -82,6 +84,29 @@ void Kernel(benchmark::State& state, const char* name, int threads = 0)
     WorkerPool::Instance().SetMaxWorkers(0);
 }
 
+// The first run of a kernel in a session: a fresh handler, and worker threads
+// that keep no working memory. cold: nothing kept in the pixel storage either,
+// as in a fresh process; otherwise the storage holds what the previous image
+// copy gave back, as after any earlier work in a session.
+void FirstKernel(benchmark::State& state, const char* name, bool cold, int threads = 0)
+{
+    handler(); // the kernel tree is unpacked once
+    WorkerPool::Instance().SetMaxWorkers(threads);
+    auto source = testImage(4000, 3000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<QuilHandler>(g_dir->path());
+        auto img = std::make_unique<PixelBuffer>(source.get());
+        QuilENGINE2D::ReleaseScratch();
+        if (cold)
+            PixelPlane::ReleaseKeptPixels();
+        state.ResumeTiming();
+        fresh->ProcessImage(img.get(), name);
+        benchmark::DoNotOptimize(img->Get(10, 10));
+    }
+    WorkerPool::Instance().SetMaxWorkers(0);
+}
+
 // A 10 x 10 image: what a run costs beside the pixels themselves.
 void SmallKernel(benchmark::State& state, const char* name)
 {
@@ -108,5 +133,11 @@ BENCHMARK_CAPTURE(Kernel, median3x3_1t, "Morphology/median3x3", 1)->Unit(benchma
 BENCHMARK_CAPTURE(Kernel, open9x9_1t, "Morphology/Opening/open9x9", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Kernel, kirsch_max_1t, "Edge/Kirsch/max", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Kernel, sobel_max_1t, "Edge/sobel_max", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// First runs beside the later runs above (Kernel/...).
+BENCHMARK_CAPTURE(FirstKernel, gaussian5x5_first, "Smooth/Gaussian/gaussian5x5", false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK_CAPTURE(FirstKernel, gaussian5x5_cold, "Smooth/Gaussian/gaussian5x5", true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK_CAPTURE(FirstKernel, median3x3_first, "Morphology/median3x3", false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK_CAPTURE(FirstKernel, median3x3_cold, "Morphology/median3x3", true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK_CAPTURE(FirstKernel, sobel_max_first, "Edge/sobel_max", false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK_CAPTURE(SmallKernel, small_median3x3, "Morphology/median3x3")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SmallKernel, small_kirsch_max, "Edge/Kirsch/max")->Unit(benchmark::kMicrosecond);

@@ -22,12 +22,17 @@ vin = os.path.join(work, "in.v")
 subprocess.run(["vips", "copy", ppm, vin], check=True)
 
 
+cpu_times = {}
+
+
 def best(fn, runs=3):
-    t = []
+    t, c = [], []
     for _ in range(runs):
-        s = time.perf_counter()
+        s, sc = time.perf_counter(), time.process_time()
         fn()
         t.append(time.perf_counter() - s)
+        c.append(time.process_time() - sc)
+    cpu_times[fn] = min(c)
     return min(t)
 
 
@@ -91,24 +96,54 @@ cases = [
      + vips(["rank", "IN", "OUT", "9", "9", "20"], ["rank", "IN", "OUT", "9", "9", "60"])),
 ]
 
+# The one-core figures, ours and OpenCV's, run pinned to one core (the last).
+core = {os.cpu_count() - 1}
 env = dict(os.environ, TESSEL_BENCH_IMAGE=ppm)
-out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=3",
-                      "--benchmark_report_aggregates_only=true", "--benchmark_filter=Kernel/"],
-                     env=env, capture_output=True, check=True).stdout
-ours = {}
-for b in json.loads(out)["benchmarks"]:
-    if b.get("aggregate_name") == "min" or (b.get("aggregate_name") == "mean" and b["name"] not in ours):
-        name = b["run_name"].split("/")[1]
-        ours[name] = min(ours.get(name, 1e9), b["real_time"] / 1000.0)
+print("load average at the start: %.1f %.1f %.1f" % os.getloadavg())
+
+
+def run_ours(pattern, pinned):
+    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=3",
+                          "--benchmark_report_aggregates_only=true", "--benchmark_filter=" + pattern],
+                         env=env, capture_output=True, check=True,
+                         preexec_fn=(lambda: os.sched_setaffinity(0, core)) if pinned else None).stdout
+    times, cpu = {}, {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") in ("mean", "min"):
+            name = b["run_name"].split("/")[1]
+            times[name] = min(times.get(name, 1e9), b["real_time"] / 1000.0)
+            cpu[name] = min(cpu.get(name, 1e9), b["cpu_time"] / 1000.0)
+    return times, cpu
+
+
+ours, _ = run_ours("^(Kernel|FirstKernel)/.*[^t]/", False)
+# On one core all the work runs on the calling thread, so its processor time
+# is the run's; on a shared machine it says more than the time on the clock.
+one, one_cpu = run_ours("^Kernel/.*_1t/", True)
+ours.update(one)
 
 cv2.setNumThreads(1)
+os.sched_setaffinity(0, core)
 # Ours with the worker pool and on one core ("1 core"), each against the peers.
 print("load average at the end: %.1f %.1f %.1f" % os.getloadavg())
-print("%-12s %9s %9s %7s %24s %9s %7s %9s %7s" % ("kernel", "ours s", "vips s", "ratio", "OpenCV (1 thread)", "s",
-                                                   "ratio", "1 core s", "ratio"))
+print("%-12s %9s %9s %7s %24s %9s %7s %9s %7s %9s %9s %7s" % (
+    "kernel", "ours s", "vips s", "ratio", "OpenCV (1 thread)", "s", "ratio", "1 core s", "ratio", "cpu s",
+    "OpenCV", "ratio"))
 for name, cvname, cvfn, vtime in cases:
     ct = best(cvfn)
+    cc = cpu_times[cvfn]
     o = ours[name]
-    one = ours.get(name + "_1t")
-    print("%-12s %9.3f %9.3f %7.2f %24s %9.3f %7.1f %9s %7s" % (
-        name, o, vtime, o / vtime, cvname, ct, o / ct, "%.3f" % one if one else "-", "%.1f" % (one / ct) if one else "-"))
+    t1, c1 = one.get(name + "_1t"), one_cpu.get(name + "_1t")
+    print("%-12s %9.3f %9.3f %7.2f %24s %9.3f %7.1f %9s %7s %9s %9.3f %7s" % (
+        name, o, vtime, o / vtime, cvname, ct, o / ct, "%.3f" % t1 if t1 else "-", "%.1f" % (t1 / ct) if t1 else "-",
+        "%.3f" % c1 if c1 else "-", cc, "%.1f" % (c1 / cc) if c1 else "-"))
+
+# First runs of a session beside the later runs: "first" after earlier work
+# (the pixel storage keeps what earlier images gave back), "cold" as in a
+# fresh process with nothing kept.
+print("%-12s %9s %9s %9s %11s %11s" % ("kernel", "later s", "first s", "cold s", "first/later", "cold/later"))
+for name in ("gaussian5x5", "median3x3", "sobel_max"):
+    later, first, cold = ours.get(name), ours.get(name + "_first"), ours.get(name + "_cold")
+    if later and first:
+        print("%-12s %9.3f %9.3f %9s %11.2f %11s" % (name, later, first, "%.3f" % cold if cold else "-", first / later,
+                                                      "%.2f" % (cold / later) if cold else "-"))

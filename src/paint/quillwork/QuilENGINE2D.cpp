@@ -87,6 +87,13 @@ bool QuilENGINE2D::plan(QuilKERNEL2D* top)
             node.linear = node.linear && t.factors.size() == 1 && t.factors[0].offsets.size() == 1;
             node.weights.push_back(t.weight);
         }
+        if (node.linear)
+            for (size_t t = 0; t < node.terms.size(); ++t) {
+                const Factor& f = node.terms[t].factors[0];
+                const Factor* g = t > 0 ? &node.terms[t - 1].factors[0] : nullptr;
+                node.chained.push_back(g && g->source == f.source && g->offsets[0].first == f.offsets[0].first
+                    && g->offsets[0].second + 1 == f.offsets[0].second);
+            }
     }
 
     // Reach: parents before the kernels they refer to, the top kernel covering the tile.
@@ -275,6 +282,66 @@ __attribute__((target("avx512f"))) static size_t linearAvx512(
     return i;
 }
 
+// Four rows of a sum of single samples at once, 24 pixels of each at a time
+// in eight-lane registers: row k of term t reads p[t] + k * stride[t]. Every
+// pixel still adds its terms from 0.0 in reading order, with separate multiply
+// and add; what the rows share is loading. Where a term is chained to the one
+// before, the samples it needs for rows 0 to 2 are those the previous term
+// loaded for rows 1 to 3, so it loads one row instead of four: loading, not
+// arithmetic, is what limits the one-row loop. Returns where it stopped.
+__attribute__((target("avx512f"))) static size_t linearRows4Avx512(const double* const* p,
+    const long long* stride, const double* weights, const char* chained, size_t nt, size_t w, double* out,
+    long long outStride)
+{
+    constexpr int Rows = 4, Lanes = 3; // 24 accumulators and loads in 32 registers
+    size_t i = 0;
+    for (; i + 8 * Lanes <= w; i += 8 * Lanes) {
+        __m512d a[Rows][Lanes], q[Rows][Lanes];
+#pragma GCC unroll 12
+        for (int k = 0; k < Rows * Lanes; ++k)
+            a[k / Lanes][k % Lanes] = q[k / Lanes][k % Lanes] = _mm512_setzero_pd();
+        for (size_t t = 0; t < nt; ++t) {
+            const __m512d wt = _mm512_set1_pd(weights[t]);
+            const double* s = p[t] + i;
+            const long long st = stride[t];
+            if (chained[t]) {
+#pragma GCC unroll 12
+                for (int k = 0; k < (Rows - 1) * Lanes; ++k)
+                    q[k / Lanes][k % Lanes] = q[k / Lanes + 1][k % Lanes];
+#pragma GCC unroll 3
+                for (int l = 0; l < Lanes; ++l)
+                    q[Rows - 1][l] = _mm512_loadu_pd(s + (Rows - 1) * st + 8 * l);
+            } else {
+#pragma GCC unroll 12
+                for (int k = 0; k < Rows * Lanes; ++k)
+                    q[k / Lanes][k % Lanes] = _mm512_loadu_pd(s + (k / Lanes) * st + 8 * (k % Lanes));
+            }
+#pragma GCC unroll 12
+            for (int k = 0; k < Rows * Lanes; ++k)
+                a[k / Lanes][k % Lanes] = _mm512_add_pd(a[k / Lanes][k % Lanes], _mm512_mul_pd(wt, q[k / Lanes][k % Lanes]));
+        }
+#pragma GCC unroll 12
+        for (int k = 0; k < Rows * Lanes; ++k)
+            _mm512_storeu_pd(out + (k / Lanes) * outStride + i + 8 * (k % Lanes), a[k / Lanes][k % Lanes]);
+    }
+    return i;
+}
+
+// c / 255.0 for eight channel values at a time (the zero mask only spares a
+// false warning): the conversion to double is
+// exact and the division rounds as the scalar one does, so the values are
+// those of the table.
+__attribute__((target("avx512f"))) static size_t channelValuesAvx512(const unsigned char* b, size_t n, double* out)
+{
+    const __m512d d = _mm512_set1_pd(255.0);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i c = _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)(b + i)));
+        _mm512_storeu_pd(out + i, _mm512_div_pd(_mm512_maskz_cvtepi32_pd((__mmask8)0xFF, c), d));
+    }
+    return i;
+}
+
 // channelOf for sixteen values at a time: maxpd(s, 0) is s > 0 ? s : 0 (0 for
 // not a number), minpd(s, 255) is s < 255 ? s : 255, and the conversion truncates.
 __attribute__((target("avx"))) static long long toChannelsAvx(const double* v, unsigned char* out, long long w)
@@ -337,6 +404,7 @@ struct Scratch
     std::vector<long long> termStride;
     std::vector<std::pair<long long, int>> steps;
     unsigned long long run = 0;
+    unsigned long long generation = 0;
 
     size_t held() const
     {
@@ -351,6 +419,7 @@ struct Scratch
 };
 thread_local Scratch t_Scratch;
 std::atomic<unsigned long long> g_Runs{0};
+std::atomic<unsigned long long> g_ScratchGeneration{0};
 // What a thread keeps between runs at most; a larger kernel's scratch goes at the next run.
 constexpr size_t KeepBytes = 16u << 20;
 
@@ -611,11 +680,12 @@ public:
     Worker(const QuilENGINE2D& e, unsigned long long run) : e(e), s(t_Scratch), rects(e.nodes.size())
     {
         if (s.run != run) {
-            s.run = run;
-            if (s.held() > KeepBytes) {
+            const unsigned long long generation = g_ScratchGeneration.load();
+            if (s.held() > KeepBytes || s.generation != generation) {
                 s = Scratch();
-                s.run = run;
+                s.generation = generation;
             }
+            s.run = run;
         }
         const size_t places = e.nodes.size() + 1;
         if (s.planes.size() < e.nodes.size())
@@ -753,7 +823,12 @@ private:
         const size_t count = (size_t)(r.w * r.h);
         p.resize(count);
         const unsigned char* b = s.bytes[k].data();
-        for (size_t i = 0; i < count; ++i)
+        size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx512)
+            i = channelValuesAvx512(b, count, p.data());
+#endif
+        for (; i < count; ++i)
             p[i] = channelValue[b[i]];
         s.hasDoubles[k] = 1;
     }
@@ -977,13 +1052,13 @@ private:
 
     // A sum of single samples, many pixels at a time in registers; each pixel
     // still adds its terms from 0.0 in reading order.
-    void linearRow(const Node& n, long long y, size_t w, double* out)
+    void linearRow(const Node& n, long long y, size_t from, size_t w, double* out)
     {
         const size_t nt = n.terms.size();
         for (size_t t = 0; t < nt; ++t)
             s.rowPointers[t] = s.termFirst[t] + y * s.termStride[t];
         const double* const* p = s.rowPointers.data();
-        size_t i = 0;
+        size_t i = from;
 #if defined(__x86_64__) && defined(__GNUC__)
         if (hasAvx512)
             i = linearAvx512(p, n.weights.data(), nt, i, w, out);
@@ -1047,8 +1122,21 @@ private:
                 s.termFirst[t] = sourceRow(f.source, r.x0 + f.offsets[0].first, r.y0 + f.offsets[0].second);
                 s.termStride[t] = rectOf(f.source).w;
             }
-            for (long long y = 0; y < r.h; ++y)
-                linearRow(n, y, w, plane.data() + y * r.w);
+            long long y = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (hasAvx512)
+                for (; y + 4 <= r.h; y += 4) {
+                    for (size_t t = 0; t < nt; ++t)
+                        s.rowPointers[t] = s.termFirst[t] + y * s.termStride[t];
+                    double* out = plane.data() + y * r.w;
+                    const size_t done = linearRows4Avx512(s.rowPointers.data(), s.termStride.data(), n.weights.data(),
+                        n.chained.data(), nt, w, out, r.w);
+                    for (long long k = 0; k < 4 && done < w; ++k)
+                        linearRow(n, y + k, done, w, out + k * r.w);
+                }
+#endif
+            for (; y < r.h; ++y)
+                linearRow(n, y, 0, w, plane.data() + y * r.w);
             return;
         }
         for (long long y = 0; y < r.h; ++y) {
@@ -1183,6 +1271,11 @@ bool QuilENGINE2D::run(const unsigned char* const source[], unsigned char* const
         cs[i].height = height;
     }
     return runChannels(cs.data(), channels, threads);
+}
+
+void QuilENGINE2D::ReleaseScratch()
+{
+    ++g_ScratchGeneration;
 }
 
 // The tiles of all channels are the tasks of one run of the worker pool.

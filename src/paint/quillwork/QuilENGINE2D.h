@@ -41,6 +41,9 @@ public:
     // of 32-bit pixels in place).
     bool run(const unsigned char* const source[], unsigned char* const result[], int channels, long long width,
         long long height, int sourceStep = 1, unsigned int threads = 0) const;
+    // Every thread drops the working memory it keeps from run to run, at its next
+    // run: the state of a fresh process.
+    static void ReleaseScratch();
     static unsigned char channelOf(double v)
     {
         double s = v * 255.0;
@@ -82,6 +85,10 @@ private:
         // the sample multiset from one column to the next.
         bool linear = false; // a sum of single samples
         std::vector<double> weights;
+        // Per term of a linear node: it samples the row below the previous
+        // term's sample, in the same source and column (a window read down its
+        // columns), so rows processed together share their loads.
+        std::vector<char> chained;
         bool window = false;
         int windowSource = -1;
         std::vector<std::pair<int, int>> windowOffsets;

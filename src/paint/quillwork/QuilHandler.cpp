@@ -180,25 +180,18 @@ void QuilHandler::ProcessImage(PixelBuffer* image, const QString& name)
         return;
     const QString path = m_qs_KernelDirectory + name;
     try {
-        ConvertToDsp(image);
-        if (StartFilter(path, image))
+        if (!ConvertToDsp(image))
+            fprintf(stderr, "Kernel filters: not enough memory, the image is unchanged\n");
+        else if (StartFilter(path, image))
             ConvertFromDsp(image);
     } catch (const std::bad_alloc&) {
         fprintf(stderr, "Kernel filters: not enough memory, the image is unchanged\n");
     }
+    DeleteArrays();
     clearCaches();
 }
 
 namespace {
-
-// A working plane of the given size, kept from run to run; one much larger than
-// needed (left by a larger image) is given back first.
-void fitPlane(std::vector<unsigned char>& plane, size_t count)
-{
-    if (plane.capacity() > 4 * count + (1u << 20))
-        std::vector<unsigned char>().swap(plane);
-    plane.resize(count);
-}
 
 // Byte k of a 32-bit pixel in memory holds bits 8 k to 8 k + 7 on this machine.
 int byteOfShift(int shift)
@@ -238,20 +231,23 @@ int packPixels(const unsigned char* r, const unsigned char* g, const unsigned ch
 
 } // namespace
 
-void QuilHandler::ConvertToDsp(PixelBuffer* image)
+bool QuilHandler::ConvertToDsp(PixelBuffer* image)
 {
+    DeleteArrays();
     image->GetWidthHeight(m_i_Width, m_i_Height);
     const size_t count = (size_t)std::max(m_i_Width, 0) * (size_t)std::max(m_i_Height, 0);
-    const bool words = image->GetDepth() == 32;
-    for (int c = 0; c < 3; ++c) {
-        fitPlane(m_p_Result[c], count);
-        fitPlane(m_p_Source[c], words ? 0 : count);
-    }
-    if (words)
-        return; // read in place by the evaluator
-    unsigned char* r = m_p_Source[0].data();
-    unsigned char* g = m_p_Source[1].data();
-    unsigned char* b = m_p_Source[2].data();
+    // Written in full by the evaluator, so not cleared.
+    m_p_Result = PixelPlane::AllocPixels(4 * count, false);
+    if (!m_p_Result)
+        return false;
+    if (image->GetDepth() == 32)
+        return true; // read in place by the evaluator
+    m_p_Source = PixelPlane::AllocPixels(4 * count, false);
+    if (!m_p_Source)
+        return false;
+    unsigned char* r = m_p_Source;
+    unsigned char* g = r + count;
+    unsigned char* b = g + count;
     const int width = m_i_Width;
     for (int y = 0; y < m_i_Height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -261,6 +257,7 @@ void QuilHandler::ConvertToDsp(PixelBuffer* image)
             g[i] = (unsigned char)((p >> 8) & 255);
             b[i] = (unsigned char)(p & 255);
         }
+    return true;
 }
 
 bool QuilHandler::StartFilter(const QString& path, PixelBuffer* image)
@@ -278,7 +275,8 @@ bool QuilHandler::StartFilter(const QString& path, PixelBuffer* image)
             encoded(path).constData());
         return false;
     }
-    unsigned char* results[3] = {m_p_Result[0].data(), m_p_Result[1].data(), m_p_Result[2].data()};
+    const size_t count = (size_t)m_i_Width * (size_t)m_i_Height;
+    unsigned char* results[3] = {m_p_Result, m_p_Result + count, m_p_Result + 2 * count};
     if (image->GetDepth() == 32) {
         const unsigned char* pixels = image->GetPixelAddress(0, 0);
         if (!pixels)
@@ -287,15 +285,16 @@ bool QuilHandler::StartFilter(const QString& path, PixelBuffer* image)
             pixels + byteOfShift(16), pixels + byteOfShift(8), pixels + byteOfShift(0)};
         return engine.run(sources, results, 3, m_i_Width, m_i_Height, 4);
     }
-    const unsigned char* sources[3] = {m_p_Source[0].data(), m_p_Source[1].data(), m_p_Source[2].data()};
+    const unsigned char* sources[3] = {m_p_Source, m_p_Source + count, m_p_Source + 2 * count};
     return engine.run(sources, results, 3, m_i_Width, m_i_Height);
 }
 
 void QuilHandler::ConvertFromDsp(PixelBuffer* image)
 {
-    const unsigned char* r = m_p_Result[0].data();
-    const unsigned char* g = m_p_Result[1].data();
-    const unsigned char* b = m_p_Result[2].data();
+    const size_t count = (size_t)m_i_Width * (size_t)m_i_Height;
+    const unsigned char* r = m_p_Result;
+    const unsigned char* g = r + count;
+    const unsigned char* b = g + count;
     const int width = m_i_Width;
     // Without an active safety mask every pixel is written, straight into the row.
     const bool words = image->GetDepth() == 32
@@ -330,8 +329,7 @@ void QuilHandler::ConvertFromDsp(PixelBuffer* image)
 
 void QuilHandler::DeleteArrays()
 {
-    for (int c = 0; c < 3; ++c) {
-        std::vector<unsigned char>().swap(m_p_Source[c]);
-        std::vector<unsigned char>().swap(m_p_Result[c]);
-    }
+    PixelPlane::FreePixels(m_p_Source);
+    PixelPlane::FreePixels(m_p_Result);
+    m_p_Source = m_p_Result = nullptr;
 }

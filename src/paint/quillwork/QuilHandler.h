@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <vector>
 
 class PixelBuffer;
 class QuilKERNEL2D;
@@ -30,19 +29,22 @@ public:
     void ProcessImage(PixelBuffer* image, const QString& name);
 
 private:
-    void ConvertToDsp(PixelBuffer* image);
+    bool ConvertToDsp(PixelBuffer* image);
     bool StartFilter(const QString& path, PixelBuffer* image);
     void ConvertFromDsp(PixelBuffer* image);
     void DeleteArrays();
 
     QStringList m_qsl_KernelNames;
-    // The channels of one run, red, green and blue, as 8-bit values: the
+    // The channels of one run, red, green and blue, as 8-bit planes: the
     // evaluator reads c / 255.0 and writes back the truncated channel, so the
-    // doubles only exist tile by tile. The planes are kept from run to run (the
-    // first touch of fresh pages would cost more than many a filter); a 32-bit
-    // image is read in place and needs no source planes.
-    std::vector<unsigned char> m_p_Source[3];
-    std::vector<unsigned char> m_p_Result[3];
+    // doubles only exist tile by tile. Each set of three planes is one block of
+    // the program's kept pixel storage, four bytes a pixel like a 32-bit image,
+    // so that it trades places with image storage freed before and after: the
+    // first run of a session pays no more fresh pages than the later ones. The
+    // blocks go back after every run. A 32-bit image is read in place and needs
+    // no source planes.
+    unsigned char* m_p_Source = nullptr;
+    unsigned char* m_p_Result = nullptr;
     QuilKERNEL2D* m_p_KernelRed = nullptr;
     QuilKERNEL2D* m_p_KernelGreen = nullptr;
     QuilKERNEL2D* m_p_KernelBlue = nullptr;

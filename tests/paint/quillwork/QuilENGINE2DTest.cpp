@@ -100,6 +100,50 @@ TEST(QuilENGINE2D, AgreesOnOddKernels)
             compare(reg, k, w, h, seed++, k->getName());
 }
 
+// Sums of single samples run four rows at a time, 24 pixels a row, sharing
+// the loads of terms that read down a column: sizes around those blocks, and
+// chains that look alike but must not share (another source, rows upwards, a
+// repeated row).
+TEST(QuilENGINE2D, AgreesOnSumsComputedFourRowsAtOnce)
+{
+    QuilTestRegistry reg;
+    reg.add("N Big\nV 1e308 0 0\nV 1e308 0 0\n");
+    reg.add("N Mean\nV 0.5 0 0\nV 0.5 1 1\n");
+    std::string column = "N Column\n", window = "N Window\n";
+    for (int dy = -6; dy <= 6; ++dy)
+        column += "V " + std::to_string(0.01 * (dy + 7)) + " 0 " + std::to_string(dy) + "\n";
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy)
+            window += "V " + std::to_string(dx * dy == 0 ? -0.3 : 0.07 * (dx + 3)) + " " + std::to_string(dx) + " "
+                + std::to_string(dy) + "\n";
+    const std::string tops[] = {
+        column,
+        window,
+        "N Rows\nV 1 -1 -1\nV 2 0 -1\nV 1 1 -1\nV -1 -1 1\nV -2 0 1\nV -1 1 1\n",
+        "N Sources\nV 0.5 0 0\nK 0.25 Mean 0 1\nV -1 0 2\nK 2 Mean 0 3\nK 1 Mean 0 4\n",
+        "N Upwards\nV 1 0 2\nV 0.5 0 1\nV 0.25 0 0\nV 3 0 0\nV -1 0 1\n",
+        "N Infinite\nK 1 Big 0 0\nK -1 Big 0 1\nV 1 0 2\nV 0 0 3\n",
+        "N Single\nV -0.75 3 -2\n",
+    };
+    std::vector<QuilKERNEL2D*> ks;
+    for (const std::string& t : tops)
+        ks.push_back(reg.add(t));
+    reg.resolveAll();
+    unsigned int seed = 100;
+    for (QuilKERNEL2D* k : ks)
+        for (auto [w, h] : {std::pair{24u, 4u}, std::pair{25u, 7u}, std::pair{53u, 11u}, std::pair{48u, 9u},
+                 std::pair{3u, 13u}})
+            compare(reg, k, w, h, seed++, k->getName() + " " + QString::number(w) + "x" + QString::number(h));
+
+    // The library's weighted kernels, on rows long enough for several blocks.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QuilHandler handler(tmp.path());
+    for (const QString& name : *handler.GetKernalNames())
+        if (name.startsWith("Smooth/") || name.startsWith("Sharpen/") || name.startsWith("Edge/sobel"))
+            compare(handler, handler.resolve(tmp.path() + "/.KERNELS/" + name), 53, 11, seed++, name);
+}
+
 TEST(QuilENGINE2D, RefusesKernelsTooLargeToEvaluate)
 {
     QuilTestRegistry reg;
