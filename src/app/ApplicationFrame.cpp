@@ -154,19 +154,24 @@ QString ApplicationFrame::MakePrivateTempDirectory()
 
 void ApplicationFrame::CalculateTempDirectory()
 {
+    // An empty HOME counts as unset, as for the settings file: never the root.
+    QString home;
+    const char* homeVariable = std::getenv("HOME");
+    if (homeVariable && *homeVariable) {
+        home = QFile::decodeName(homeVariable);
+    } else {
+        char buffer[4096];
+        home = getcwd(buffer, sizeof buffer) ? QFile::decodeName(buffer) : QString(".");
+    }
     QString dir;
     if (m_p_Storage->m_p_BaseData)
         m_p_Storage->m_p_BaseData->GetValue(QString("TempDirectory"), dir);
-    if (dir.isEmpty()) {
-        const char* home = std::getenv("HOME");
-        if (home) {
-            dir = QFile::decodeName(home);
-        } else {
-            char buffer[4096];
-            dir = getcwd(buffer, sizeof buffer) ? QFile::decodeName(buffer) : QString(".");
-        }
-        dir += "/.tessel";
-    }
+    if (dir.isEmpty())
+        dir = home + "/.tessel";
+    else if (QDir::isRelativePath(dir))
+        // Read from the settings file in the home directory, and meant from
+        // there: not from wherever the program happened to be started.
+        dir = QDir::cleanPath(home + "/" + dir);
     // Private to the user: snapshots, autosaves and the kernels live here.
     const QByteArray name = QFile::encodeName(dir);
     if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)

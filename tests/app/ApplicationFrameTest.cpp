@@ -26,18 +26,19 @@ struct StartUp
 {
     QString m_qs_Home;          // empty: HOME unset
     QString m_qs_WorkingDir;
-    QString m_qs_SettingsLine;  // written into the home's settings file
+    QString m_qs_SettingsLine;  // written into the settings file (in the working directory without HOME)
 };
 
 QString TempDirectoryAfter(const StartUp& start)
 {
     const QByteArray oldHome = qgetenv("HOME");
     const QString oldCwd = QDir::currentPath();
-    if (start.m_qs_Home.isEmpty()) {
+    if (start.m_qs_Home.isEmpty())
         qunsetenv("HOME");
-    } else {
+    else
         qputenv("HOME", QFile::encodeName(start.m_qs_Home));
-        QFile settings(start.m_qs_Home + "/.Tessel.rc");
+    {
+        QFile settings((start.m_qs_Home.isEmpty() ? start.m_qs_WorkingDir : start.m_qs_Home) + "/.Tessel.rc");
         if (settings.open(QIODevice::WriteOnly))
             settings.write(start.m_qs_SettingsLine.toUtf8() + "\n");
     }
@@ -99,13 +100,21 @@ TEST(ApplicationFrameTest, TemporaryDirectoryRules)
         {"empty setting", {home, work, "TempDirectory="}, home + "/.tessel"},
         {"setting as written", {home, work, "TempDirectory=" + custom}, custom},
         {"no HOME", {"", work, ""}, work + "/.tessel"},
+        // A relative setting is taken from the home directory, where the
+        // settings file is, never from the directory the program started in.
+        {"relative setting", {home, work, "TempDirectory=scratch/tmp"}, home + "/scratch/tmp"},
+        {"relative setting with dots", {home, work, "TempDirectory=./a/../tmp2"}, home + "/tmp2"},
+        {"relative setting, no HOME", {"", work, "TempDirectory=tmp3"}, work + "/tmp3"},
     };
+    QDir().mkpath(home + "/scratch");
     for (const Case& c : cases) {
         EXPECT_EQ(TempDirectoryAfter(c.start), c.expected) << c.what;
         EXPECT_EQ(Mode(c.expected), mode_t(0700)) << c.what;
         QDir(c.expected).removeRecursively();
         QFile::remove(home + "/.Tessel.rc");
+        QFile::remove(work + "/.Tessel.rc");
     }
+    EXPECT_FALSE(QFileInfo::exists(work + "/scratch")) << "nothing made in the starting directory";
 }
 
 TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
