@@ -41,6 +41,8 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     m_p_Storage = new ApplicationStorage();
     m_p_Storage->m_p_IconLibrary = new IconLibrary(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     m_p_Storage->m_p_QtUtility = new QtUtility();
+    // Every window and panel opens wholly on a screen.
+    m_p_ScreenKeeper = application ? QtUtility::InstallScreenKeeper() : nullptr;
     m_p_Storage->m_p_ApplicationFrame = this;
     m_p_Storage->m_p_Application = application;
     g_Application = m_p_Storage;
@@ -81,6 +83,7 @@ ApplicationFrame::~ApplicationFrame()
         m_p_Storage->m_p_Application->removeTranslator(m_p_Storage->m_p_Translator);
     delete m_p_Storage->m_p_Translator;
     delete m_p_Storage->m_p_BaseData;
+    delete m_p_ScreenKeeper;
     delete m_p_Storage->m_p_QtUtility;
     delete m_p_Storage->m_p_IconLibrary;
     // A fallback directory was made for this run alone (links inside are

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScreen>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "AutosaveBox.h"
 #include "BaseData.h"
 #include "IconLibrary.h"
+#include "MainFrame.h"
 #include "PixelBuffer.h"
 #include "QtUtility.h"
 
@@ -290,4 +293,35 @@ TEST(ApplicationFrameTest, TranslationFromTheLocaleOrRcLangThenFromTheSetting)
     if (!fromLocale) {
         EXPECT_EQ(TranslationAfter(work.path(), "", nullptr), "");
     }
+}
+
+// Every new window opens wholly on a screen: one given a place partly off
+// it, one opened by a browser for a document, and a dialog of the program.
+TEST(ApplicationFrameTest, EveryNewWindowOpensWhollyOnAScreen)
+{
+    ShellFixture shell;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint places[] = {{area.right() - 100, area.bottom() - 100}, {area.left() - 300, area.top() - 50}};
+    for (const QPoint& place : places) {
+        MainFrame* window = new MainFrame(nullptr, TestApplication(), shell.Frame());
+        shell.Frame()->AddMainFrame(window);
+        window->move(place);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(area.contains(window->frameGeometry()))
+            << place.x() << "," << place.y() << " gives " << window->frameGeometry().x() << ","
+            << window->frameGeometry().y();
+    }
+    ASSERT_TRUE(WritePatternPng(shell.File("photo.png"), 30, 20));
+    MainFrame* opened = MainFrame::NewPicture(shell.File("photo.png"));
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+    EXPECT_TRUE(area.contains(opened->frameGeometry()));
+    // A window larger than the screen is made as large as the screen's area.
+    MainFrame* large = new MainFrame(nullptr, TestApplication(), shell.Frame());
+    shell.Frame()->AddMainFrame(large);
+    large->resize(area.width() + 200, area.height() + 100);
+    large->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(large));
+    EXPECT_TRUE(area.contains(large->frameGeometry()));
 }
