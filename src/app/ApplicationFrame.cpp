@@ -41,6 +41,8 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     m_p_Storage = new ApplicationStorage();
     m_p_Storage->m_p_IconLibrary = new IconLibrary(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     m_p_Storage->m_p_QtUtility = new QtUtility();
+    // Every window and panel opens wholly on a screen.
+    m_p_ScreenKeeper = application ? QtUtility::InstallScreenKeeper() : nullptr;
     m_p_Storage->m_p_ApplicationFrame = this;
     m_p_Storage->m_p_Application = application;
     g_Application = m_p_Storage;
@@ -81,6 +83,7 @@ ApplicationFrame::~ApplicationFrame()
         m_p_Storage->m_p_Application->removeTranslator(m_p_Storage->m_p_Translator);
     delete m_p_Storage->m_p_Translator;
     delete m_p_Storage->m_p_BaseData;
+    delete m_p_ScreenKeeper;
     delete m_p_Storage->m_p_QtUtility;
     delete m_p_Storage->m_p_IconLibrary;
     // A fallback directory was made for this run alone (links inside are
@@ -154,19 +157,24 @@ QString ApplicationFrame::MakePrivateTempDirectory()
 
 void ApplicationFrame::CalculateTempDirectory()
 {
+    // An empty HOME counts as unset, as for the settings file: never the root.
+    QString home;
+    const char* homeVariable = std::getenv("HOME");
+    if (homeVariable && *homeVariable) {
+        home = QFile::decodeName(homeVariable);
+    } else {
+        char buffer[4096];
+        home = getcwd(buffer, sizeof buffer) ? QFile::decodeName(buffer) : QString(".");
+    }
     QString dir;
     if (m_p_Storage->m_p_BaseData)
         m_p_Storage->m_p_BaseData->GetValue(QString("TempDirectory"), dir);
-    if (dir.isEmpty()) {
-        const char* home = std::getenv("HOME");
-        if (home) {
-            dir = QFile::decodeName(home);
-        } else {
-            char buffer[4096];
-            dir = getcwd(buffer, sizeof buffer) ? QFile::decodeName(buffer) : QString(".");
-        }
-        dir += "/.tessel";
-    }
+    if (dir.isEmpty())
+        dir = home + "/.tessel";
+    else if (QDir::isRelativePath(dir))
+        // Read from the settings file in the home directory, and meant from
+        // there: not from wherever the program happened to be started.
+        dir = QDir::cleanPath(home + "/" + dir);
     // Private to the user: snapshots, autosaves and the kernels live here.
     const QByteArray name = QFile::encodeName(dir);
     if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)

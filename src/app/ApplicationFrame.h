@@ -11,6 +11,7 @@ class AutosaveBox;
 class AutosaveInfoDialog;
 class MainFrame;
 class QApplication;
+class QObject;
 class SettingsBox;
 
 // The application object: fills the global services record, keeps the
@@ -70,6 +71,7 @@ private:
     bool m_b_TranslatorInstalled = false;
     QString m_qs_TranslationFile;
     QString m_qs_OwnTempDirectory; // a fallback made for this run, removed at the end
+    QObject* m_p_ScreenKeeper = nullptr; // keeps new windows on a screen
     bool m_b_Terminating = false;
     std::function<void()> m_TerminateHandler;
 };

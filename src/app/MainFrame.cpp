@@ -981,21 +981,19 @@ void MainFrame::SnapshotPressed()
 {
     if (!g_Application)
         return;
-    const QDateTime now = QDateTime::currentDateTime();
     const QString dir = g_Application->GetTempDir() + "/Snapshot";
     FileLoader::MakeDirectory(dir);
-    // The name comes from the user or a document: only a plain file name part,
-    // the one the snapshot browser lists by.
-    const QString part = SnapshotBox::FileNamePart(m_ImageInfo.m_qs_ImageName);
-    const QDate d = now.date();
-    const QTime t = now.time();
-    const QString file = QString::asprintf("%s-%04d%02d%02d_%02d%02d%02d.tessel", part.toLocal8Bit().constData(),
-                                           d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
-    const QString path = dir + "/" + file;
-    const bool existed = QFileInfo::exists(path);
+    // The file is made empty under a name no one else has, and the save
+    // replaces it: a snapshot never replaces another one.
+    QString path;
     QString reason;
-    if (SaveFile(path, &reason) != 0)
-        ShowSaveFailure(tr("Tessel: Snapshot"), tr("The snapshot"), path, existed, reason);
+    if (!SnapshotBox::CreateSnapshotFile(dir, m_ImageInfo.m_qs_ImageName, QDateTime::currentDateTime(), path,
+                                         reason)) {
+        ShowSaveFailure(tr("Tessel: Snapshot"), tr("The snapshot"), path, false, reason);
+    } else if (SaveFile(path, &reason) != 0) {
+        SnapshotBox::RemoveEmptySnapshotFile(path);
+        ShowSaveFailure(tr("Tessel: Snapshot"), tr("The snapshot"), path, false, reason);
+    }
     m_p_SnapshotBox->Update();
 }
 

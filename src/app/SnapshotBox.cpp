@@ -6,7 +6,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ApplicationStorage.h"
 #include "MainFrame.h"
@@ -71,6 +75,42 @@ QString SnapshotBox::FileNamePart(QString imageName)
     if (part.isEmpty())
         part = "default";
     return part;
+}
+
+bool SnapshotBox::CreateSnapshotFile(QString directory, QString imageName, QDateTime when, QString& path,
+                                     QString& failure)
+{
+    const QDate d = when.date();
+    const QTime t = when.time();
+    const QString base = directory + "/" + FileNamePart(imageName)
+                         + QString::asprintf("-%04d%02d%02d_%02d%02d%02d", d.year(), d.month(), d.day(), t.hour(),
+                                             t.minute(), t.second());
+    // Far more than one second can take; a bound all the same.
+    const int most = 10000;
+    for (int n = 1; n <= most; ++n) {
+        path = n == 1 ? base + ".tessel" : base + QString::asprintf("_%d.tessel", n);
+        // O_EXCL: the name is this process's only if it made the file.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno != EEXIST) {
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+    }
+    failure = QString::fromLocal8Bit(std::strerror(EEXIST));
+    return false;
+}
+
+void SnapshotBox::RemoveEmptySnapshotFile(QString path)
+{
+    struct stat status;
+    const QByteArray name = QFile::encodeName(path);
+    if (lstat(name.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
+        unlink(name.constData());
 }
 
 QString SnapshotBox::LiteralWildcard(QString text)

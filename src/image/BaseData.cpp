@@ -28,37 +28,45 @@ QString BaseData::CalculateFilename(QString name)
 int BaseData::LoadFile(QString fileName)
 {
     m_qsl_Lines.clear();
+    m_qsl_ChangedKeys.clear();
     m_i_Modified = 0;
     m_qs_Filename = fileName;
     m_qs_LoadError.clear();
 
-    QByteArray data;
-    switch (TextLines::ReadRegularFile(fileName, MaxFileSize, data)) {
-    case TextLines::ReadOk:
-        break;
-    case TextLines::ReadMissing:
-        return 0;
-    case TextLines::ReadNotRegular:
-        m_qs_LoadError = QString("the settings file %1 is not a regular file").arg(fileName);
-        break;
-    case TextLines::ReadTooLarge:
-        m_qs_LoadError = QString("the settings file %1 is larger than %2 bytes").arg(fileName).arg(MaxFileSize);
-        break;
-    case TextLines::ReadFailed:
-        m_qs_LoadError = QString("the settings file %1 cannot be read").arg(fileName);
-        break;
-    }
+    bool missing = false;
+    m_qs_LoadError = ReadLines(fileName, m_qsl_Lines, missing);
     if (!m_qs_LoadError.isEmpty()) {
         // What was not read must not be replaced by the defaults at exit.
         m_qs_Filename.clear();
         return 0;
     }
+    return missing ? 0 : 1;
+}
+
+QString BaseData::ReadLines(const QString& fileName, QStringList& lines, bool& missing)
+{
+    lines.clear();
+    missing = false;
+    QByteArray data;
+    switch (TextLines::ReadRegularFile(fileName, MaxFileSize, data)) {
+    case TextLines::ReadOk:
+        break;
+    case TextLines::ReadMissing:
+        missing = true;
+        return QString();
+    case TextLines::ReadNotRegular:
+        return QString("the settings file %1 is not a regular file").arg(fileName);
+    case TextLines::ReadTooLarge:
+        return QString("the settings file %1 is larger than %2 bytes").arg(fileName).arg(MaxFileSize);
+    case TextLines::ReadFailed:
+        return QString("the settings file %1 cannot be read").arg(fileName);
+    }
     // Empty lines are skipped rather than ending the file, so nothing after
     // them is lost at the next save.
     for (const QString& line : TextLines::Split(data))
         if (!line.isEmpty())
-            m_qsl_Lines.append(line);
-    return 1;
+            lines.append(line);
+    return QString();
 }
 
 int BaseData::SaveFile()
@@ -71,6 +79,21 @@ int BaseData::SaveFile()
     }
     if (!m_i_Modified)
         return 1;
+    // Another running copy may have written the file since it was read: only
+    // what this one changed goes on top of the file as it is now, so neither
+    // undoes the other's settings.
+    QStringList lines;
+    bool missing = false;
+    const QString readError = ReadLines(m_qs_Filename, lines, missing);
+    if (!readError.isEmpty()) {
+        m_qs_SaveError = readError + ", so it is left alone";
+        return 0;
+    }
+    for (const QString& key : std::as_const(m_qsl_ChangedKeys)) {
+        const int i = FindKey(key);
+        if (i >= 0)
+            PutLine(lines, key, m_qsl_Lines[i]);
+    }
     // Written beside the old file and renamed over it, so a full disk or a
     // crash never leaves a truncated settings file.
     QSaveFile file(m_qs_Filename);
@@ -78,7 +101,7 @@ int BaseData::SaveFile()
         m_qs_SaveError = QString("%1 cannot be written: %2").arg(m_qs_Filename, file.errorString());
         return 0;
     }
-    QByteArray data = TextLines::Join(m_qsl_Lines);
+    QByteArray data = TextLines::Join(lines);
     if (file.write(data) != data.size()) {
         m_qs_SaveError = QString("%1 cannot be written: %2").arg(m_qs_Filename, file.errorString());
         file.cancelWriting();
@@ -88,18 +111,40 @@ int BaseData::SaveFile()
         m_qs_SaveError = QString("%1 cannot be written: %2").arg(m_qs_Filename, file.errorString());
         return 0;
     }
+    // The other copy's settings are now this one's too; the changes are out.
+    m_qsl_Lines = lines;
+    m_qsl_ChangedKeys.clear();
+    m_i_Modified = 0;
     return 1;
 }
 
-int BaseData::FindKey(const QString& key, int from) const
+int BaseData::FindKey(const QStringList& lines, const QString& key, int from)
 {
-    for (int i = from; i < m_qsl_Lines.size(); i++) {
-        const QString& line = m_qsl_Lines[i];
+    for (int i = from; i < lines.size(); i++) {
+        const QString& line = lines[i];
         qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && QStringView(line).left(eq) == key)
             return i;
     }
     return -1;
+}
+
+int BaseData::FindKey(const QString& key, int from) const
+{
+    return FindKey(m_qsl_Lines, key, from);
+}
+
+bool BaseData::PutLine(QStringList& lines, const QString& key, const QString& line)
+{
+    // A file edited by hand may name a key more than once; every line of it
+    // goes, or an older one would still be found on reading.
+    int i = FindKey(lines, key);
+    if (i >= 0 && lines[i] == line && FindKey(lines, key, i + 1) < 0)
+        return false;
+    for (; i >= 0; i = FindKey(lines, key, i))
+        lines.removeAt(i);
+    lines.append(line);
+    return true;
 }
 
 bool BaseData::GetValue(QString key, QString& value) const
@@ -150,16 +195,11 @@ bool BaseData::GetValue(QString key, bool& value) const
 int BaseData::SetValue(QString key, QString value)
 {
     // A line break inside a value would split the entry in the file.
-    QString line = TextLines::Sanitize(key) + "=" + TextLines::Sanitize(value);
-    // A file edited by hand may name a key more than once; every line of it
-    // goes, or an older one would still be found on reading.
-    QString name = TextLines::Sanitize(key);
-    int i = FindKey(name);
-    if (i >= 0 && m_qsl_Lines[i] == line && FindKey(name, i + 1) < 0)
+    const QString name = TextLines::Sanitize(key);
+    if (!PutLine(m_qsl_Lines, name, name + "=" + TextLines::Sanitize(value)))
         return 1;
-    for (; i >= 0; i = FindKey(name, i))
-        m_qsl_Lines.removeAt(i);
-    m_qsl_Lines.append(line);
+    if (!m_qsl_ChangedKeys.contains(name))
+        m_qsl_ChangedKeys.append(name);
     m_i_Modified = 1;
     return 1;
 }

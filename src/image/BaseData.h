@@ -4,8 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-// The user's settings file: key=value lines, kept in memory in file order and
-// written back whole when a value changed.
+// The user's settings file: key=value lines, kept in memory in file order.
+// Saving writes the values this store changed on top of the file as it is
+// then, so that two running copies keep each other's changes.
 class BaseData
 {
 public:
@@ -20,7 +21,9 @@ public:
     // either, GetLoadError says why, and SaveFile leaves it alone.
     int LoadFile(QString fileName);
     // 1 when the file holds the values (also when none changed), else 0 and
-    // GetSaveError says why; the old file is then left as it was.
+    // GetSaveError says why; the old file is then left as it was. The file is
+    // read again first: its lines stay, with the keys set here since the last
+    // save replaced, and the store then holds what the file holds.
     int SaveFile();
     QString GetLoadError() const { return m_qs_LoadError; }
     QString GetSaveError() const { return m_qs_SaveError; }
@@ -43,8 +46,16 @@ public:
 private:
     // The first line of key at or after from, or -1.
     int FindKey(const QString& key, int from = 0) const;
+    static int FindKey(const QStringList& lines, const QString& key, int from = 0);
+    // Makes line the one line of key, at the end; false when it already was.
+    static bool PutLine(QStringList& lines, const QString& key, const QString& line);
+    // The file's non-empty lines; an error text when it cannot be read (a
+    // missing file is no error).
+    static QString ReadLines(const QString& fileName, QStringList& lines, bool& missing);
 
     QStringList m_qsl_Lines;
+    // The keys set since the last save, in the order they were first set.
+    QStringList m_qsl_ChangedKeys;
     QString m_qs_Filename;
     int m_i_Modified = 0;
     QString m_qs_LoadError;

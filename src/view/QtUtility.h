@@ -2,7 +2,12 @@
 #define TESSEL_QTUTILITY_H
 
 #include <QByteArray>
+#include <QMargins>
+#include <QRect>
 #include <QString>
+
+class QObject;
+class QWidget;
 
 class QWidget;
 
@@ -34,6 +39,22 @@ public:
     static QString GetDragSourceName(QByteArray* payload, QString* value);
     // The payload bytes as text, every byte kept.
     static QString GetDragSourceText(QByteArray* payload);
+
+    // The place of a window's own area (inside the frame, of the given
+    // margins) that puts the framed window wholly within available: moved by
+    // the least distance, made smaller only where it is larger than that.
+    static QRect FitWithin(const QRect& client, const QMargins& frame, const QRect& available);
+    // The frame a top-level window has or will have: its own once the window
+    // system has framed it, else that of another framed window of the program.
+    static QMargins FrameMargins(const QWidget* window);
+    // Brings a top-level window wholly onto the available area of the screen
+    // it lands on (the one under its centre, else the nearest). A window the
+    // window system places itself only gets smaller where it must.
+    static void KeepOnScreen(QWidget* window);
+    // Makes every top-level window of the application open wholly on a
+    // screen (KeepOnScreen as it is shown), until the returned object is
+    // deleted.
+    static QObject* InstallScreenKeeper();
 
 private:
     int m_i_MaximalFontWidth;

@@ -67,6 +67,31 @@ float LimitGamma(float gamma)
     return std::clamp(gamma, k_MinGamma, k_MaxGamma);
 }
 
+// The gamma the handle stands for at (x, y) of a view whose last row and
+// column are at last: ln(output) / ln(input), each share held to 0.99 and
+// raised to one step where it is not above 0.
+float HandleGamma(float x, float y, float last)
+{
+    auto limit = [&](float f) {
+        f = std::min(f, 0.99f);
+        return f > 0.0f ? f : 1.0f / last;
+    };
+    return std::log(limit((last - y) / last)) / std::log(limit(x / last));
+}
+
+// A gamma read from a document may be anything the handle reached, far
+// beyond what may be typed: only what no place of the handle gives is held.
+// The handle stays on whole columns, but a typed gamma leaves it between two
+// rows, so it gets as close to the bottom row as a float can.
+float LimitHandleGamma(double gamma, float last)
+{
+    if (std::isnan(gamma))
+        return 1.0f;
+    const float lowest = HandleGamma(0.0f, 0.0f, last);
+    const float highest = HandleGamma(last, std::nextafter(last, 0.0f), last);
+    return float(std::clamp(gamma, double(lowest), double(highest)));
+}
+
 // A float truncated to an int without the undefined result of a value
 // beyond int's range.
 int TruncClamped(float v, int low, int high)
@@ -531,15 +556,8 @@ void QUCorrectionCurve::ObjectMovedLinear(GraphicObject* object)
 
 void QUCorrectionCurve::ObjectMovedGamma()
 {
-    const float S1 = float(m_i_ViewSize - 1);
     const GeoCoordinate p = m_p_GammaPoint->GetPosition();
-    auto limit = [&](float f) {
-        f = std::min(f, 0.99f);
-        return f > 0.0f ? f : 1.0f / S1;
-    };
-    const float fx = limit(p.GetX() / S1);
-    const float fy = limit((S1 - p.GetY()) / S1);
-    m_f_Gamma = std::log(fy) / std::log(fx);
+    m_f_Gamma = HandleGamma(p.GetX(), p.GetY(), float(m_i_ViewSize - 1));
     RecalculateCorrectionCurveGamma();
     SetGammaEditField();
 }
@@ -564,7 +582,7 @@ int QUCorrectionCurve::LoadFile(TesselFileWriter* writer)
             if (key == "CurveMode")
                 mode = NumberText::ToInt(value);
             else if (key == "GammaValue")
-                m_f_Gamma = LimitGamma(float(NumberText::ToDouble(value)));
+                m_f_Gamma = LimitHandleGamma(NumberText::ToDouble(value), float(m_i_ViewSize - 1));
             else if (key == "CurvePoints")
                 count = NumberText::ToInt(value);
         },

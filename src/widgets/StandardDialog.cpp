@@ -151,7 +151,27 @@ void StandardDialog::LoadPosition(QString name)
     if (end == start)
         return;
     const long long far = 1 << 24;
-    move(ReachablePosition(QPoint(int(std::clamp(x, -far, far)), int(std::clamp(y, -far, far)))));
+    m_RestorePosition = ReachablePosition(QPoint(int(std::clamp(x, -far, far)), int(std::clamp(y, -far, far))));
+    m_b_RestorePending = true;
+    move(m_RestorePosition);
+}
+
+void StandardDialog::setVisible(bool visible)
+{
+    if (visible && m_b_RestorePending) {
+        // The kept position is that of the dialog's own area: its frame is
+        // not known before the window manager has framed it, and a position
+        // read as one kind and restored as the other moves the panel by its
+        // frame at every start.
+        m_b_RestorePending = false;
+        const bool sized = testAttribute(Qt::WA_Resized);
+        if (!sized)
+            adjustSize();
+        setGeometry(QRect(m_RestorePosition, size()));
+        // Still sized by its layout, as a dialog never resized is.
+        setAttribute(Qt::WA_Resized, sized);
+    }
+    QDialog::setVisible(visible);
 }
 
 QPoint StandardDialog::ReachablePosition(QPoint stored)
@@ -185,8 +205,9 @@ void StandardDialog::SavePosition()
         return;
     if (m_qs_PositionKey.isEmpty() || !g_Application || !g_Application->m_p_BaseData)
         return;
+    const QPoint place = geometry().topLeft();
     g_Application->m_p_BaseData->SetValue(m_qs_PositionKey + ".Position",
-                                          QString::asprintf("%d,%d", x(), y()));
+                                          QString::asprintf("%d,%d", place.x(), place.y()));
 }
 
 void StandardDialog::ResizeDisplay()

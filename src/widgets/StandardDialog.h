@@ -26,7 +26,8 @@ public:
     static void* OnMessageReceiveCB(void* receiver, QString name, void* data);
     virtual void OnMessageReceive(QString name, void* data);
 
-    // The position lives in the settings under name + ".Position" as "x,y".
+    // The position lives in the settings under name + ".Position" as "x,y":
+    // that of the dialog's own area, inside the window manager's frame.
     // Saving stores it only once the dialog was shown.
     void LoadPosition(QString name);
     void SavePosition();
@@ -44,6 +45,8 @@ public:
 public slots:
     void ClosePressed();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     // Return in a field of a panel applies the field, nothing more.
@@ -59,6 +62,9 @@ protected:
     QString m_qs_PositionKey;
     unsigned int m_ui_Flags;
     bool m_b_WasShown = false;
+    // The stored position, given to the window as it is first shown.
+    QPoint m_RestorePosition;
+    bool m_b_RestorePending = false;
 };
 
 #endif

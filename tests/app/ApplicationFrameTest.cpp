@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScreen>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "AutosaveBox.h"
 #include "BaseData.h"
 #include "IconLibrary.h"
+#include "MainFrame.h"
 #include "PixelBuffer.h"
 #include "QtUtility.h"
 
@@ -26,18 +29,19 @@ struct StartUp
 {
     QString m_qs_Home;          // empty: HOME unset
     QString m_qs_WorkingDir;
-    QString m_qs_SettingsLine;  // written into the home's settings file
+    QString m_qs_SettingsLine;  // written into the settings file (in the working directory without HOME)
 };
 
 QString TempDirectoryAfter(const StartUp& start)
 {
     const QByteArray oldHome = qgetenv("HOME");
     const QString oldCwd = QDir::currentPath();
-    if (start.m_qs_Home.isEmpty()) {
+    if (start.m_qs_Home.isEmpty())
         qunsetenv("HOME");
-    } else {
+    else
         qputenv("HOME", QFile::encodeName(start.m_qs_Home));
-        QFile settings(start.m_qs_Home + "/.Tessel.rc");
+    {
+        QFile settings((start.m_qs_Home.isEmpty() ? start.m_qs_WorkingDir : start.m_qs_Home) + "/.Tessel.rc");
         if (settings.open(QIODevice::WriteOnly))
             settings.write(start.m_qs_SettingsLine.toUtf8() + "\n");
     }
@@ -99,13 +103,21 @@ TEST(ApplicationFrameTest, TemporaryDirectoryRules)
         {"empty setting", {home, work, "TempDirectory="}, home + "/.tessel"},
         {"setting as written", {home, work, "TempDirectory=" + custom}, custom},
         {"no HOME", {"", work, ""}, work + "/.tessel"},
+        // A relative setting is taken from the home directory, where the
+        // settings file is, never from the directory the program started in.
+        {"relative setting", {home, work, "TempDirectory=scratch/tmp"}, home + "/scratch/tmp"},
+        {"relative setting with dots", {home, work, "TempDirectory=./a/../tmp2"}, home + "/tmp2"},
+        {"relative setting, no HOME", {"", work, "TempDirectory=tmp3"}, work + "/tmp3"},
     };
+    QDir().mkpath(home + "/scratch");
     for (const Case& c : cases) {
         EXPECT_EQ(TempDirectoryAfter(c.start), c.expected) << c.what;
         EXPECT_EQ(Mode(c.expected), mode_t(0700)) << c.what;
         QDir(c.expected).removeRecursively();
         QFile::remove(home + "/.Tessel.rc");
+        QFile::remove(work + "/.Tessel.rc");
     }
+    EXPECT_FALSE(QFileInfo::exists(work + "/scratch")) << "nothing made in the starting directory";
 }
 
 TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
@@ -281,4 +293,35 @@ TEST(ApplicationFrameTest, TranslationFromTheLocaleOrRcLangThenFromTheSetting)
     if (!fromLocale) {
         EXPECT_EQ(TranslationAfter(work.path(), "", nullptr), "");
     }
+}
+
+// Every new window opens wholly on a screen: one given a place partly off
+// it, one opened by a browser for a document, and a dialog of the program.
+TEST(ApplicationFrameTest, EveryNewWindowOpensWhollyOnAScreen)
+{
+    ShellFixture shell;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint places[] = {{area.right() - 100, area.bottom() - 100}, {area.left() - 300, area.top() - 50}};
+    for (const QPoint& place : places) {
+        MainFrame* window = new MainFrame(nullptr, TestApplication(), shell.Frame());
+        shell.Frame()->AddMainFrame(window);
+        window->move(place);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(area.contains(window->frameGeometry()))
+            << place.x() << "," << place.y() << " gives " << window->frameGeometry().x() << ","
+            << window->frameGeometry().y();
+    }
+    ASSERT_TRUE(WritePatternPng(shell.File("photo.png"), 30, 20));
+    MainFrame* opened = MainFrame::NewPicture(shell.File("photo.png"));
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+    EXPECT_TRUE(area.contains(opened->frameGeometry()));
+    // A window larger than the screen is made as large as the screen's area.
+    MainFrame* large = new MainFrame(nullptr, TestApplication(), shell.Frame());
+    shell.Frame()->AddMainFrame(large);
+    large->resize(area.width() + 200, area.height() + 100);
+    large->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(large));
+    EXPECT_TRUE(area.contains(large->frameGeometry()));
 }

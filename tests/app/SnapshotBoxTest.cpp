@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "FileLoader.h"
+#include "../image/support/FileSizeLimit.h"
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "IconBox.h"
@@ -52,6 +56,11 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
         file.write(bytes);
+    }
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
     }
     static Names Listed(SnapshotBox* box)
     {
@@ -235,5 +244,103 @@ TEST_F(SnapshotBoxTest, ASnapshotFolderThatIsALinkIsNotListed)
     box->IconSelected(Folder() + "/default-1.tessel");
     EXPECT_EQ(Windows(), 1);
     EXPECT_TRUE(QFile::exists(elsewhere.filePath("default-1.tessel")));
+}
+// Snapshots of one image name taken in one second, by two windows or two
+// running copies sharing one home, never replace each other or any file.
+TEST_F(SnapshotBoxTest, SnapshotsOfOneNameInOneSecondEachGetTheirOwnFile)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5));
+    const QString base = Folder() + "/sea-20260102_030405";
+
+    // A file already there keeps its contents; the next free number is taken.
+    Touch(base + ".tessel", "kept");
+    Touch(base + "_3.tessel", "kept too");
+    QString path, failure;
+    ASSERT_TRUE(SnapshotBox::CreateSnapshotFile(Folder(), "sea", when, path, failure));
+    EXPECT_EQ(path, base + "_2.tessel");
+    ASSERT_TRUE(SnapshotBox::CreateSnapshotFile(Folder(), "sea", when, path, failure));
+    EXPECT_EQ(path, base + "_4.tessel");
+
+    // Many takers at once, as several processes would be: every name is
+    // given once.
+    const int takers = 8, each = 6;
+    std::vector<QStringList> taken(takers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < takers; ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < each; ++k) {
+                QString mine, why;
+                if (SnapshotBox::CreateSnapshotFile(Folder(), "sea", when, mine, why))
+                    taken[i] << mine;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    Names names;
+    for (const QStringList& list : taken)
+        for (const QString& name : list)
+            names.insert(name);
+    EXPECT_EQ(names.size(), size_t(takers * each));
+    for (int n = 5; n < 5 + takers * each; ++n)
+        EXPECT_EQ(names.count(base + QString::asprintf("_%d.tessel", n)), 1u) << n;
+    EXPECT_EQ(ReadAll(base + ".tessel"), QByteArray("kept"));
+    EXPECT_EQ(ReadAll(base + "_3.tessel"), QByteArray("kept too"));
+
+    // Two windows of one image name, their snapshots pressed within the
+    // seconds whose names are all taken already: each window's document
+    // lands under a name of its own, and no file there is replaced.
+    QDir(Folder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList markers;
+    for (int s = 0; s < 6; ++s) {
+        const QDateTime t = now.addSecs(s);
+        SnapshotBox::CreateSnapshotFile(Folder(), "beach", t, path, failure);
+        Touch(path, "a snapshot taken before");
+        markers << path;
+    }
+    MainFrame* windows[2] = {NewWindow(), NewWindow()};
+    const QSize sizes[2] = {QSize(9, 7), QSize(5, 3)};
+    for (int i = 0; i < 2; ++i) {
+        windows[i]->GetImageFrame()->ReplacePixelbuffer(
+            new PixelBuffer(sizes[i].width(), sizes[i].height(), 32, true, true, true));
+        ApplyImageName(windows[i], "beach");
+    }
+    windows[0]->SnapshotPressed();
+    windows[1]->SnapshotPressed();
+    for (const QString& marker : std::as_const(markers))
+        EXPECT_EQ(ReadAll(marker), QByteArray("a snapshot taken before")) << marker.toStdString();
+    QStringList made = QDir(Folder()).entryList(QDir::Files);
+    for (const QString& marker : std::as_const(markers))
+        made.removeOne(QFileInfo(marker).fileName());
+    ASSERT_EQ(made.size(), 2) << made.join(", ").toStdString();
+    std::set<std::pair<int, int>> shown;
+    for (const QString& name : std::as_const(made)) {
+        FileLoader loader(nullptr);
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(Folder() + "/" + name));
+        ASSERT_NE(image, nullptr) << name.toStdString();
+        shown.insert({image->GetWidth(), image->GetHeight()});
+    }
+    EXPECT_EQ(shown, (std::set<std::pair<int, int>>{{9, 7}, {5, 3}}));
+}
+
+// A snapshot that cannot be written leaves no empty file behind.
+TEST_F(SnapshotBoxTest, AFailedSnapshotLeavesNoFile)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    MainFrame* window = NewWindow();
+    window->GetImageFrame()->ReplacePixelbuffer(new PixelBuffer(4, 4, 32, true, true, true));
+    ApplyImageName(window, "dune");
+    {
+        // No byte can be written, by root neither: the name is made, the
+        // document is not.
+        FileSizeLimit nothing(0);
+        QString shown;
+        auto ok = AnswerNextDialog("OK", &shown);
+        window->SnapshotPressed();
+        EXPECT_TRUE(shown.contains("No file was written.")) << shown.toStdString();
+    }
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 } // namespace

@@ -162,10 +162,68 @@ TEST_F(BaseDataTest, ChangedEntryMovesToTheEndAndOnlyChangesAreSaved)
     EXPECT_EQ(store.SaveFile(), 1);
     EXPECT_EQ(ReadAll(file), QByteArray("other line \nLast=1\nJpegQuality=90\n"));
 
-    // The flag stays set: a second save writes again.
+    // Saved changes are not written again: a file changed since stays as it
+    // is, and the next change goes on top of it.
     ASSERT_TRUE(WriteAll(file, "changed behind our back\n"));
     EXPECT_EQ(store.SaveFile(), 1);
-    EXPECT_EQ(ReadAll(file), QByteArray("other line \nLast=1\nJpegQuality=90\n"));
+    EXPECT_EQ(ReadAll(file), QByteArray("changed behind our back\n"));
+    store.SetValue("Last", 2);
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), QByteArray("changed behind our back\nLast=2\n"));
+}
+
+// Two running copies read one settings file at their start and write it at
+// their exit: each writes only what it changed, on top of the file as the
+// other left it.
+TEST_F(BaseDataTest, TwoStoresOnOneFileKeepEachOthersChanges)
+{
+    const QString file = Path(".Tessel.rc");
+    ASSERT_TRUE(WriteAll(file, "AutosaveInterval=5\nJpegQuality=97\nGraphikBox.Position=10,10\n"));
+    BaseData first(file), second(file);
+
+    first.SetValue("AutosaveInterval", 12);
+    first.SetValue("PaintBox.Position", QString("300,40"));
+    second.SetValue("JpegQuality", 80);
+    second.SetValue("GraphikBox.Position", QString("20,30"));
+    second.SetValue("AutosaveInterval", 5); // as it was read: no change of its own
+
+    EXPECT_EQ(first.SaveFile(), 1);
+    EXPECT_EQ(second.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), QByteArray("AutosaveInterval=12\nPaintBox.Position=300,40\n"
+                                        "JpegQuality=80\nGraphikBox.Position=20,30\n"));
+    // The store that saved last holds the other's settings too.
+    int interval = 0;
+    EXPECT_TRUE(second.GetValue("AutosaveInterval", interval));
+    EXPECT_EQ(interval, 12);
+
+    // A key both changed holds the later save's value; a store without a
+    // change since its last save writes nothing.
+    first.SetValue("JpegQuality", 60);
+    second.SetValue("JpegQuality", 70);
+    EXPECT_EQ(second.SaveFile(), 1);
+    EXPECT_EQ(first.SaveFile(), 1);
+    EXPECT_EQ(second.SaveFile(), 1);
+    int quality = 0;
+    EXPECT_TRUE(BaseData(file).GetValue("JpegQuality", quality));
+    EXPECT_EQ(quality, 60);
+    EXPECT_EQ(ReadAll(file), QByteArray("AutosaveInterval=12\nPaintBox.Position=300,40\n"
+                                        "GraphikBox.Position=20,30\nJpegQuality=60\n"));
+
+    // The file removed meanwhile: only this store's change is written. The
+    // file become a directory: nothing is written, and the change waits.
+    ASSERT_TRUE(QFile::remove(file));
+    second.SetValue("ZoomBox.Position", QString("1,2"));
+    EXPECT_EQ(second.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), QByteArray("ZoomBox.Position=1,2\n"));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    first.SetValue("GridBox.Position", QString("3,4"));
+    EXPECT_EQ(first.SaveFile(), 0);
+    EXPECT_TRUE(first.GetSaveError().contains("is not a regular file")) << first.GetSaveError().toStdString();
+    EXPECT_TRUE(QFileInfo(file).isDir());
+    ASSERT_TRUE(QDir().rmdir(file));
+    EXPECT_EQ(first.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), QByteArray("GridBox.Position=3,4\n"));
 }
 
 TEST_F(BaseDataTest, EmptyAndLongLinesLoseNothing)

@@ -109,3 +109,34 @@ TEST(QtUtility, DragPayloadsSplitIntoNameAndValue)
     QByteArray withControls("a\nb\0", 4);
     EXPECT_EQ(QtUtility::GetDragSourceText(&withControls).size(), 4);
 }
+
+TEST(QtUtility, AWindowIsFittedWhollyIntoTheAvailableArea)
+{
+    // The area of a second screen right of a first one, less a panel of 30
+    // pixels at its top; the windows have a frame of 1 at the sides and
+    // the bottom and 20 at the top.
+    const QRect area(1024, 30, 800, 570);
+    const QMargins frame(1, 20, 1, 1);
+    struct Case
+    {
+        const char* what;
+        QRect client, fitted;
+    } cases[] = {
+        {"inside: left alone", {1100, 100, 300, 200}, {1100, 100, 300, 200}},
+        {"frame just inside every edge", {1025, 50, 798, 549}, {1025, 50, 798, 549}},
+        // The area's last column is 1823: the frame's right border there, the
+        // window's own last column 1822, its first 1822 - 299.
+        {"over the right edge: moved left", {1700, 100, 300, 200}, {1523, 100, 300, 200}},
+        // The last row 599: the bottom border there, the window's rows end at 598.
+        {"over the bottom edge: moved up", {1100, 500, 300, 200}, {1100, 399, 300, 200}},
+        {"title under the top panel: moved down", {1100, 30, 300, 200}, {1100, 50, 300, 200}},
+        {"left of the area: moved right", {900, 100, 300, 200}, {1025, 100, 300, 200}},
+        {"wider than the area: as wide, at its left", {1000, 100, 900, 200}, {1025, 100, 798, 200}},
+        {"taller than the area: as tall, at its top", {1100, 0, 300, 700}, {1100, 50, 300, 549}},
+    };
+    for (const Case& c : cases) {
+        const QRect fitted = QtUtility::FitWithin(c.client, frame, area);
+        EXPECT_EQ(fitted, c.fitted) << c.what;
+        EXPECT_TRUE(area.contains(fitted.marginsAdded(frame))) << c.what;
+    }
+}

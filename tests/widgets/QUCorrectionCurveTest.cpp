@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -466,6 +467,66 @@ TEST_F(CurveEditor, DocumentKeepsModeGammaAndPoints)
     EXPECT_EQ(loaded.GetTable()[100], 200);
 }
 
+TEST_F(CurveEditor, DocumentKeepsEveryGammaTheHandleReaches)
+{
+    // The handle's gamma is ln(output share) / ln(input share) of its place
+    // in the view, each share held to 1 / (S - 1) .. 0.99: the ends of a drag
+    // lie far outside the 0.1 .. 9 that may be typed.
+    struct Case
+    {
+        const char* name;
+        int halfSize;
+        const char* typed; // typed first, to leave the handle between two rows
+        int toX, toY;      // where the handle is dragged, as the distance beyond the view's corner
+        double outputShare, inputShare;
+    } cases[] = {
+        {"top left corner", 0, nullptr, -40, -40, 0.99, 1.0 / 255},
+        {"bottom right corner", 0, nullptr, 40, 40, 1.0 / 255, 0.99},
+        {"half size, top left", 1, nullptr, -40, -40, 0.99, 1.0 / 127},
+        {"half size, bottom right", 1, nullptr, 40, 40, 1.0 / 127, 0.99},
+        // Typed 9: the handle stands at row 255 (1 - 0.5^9) = 254.502, half a
+        // row above the bottom, and is then dragged to the right edge.
+        {"typed 9, dragged right", 0, "9", 40, 0, (255 - 255 * (1 - std::pow(0.5, 9))) / 255, 0.99},
+        {"half size, typed 9, dragged right", 1, "9", 40, 0, (127 - 127 * (1 - std::pow(0.5, 9))) / 127, 0.99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectDocument doc;
+        float saved = 0;
+        std::vector<unsigned char> table;
+        {
+            QUCorrectionCurve editor(nullptr, nullptr, c.halfSize, 0xFFFFFF);
+            editor.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+            ChooseMode(editor, 1);
+            if (c.typed)
+                TypeGamma(editor, c.typed);
+            const int S = editor.GetViewSize();
+            const GeoCoordinate at = editor.GetGammaPoint()->GetPosition();
+            const QPoint from(int(at.GetX()), int(at.GetY()));
+            const QPoint to(c.toX < 0 ? c.toX : c.toX > 0 ? S + c.toX : from.x(),
+                            c.toY < 0 ? c.toY : c.toY > 0 ? S + c.toY : from.y());
+            DrawingArea* area = Surface(editor);
+            QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mouseMove(area, (from + to) / 2);
+            QTest::mouseMove(area, to);
+            QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, to);
+            const double expected = std::log(c.outputShare) / std::log(c.inputShare);
+            EXPECT_NEAR(editor.GetGamma(), expected, expected * 1e-4);
+            saved = editor.GetGamma();
+            table.assign(editor.GetTable(), editor.GetTable() + 256);
+            ASSERT_TRUE(doc.Write([&](TesselFileWriter& w) { editor.WriteFile(&w, "Curve"); }));
+        }
+        QUCorrectionCurve loaded(nullptr, nullptr, c.halfSize, 0xFFFFFF);
+        TesselFileWriter* reader = doc.OpenAtFirstStructure();
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(loaded.LoadFile(reader), 0);
+        // Documents keep doubles with six decimals.
+        EXPECT_NEAR(loaded.GetGamma(), saved, 1e-6 + saved * 1e-7) << "read back as it was saved";
+        EXPECT_EQ(std::vector<unsigned char>(loaded.GetTable(), loaded.GetTable() + 256), table);
+    }
+}
+
 TEST_F(CurveEditor, HostileDocumentIsHeldToTheEditorsRange)
 {
     struct Case
@@ -496,7 +557,9 @@ TEST_F(CurveEditor, HostileDocumentIsHeldToTheEditorsRange)
                  layer.AddObject(new GraphicObjectLine(0, 0, 1, 1));
              layer.WriteFile(&w, "ObjectLayer");
          },
-         0, 0, 9.0f},
+         // Held to the highest gamma a handle can stand for: one float step
+         // (2^-16 near 255) above the bottom row, at the right edge.
+         0, 0, float(std::log(std::ldexp(1.0, -16) / 255) / std::log(0.99))},
         {"two points, positions outside",
          [](TesselFileWriter& w) {
              w.AddValue("CurvePoints", 2);
@@ -507,6 +570,12 @@ TEST_F(CurveEditor, HostileDocumentIsHeldToTheEditorsRange)
              layer.WriteFile(&w, "ObjectLayer");
          },
          0, 2, 1.0f},
+        {"negative gamma: the lowest a handle can stand for, at the top left corner",
+         [](TesselFileWriter& w) {
+             w.AddValue("CurveMode", 1);
+             w.AddValue("GammaValue", -2.0);
+         },
+         1, 1, float(std::log(0.99) / std::log(1.0 / 255))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -522,7 +591,7 @@ TEST_F(CurveEditor, HostileDocumentIsHeldToTheEditorsRange)
         EXPECT_EQ(editor.LoadFile(reader), 0);
         EXPECT_EQ(editor.GetMode(), c.mode);
         EXPECT_EQ(editor.GetPointCount(), c.points);
-        EXPECT_FLOAT_EQ(editor.GetGamma(), c.gamma);
+        EXPECT_NEAR(editor.GetGamma(), c.gamma, c.gamma * 1e-5);
         for (int i = 0; i < QUCorrectionCurve::MaxPoints; ++i) {
             ASSERT_NE(editor.GetPoint(i), nullptr);
             const GeoCoordinate p = editor.GetPoint(i)->GetPosition();

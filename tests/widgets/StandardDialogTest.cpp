@@ -10,11 +10,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ApplicationStorage.h"
 #include "BaseData.h"
 #include "MessageServer.h"
 #include "QtUtilLine.h"
 #include "QtUtilSpacer.h"
+#include "QtUtility.h"
 #include "StandardDialog.h"
 
 namespace {
@@ -100,13 +103,60 @@ TEST_F(StandardDialogTest, PositionIsRecordedWhenAShownDialogIsDeleted)
     auto* dialog = new StandardDialog(nullptr, nullptr, 0);
     dialog->LoadPosition("GridBox");
     dialog->show();
-    dialog->move(31, 42);
+    dialog->setGeometry(QRect(QPoint(31, 42), dialog->size()));
     dialog->GetCloseButton()->click();
     ASSERT_TRUE(Settings()->GetValue(QString("GridBox.Position"), value));
     EXPECT_EQ(value, "70,80") << "recorded before the dialog was deleted";
     delete dialog;
     ASSERT_TRUE(Settings()->GetValue(QString("GridBox.Position"), value));
     EXPECT_EQ(value, "31,42");
+}
+
+// The position kept is that of the dialog's own area, inside its frame, and
+// it is given back as that: a panel reopens where it was left, start after
+// start, whatever frame the window system puts around it.
+TEST_F(StandardDialogTest, APanelReopensExactlyWhereItWasLeft)
+{
+    const QPoint left(217, 163);
+    for (int start = 0; start < 4; ++start) {
+        auto* dialog = new StandardDialog(nullptr, nullptr, 0);
+        dialog->LoadPosition("PaintBox");
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_NE(dialog->frameGeometry(), dialog->geometry()) << "the windows here have a frame";
+        if (start == 0)
+            dialog->setGeometry(QRect(left, dialog->size())); // where the user leaves it
+        EXPECT_EQ(dialog->geometry().topLeft(), left) << "start " << start;
+        // Closed with its button, as the program is left with the panel hidden.
+        if (start % 2)
+            dialog->GetCloseButton()->click();
+        delete dialog;
+        QString value;
+        ASSERT_TRUE(Settings()->GetValue(QString("PaintBox.Position"), value));
+        EXPECT_EQ(value, "217,163") << "start " << start;
+    }
+}
+
+// A stored position from a larger screen, or one since removed, puts no
+// part of the panel off the screen.
+TEST_F(StandardDialogTest, APanelOpensWhollyOnTheScreen)
+{
+    std::unique_ptr<QObject> keeper(QtUtility::InstallScreenKeeper());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint stored[] = {{area.right() - 60, area.bottom() - 30}, {area.left() - 500, 40}, {30, area.top() - 3}};
+    for (const QPoint& place : stored) {
+        Settings()->SetValue(QString("MaskBox.Position"), QString::asprintf("%d,%d", place.x(), place.y()));
+        StandardDialog dialog(nullptr, nullptr, 0);
+        QVBoxLayout* content = new QVBoxLayout(dialog.GetContentWidget());
+        content->addWidget(new QLineEdit(dialog.GetContentWidget()));
+        dialog.LoadPosition("MaskBox");
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(area.contains(dialog.frameGeometry()))
+            << place.x() << "," << place.y() << " gives " << dialog.frameGeometry().x() << ","
+            << dialog.frameGeometry().y() << " " << dialog.frameGeometry().width() << "x"
+            << dialog.frameGeometry().height();
+    }
 }
 
 TEST_F(StandardDialogTest, DialogWithoutKeyStoresNothing)
