@@ -60,6 +60,8 @@ public:
     QMenu* GetFileMenu() const { return m_p_FileMenu; }
     // True when the image changed since it was built, loaded or saved.
     bool IsModified() const { return m_b_Modified; }
+    // True once the window was closed and waits to be deleted.
+    bool IsClosing() const { return m_b_Closing; }
 
     static void* OnMessageReceiveCB(void* receiver, QString name, void* data);
     virtual void* OnMessageReceive(QString name, void* data);
