@@ -24,14 +24,7 @@ done
 
 # File > Save Image with the name typed into the dialog.
 save_document() { # window, file
-    open_file_menu "$1"
-    # New Image, Load Image, Save Image.
-    xdo key Down Down Down Return
-    dialog="$(wait_window '^Tessel: Save a File$')"
-    focus "$dialog"
-    xdo key ctrl+a
-    xdo type --delay 20 "$2"
-    xdo key Return
+    type_save_name "$1" "$2"
     wait_gone "$dialog"
     saved="$2"
     wait_for '[ -s "$saved" ]' "$(basename "$saved") to be written"

@@ -21,18 +21,6 @@ is_format() { # file, format
         *) fail "$(basename "$1") is not a $2 file (it begins $(magic "$1"))" ;;
     esac
 }
-# Opens File > Save Image and types the name; leaves the dialog in $dialog.
-type_save_name() { # window, name
-    open_file_menu "$1"
-    # New Image, Load Image, Save Image.
-    xdo key Down Down Down Return
-    dialog="$(wait_window '^Tessel: Save a File$')"
-    focus "$dialog"
-    xdo key ctrl+a
-    xdo type --delay 20 "$2"
-    xdo key Return
-}
-
 start_program "$tessel" "$work/photo.png"
 window="$(wait_window "^$work/photo.png\$")"
 
