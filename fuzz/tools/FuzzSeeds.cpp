@@ -3,8 +3,6 @@
 // Inputs stay small (a few kilobytes), so that the fuzzer mutates structure,
 // not pixels.
 #include "ApplicationFrame.h"
-#include "BlendBox.h"
-#include "CorrectionBox.h"
 #include "DragAndDrop.h"
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
@@ -16,18 +14,13 @@
 #include "GraphicObjectPoint.h"
 #include "GraphicObjectRectangle.h"
 #include "ImageInfo.h"
-#include "GraphicObjectPolygon.h"
-#include "GraphicObjectSpline.h"
 #include "MainFrame.h"
-#include "MotiveBox.h"
-#include "QUCorrectionCurve.h"
-#include "RedEyeBox.h"
-#include "RotationBox.h"
 #include "PixelBuffer.h"
 #include "QuilHandler.h"
 #include "TesselControlFile.h"
 #include "TesselFileWriter.h"
 #include "ToolPanelFactory.h"
+#include "WindowWithState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -296,36 +289,8 @@ void Window()
     delete frame;
 }
 
-// Control text of a document holding one structure, as a reader placed
-// inside that structure sees it.
-QByteArray SectionText(const std::function<void(TesselFileWriter&)>& compose)
-{
-    QByteArray control;
-    Document(compose, &control);
-    return control.mid(control.indexOf('\n') + 1);
-}
-
-template <class Panel> Panel* PanelOf(MainFrame* window, PanelFactory::PanelKind kind)
-{
-    Panel* panel = qobject_cast<Panel*>(window->GetPanel(kind));
-    if (!panel)
-        FuzzSupport::Fail("a panel of the window is missing");
-    return panel;
-}
-
-GraphicObjectMultipoint* Figure(GraphicObjectMultipoint* figure, std::initializer_list<GeoCoordinate> points, bool closed)
-{
-    for (const GeoCoordinate& point : points)
-        figure->AddCoordinate(point);
-    figure->SetClosedFigure(closed);
-    return figure;
-}
-
-// A window whose panels all hold state: settings away from their defaults,
-// constructed figures, motives with pixels, rotation lines, blend points,
-// red-eye ellipses and bent curves. The settings reach the panels through
-// their own reading code, the objects through their layers; the seed is what
-// the window then writes.
+// A window whose panels all hold state; the seed is what the window then
+// writes.
 void RichWindow()
 {
     QApplication* application = FuzzSupport::Application();
@@ -334,100 +299,9 @@ void RichWindow()
     MainFrame::SetPanelFactory(&panels);
     MainFrame* window = new MainFrame(nullptr, application, frame);
     frame->AddMainFrame(window);
-
-    QByteArray settings = SectionText([](TesselFileWriter& w) {
-        w.StartStructure("MainFrame", "MainFrame");
-        w.StartStructure("GridBox", "GridBox");
-        w.AddValue("GridColor", 0x3366CC);
-        w.AddValue("Width", 16);
-        w.AddValue("Height", 12);
-        w.AddValue("OffsetX", 3);
-        w.AddValue("OffsetY", 5);
-        w.AddValue("Visible", true);
-        w.FinishStructure();
-        w.StartStructure("FilterBox", "FilterBox");
-        w.AddValue("FilterWidth", 5);
-        w.AddValue("NearDistance", 40);
-        w.AddValue("NearEnabled", true);
-        w.AddValue("OnlyOneColorActive", true);
-        w.AddValue("OnlyOneColorDistance", 25);
-        w.AddValue("OnlyOneColor", 0x80FF20);
-        w.FinishStructure();
-        w.StartStructure("EffectBox", "EffectBox");
-        w.AddValue("ComicPreBoost", true);
-        w.AddValue("ComicAlgorithmus", 1);
-        w.AddValue("ComicLineDectection", 3);
-        w.AddValue("ComicLineDectectionEnabed", true);
-        w.AddValue("MosaicElementSize", 9);
-        w.AddValue("MosaicForm", 2);
-        w.AddValue("MosaicVarySize", true);
-        w.AddValue("MosaicShineFactor", 30);
-        w.AddValue("ReduceNumberColors", 12);
-        w.AddValue("ReduceLeastDifference", 7);
-        w.AddValue("BlackWhiteFromColor", 0x102030);
-        w.AddValue("BlackWhiteToColor", 0xE0D0C0);
-        w.AddValue("BlackWhiteCorrection", true);
-        w.FinishStructure();
-        w.StartStructure("RedEyeBox", "RedEyeBox");
-        w.AddValue("DarkeningValue", 60);
-        w.FinishStructure();
-        w.StartStructure("CorrectionBox", "CorrectionBox");
-        w.AddValue("CurrentMode", 0);
-        w.FinishStructure();
-        w.StartStructure("GraphikBox", "GraphikBox");
-        w.AddValue("LineWidth", 4);
-        w.AddValue("DrawInner", true);
-        w.AddValue("TransparencyOn", true);
-        w.AddValue("TransparencyFactor", 35);
-        w.StartStructure("PolygonList", "PolygonList");
-        w.AddValue("NumberOfObjects", 3);
-        GraphicObjectPolygon open, closed;
-        GraphicObjectSpline spline;
-        Figure(&open, {{2, 3}, {20, 4}, {14, 18}}, false)->WriteFile(&w, "Polygon");
-        Figure(&closed, {{30, 30}, {45, 32}, {50, 48}, {28, 44}}, true)->WriteFile(&w, "Polygon");
-        Figure(&spline, {{5, 40}, {15, 25}, {25, 45}, {35, 28}, {40, 38}}, false)->WriteFile(&w, "Spline");
-        w.FinishStructure();
-        w.FinishStructure();
-        w.FinishStructure();
-    });
-    TesselFileWriter reader;
-    if (reader.OpenForReadControlData(settings) != 0 || window->LoadFile(&reader) != 0)
-        FuzzSupport::Fail("cannot read the panel settings back");
-
-    MotiveBox* motive = PanelOf<MotiveBox>(window, PanelFactory::MotivePanel);
-    motive->AddImageToWorkArea(Picture(4, 3, false), 6, 7);
-    motive->AddImageToWorkArea(Picture(2, 5, false), 20, 1);
-
-    RotationBox* rotation = PanelOf<RotationBox>(window, PanelFactory::RotationPanel);
-    if (rotation->GetFirstLine() && rotation->GetSecondLine()) {
-        rotation->GetFirstLine()->SetPosition(3, 4, 60, 15);
-        rotation->GetSecondLine()->SetPosition(8, 50, 19, 2);
-    }
-
-    BlendBox* blend = PanelOf<BlendBox>(window, PanelFactory::BlendPanel);
-    const std::pair<GeoCoordinate, unsigned int> blendPoints[] = {
-        {{4, 4}, 0xFF0000}, {{40, 6}, 0x00FF00}, {{22, 35}, 0x0000FF}, {{10, 28}, 0xFFFF80}};
-    for (const auto& [at, color] : blendPoints) {
-        auto* point = new GraphicObjectPoint(at.GetX(), at.GetY());
-        point->SetColor(color);
-        blend->GetLayer()->AddObject(point);
-    }
-
-    RedEyeBox* redEye = PanelOf<RedEyeBox>(window, PanelFactory::RedEyePanel);
-    redEye->GetLayer()->AddObject(new GraphicObjectEllipse(10, 12, 16, 17));
-    redEye->GetLayer()->AddObject(new GraphicObjectEllipse(30, 12, 37, 18));
-
-    CorrectionBox* correction = PanelOf<CorrectionBox>(window, PanelFactory::CorrectionPanel);
-    int bend = 0;
-    for (QUCorrectionCurve* curve : {correction->GetLightnessCurve(), correction->GetRedCurve(),
-                                     correction->GetGreenCurve(), correction->GetBlueCurve()}) {
-        bend += 9;
-        if (curve->GetGammaPoint())
-            curve->GetGammaPoint()->MoveOffset(float(bend), float(-bend));
-        for (int i = 0; i < curve->GetPointCount(); ++i)
-            if (curve->GetPoint(i))
-                curve->GetPoint(i)->MoveOffset(float(bend / 3), float(bend / 2));
-    }
+    const QString failure = GiveEveryPanelState(window);
+    if (!failure.isEmpty())
+        FuzzSupport::Fail(failure.toLocal8Bit().constData());
 
     QByteArray control;
     Document([&](TesselFileWriter& writer) { window->WriteFile(&writer, "MainFrame"); }, &control);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 
@@ -226,22 +227,35 @@ void ApplicationFrame::ExitCall(MainFrame*)
 {
     if (m_b_Terminating)
         return;
+    // The questions run event loops of their own, in which a window closed
+    // just before leaves the list: the windows are taken as they stand,
+    // newest first, and each is asked once. One already on its way out was
+    // asked when it was closed.
+    QList<QPointer<MainFrame>> windows;
     for (int i = m_l_MainFrames.count() - 1; i >= 0; --i)
-        if (!m_l_MainFrames[i]->ConfirmClose())
+        windows << QPointer<MainFrame>(m_l_MainFrames[i]);
+    for (const QPointer<MainFrame>& window : windows)
+        if (window && !window->IsClosing() && !window->ConfirmClose())
             return;
     m_b_Terminating = true;
-    for (MainFrame* window : m_l_MainFrames)
-        window->hide();
+    for (const QPointer<MainFrame>& window : windows)
+        if (window)
+            window->hide();
     // The windows are deleted from the event loop, never inside the menu
-    // command of one of them.
-    QTimer::singleShot(0, [this]() {
-        while (!m_l_MainFrames.isEmpty()) {
-            MainFrame* window = m_l_MainFrames.takeLast();
-            --m_i_Count;
-            delete window;
+    // command of one of them; only those that were asked, or had nothing to
+    // ask about, go.
+    QTimer::singleShot(0, [this, windows]() {
+        for (const QPointer<MainFrame>& window : windows) {
+            if (!window)
+                continue;
+            MainFrame* going = window.data();
+            if (m_l_MainFrames.removeOne(going))
+                --m_i_Count;
+            delete going;
         }
         m_b_Terminating = false;
-        Terminate();
+        if (m_i_Count == 0)
+            Terminate();
     });
 }
 

@@ -31,8 +31,10 @@ public:
     // positions then) and ends the program when it was the last one. Nobody
     // finds the window on the list while it is being deleted.
     void CloseMainFrame(MainFrame* window);
-    // "Exit All": asks for every changed window, then deletes the windows,
-    // newest first, and ends the program.
+    // "Exit All": asks once for every changed window, then deletes the
+    // windows, newest first, and ends the program. A window closed just
+    // before is not asked again; one that came while the questions were up
+    // stays.
     void ExitCall(MainFrame* window);
     // Writes the settings when a value changed, then ends the event loop
     // with status 0.

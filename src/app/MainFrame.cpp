@@ -681,13 +681,18 @@ void MainFrame::ZoomToOne()
     m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ZoomChanged", nullptr);
 }
 
-void MainFrame::ReplaceNewImage(PixelBuffer* image, QString name)
+void MainFrame::ShowLoadedImage(PixelBuffer* image, QString name)
 {
     m_p_ImageFrame->ReplacePixelbuffer(image);
     ZoomToOne();
     DoChangedProcessing();
     m_b_Modified = false;
     setWindowTitle(name);
+}
+
+void MainFrame::ReplaceNewImage(PixelBuffer* image, QString name)
+{
+    ShowLoadedImage(image, name);
     m_qs_Filename = name;
 }
 
@@ -712,45 +717,48 @@ int MainFrame::LoadImage(QString name)
 {
     if (name.isEmpty())
         return -1;
-    FileLoader loader(this);
-    FileLoaderOptions options;
-    PixelBuffer* image = loader.LoadFile(name, &options);
-    if (!image) {
+    QString failure;
+    if (!OpenFile(name, this, true, &failure)) {
         // The window stays an empty one, not named after the file, so that
         // nothing looks as if the file had opened.
         std::fprintf(stderr, "Tessel: cannot load %s: %s\n", name.toLocal8Bit().constData(),
-                     loader.GetLoadFailureText().toLocal8Bit().constData());
-        ShowLoadFailure(this, name, loader);
+                     failure.toLocal8Bit().constData());
         return -1;
     }
-    m_ImageInfo.Clear();
-    m_p_ImageFrame->ReplacePixelbuffer(image);
-    TakeImageName(name, &options);
-    ZoomToOne();
-    DoChangedProcessing();
-    setWindowTitle(name);
     return 0;
 }
 
-bool MainFrame::LoadWithSection(QString name)
+bool MainFrame::OpenFile(QString name, QWidget* reportTo, bool clearInformation, QString* failure)
 {
-    // A document reads its section into this window only when its image
-    // loaded; the information is cleared for the new image and put back
-    // when nothing loaded.
+    // Every way of opening a file comes here, so that a document always
+    // brings its window section along: a later save writes what it holds,
+    // never the panels' defaults. The section is read only when the image
+    // loaded; the information is put back when nothing loaded.
     FileLoader loader(this);
     FileLoaderOptions options;
     options.m_i_MainFrameValid = 1;
     options.m_p_MainFrame = this;
     const ImageInfo kept = m_ImageInfo;
-    m_ImageInfo.Clear();
+    if (clearInformation)
+        m_ImageInfo.Clear();
     PixelBuffer* image = loader.LoadFile(name, &options);
     if (!image) {
         m_ImageInfo = kept;
-        ShowLoadFailure(this, name, loader);
+        if (failure)
+            *failure = loader.GetLoadFailureText();
+        ShowLoadFailure(reportTo, name, loader);
         return false;
     }
-    ReplaceNewImage(image, name);
+    ShowLoadedImage(image, name);
     TakeImageName(name, &options);
+    return true;
+}
+
+bool MainFrame::LoadWithSection(QString name)
+{
+    if (!OpenFile(name, this, true))
+        return false;
+    m_qs_Filename = name;
     return true;
 }
 
@@ -773,24 +781,16 @@ void MainFrame::LoadFile()
 MainFrame* MainFrame::OpenInNewWindow(QString name, QApplication* application, ApplicationFrame* frame,
                                       QWidget* reportTo)
 {
+    // A window that kept its starting image name: a plain image file opens
+    // as "default", a document with the name stored in it.
     MainFrame* window = new MainFrame(nullptr, application, frame, 100, 100);
-    FileLoader loader(nullptr);
-    FileLoaderOptions options;
-    options.m_i_MainFrameValid = 1;
-    options.m_p_MainFrame = window;
-    PixelBuffer* image = loader.LoadFile(name, &options);
-    if (!image) {
+    if (!window->OpenFile(name, reportTo, false)) {
         // No window that could be taken for the file.
         delete window;
-        ShowLoadFailure(reportTo, name, loader);
         return nullptr;
     }
     if (frame)
         frame->AddMainFrame(window);
-    window->m_p_ImageFrame->ReplacePixelbuffer(image);
-    window->TakeImageName(name, &options);
-    window->DoChangedProcessing();
-    window->setWindowTitle(name);
     window->m_qs_Filename = name;
     window->show();
     return window;

@@ -60,6 +60,8 @@ public:
     QMenu* GetFileMenu() const { return m_p_FileMenu; }
     // True when the image changed since it was built, loaded or saved.
     bool IsModified() const { return m_b_Modified; }
+    // True once the window was closed and waits to be deleted.
+    bool IsClosing() const { return m_b_Closing; }
 
     static void* OnMessageReceiveCB(void* receiver, QString name, void* data);
     virtual void* OnMessageReceive(QString name, void* data);
@@ -165,8 +167,13 @@ private:
     void GetSectionPanels(QWidget* panels[11]) const;
     // The open dialog; empty text when dismissed.
     QString AskForFileToLoad();
-    // Loads through FileLoader with this window's section and takes the
-    // image; false, with the user told why, when nothing loaded.
+    // Reads the file into this window, a document with its window section;
+    // the image becomes the window's, unchanged, with the name as caption.
+    // False, with the user told why (over reportTo), when nothing loaded;
+    // the window is then as it was. The image information of the image
+    // shown before goes first when clearInformation is set.
+    bool OpenFile(QString name, QWidget* reportTo, bool clearInformation, QString* failure = nullptr);
+    // OpenFile, and the file name becomes the window's.
     bool LoadWithSection(QString name);
     // A new window for the file, or null with no window left and the user
     // told why (over reportTo).
@@ -175,6 +182,9 @@ private:
     static void ShowLoadFailure(QWidget* parent, QString name, const FileLoader& loader);
     void ShowSaveFailure(QString caption, QString what, QString name, bool existed, QString reason);
     void ZoomToOne();
+    // The loaded image becomes the window's, at zoom 1 and unchanged, with
+    // the name as caption.
+    void ShowLoadedImage(PixelBuffer* image, QString name);
     QApplication* GetApplication() const;
     void SetPanel(PanelFactory::PanelKind kind, QWidget* panel);
 

@@ -101,8 +101,14 @@ QString FileLoader::FinishDialog(bool load, const FileDialogAnswer& answer, QStr
         lastDirectory = answer.m_qs_Directory;
         return file;
     }
+    // A typed extension of a format Tessel writes chooses that format; only
+    // a name without one gets the filter's, so that "work1.png" under the
+    // document filter is a picture, not "work1.png.tessel".
+    const QString typed = GetExtension(file);
+    if (!FilterForExtension(typed).isEmpty())
+        return file;
     QString wanted = ExtensionForFilter(answer.m_qs_Filter);
-    if (GetExtension(file) != wanted)
+    if (typed != wanted)
         file += "." + wanted;
     return file;
 }

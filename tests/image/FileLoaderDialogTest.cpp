@@ -59,16 +59,30 @@ TEST(FileLoaderDialogTest, SaveDialogPreselectsNameAndFilterFromTheSuggestion)
     }
 }
 
-TEST(FileLoaderDialogTest, SavedNamesGetTheFiltersExtension)
+// A typed extension of a format Tessel writes chooses the format; any other
+// name gets the filter's extension.
+TEST(FileLoaderDialogTest, SavedNamesKeepAWrittenExtensionOrGetTheFilters)
 {
     const struct { const char* file; const char* filter; const char* result; } cases[] = {
         {"/pics/holiday.tif", Tiff, "/pics/holiday.tif"},
         {"/pics/scan", Tessel, "/pics/scan.tessel"},
-        {"photo.png", Jpeg, "photo.png.jpg"},
+        {"work1.png", Tessel, "work1.png"},
+        {"big.tessel", Tiff, "big.tessel"},
+        {"photo.png", Jpeg, "photo.png"},
+        {"photo.jpg", Png, "photo.jpg"},
         {"photo.JPG", Jpeg, "photo.JPG"},
+        {"photo.PNG", Tessel, "photo.PNG"},
         {"photo", Bmp, "photo.bmp"},
         {"photo.png", Png, "photo.png"},
-        {"photo.png", "Something else", "photo.png.tessel"},
+        {"photo.png", "Something else", "photo.png"},
+        // Extensions Tessel reads or knows but does not write, and dots
+        // that are no extension, are part of the name.
+        {"photo.gif", Png, "photo.gif.png"},
+        {"photo.bmp", Jpeg, "photo.bmp.jpg"},
+        {"photo.jpeg", Jpeg, "photo.jpeg.jpg"},
+        {"v1.2", Tiff, "v1.2.tif"},
+        {"/a.b/notes", Tessel, "/a.b/notes.tessel"},
+        {".png", Tessel, ".png.tessel"},
     };
     for (const auto& c : cases) {
         FileDialogAnswer answer;

@@ -140,6 +140,10 @@ TEST_F(FileDialogTest, SaveAsksBeforeReplacingTheCompletedName)
         {"v1.2", "Tiff (*.tif )", "v1.2.tif", true, "v1.2.tif"},
         {"notes", "Jpeg (*.jpg )", "notes", false, "notes.jpg"},
         {"fresh", "Tessel (*.tessel )", nullptr, false, "fresh.tessel"},
+        // A typed extension Tessel writes is the name written, whatever the filter.
+        {"work1.png", "Tessel (*.tessel )", "work1.png", true, "work1.png"},
+        {"big.tessel", "Tiff (*.tif )", "big.tessel", true, "big.tessel"},
+        {"big.tessel", "Tiff (*.tif )", "big.tessel.tif", false, "big.tessel"},
     };
     for (const auto& c : cases) {
         for (const char* answer : {"No", "Yes"}) {

@@ -67,6 +67,19 @@ open_file_menu() { # window
     xdo mousemove --window "$1" 20 12 click 1
 }
 
+# File > Save Image with the name typed into the dialog over the one it
+# suggests, then Return; the dialog is left in $dialog.
+type_save_name() { # window, name
+    open_file_menu "$1"
+    # New Image, Load Image, Save Image.
+    xdo key Down Down Down Return
+    dialog="$(wait_window '^Tessel: Save a File$')"
+    focus "$dialog"
+    xdo key ctrl+a
+    xdo type --delay 20 "$2"
+    xdo key Return
+}
+
 # File > Close Image of a window whose image is unchanged.
 close_window() { # window
     open_file_menu "$1"
