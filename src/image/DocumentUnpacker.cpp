@@ -85,6 +85,12 @@ bool DocumentUnpacker::IsDone(Goal goal) const
     return m_b_HaveControl && m_qsl_Written.size() == m_Named.size();
 }
 
+QString DocumentUnpacker::WriteFailure(const QString& name) const
+{
+    return QStringLiteral("%1 cannot be written (%2)")
+        .arg(m_qs_Directory + "/" + name, QString::fromLocal8Bit(strerror(errno)));
+}
+
 DocumentUnpacker::Result DocumentUnpacker::Refuse(const QString& archive, const QString& reason)
 {
     fprintf(stderr, "%s: %s\n", QFile::encodeName(archive).constData(), reason.toLocal8Bit().constData());
@@ -118,8 +124,6 @@ DocumentUnpacker::Result DocumentUnpacker::Pass(const QString& archive, Goal goa
         if (status == TarReader::ArchiveEnd)
             break;
         if (status == TarReader::ArchiveFailed) {
-            fprintf(stderr, "%s: %s\n", QFile::encodeName(archive).constData(),
-                    reader.GetError().toLocal8Bit().constData());
             result = Damaged;
             break;
         }
@@ -148,6 +152,8 @@ DocumentUnpacker::Result DocumentUnpacker::Pass(const QString& archive, Goal goa
                                            .arg(member.size));
             bool writeFailed = false;
             if (!Extract(reader, name, writeFailed)) {
+                if (writeFailed)
+                    return Refuse(archive, WriteFailure(name));
                 result = Damaged;
                 break;
             }
@@ -167,9 +173,7 @@ DocumentUnpacker::Result DocumentUnpacker::Pass(const QString& archive, Goal goa
                 bool writeFailed = false;
                 if (!Extract(reader, name, writeFailed)) {
                     if (writeFailed)
-                        return Refuse(archive, QStringLiteral("%1 cannot be written (%2)")
-                                                   .arg(m_qs_Directory + "/" + name,
-                                                        QString::fromLocal8Bit(strerror(errno))));
+                        return Refuse(archive, WriteFailure(name));
                     result = Damaged;
                     break;
                 }
@@ -181,6 +185,8 @@ DocumentUnpacker::Result DocumentUnpacker::Pass(const QString& archive, Goal goa
             return Refuse(archive, QStringLiteral("the document holds more than %1 bytes its control file does not name")
                                        .arg(MaxUnnamedBytes));
     }
+    if (result == Damaged)
+        fprintf(stderr, "%s: %s\n", QFile::encodeName(archive).constData(), reader.GetError().toLocal8Bit().constData());
     m_i_BytesRead += reader.GetBytesRead();
     return result;
 }

@@ -42,6 +42,8 @@ public:
 private:
     Result Pass(const QString& archive, Goal goal, bool& again);
     Result Refuse(const QString& archive, const QString& reason);
+    // Why an entry could not be written, from errno.
+    QString WriteFailure(const QString& name) const;
     bool IsDone(Goal goal) const;
     // Copies the current member into the directory; false when it could
     // not be read whole (nothing is left of it then).
