@@ -38,6 +38,7 @@
 #include "PictureUpdateConnection.h"
 #include "PixelBuffer.h"
 #include "QUToolButton.h"
+#include "QtUtility.h"
 #include "Selection.h"
 #include "SnapshotBox.h"
 #include "StatusBar.h"
@@ -708,13 +709,21 @@ void MainFrame::ShowLoadFailure(QWidget* parent, QString name, const FileLoader&
         box->show();
 }
 
+// Opening a large document or photograph keeps the window busy for a
+// moment: the user sees the wait cursor meanwhile.
+static PixelBuffer* LoadWaiting(FileLoader& loader, const QString& name, FileLoaderOptions& options)
+{
+    const QtUtility::WaitingCursor waiting;
+    return loader.LoadFile(name, &options);
+}
+
 int MainFrame::LoadImage(QString name)
 {
     if (name.isEmpty())
         return -1;
     FileLoader loader(this);
     FileLoaderOptions options;
-    PixelBuffer* image = loader.LoadFile(name, &options);
+    PixelBuffer* image = LoadWaiting(loader, name, options);
     if (!image) {
         // The window stays an empty one, not named after the file, so that
         // nothing looks as if the file had opened.
@@ -743,7 +752,7 @@ bool MainFrame::LoadWithSection(QString name)
     options.m_p_MainFrame = this;
     const ImageInfo kept = m_ImageInfo;
     m_ImageInfo.Clear();
-    PixelBuffer* image = loader.LoadFile(name, &options);
+    PixelBuffer* image = LoadWaiting(loader, name, options);
     if (!image) {
         m_ImageInfo = kept;
         ShowLoadFailure(this, name, loader);
@@ -778,7 +787,7 @@ MainFrame* MainFrame::OpenInNewWindow(QString name, QApplication* application, A
     FileLoaderOptions options;
     options.m_i_MainFrameValid = 1;
     options.m_p_MainFrame = window;
-    PixelBuffer* image = loader.LoadFile(name, &options);
+    PixelBuffer* image = LoadWaiting(loader, name, options);
     if (!image) {
         // No window that could be taken for the file.
         delete window;
