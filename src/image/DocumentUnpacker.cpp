@@ -85,10 +85,9 @@ bool DocumentUnpacker::IsDone(Goal goal) const
     return m_b_HaveControl && m_qsl_Written.size() == m_Named.size();
 }
 
-QString DocumentUnpacker::WriteFailure(const QString& name) const
+QString DocumentUnpacker::TooLarge(const QString& name, qint64 size)
 {
-    return QStringLiteral("%1 cannot be written (%2)")
-        .arg(m_qs_Directory + "/" + name, QString::fromLocal8Bit(strerror(errno)));
+    return QStringLiteral("the document entry %1 is too large (%2 bytes)").arg(name).arg(size);
 }
 
 DocumentUnpacker::Result DocumentUnpacker::Refuse(const QString& archive, const QString& reason)
@@ -115,6 +114,15 @@ DocumentUnpacker::Result DocumentUnpacker::Pass(const QString& archive, Goal goa
     if (!reader.Open(archive))
         return Damaged;
     reader.SetLimits(ReadLimit, MaxMembers);
+    Result result = Walk(reader, archive, goal, again);
+    m_i_BytesRead += reader.GetBytesRead();
+    if (result == Damaged)
+        fprintf(stderr, "%s: %s\n", QFile::encodeName(archive).constData(), reader.GetError().toLocal8Bit().constData());
+    return result;
+}
+
+DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString& archive, Goal goal, bool& again)
+{
     qint64 unnamed = 0, named = 0;
     QSet<QString> beforeControl;
     Result result = Unpacked;
@@ -137,8 +145,7 @@ DocumentUnpacker::Result DocumentUnpacker::Pass(const QString& archive, Goal goa
             unnamed += member.size;
         } else if (name == ControlName && !m_b_HaveControl) {
             if (member.size > TesselControlFile::MaxFileSize)
-                return Refuse(archive, QStringLiteral("the document entry ControlFile is too large (%1 bytes)")
-                                           .arg(member.size));
+                return Refuse(archive, TooLarge(name, member.size));
             if (!ReadControl(reader)) {
                 result = Damaged;
                 break;
@@ -148,35 +155,25 @@ DocumentUnpacker::Result DocumentUnpacker::Pass(const QString& archive, Goal goa
                 again = again || (goal == Entries && m_Named.contains(early));
         } else if (name == IconName && goal == Thumbnail) {
             if (member.size > TesselFileWriter::MaxIconBytes)
-                return Refuse(archive, QStringLiteral("the document entry Icon.tif is too large (%1 bytes)")
-                                           .arg(member.size));
-            bool writeFailed = false;
-            if (!Extract(reader, name, writeFailed)) {
-                if (writeFailed)
-                    return Refuse(archive, WriteFailure(name));
-                result = Damaged;
+                return Refuse(archive, TooLarge(name, member.size));
+            result = Extract(reader, archive, name);
+            if (result != Unpacked)
                 break;
-            }
         } else if (raster && (!m_b_HaveControl || m_Named.contains(name))) {
             // Sizes are checked before anything is written, as the largest
             // entry the program writes: an uncompressed 32-bit TIFF of the
             // largest image.
             named += member.size;
             if (member.size > TesselFileWriter::MaxEntryBytes)
-                return Refuse(archive,
-                              QStringLiteral("the document entry %1 is too large (%2 bytes)").arg(name).arg(member.size));
+                return Refuse(archive, TooLarge(name, member.size));
             if (named > TesselFileWriter::MaxDocumentBytes)
                 return Refuse(archive, QStringLiteral("the document is too large (%1 bytes)").arg(named));
             if (!m_b_HaveControl) {
                 beforeControl.insert(name);
             } else if (goal == Entries && !m_qsl_Written.contains(name)) {
-                bool writeFailed = false;
-                if (!Extract(reader, name, writeFailed)) {
-                    if (writeFailed)
-                        return Refuse(archive, WriteFailure(name));
-                    result = Damaged;
+                result = Extract(reader, archive, name);
+                if (result != Unpacked)
                     break;
-                }
             }
         } else {
             unnamed += member.size;
@@ -185,9 +182,6 @@ DocumentUnpacker::Result DocumentUnpacker::Pass(const QString& archive, Goal goa
             return Refuse(archive, QStringLiteral("the document holds more than %1 bytes its control file does not name")
                                        .arg(MaxUnnamedBytes));
     }
-    if (result == Damaged)
-        fprintf(stderr, "%s: %s\n", QFile::encodeName(archive).constData(), reader.GetError().toLocal8Bit().constData());
-    m_i_BytesRead += reader.GetBytesRead();
     return result;
 }
 
@@ -205,13 +199,13 @@ bool DocumentUnpacker::ReadControl(TarReader& reader)
     return true;
 }
 
-bool DocumentUnpacker::Extract(TarReader& reader, const QString& name, bool& writeFailed)
+DocumentUnpacker::Result DocumentUnpacker::Extract(TarReader& reader, const QString& archive, const QString& name)
 {
     // Only names of the plain entry form reach here; the directory is fresh
     // and private, so the file is new, and nothing planted is followed.
     QByteArray path = QFile::encodeName(m_qs_Directory + "/" + name);
     int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    writeFailed = fd < 0;
+    bool writeFailed = fd < 0;
     const char* data = nullptr;
     qint64 n = 0;
     while (!writeFailed && (n = reader.ReadChunk(data)) > 0)
@@ -223,9 +217,11 @@ bool DocumentUnpacker::Extract(TarReader& reader, const QString& name, bool& wri
     }
     if (writeFailed || n < 0) {
         unlink(path.constData());
-        errno = error;
-        return false;
+        if (!writeFailed)
+            return Damaged;
+        return Refuse(archive, QStringLiteral("%1 cannot be written (%2)")
+                                   .arg(QFile::decodeName(path), QString::fromLocal8Bit(strerror(error))));
     }
     m_qsl_Written.append(name);
-    return true;
+    return Unpacked;
 }

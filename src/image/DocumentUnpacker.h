@@ -41,13 +41,14 @@ public:
 
 private:
     Result Pass(const QString& archive, Goal goal, bool& again);
+    Result Walk(TarReader& reader, const QString& archive, Goal goal, bool& again);
     Result Refuse(const QString& archive, const QString& reason);
-    // Why an entry could not be written, from errno.
-    QString WriteFailure(const QString& name) const;
+    static QString TooLarge(const QString& name, qint64 size);
     bool IsDone(Goal goal) const;
-    // Copies the current member into the directory; false when it could
-    // not be read whole (nothing is left of it then).
-    bool Extract(TarReader& reader, const QString& name, bool& writeFailed);
+    // Copies the current member into the directory: Damaged when it could
+    // not be read whole, Refused when it could not be written (nothing is
+    // left of it either way).
+    Result Extract(TarReader& reader, const QString& archive, const QString& name);
     bool ReadControl(TarReader& reader);
     void RemoveExtracted();
 
