@@ -38,6 +38,7 @@
 #include "PictureUpdateConnection.h"
 #include "PixelBuffer.h"
 #include "QUToolButton.h"
+#include "QtUtility.h"
 #include "Selection.h"
 #include "SnapshotBox.h"
 #include "StatusBar.h"
@@ -713,6 +714,14 @@ void MainFrame::ShowLoadFailure(QWidget* parent, QString name, const FileLoader&
         box->show();
 }
 
+// Opening a large document or photograph keeps the window busy for a
+// moment: the user sees the wait cursor meanwhile.
+static PixelBuffer* LoadWaiting(FileLoader& loader, const QString& name, FileLoaderOptions& options)
+{
+    const QtUtility::WaitingCursor waiting;
+    return loader.LoadFile(name, &options);
+}
+
 int MainFrame::LoadImage(QString name)
 {
     if (name.isEmpty())
@@ -741,7 +750,7 @@ bool MainFrame::OpenFile(QString name, QWidget* reportTo, bool clearInformation,
     const ImageInfo kept = m_ImageInfo;
     if (clearInformation)
         m_ImageInfo.Clear();
-    PixelBuffer* image = loader.LoadFile(name, &options);
+    PixelBuffer* image = LoadWaiting(loader, name, options);
     if (!image) {
         m_ImageInfo = kept;
         if (failure)

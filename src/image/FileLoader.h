@@ -73,8 +73,13 @@ public:
                     int left, int width);
 
     // Document raster entries: fills a buffer that already has the entry's
-    // size and depth. -1 when the entry could not be read into it, else 0.
+    // size and depth. -1 when the entry could not be read into it or its
+    // picture has another size or depth (the buffer is then left alone),
+    // else 0.
     int LoadFileTiff(QString fileName, PixelBuffer* image);
+    // Whether an entry holds a picture of that size and depth: asked before
+    // the buffer for it is made.
+    static bool TiffEntryFits(QString fileName, int width, int height, int depth);
 
     // Writers: 0, or -1 when the file could not be written. The old file is
     // replaced only after the new one was written whole.

@@ -155,6 +155,31 @@ bool TiffSize(TIFF* tif, int& width, int& height)
     return true;
 }
 
+// The depth of buffer a picture fills as this program writes its entries:
+// one bit, eight bits of grey, or colour.
+int TiffDepth(TIFF* tif)
+{
+    uint16_t samples = 1, bits = 1, photometric = PHOTOMETRIC_MINISBLACK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (samples == 1 && bits == 1)
+        return 1;
+    if (samples == 1 && bits == 8 && photometric != PHOTOMETRIC_PALETTE)
+        return 8;
+    return 32;
+}
+
+// A picture of another size or depth than its control file declares is
+// refused: padded or cut to fit, a few bytes of entry would stand for a
+// picture of any size.
+bool EntryFits(TIFF* tif, int width, int height, int depth)
+{
+    int w, h;
+    return (depth == 32 || depth == 8 || depth == 1) && TiffSize(tif, w, h) && w == width && h == height
+           && TiffDepth(tif) == depth;
+}
+
 int ReadInto(TIFF* tif, int width, int height, PixelBuffer* target)
 {
     TiffLayout layout = DirectLayout(tif);
@@ -201,14 +226,21 @@ int FileLoader::LoadFileTiff(QString fileName, PixelBuffer* image)
     TIFF* tif = OpenTiff(fileName);
     if (!tif)
         return -1;
-    int width, height;
     int result = -1;
-    if (image && image->IsValid()
-        && (image->GetDepth() == 32 || image->GetDepth() == 8 || image->GetDepth() == 1)
-        && TiffSize(tif, width, height))
-        result = ReadInto(tif, width, height, image);
+    if (image && image->IsValid() && EntryFits(tif, image->GetWidth(), image->GetHeight(), image->GetDepth()))
+        result = ReadInto(tif, image->GetWidth(), image->GetHeight(), image);
     TIFFClose(tif);
     return result;
+}
+
+bool FileLoader::TiffEntryFits(QString fileName, int width, int height, int depth)
+{
+    TIFF* tif = OpenTiff(fileName);
+    if (!tif)
+        return false;
+    bool fits = EntryFits(tif, width, height, depth);
+    TIFFClose(tif);
+    return fits;
 }
 
 static int TiffWriteImage(TIFF* tif, PixelBuffer* image)

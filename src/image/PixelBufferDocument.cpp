@@ -112,13 +112,15 @@ PixelBuffer::PixelBuffer(TesselFileWriter* writer)
             return true;
         });
 
-    if (width > 0 && height > 0 && depth > 0 && !path.isEmpty()
-        && FileLoader::IsImageSizeAllowed(width, height)) {
+    // The declared size is taken only when the entry holds a picture of it,
+    // so a one-pixel entry cannot make the reader allocate a huge one.
+    if (width > 0 && height > 0 && depth > 0 && !path.isEmpty() && FileLoader::IsImageSizeAllowed(width, height)
+        && FileLoader::TiffEntryFits(path, width, height, depth)) {
         AllocBuffer(width, height, depth, true);
         FileLoader loader(nullptr);
         if (m_b_Valid && loader.LoadFileTiff(path, this) != 0) {
-            // An entry that is missing (refused at unpacking) or unreadable
-            // gives no image, not a black one.
+            // An entry that is missing (refused at unpacking), unreadable or
+            // of another size or depth gives no image, not a black one.
             PixelPlane::FreePixels(m_uc_Data);
             m_uc_Data = nullptr;
             m_i_Width = m_i_Height = m_i_DataSize = 0;

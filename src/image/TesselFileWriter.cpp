@@ -1,6 +1,7 @@
 #include "TesselFileWriter.h"
 
 #include "ApplicationStorage.h"
+#include "DocumentUnpacker.h"
 #include "NumberText.h"
 #include "SafeFileSave.h"
 #include "TesselControlFile.h"
@@ -9,10 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -57,28 +56,6 @@ bool IsRegularFile(const QString& path, bool followLinks)
     QByteArray name = QFile::encodeName(path);
     int r = followLinks ? stat(name.constData(), &st) : lstat(name.constData(), &st);
     return r == 0 && S_ISREG(st.st_mode);
-}
-
-// The size field of a verbose tar listing line with numeric owners
-// ("-rw-r--r-- 0/0 1234 2024-01-01 12:00 name"); -1 when it is not a plain
-// number.
-qint64 ListedSize(const QString& line)
-{
-    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (fields.size() < 3)
-        return -1;
-    bool ok = false;
-    qint64 size = fields[2].toLongLong(&ok);
-    return ok && size >= 0 ? size : -1;
-}
-
-QStringList SplitOutput(const QByteArray& output)
-{
-    QStringList lines;
-    for (const QByteArray& line : output.split('\n'))
-        if (!line.isEmpty())
-            lines.append(QString::fromLocal8Bit(line));
-    return lines;
 }
 
 // tar names the failing file and then the system's reason, as in
@@ -225,11 +202,13 @@ int TesselFileWriter::OpenForRead(QString path)
     RemoveTempDirectory();
     m_qs_TempDirectory = dir;
     QString archive = QFileInfo(path).absoluteFilePath();
-    Unpack(archive, QStringList());
+    // The control file stays in memory; only the entries it names are
+    // written, and a document that passes a cap reads as empty.
+    DocumentUnpacker unpacker(dir);
+    unpacker.Unpack(archive, DocumentUnpacker::Entries);
+    m_i_UnpackedBytes = unpacker.GetBytesRead();
     m_p_ControlFile = new TesselControlFile;
-    QString control = GetPathFilename(QStringLiteral("ControlFile"));
-    if (IsRegularFile(control, false))
-        m_p_ControlFile->LoadFile(control);
+    m_p_ControlFile->LoadData(unpacker.GetControlData());
     m_qs_Filename = archive;
     m_i_Mode = 2;
     return 0;
@@ -243,97 +222,6 @@ int TesselFileWriter::OpenForReadControlData(const QByteArray& data)
     m_qs_Filename.clear();
     m_i_Mode = 2;
     return m_p_ControlFile->LoadData(data);
-}
-
-// A document is outside input. Only plain entry names that are regular files
-// in the listing are extracted, and whatever else turns up in the directory
-// afterwards is removed before anything is read.
-void TesselFileWriter::Unpack(const QString& archive, const QStringList& wanted)
-{
-    // A FIFO or device in place of the document would block or never end.
-    if (!IsRegularFile(archive, true))
-        return;
-    QByteArray plain, verbose;
-    const QStringList source = {QStringLiteral("--gzip"), QStringLiteral("--file"), archive,
-                                QStringLiteral("--force-local")};
-    // Numeric owners keep the size in the third field: a user name stored in
-    // the archive could hold blanks.
-    if (!RunTar(QStringList{QStringLiteral("--list")} + source, &plain)
-        || !RunTar(QStringList{QStringLiteral("--list"), QStringLiteral("--verbose"), QStringLiteral("--numeric-owner")}
-                       + source,
-                   &verbose))
-        return;
-    QStringList names = SplitOutput(plain);
-    QStringList types = SplitOutput(verbose);
-    if (names.size() != types.size())
-        return;
-
-    // A member named twice is extracted copy after copy, each replacing the
-    // one before: its largest copy counts.
-    QSet<QString> regular, other;
-    QHash<QString, qint64> sizes;
-    for (qsizetype i = 0; i < names.size(); i++) {
-        if (!IsEntryName(names[i]))
-            continue;
-        qint64 size = ListedSize(types[i]);
-        if (types[i].startsWith(QLatin1Char('-')) && size >= 0) {
-            regular.insert(names[i]);
-            sizes[names[i]] = std::max(sizes.value(names[i]), size);
-        } else {
-            other.insert(names[i]);
-        }
-    }
-    QStringList members;
-    for (const QString& name : regular)
-        if (!other.contains(name) && (wanted.isEmpty() || wanted.contains(name)))
-            members.append(name);
-    std::sort(members.begin(), members.end());
-
-    // A few bytes of archive can claim a member of any size (a sparse member
-    // unpacks at once and reads as gigabytes of zeros): nothing is extracted
-    // when a wanted member is larger than the program ever writes.
-    qint64 total = 0;
-    for (const QString& name : members) {
-        qint64 size = sizes.value(name);
-        qint64 cap = name == QLatin1String("ControlFile") ? TesselControlFile::MaxFileSize
-                     : name == QLatin1String("Icon.tif") ? MaxIconBytes
-                                                          : MaxEntryBytes;
-        total += size;
-        if (size > cap || total > MaxDocumentBytes) {
-            if (size > cap)
-                fprintf(stderr, "%s: the document entry %s is too large (%lld bytes)\n",
-                        QFile::encodeName(archive).constData(), QFile::encodeName(name).constData(), (long long)size);
-            else
-                fprintf(stderr, "%s: the document is too large (%lld bytes)\n", QFile::encodeName(archive).constData(),
-                        (long long)total);
-            members.clear();
-            break;
-        }
-    }
-
-    if (!members.isEmpty()) {
-        QStringList arguments = {QStringLiteral("--extract"), QStringLiteral("--no-same-owner"),
-                                 QStringLiteral("--no-same-permissions"), QStringLiteral("--no-wildcards"),
-                                 QStringLiteral("--no-recursion"),
-                                 QStringLiteral("--directory"), m_qs_TempDirectory};
-        RunTar(arguments + source + QStringList{QStringLiteral("--")} + members, nullptr);
-    }
-
-    QByteArray dir = QFile::encodeName(m_qs_TempDirectory);
-    if (DIR* d = opendir(dir.constData())) {
-        QList<QByteArray> strays;
-        while (struct dirent* e = readdir(d)) {
-            QByteArray name(e->d_name);
-            if (name == "." || name == "..")
-                continue;
-            QString entry = QFile::decodeName(name);
-            if (!members.contains(entry) || !IsRegularFile(m_qs_TempDirectory + "/" + entry, false))
-                strays.append(dir + "/" + name);
-        }
-        closedir(d);
-        for (const QByteArray& stray : strays)
-            RemoveTree(stray);
-    }
 }
 
 int TesselFileWriter::Pack()
@@ -541,7 +429,9 @@ QString TesselFileWriter::GetIconFileForFile(QString path)
     if (dir.isEmpty())
         return QString();
     m_qs_TempDirectory = dir;
-    Unpack(QFileInfo(path).absoluteFilePath(), QStringList{QStringLiteral("Icon.tif")});
+    DocumentUnpacker unpacker(dir);
+    unpacker.Unpack(QFileInfo(path).absoluteFilePath(), DocumentUnpacker::Thumbnail);
+    m_i_UnpackedBytes = unpacker.GetBytesRead();
     QString icon = GetPathFilename(QStringLiteral("Icon.tif"));
     return IsRegularFile(icon, false) ? icon : QString();
 }

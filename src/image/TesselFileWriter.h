@@ -79,16 +79,19 @@ public:
 
     QString GetIconFileForFile(QString path);
     void DeleteTempIconFile();
+    // Decompressed bytes the last OpenForRead or GetIconFileForFile read
+    // from its document.
+    qint64 GetUnpackedBytes() const { return m_i_UnpackedBytes; }
 
     // Text entries (the EXIF lines) are written from at most one 64 KiB EXIF
     // block, which never gives more lines or bytes than these; a larger entry
     // is refused whole.
     static constexpr qint64 MaxStringListBytes = 16 << 20;
     static constexpr qsizetype MaxStringListLines = 16384;
-    // Sizes of members in the listing of a document, checked before anything
-    // is extracted: the control file, the thumbnail, any one raster entry
-    // (an uncompressed 32-bit TIFF of the largest image plus its tables), and
-    // all wanted members together.
+    // Sizes of members of a document, checked before anything is
+    // extracted: the thumbnail, any one raster entry (an uncompressed 32-bit
+    // TIFF of the largest image plus its tables), and all named entries
+    // together.
     static constexpr qint64 MaxIconBytes = 16 << 20;
     static constexpr qint64 MaxEntryBytes = (3LL << 28) + (16 << 20);
     static constexpr qint64 MaxDocumentBytes = 4LL << 30;
@@ -102,7 +105,6 @@ private:
     QString MakeTempDirectory(bool staging = false);
     void RemoveTempDirectory();
     int Pack();
-    void Unpack(const QString& archive, const QStringList& wanted);
     bool RunTar(const QStringList& arguments, QByteArray* output);
 
     int m_i_Mode = 0; // 0 closed, 1 writing, 2 reading, 3 thumbnail extraction
@@ -113,6 +115,7 @@ private:
     TesselControlFile* m_p_ControlFile = nullptr;
     int m_i_NextFileNumber = 0;
     int m_i_ReadNesting = 0; // walks of ReadStructure open at once
+    qint64 m_i_UnpackedBytes = 0;
     QString m_qs_Failure;
     QByteArray m_qba_TarMessage; // what tar said when it last failed
 };

@@ -207,8 +207,9 @@ TEST_F(FileLoaderDocumentTest, WithoutAGoodMainImageNothingIsLoadedOrApplied)
     EXPECT_EQ(m_Section.m_i_Loads, 0);
 }
 
-// An entry refused at unpacking (a link in its place), missing or not a
-// picture gives no image rather than a black one; a mask's entry so lost
+// An entry refused at unpacking (a link in its place), missing, not a
+// picture or a picture of another size or depth gives no image rather than
+// a black or padded one; a mask's entry so lost
 // costs only that mask.
 TEST_F(FileLoaderDocumentTest, ALostImageEntryIsAFailedLoad)
 {
@@ -229,6 +230,14 @@ TEST_F(FileLoaderDocumentTest, ALostImageEntryIsAFailedLoad)
     ASSERT_EQ(m_Loader.SaveFileTiff(outside, masked.get()), 0);
 
     const QByteArray control = Fixture::DocumentEntry(plainDoc, "ControlFile");
+    // Pictures of another size or depth than the control file declares.
+    auto tiff = [&](int width, int height, int depth) {
+        Image picture(new PixelBuffer(width, height, depth, false, false, false));
+        const QString path = Path("other.tif");
+        EXPECT_EQ(m_Loader.SaveFileTiff(path, picture.get()), 0);
+        return Fixture::ReadBytes(path);
+    };
+    const QByteArray smaller = tiff(5, 4, 32), larger = tiff(6, 5, 32), bilevel = tiff(6, 4, 1);
     const struct {
         const char* what;
         std::function<void(TarBuilder&)> entry;
@@ -236,6 +245,9 @@ TEST_F(FileLoaderDocumentTest, ALostImageEntryIsAFailedLoad)
         {"link", [&](TarBuilder& t) { t.AddSymlink("FILE00000000", outside.toStdString()); }},
         {"missing", [](TarBuilder&) {}},
         {"not a picture", [](TarBuilder& t) { t.AddFile("FILE00000000", "text"); }},
+        {"narrower", [&](TarBuilder& t) { t.AddFile("FILE00000000", smaller); }},
+        {"taller", [&](TarBuilder& t) { t.AddFile("FILE00000000", larger); }},
+        {"one bit deep", [&](TarBuilder& t) { t.AddFile("FILE00000000", bilevel); }},
     };
     for (const auto& c : lost) {
         SCOPED_TRACE(c.what);

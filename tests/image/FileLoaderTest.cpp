@@ -395,22 +395,24 @@ TEST_F(FileLoaderTest, TiffEntriesRoundTripAtEveryDepth)
         EXPECT_EQ(m_Loader.LoadFileTiff(path, same.get()), 0);
         EXPECT_TRUE(same->CompareBuffer(image.get(), false));
 
-        // A larger target keeps what the entry does not cover; a smaller one
-        // takes only what fits.
-        Image larger(new PixelBuffer(15, 4, depth, false, false, false));
-        larger->Clean(depth == 1 ? 1 : 0x123456);
-        ASSERT_EQ(m_Loader.LoadFileTiff(path, larger.get()), 0);
-        Image smaller(new PixelBuffer(4, 2, depth, false, false, false));
-        ASSERT_EQ(m_Loader.LoadFileTiff(path, smaller.get()), 0);
-        unsigned int fill = depth == 1 ? 1 : depth == 8 ? 0x56 : 0x123456;
-        for (int y = 0; y < 4; y++)
-            for (int x = 0; x < 15; x++) {
-                unsigned int expected = x < 13 && y < 3 ? image->Get(x, y) : fill;
-                EXPECT_EQ(larger->Get(x, y), expected) << x << "," << y;
-                if (x < 4 && y < 2) {
-                    EXPECT_EQ(smaller->Get(x, y), image->Get(x, y));
-                }
-            }
+        // A target of another size or depth than the picture is refused and
+        // left as it was: the entry is not padded or cut to fit.
+        const struct
+        {
+            int width, height, depth;
+        } others[] = {{15, 4, depth}, {4, 2, depth}, {13, 4, depth}, {12, 3, depth}, {13, 3, depth == 32 ? 1 : 32},
+                      {13, 3, depth == 8 ? 1 : 8}};
+        for (const auto& o : others) {
+            Image target(new PixelBuffer(o.width, o.height, o.depth, false, false, false));
+            unsigned int fill = o.depth == 1 ? 1 : o.depth == 8 ? 0x56 : 0x123456;
+            target->Clean(fill);
+            EXPECT_EQ(m_Loader.LoadFileTiff(path, target.get()), -1) << o.width << "x" << o.height << "x" << o.depth;
+            EXPECT_FALSE(FileLoader::TiffEntryFits(path, o.width, o.height, o.depth));
+            for (int y = 0; y < o.height; y++)
+                for (int x = 0; x < o.width; x++)
+                    ASSERT_EQ(target->Get(x, y), fill) << x << "," << y;
+        }
+        EXPECT_TRUE(FileLoader::TiffEntryFits(path, 13, 3, depth));
     }
     EXPECT_EQ(m_Loader.LoadFileTiff(Path("missing.tif"), nullptr), -1);
 }

@@ -2,6 +2,8 @@
 // and the caps that keep small hostile files from costing large memory.
 #include "BaseData.h"
 #include "DocumentSection.h"
+#include "DocumentUnpacker.h"
+#include "FileSizeLimit.h"
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
 #include "PixelBuffer.h"
@@ -27,12 +29,6 @@ namespace {
 QString Regression(const char* target, const char* name)
 {
     return QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR")) + "/fuzz/regressions/" + target + "/" + name;
-}
-
-QSet<QString> UnpackDirectories()
-{
-    QStringList names = QDir(QDir::tempPath()).entryList({"tessel*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    return QSet<QString>(names.begin(), names.end());
 }
 
 long PeakKilobytes()
@@ -81,30 +77,72 @@ TEST(HostileInput, JpegScanCutByAMarkerIsAFailedLoad)
     }
 }
 
-// A 132-byte document whose control file is a sparse member of 200 GB: the
-// listing refuses it before anything is extracted, so nothing large is
-// written, read or left behind.
-TEST(HostileInput, DocumentWithAHugeSparseMemberIsAFailedLoad)
+// Small documents that stand for gigabytes: a control file that is a
+// sparse member of 200 GB (132 bytes), five members named like entries but
+// named by no control file of 780 MB each (4.5 MB), and one member of 8 GiB
+// under another name (9 MB). Only named entries are ever written, and
+// reading stops once they are out or a cap is passed: the unpack directory
+// never holds more than the named entries and only a few megabytes are
+// decompressed, so each ends within moments.
+TEST(HostileInput, DocumentsStandingForGigabytesCostLittle)
 {
-    QString path = Regression("DocumentFuzz", "document-sparse-control-file.tessel");
-    ASSERT_TRUE(QFile::exists(path));
-    QSet<QString> before = UnpackDirectories();
-    FileLoader loader(nullptr);
-    FileLoaderOptions options;
-    testing::internal::CaptureStderr();
-    std::unique_ptr<PixelBuffer> image(loader.LoadFile(path, &options));
-    std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
-    std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(image, nullptr);
-    EXPECT_EQ(icon, nullptr);
-    EXPECT_NE(message.find("ControlFile is too large"), std::string::npos) << message;
-    // Other programs may unpack at the same time: only a directory holding
-    // this document's member would be ours.
-    for (const QString& dir : UnpackDirectories() - before) {
-        struct stat st;
-        bool huge = stat(QFile::encodeName(QDir::tempPath() + "/" + dir + "/ControlFile").constData(), &st) == 0
-                    && st.st_size > (1LL << 30);
-        EXPECT_FALSE(huge) << dir.toStdString();
+    const struct
+    {
+        const char* name;
+        bool opens, thumbnail;
+        const char* message;
+    } cases[] = {
+        {"document-sparse-control-file.tessel", false, false, "the document entry ControlFile is not a plain file"},
+        {"document-unreferenced-members-4GB.tessel", true, false, "its control file does not name"},
+        {"document-8GiB-junk-member.tessel", true, true, ""},
+    };
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()).constData());
+    ASSERT_EQ(QDir::tempPath(), temp.path());
+    // Whatever goes wrong, no file of the test grows beyond this.
+    FileSizeLimit limit(64 << 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Regression("DocumentFuzz", c.name);
+        ASSERT_TRUE(QFile::exists(path));
+        testing::internal::CaptureStderr();
+        {
+            TesselFileWriter reader;
+            ASSERT_EQ(reader.OpenForRead(path), 0);
+            const QString dir = QFileInfo(reader.GetPathFilename("ControlFile")).path();
+            QSet<QString> named;
+            QString key, value;
+            bool isStart = false, isEnd = false;
+            while (reader.GetValue(key, value, isStart, isEnd) == 0)
+                named.insert(value);
+            qint64 bytes = 0;
+            for (const QFileInfo& entry : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                  | QDir::NoDotAndDotDot)) {
+                EXPECT_TRUE(named.contains(entry.fileName())) << entry.fileName().toStdString();
+                bytes += entry.size();
+            }
+            EXPECT_LT(bytes, 2 << 20);
+            EXPECT_LT(reader.GetUnpackedBytes(), 4 << 20);
+
+            TesselFileWriter thumbnail;
+            QString icon = thumbnail.GetIconFileForFile(path);
+            EXPECT_EQ(!icon.isEmpty(), c.thumbnail);
+            EXPECT_LE(thumbnail.GetUnpackedBytes(), DocumentUnpacker::MaxUnnamedBytes + (4 << 20));
+        }
+        FileLoader loader(nullptr);
+        FileLoaderOptions options;
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path, &options));
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image != nullptr, c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDocumentDamaged);
+        }
+        EXPECT_EQ(icon != nullptr, c.thumbnail);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        // Every unpack directory went with its reader.
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 }
 

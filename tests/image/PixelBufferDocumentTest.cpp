@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -246,13 +247,14 @@ TEST_F(PixelBufferDocumentTest, HostileStructuresGiveNoPixelsOrNoMask)
         w.AddValue("Height", 3);
         w.AddValue("Depth", 32);
         w.AddValue("Filename", Entry(w, image.get()));
-        QString entry = Entry(w, image.get());
+        Image flags(new PixelBuffer(4, 3, 1, false, false, false));
+        QString entries[] = {Entry(w, image.get()), Entry(w, flags.get())};
         for (int depth : {32, 1, 1}) {
             w.StartStructure("UsedPixelMask", "PixelBuffer");
             w.AddValue("Width", 4);
             w.AddValue("Height", 3);
             w.AddValue("Depth", depth);
-            w.AddValue("Filename", entry);
+            w.AddValue("Filename", entries[depth == 1]);
         }
         for (int i = 0; i < 4; i++)
             w.FinishStructure();
@@ -265,6 +267,51 @@ TEST_F(PixelBufferDocumentTest, HostileStructuresGiveNoPixelsOrNoMask)
     ASSERT_NE(back->GetUsedPixelMask()->GetUsedPixelMask(), nullptr);
     EXPECT_EQ(back->GetUsedPixelMask()->GetUsedPixelMask()->GetUsedPixelMask(), nullptr);
     EXPECT_EQ(next, QString("After"));
+}
+
+// An entry whose picture is not of the size and depth its structure
+// declares gives no pixels, and the declared size is never allocated: a
+// one-pixel entry cannot stand for a gigabyte.
+TEST_F(PixelBufferDocumentTest, AnEntryOfAnotherSizeOrDepthGivesNoPixels)
+{
+    Image picture = Photo(20, 20, 32);
+    Image pixel = Photo(1, 1, 32);
+    Image mask(new PixelBuffer(20, 20, 1, false, false, false));
+    const struct
+    {
+        PixelBuffer* entry;
+        int width, height, depth;
+        bool read;
+    } cases[] = {
+        {picture.get(), 20, 20, 32, true},    {mask.get(), 20, 20, 1, true},      {picture.get(), 4000, 4000, 32, false},
+        {picture.get(), 21, 20, 32, false},   {picture.get(), 20, 19, 32, false}, {picture.get(), 20, 20, 1, false},
+        {picture.get(), 20, 20, 8, false},    {mask.get(), 20, 20, 32, false},    {mask.get(), 40, 40, 1, false},
+        {pixel.get(), 16384, 16384, 32, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.entry->GetWidth() << "x" << c.entry->GetDepth() << " declared as "
+                                        << c.width << "x" << c.height << "x" << c.depth);
+        QString document = Compose("declared.tessel", [&](TesselFileWriter& w) {
+            w.StartStructure("MainImage", "PixelBuffer");
+            w.AddValue("Width", c.width);
+            w.AddValue("Height", c.height);
+            w.AddValue("Depth", c.depth);
+            w.AddValue("Filename", Entry(w, c.entry));
+            w.FinishStructure();
+        });
+        struct rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
+        Image back = ReadFirst(document);
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_EQ(back->IsValid(), c.read);
+        if (c.read) {
+            EXPECT_TRUE(back->CompareBuffer(c.entry, false));
+        } else {
+            EXPECT_EQ(back->GetWidth(), 0);
+        }
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32L * 1024) << "kilobytes";
+        QFile::remove(document);
+    }
 }
 
 } // namespace

@@ -156,12 +156,16 @@ TEST_F(FileWriterTest, DocumentRoundTripsByteForByte)
     };
     EXPECT_EQ(ReadAllPairs(r), expected);
     EXPECT_EQ(ReadAll(r.GetPathFilename("FILE00000000")), raster);
-    EXPECT_EQ(ReadAll(r.GetPathFilename("Icon.tif")), icon);
+    // Reading takes only what the control file names; the thumbnail has a
+    // reader of its own.
+    EXPECT_FALSE(QFileInfo::exists(r.GetPathFilename("Icon.tif")));
     QStringList back = {"stale"};
     EXPECT_EQ(TesselFileWriter::ReadStringList(r.GetPathFilename("FILE00000001"), &back), 0);
     EXPECT_EQ(back, exif);
     EXPECT_EQ(r.Close(), 0);
     EXPECT_FALSE(QFileInfo::exists(dir));
+    TesselFileWriter t;
+    EXPECT_EQ(ReadAll(t.GetIconFileForFile(doc)), icon);
 }
 
 TEST_F(FileWriterTest, EntryNamesAndPaths)
@@ -474,17 +478,18 @@ TEST_F(FileWriterTest, HostileArchives)
         {"symlinked control file", [&](TarBuilder& t) {
              t.AddSymlink("ControlFile", (outside + "/secret").toStdString());
              t.AddFile("FILE00000000", "data");
-         }, {}, {"FILE00000000"}},
+         }, {}, {}},
         {"write through a link", [&](TarBuilder& t) {
              t.AddFile("ControlFile", control);
              t.AddSymlink("FILE00000000", outside.toStdString());
              t.AddFile("FILE00000000/planted", "planted");
              t.AddSymlink("Icon.tif", (outside + "/secret").toStdString());
          }, good, {}},
+        // The first plain copy counts; a link is never made or followed.
         {"regular then link", [&](TarBuilder& t) {
              t.AddFile("ControlFile", control);
              t.AddSymlink("ControlFile", (outside + "/secret").toStdString());
-         }, {}, {}},
+         }, good, {}},
         {"fifo", [&](TarBuilder& t) {
              t.AddFile("ControlFile", control);
              t.AddFifo("Icon.tif");

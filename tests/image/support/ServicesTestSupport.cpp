@@ -81,9 +81,9 @@ void TarBuilder::AddHeader(const std::string& name, char type, qsizetype size, c
     m_qba_Data.append(header, 512);
 }
 
-void TarBuilder::AddFile(const std::string& name, const QByteArray& data)
+void TarBuilder::AddFile(const std::string& name, const QByteArray& data, qint64 declaredSize)
 {
-    AddHeader(name, '0', data.size(), "");
+    AddHeader(name, '0', declaredSize >= 0 ? declaredSize : data.size(), "");
     m_qba_Data.append(data);
     m_qba_Data.append(QByteArray((512 - data.size() % 512) % 512, '\0'));
 }
@@ -110,12 +110,26 @@ void TarBuilder::AddDirectory(const std::string& name)
 
 bool TarBuilder::WriteGzip(const QString& path) const
 {
-    QByteArray data = m_qba_Data + QByteArray(1024, '\0');
-    gzFile file = gzopen(QFile::encodeName(path).constData(), "wb");
-    if (!file)
-        return false;
-    bool ok = gzwrite(file, data.constData(), unsigned(data.size())) == int(data.size());
-    return gzclose(file) == Z_OK && ok;
+    QByteArray data = Gzip(Bytes());
+    QFile file(path);
+    return !data.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray Gzip(const QByteArray& data)
+{
+    z_stream z;
+    std::memset(&z, 0, sizeof(z));
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    int r = deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return r == Z_STREAM_END ? out : QByteArray();
 }
 
 QByteArray ReadAll(const QString& path)

@@ -41,17 +41,24 @@ private:
 class TarBuilder
 {
 public:
-    void AddFile(const std::string& name, const QByteArray& data);
+    // A declared size other than the data's makes a member that claims more
+    // (or less) than follows it.
+    void AddFile(const std::string& name, const QByteArray& data, qint64 declaredSize = -1);
     void AddSymlink(const std::string& name, const std::string& target);
     void AddHardlink(const std::string& name, const std::string& target);
     void AddFifo(const std::string& name);
     void AddDirectory(const std::string& name);
     bool WriteGzip(const QString& path) const;
+    // The uncompressed archive, end blocks included.
+    QByteArray Bytes() const { return m_qba_Data + QByteArray(1024, '\0'); }
 
 private:
     void AddHeader(const std::string& name, char type, qsizetype size, const std::string& link);
     QByteArray m_qba_Data;
 };
+
+// Bytes compressed as one gzip member.
+QByteArray Gzip(const QByteArray& data);
 
 // Position of a trace module in the registry, -1 when it is not registered.
 int TraceModuleIndex(const QString& name);

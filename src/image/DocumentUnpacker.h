@@ -1,0 +1,63 @@
+#ifndef TESSEL_DOCUMENTUNPACKER_H
+#define TESSEL_DOCUMENTUNPACKER_H
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class TarReader;
+
+// Takes from a document, in one pass over its archive, only what a reader
+// needs: the control file (kept in memory) and the entries it names, or the
+// thumbnail alone. A document is outside input: a member that is not
+// wanted is never written, and reading stops as soon as what is wanted is
+// out or a cap is passed.
+class DocumentUnpacker
+{
+public:
+    enum Goal { Entries, Thumbnail };
+    enum Result {
+        Unpacked, // read as far as needed
+        Damaged,  // the archive broke off or is damaged: whole entries are kept
+        Refused   // a cap was passed: nothing is kept
+    };
+
+    // Entries are written into directory, a fresh private one.
+    explicit DocumentUnpacker(const QString& directory);
+
+    Result Unpack(const QString& archive, Goal goal);
+    // The control file, empty when the document has none or was refused.
+    const QByteArray& GetControlData() const { return m_qba_Control; }
+    // Decompressed bytes read by the last Unpack, over every pass.
+    qint64 GetBytesRead() const { return m_i_BytesRead; }
+
+    // Bytes of members the control file does not name (links, other names,
+    // second copies, the thumbnail while entries are wanted): a document of
+    // this program holds none but its thumbnail.
+    static constexpr qint64 MaxUnnamedBytes = 64 << 20;
+    // Headers read, pax and long-name headers included.
+    static constexpr qint64 MaxMembers = 65536;
+
+private:
+    Result Pass(const QString& archive, Goal goal, bool& again);
+    Result Walk(TarReader& reader, const QString& archive, Goal goal, bool& again);
+    Result Refuse(const QString& archive, const QString& reason);
+    static QString TooLarge(const QString& name, qint64 size);
+    bool IsDone(Goal goal) const;
+    // Copies the current member into the directory: Damaged when it could
+    // not be read whole, Refused when it could not be written (nothing is
+    // left of it either way).
+    Result Extract(TarReader& reader, const QString& archive, const QString& name);
+    bool ReadControl(TarReader& reader);
+    void RemoveExtracted();
+
+    QString m_qs_Directory;
+    QByteArray m_qba_Control;
+    bool m_b_HaveControl = false;
+    QSet<QString> m_Named;     // entries the control file names
+    QStringList m_qsl_Written; // entries written so far
+    qint64 m_i_BytesRead = 0;
+};
+
+#endif

@@ -1,0 +1,269 @@
+// The one-pass reader of gzip tar archives, against archives the system tar
+// writes in each of its formats and against damaged and oversized ones.
+#include "ServicesTestSupport.h"
+#include "TarReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+struct Seen
+{
+    std::string name;
+    char type;
+    qint64 size;
+    bool regular;
+    QByteArray data;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s)
+{
+    return os << s.name << " type " << int(s.type) << " size " << s.size << " regular " << s.regular << " data "
+              << s.data.size();
+}
+
+// Every member with the data of the plain files; the status that ended the walk.
+TarReader::Status Walk(TarReader& reader, std::vector<Seen>& seen)
+{
+    TarReader::Member member;
+    TarReader::Status status;
+    while ((status = reader.Next(member)) == TarReader::MemberRead) {
+        Seen s{member.name.toStdString(), member.type, member.size, member.regular, {}};
+        if (member.regular) {
+            const char* data = nullptr;
+            qint64 n;
+            while ((n = reader.ReadChunk(data)) > 0)
+                s.data.append(data, qsizetype(n));
+            if (n < 0)
+                return TarReader::ArchiveFailed;
+        }
+        seen.push_back(s);
+    }
+    return status;
+}
+
+std::vector<Seen> WalkFile(const QString& path, TarReader::Status expected = TarReader::ArchiveEnd)
+{
+    TarReader reader;
+    EXPECT_TRUE(reader.Open(path));
+    std::vector<Seen> seen;
+    EXPECT_EQ(Walk(reader, seen), expected) << reader.GetError().toStdString();
+    return seen;
+}
+
+QByteArray Pattern(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    unsigned int x = 2463534242u + unsigned(seed);
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return bytes;
+}
+
+class TarReaderTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_Dir.isValid()); }
+    QString Path(const QString& name) const { return m_Dir.path() + "/" + name; }
+    QTemporaryDir m_Dir;
+};
+
+} // namespace
+
+TEST(TarReaderFields, Numbers)
+{
+    const struct
+    {
+        QByteArray field;
+        qint64 value;
+    } cases[] = {
+        {QByteArray("00000001750\0", 12), 01750},
+        {QByteArray("   1750 \0\0\0\0", 12), 01750},
+        {QByteArray(12, '\0'), 0},
+        {QByteArray("77777777777\0", 12), 077777777777},
+        {QByteArray("0000000175x\0", 12), -1},
+        {QByteArray("00000001759\0", 12), -1},
+        // GNU's base 256 for sizes beyond eleven octal digits: 8 GiB.
+        {QByteArray("\x80\0\0\0\0\0\0\x02\0\0\0\0", 12), 8LL << 30},
+        {QByteArray("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xfe", 12), -1},
+        {QByteArray("\x80\x7f\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 12), -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TarReader::ParseNumber(c.field.constData(), int(c.field.size())), c.value)
+            << c.field.toHex().toStdString();
+}
+
+TEST(TarReaderFields, PaxRecords)
+{
+    const struct
+    {
+        QByteArray records;
+        bool ok;
+        QByteArray name;
+        qint64 size;
+        bool sparse;
+    } cases[] = {
+        {"21 path=FILE00000000\n", true, "FILE00000000", -1, false},
+        {"16 size=9876543\n30 mtime=1700000000.123456789\n", true, "", 9876543, false},
+        {"22 GNU.sparse.major=1\n14 path=a b=c\n", true, "a b=c", -1, true},
+        {"21 path=FILE00000000", false, "", -1, false},
+        {"99 path=FILE00000000\n", false, "", -1, false},
+        {"x0 path=FILE00000000\n", false, "", -1, false},
+        {"12 size=-12\n", false, "", -1, false},
+        {"9 =value\n", false, "", -1, false},
+    };
+    for (const auto& c : cases) {
+        TarReader::Overrides overrides;
+        EXPECT_EQ(TarReader::ParsePax(c.records, overrides), c.ok) << c.records.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(overrides.name, c.name);
+            EXPECT_EQ(overrides.size, c.size);
+            EXPECT_EQ(overrides.sparse, c.sparse);
+        }
+    }
+}
+
+// What the system tar writes, in every format it knows, reads back member
+// for member: long names through GNU's long-name members and pax headers,
+// links and folders as what they are.
+TEST_F(TarReaderTest, ReadsWhatTheSystemTarWrites)
+{
+    QDir().mkpath(Path("in/folder"));
+    const std::string longName = std::string(120, 'n') + ".txt";
+    const std::vector<std::pair<std::string, QByteArray>> files = {
+        {"ControlFile", "MainImage=PixelBuffer{\n Filename=FILE00000000\n }\n"},
+        {"FILE00000000", Pattern(70000, 1)},
+        {"Empty", QByteArray()},
+        {"Icon.tif", Pattern(512, 2)},
+        {longName, Pattern(513, 3)},
+    };
+    for (const auto& f : files)
+        ASSERT_TRUE(WriteAll(Path("in/") + QString::fromStdString(f.first), f.second));
+    ASSERT_TRUE(QFile::link("ControlFile", Path("in/link")));
+
+    for (const char* format : {"gnu", "oldgnu", "posix", "ustar", "v7"}) {
+        SCOPED_TRACE(format);
+        const bool longNames = std::string(format) != "ustar" && std::string(format) != "v7";
+        QStringList names = {"ControlFile", "FILE00000000", "Empty", "Icon.tif", "link", "folder"};
+        if (longNames)
+            names.insert(2, QString::fromStdString(longName));
+        const QString archive = Path(QString("%1.tessel").arg(format));
+        ASSERT_FALSE(RunProgram("tar", QStringList{"--create", "--gzip", "--format", format, "--file", archive,
+                                                   "--directory", Path("in"), "--"}
+                                           + names)
+                         .isNull());
+
+        std::vector<Seen> expected;
+        for (const QString& name : names) {
+            std::string n = name.toStdString();
+            if (n == "link")
+                expected.push_back({n, '2', 0, false, {}});
+            else if (n == "folder")
+                expected.push_back({"folder/", '5', 0, false, {}});
+            for (const auto& f : files)
+                if (f.first == n)
+                    expected.push_back({n, '0', f.second.size(), true, f.second});
+        }
+        std::vector<Seen> seen = WalkFile(archive);
+        if (std::string(format) == "v7")
+            for (Seen& s : seen)
+                if (s.type == '\0')
+                    s.type = '0';
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+// A gzip stream may be several members one after another, as gzip itself
+// reads them; the system tar takes such a document, and so does the reader.
+TEST_F(TarReaderTest, ReadsConcatenatedGzipMembers)
+{
+    TarBuilder builder;
+    builder.AddFile("ControlFile", "Image=PixelBuffer{\n }\n");
+    builder.AddFile("FILE00000000", Pattern(3000, 4));
+    QByteArray tar = builder.Bytes();
+    for (qsizetype cut : {qsizetype(1), qsizetype(700), qsizetype(1536), tar.size() - 1}) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(WriteAll(Path("two.tessel"), Gzip(tar.left(cut)) + Gzip(tar.mid(cut))));
+        EXPECT_EQ(RunProgram("tar", {"--list", "--gzip", "--file", Path("two.tessel")}), "ControlFile\nFILE00000000\n");
+        std::vector<Seen> seen = WalkFile(Path("two.tessel"));
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].data, Pattern(3000, 4));
+    }
+}
+
+// Damage and limits end the walk with a reason; nothing blocks or runs on.
+TEST_F(TarReaderTest, DamageAndLimitsEndTheWalk)
+{
+    TarBuilder builder;
+    for (int i = 0; i < 5; i++)
+        builder.AddFile(QString::asprintf("FILE%08d", i).toStdString(), Pattern(1000, i));
+    const QByteArray tar = builder.Bytes();
+    QByteArray badSum = tar;
+    badSum[1536 + 3] = 'X'; // in the name of the second member
+    QByteArray gz = Gzip(tar);
+    QByteArray flipped = gz;
+    flipped[gz.size() / 2] = char(flipped[gz.size() / 2] ^ 0x55);
+
+    const struct
+    {
+        const char* what;
+        QByteArray file;
+        qint64 maxBytes, maxHeaders;
+        int members; // read before the walk ended; -1: some, not all
+        TarReader::Status end;
+    } cases[] = {
+        {"whole", gz, -1, -1, 5, TarReader::ArchiveEnd},
+        {"no end blocks", Gzip(tar.left(5 * 1536)), -1, -1, 5, TarReader::ArchiveEnd},
+        {"cut within a member", gz.left(gz.size() / 2), -1, -1, -1, TarReader::ArchiveFailed},
+        {"cut within a header", Gzip(tar.left(1536 + 100)), -1, -1, 1, TarReader::ArchiveFailed},
+        {"damaged compressed data", flipped, -1, -1, -1, TarReader::ArchiveFailed},
+        {"damaged header", Gzip(badSum), -1, -1, 1, TarReader::ArchiveFailed},
+        {"not gzip", tar, -1, -1, 0, TarReader::ArchiveFailed},
+        {"empty", QByteArray(), -1, -1, 0, TarReader::ArchiveFailed},
+        {"header limit", gz, -1, 3, 3, TarReader::ArchiveFailed},
+        {"byte limit", gz, 4000, -1, 0, TarReader::ArchiveFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteAll(Path("doc.tessel"), c.file));
+        TarReader reader;
+        ASSERT_TRUE(reader.Open(Path("doc.tessel")));
+        reader.SetLimits(c.maxBytes, c.maxHeaders);
+        std::vector<Seen> seen;
+        EXPECT_EQ(Walk(reader, seen), c.end);
+        // A damaged stream may still give some members whole before the damage.
+        if (c.members < 0)
+            EXPECT_LT(seen.size(), 5u);
+        else
+            EXPECT_EQ(seen.size(), size_t(c.members));
+        for (size_t i = 0; i < seen.size(); i++)
+            EXPECT_EQ(seen[i].data, Pattern(1000, int(i)));
+        EXPECT_EQ(c.end == TarReader::ArchiveFailed, !reader.GetError().isEmpty());
+        if (c.maxBytes >= 0) {
+            EXPECT_LE(reader.GetBytesRead(), c.maxBytes + (256 << 10));
+        }
+    }
+
+    // A FIFO or a folder in place of the archive is refused at once.
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("fifo.tessel")).constData(), 0600), 0);
+    QDir().mkdir(Path("folder.tessel"));
+    for (const char* name : {"fifo.tessel", "folder.tessel", "missing.tessel"}) {
+        TarReader reader;
+        EXPECT_FALSE(reader.Open(Path(name))) << name;
+        TarReader::Member member;
+        EXPECT_EQ(reader.Next(member), TarReader::ArchiveFailed) << name;
+    }
+}
