@@ -105,17 +105,6 @@ long long UniformColour(const QString& path)
     return colour;
 }
 
-// A process id that is certainly not running: that of a child that has ended.
-pid_t EndedProcessId()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return child;
-}
-
 void Save(Autosave* autosave)
 {
     autosave->DoSave();
