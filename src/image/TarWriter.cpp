@@ -38,7 +38,7 @@ void PutNumber(char* field, int width, qint64 value)
     field[0] = char(0x80);
 }
 
-QByteArray Header(const QByteArray& name, qint64 size)
+QByteArray Header(const QByteArray& name, qint64 size, qint64 time)
 {
     QByteArray header(Block, '\0');
     char* h = header.data();
@@ -47,7 +47,7 @@ QByteArray Header(const QByteArray& name, qint64 size)
     PutNumber(h + 108, 8, getuid() & 07777777);
     PutNumber(h + 116, 8, getgid() & 07777777);
     PutNumber(h + 124, 12, size);
-    PutNumber(h + 136, 12, qint64(time(nullptr)));
+    PutNumber(h + 136, 12, time);
     h[156] = '0';
     std::memcpy(h + 257, "ustar", 6);
     std::memcpy(h + 263, "00", 2);
@@ -93,7 +93,9 @@ struct Chunk
 
 } // namespace
 
-TarWriter::TarWriter(int fd, int level) : m_i_Fd(fd), m_i_Level(std::clamp(level, 0, 9)) {}
+TarWriter::TarWriter(int fd, int level) : m_i_Fd(fd), m_i_Level(std::clamp(level, 0, 9)), m_i_Time(qint64(time(nullptr)))
+{
+}
 
 TarWriter::~TarWriter() = default;
 
@@ -115,7 +117,7 @@ bool TarWriter::AddMember(const QByteArray& name, const QByteArray& data, bool c
 {
     if (name.isEmpty() || name.size() > 100 || name.contains('/') || name.contains('\0'))
         return false;
-    m_Keep.append(Header(name, data.size()));
+    m_Keep.append(Header(name, data.size(), m_i_Time));
     AddPiece(m_Keep.last().constData(), Block);
     m_Keep.append(data);
     AddPiece(m_Keep.last().constData(), data.size(), compressed);

@@ -32,6 +32,8 @@ public:
     // these bytes; false for a name that cannot be stored. Compressed: the
     // bytes are compressed already, and the archive stores them as they are.
     bool AddMember(const QByteArray& name, const QByteArray& data, bool compressed = false);
+    // The members' time of change; by default when the writer was made.
+    void SetTime(qint64 seconds) { m_i_Time = seconds; }
     // Writes the whole archive: 0, or -1 with the system's error number in
     // GetError() (0 when compressing failed for lack of memory).
     int Finish();
@@ -55,6 +57,7 @@ private:
     int m_i_Fd;
     int m_i_Level;
     int m_i_Error = 0;
+    qint64 m_i_Time;
     qint64 m_i_Written = 0;
     QList<QByteArray> m_Keep; // headers and data the pieces point into
     QList<Piece> m_Pieces;

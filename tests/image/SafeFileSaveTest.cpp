@@ -47,11 +47,13 @@ TEST(SafeFileSaveTest, TheTargetChangesOnlyAtCommit)
                 QTemporaryDir dir;
                 const QString path = dir.filePath("doc.tessel");
                 QString file = path;
-                if (target == OldFile)
+                if (target == OldFile) {
                     ASSERT_TRUE(WriteAll(path, "old"));
+                }
                 // A name reserved by creating it empty, as snapshots do.
-                if (target == Reserved)
+                if (target == Reserved) {
                     ASSERT_TRUE(WriteAll(path, ""));
+                }
                 if (target == Link) {
                     file = dir.filePath("real.tessel");
                     ASSERT_TRUE(WriteAll(file, "old"));
@@ -67,10 +69,12 @@ TEST(SafeFileSaveTest, TheTargetChangesOnlyAtCommit)
                     // Written whole but not committed: beside the target at
                     // most the one hidden file of the fallback.
                     EXPECT_EQ(Listing(dir.path()).size(), before.size() + (unnamed ? 0 : 1));
-                    if (unnamed)
+                    if (unnamed) {
                         EXPECT_EQ(Listing(dir.path()), before);
-                    if (commit)
+                    }
+                    if (commit) {
                         ASSERT_EQ(save.Commit(), 0);
+                    }
                 }
                 if (commit) {
                     EXPECT_EQ(ReadAll(path), "new");
@@ -78,8 +82,9 @@ TEST(SafeFileSaveTest, TheTargetChangesOnlyAtCommit)
                     EXPECT_EQ(QFileInfo(path).isSymLink(), target == Link);
                 } else {
                     EXPECT_EQ(Listing(dir.path()), before);
-                    if (target != Missing)
+                    if (target != Missing) {
                         EXPECT_EQ(ReadAll(file), old);
+                    }
                 }
             }
         }

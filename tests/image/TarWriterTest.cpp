@@ -43,13 +43,14 @@ struct Member
     bool compressed;
 };
 
-// The archive of the members written to path: 0 or -1.
+// The archive of the members written to path, all of the same time: 0 or -1.
 int WriteArchive(const QString& path, const std::vector<Member>& members, int level)
 {
     int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     TarWriter tar(fd, level);
+    tar.SetTime(1767225600);
     for (const Member& m : members)
         if (!tar.AddMember(m.name, m.data, m.compressed))
             return -1;

@@ -100,7 +100,9 @@ TEST_F(FileWriterTest, DocumentRoundTripsByteForByte)
     TesselFileWriter w;
     ASSERT_EQ(w.OpenForWrite(doc), 0);
     QString dir = TempDirOf(w);
-    EXPECT_TRUE(dir.startsWith("/tmp/tessel")) << dir.toStdString();
+    // Named after the process, for the next start to find should it be killed.
+    EXPECT_TRUE(dir.startsWith(QDir::tempPath() + QString::asprintf("/.staging-%08x-", unsigned(getpid()))))
+        << dir.toStdString();
     struct stat st;
     ASSERT_EQ(lstat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
