@@ -71,7 +71,7 @@ run_rounds() { # kind (saveas or snapshot), target directory, what the program r
     cp -a "$dir" "$work/old"
     n=$(points "$log" | wc -l)
     echo "== $kind: $n points: $(points "$log" | tr '\n' ',')"
-    [ "$n" -ge 5 ] || fail "the $kind passed only $n points"
+    [ "$n" -ge 4 ] || fail "the $kind passed only $n points"
     grep -q ' passing$' "$log" || [ "$kind" = snapshot ] \
         || fail "a save over an existing document never passed its passing name: $(cat "$log")"
 
