@@ -12,7 +12,7 @@ tessel="$1"
 seed="${2:-26}"
 . "$(dirname "$0")/UnderX.sh"
 
-size=4000x3000
+size=2000x1500
 docs="$work/docs"
 temp="$HOME/.tessel"
 mkdir -p "$docs"

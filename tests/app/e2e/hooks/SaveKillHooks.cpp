@@ -27,6 +27,8 @@ QString Variable(const char* name)
 int g_LogFd = -1;
 int g_Point = 0;
 int g_Pause = 0;
+QByteArray g_PauseStep; // with g_Pause: the g_Pause-th time this step is passed
+int g_StepCount = 0;
 
 // One write per line on a file opened for appending: a line is whole in the
 // file even when the program is killed right after.
@@ -43,8 +45,12 @@ void Passed(const char* step)
 {
     ++g_Point;
     Log("point " + QByteArray::number(g_Point) + " " + step);
-    if (g_Point != g_Pause)
+    if (!g_PauseStep.isEmpty()) {
+        if (g_PauseStep != step || ++g_StepCount != g_Pause)
+            return;
+    } else if (g_Point != g_Pause) {
         return;
+    }
     Log("paused " + QByteArray::number(g_Point));
     // Held here, in the middle of the save, until the test kills the program.
     for (;;)
@@ -74,7 +80,10 @@ void SaveKillHooks::Install(ApplicationFrame* frame)
     const QString log = Variable("TESSEL_TEST_SAVE_LOG");
     if (!log.isEmpty()) {
         g_LogFd = open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        g_Pause = Variable("TESSEL_TEST_SAVE_PAUSE").toInt();
+        const QString pause = Variable("TESSEL_TEST_SAVE_PAUSE");
+        g_Pause = pause.section(':', -1).toInt();
+        if (pause.contains(':'))
+            g_PauseStep = pause.section(':', 0, 0).toLatin1();
         SaveProgress::SetObserver(Passed);
     }
     const QString run = Variable("TESSEL_TEST_SAVE_RUN");

@@ -9,7 +9,8 @@ class ApplicationFrame;
 //       appended as "point <k> <step>" (k counts from 1; the steps are
 //       SaveProgress's), and "saved ok|failed" at the end of the save;
 //   TESSEL_TEST_SAVE_PAUSE=k     at point k the program logs "paused <k>"
-//       and stops there until it is killed;
+//       and stops there until it is killed; "step:n" stops the n-th time a
+//       save passes that step (autosaves on their worker thread too);
 //   TESSEL_TEST_SAVE_RUN=saveas:<path> or snapshot   once the first window
 //       is shown, its image becomes a pattern of TESSEL_TEST_SAVE_SIZE (W x H)
 //       numbered TESSEL_TEST_SAVE_SEED (AutosaveHooks::Pattern) and the
