@@ -16,6 +16,7 @@
 
 #include "ApplicationStorage.h"
 #include "AutosaveBox.h"
+#include "StagingDirectory.h"
 #include "AutosaveInfoDialog.h"
 #include "BaseData.h"
 #include "Filter.h"
@@ -54,6 +55,8 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     LoadBaseData();
     LoadTranslator();
     CalculateTempDirectory();
+    // What a save or snapshot of a killed run gathered its document in.
+    StagingDirectory::RemoveStale(m_p_Storage->m_qs_TempDirectory);
 
     // Only the path through Terminate ends the program (after the settings).
     if (application)

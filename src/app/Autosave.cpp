@@ -6,11 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -22,62 +19,20 @@
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "PixelBuffer.h"
+#include "StagingDirectory.h"
 #include "TesselFileWriter.h"
 
 namespace {
 std::function<time_t()> g_Clock;
 Autosave::Observer g_Observer;
 
-// The documents' own names, and the temporary names the document writer
-// packs them under (a dot, at most 40 characters of the name, a dot and six
-// random characters); the first eight digits are the writing process's id.
+// The documents' own names, and the hidden names a document gets beside
+// them when it cannot be written without a name (a dot, at most 200
+// characters of the name, a dot and six random characters); the first
+// eight digits are the writing process's id.
 const QRegularExpression k_DocumentName(QStringLiteral("\\A[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z"));
 const QRegularExpression k_TemporaryName(
-    QStringLiteral("\\A\\.([0-9a-f]{8})[0-9a-f]{8}-[0-9]{8}_[0-9]{6}[_0-9a-z.]{0,8}\\.[A-Za-z0-9]{6}\\z"));
-// The directory a save gathers its entries in before packing (as large as
-// the image uncompressed), named after the writing process.
-const QRegularExpression k_StagingName(QStringLiteral("\\A\\.staging-([0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
-
-QString StagingPrefix()
-{
-    return QString::asprintf(".staging-%08x-", (unsigned)getpid());
-}
-
-// Empties a flat staging directory (entries are files; a link goes, never
-// what it points at) and removes it. False when anything stays.
-bool RemoveStaging(int parent, const char* name)
-{
-    const int dir = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0)
-        return false;
-    DIR* listing = fdopendir(dir);
-    if (!listing) {
-        close(dir);
-        return false;
-    }
-    QList<QByteArray> entries;
-    while (struct dirent* entry = readdir(listing)) {
-        const QByteArray bytes(entry->d_name);
-        struct stat st;
-        if (bytes != "." && bytes != ".." && fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
-            && !S_ISDIR(st.st_mode))
-            entries.append(bytes);
-    }
-    for (const QByteArray& entry : entries)
-        unlinkat(dir, entry.constData(), 0);
-    closedir(listing);
-    return unlinkat(parent, name, AT_REMOVEDIR) == 0;
-}
-
-// True when the process with this id (eight hex digits) has ended; never
-// for this process.
-bool ProcessEnded(const QString& hexId)
-{
-    const pid_t pid = (pid_t)hexId.toUInt(nullptr, 16);
-    if (pid <= 0 || pid == getpid())
-        return false;
-    return kill(pid, 0) != 0 && errno == ESRCH;
-}
+    QStringLiteral("\\A\\.([0-9a-f]{8})[0-9a-f]{8}-[0-9]{8}_[0-9]{6}(_[0-9]+)?[.a-z]{0,7}\\.[A-Za-z0-9]{6}\\z"));
 
 void Tell(Autosave* autosave, Autosave::Stage stage, const QString& path, bool ok)
 {
@@ -241,7 +196,7 @@ void Autosave::DoSave()
     TesselFileWriter* writer = job->m_p_Writer.get();
     // Staged beside the documents under this process's id: a save killed
     // half-way leaves it where the next start finds and removes it.
-    writer->SetStagingDirectory(m_qs_Directory, StagingPrefix());
+    writer->SetStagingDirectory(m_qs_Directory, StagingDirectory::Prefix());
     int result = image && image->IsValid() && image->GetWidth() > 0 && image->GetHeight() > 0 ? 0 : -1;
     if (result == 0) {
         errno = 0;
@@ -321,44 +276,5 @@ void Autosave::Finish(bool ok, const QString& failure)
 
 int Autosave::RemoveStaleTemporaries(const QString& directory)
 {
-    const int dir = open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0)
-        return 0;
-    DIR* listing = fdopendir(dir);
-    if (!listing) {
-        close(dir);
-        return 0;
-    }
-    struct stat self;
-    if (fstat(dir, &self) != 0 || self.st_uid != getuid()) {
-        closedir(listing);
-        return 0;
-    }
-    QList<QByteArray> stale;
-    QList<QByteArray> staging;
-    while (struct dirent* entry = readdir(listing)) {
-        const QByteArray bytes(entry->d_name);
-        const QString name = QString::fromLatin1(bytes);
-        const QRegularExpressionMatch file = k_TemporaryName.match(name);
-        const QRegularExpressionMatch folder = k_StagingName.match(name);
-        if (!file.hasMatch() && !folder.hasMatch())
-            continue;
-        struct stat st;
-        if (fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != getuid())
-            continue;
-        // A save of a program still running may be writing it right now.
-        if (file.hasMatch() && S_ISREG(st.st_mode) && ProcessEnded(file.captured(1)))
-            stale.append(bytes);
-        else if (folder.hasMatch() && S_ISDIR(st.st_mode) && ProcessEnded(folder.captured(1)))
-            staging.append(bytes);
-    }
-    int removed = 0;
-    for (const QByteArray& name : stale)
-        if (unlinkat(dir, name.constData(), 0) == 0)
-            ++removed;
-    for (const QByteArray& name : staging)
-        if (RemoveStaging(dir, name.constData()))
-            ++removed;
-    closedir(listing);
-    return removed;
+    return StagingDirectory::RemoveStale(directory, k_TemporaryName);
 }

@@ -885,6 +885,13 @@ int MainFrame::SaveFile(QString name, QString* failure)
     FileLoaderOptions options;
     options.m_i_MainFrameValid = 1;
     options.m_p_MainFrame = this;
+    // A large image takes a moment; the cursor says the window is busy,
+    // and is taken down however the save ends.
+    struct Busy
+    {
+        Busy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~Busy() { QGuiApplication::restoreOverrideCursor(); }
+    } busy;
     const int result = loader.SaveFile(name, m_p_ImageFrame->GetActualPixelBuffer(), &options);
     if (result != 0 && failure)
         *failure = loader.GetSaveFailureText();

@@ -86,6 +86,8 @@ public:
     int SaveFileJpeg(QString fileName, PixelBuffer* image);
     int SaveFilePng(QString fileName, PixelBuffer* image);
     int SaveFileTiff(QString fileName, PixelBuffer* image);
+    // The same TIFF made in memory, for a document's entry: 0, or -1.
+    int EncodeTiff(PixelBuffer* image, QByteArray& out);
 
     // JPEG line reader, shared with the thumbnails.
     int JpegSetFilenameForLoad(QString fileName, int& width, int& height);

@@ -88,13 +88,11 @@ void FileLoader::ReadTesselDocument(TesselFileWriter& writer, std::unique_ptr<Pi
 
 int FileLoader::SaveIconFile(TesselFileWriter* writer, PixelBuffer* image)
 {
-    QString path = writer->GetPathFilename("Icon.tif");
-    if (path.isEmpty())
-        return -1;
     PixelBuffer* icon = image->CreateIconFromBuffer(m_i_IconWidth, m_i_IconHeight);
     if (!icon)
         return -1;
-    int result = SaveFileTiff(path, icon);
+    QByteArray tiff;
+    int result = EncodeTiff(icon, tiff) == 0 ? writer->PutEntry(QStringLiteral("Icon.tif"), tiff, true) : -1;
     delete icon;
     if (result != 0)
         writer->NoteFailure(GetSaveFailureText());

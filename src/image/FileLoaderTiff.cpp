@@ -3,12 +3,18 @@
 
 #include "Pixel.h"
 #include "PixelBuffer.h"
+#include "PixelPlane.h"
 #include "PixelRow.h"
+#include "Deflate.h"
 #include "SafeFileSave.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
@@ -243,10 +249,9 @@ bool FileLoader::TiffEntryFits(QString fileName, int width, int height, int dept
     return fits;
 }
 
-static int TiffWriteImage(TIFF* tif, PixelBuffer* image)
+// The tags of a TIFF of the image: RGB for 32 bits, grey for 8, bilevel for 1.
+static void TiffSetFields(TIFF* tif, PixelBuffer* image, uint32_t rowsPerStrip)
 {
-    int width = image->GetWidth();
-    int height = image->GetHeight();
     int depth = image->GetDepth();
     uint16_t samples = depth == 32 ? 3 : 1;
     uint16_t bits = depth == 1 ? 1 : 8;
@@ -254,31 +259,49 @@ static int TiffWriteImage(TIFF* tif, PixelBuffer* image)
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, (uint32_t)width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, (uint32_t)height);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, (uint32_t)image->GetWidth());
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, (uint32_t)image->GetHeight());
     TIFFSetField(tif, TIFFTAG_ORIENTATION, (uint16_t)ORIENTATION_TOPLEFT);
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, (uint32_t)0);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, (uint16_t)PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, (uint32_t)1);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+}
+
+static size_t TiffRowBytes(PixelBuffer* image)
+{
+    size_t width = (size_t)image->GetWidth();
+    return image->GetDepth() == 32 ? 3 * width : image->GetDepth() == 8 ? width : (width + 7) / 8;
+}
+
+// Row y of the image in the TIFF's samples: line holds TiffRowBytes.
+static void TiffRow(PixelBuffer* image, int y, unsigned char* line)
+{
+    int width = image->GetWidth();
+    if (image->GetDepth() == 32) {
+        PixelRow::ToRgb(RowWords(image, y), line, width);
+    } else if (image->GetDepth() == 8) {
+        for (int x = 0; x < width; x++)
+            line[x] = (unsigned char)image->Get(x, y);
+    } else {
+        std::memset(line, 0, TiffRowBytes(image));
+        for (int x = 0; x < width; x++)
+            if (image->Get(x, y))
+                line[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
+    }
+}
+
+static int TiffWriteImage(TIFF* tif, PixelBuffer* image)
+{
+    TiffSetFields(tif, image, 1);
     tmsize_t size = TIFFScanlineSize(tif);
-    if (size <= 0)
+    if (size <= 0 || (size_t)size != TiffRowBytes(image))
         return -1;
     unsigned char* line = static_cast<unsigned char*>(_TIFFmalloc(size));
     if (!line)
         return -1;
     int result = 0;
-    for (int y = 0; y < height && result == 0; y++) {
-        if (depth == 32) {
-            PixelRow::ToRgb(RowWords(image, y), line, width);
-        } else if (depth == 8) {
-            for (int x = 0; x < width; x++)
-                line[x] = (unsigned char)image->Get(x, y);
-        } else {
-            _TIFFmemset(line, 0, size);
-            for (int x = 0; x < width; x++)
-                if (image->Get(x, y))
-                    line[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
-        }
+    for (int y = 0; y < image->GetHeight() && result == 0; y++) {
+        TiffRow(image, y, line);
         if (TIFFWriteScanline(tif, line, (uint32_t)y, 0) < 0)
             result = -1;
     }
@@ -288,10 +311,185 @@ static int TiffWriteImage(TIFF* tif, PixelBuffer* image)
     return result;
 }
 
+static bool CanWriteTiff(PixelBuffer* image)
+{
+    return image && image->GetWidth() > 0 && image->GetHeight() > 0
+           && (image->GetDepth() == 32 || image->GetDepth() == 8 || image->GetDepth() == 1);
+}
+
+namespace {
+
+// A TIFF written into memory: the library writes the strips in order and
+// then comes back for the header's directory offset.
+struct MemoryTiff
+{
+    QByteArray& data;
+    qint64 size = 0;
+    qint64 position = 0;
+};
+
+tmsize_t MemoryRead(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
+
+tmsize_t MemoryWrite(thandle_t handle, void* buffer, tmsize_t count)
+{
+    MemoryTiff* m = static_cast<MemoryTiff*>(handle);
+    const qint64 end = m->position + count;
+    if (count < 0 || end > qint64(std::numeric_limits<qsizetype>::max() / 2))
+        return -1;
+    if (end > m->data.size())
+        m->data.resize(qsizetype(std::max(end, qint64(m->data.size()) * 3 / 2)));
+    if (m->position > m->size)
+        std::memset(m->data.data() + m->size, 0, size_t(m->position - m->size));
+    std::memcpy(m->data.data() + m->position, buffer, size_t(count));
+    m->position = end;
+    m->size = std::max(m->size, end);
+    return count;
+}
+
+toff_t MemorySeek(thandle_t handle, toff_t offset, int whence)
+{
+    MemoryTiff* m = static_cast<MemoryTiff*>(handle);
+    qint64 base = whence == SEEK_CUR ? m->position : whence == SEEK_END ? m->size : 0;
+    m->position = base + qint64(offset);
+    return toff_t(m->position);
+}
+
+int MemoryClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t MemorySize(thandle_t handle)
+{
+    return toff_t(static_cast<MemoryTiff*>(handle)->size);
+}
+
+int MemoryMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void MemoryUnmap(thandle_t, void*, toff_t) {}
+
+} // namespace
+
+namespace {
+
+// A document's image entry is compressed in strips of about this many bytes
+// of rows, side by side on the workers; the strips depend on the image
+// alone, so an entry comes out the same however many workers there are.
+const size_t EntryStripBytes = 256 << 10;
+// Fast deflate: on the differences of neighbouring samples the higher
+// levels gain little and cost several times the time.
+const int EntryLevel = 1;
+
+struct TiffStrip
+{
+    std::vector<unsigned char> data;
+    bool ok = false;
+};
+
+// Rows first .. last - 1 as one strip: each row as differences from the
+// sample to its left (the TIFF horizontal predictor) where samples are bytes,
+// then deflated in the zlib format TIFF's deflate compression reads.
+void CompressStrip(PixelBuffer* image, int first, int last, TiffStrip& strip)
+{
+    const size_t n = TiffRowBytes(image);
+    const size_t step = image->GetDepth() == 32 ? 3 : 1;
+    const bool predict = image->GetDepth() != 1;
+    std::vector<unsigned char> row(n);
+    z_stream z{};
+    if (deflateInit(&z, EntryLevel) != Z_OK)
+        return;
+    strip.data.resize(deflateBound(&z, (uLong)(n * (last - first))) + 64);
+    bool ok = true;
+    for (int y = first; y < last && ok; y++) {
+        TiffRow(image, y, row.data());
+        if (predict)
+            for (size_t i = n - 1; i >= step; i--)
+                row[i] = (unsigned char)(row[i] - row[i - step]);
+        z.next_in = row.data();
+        z.avail_in = (uInt)n;
+        ok = Deflate::Pump(z, Z_NO_FLUSH, strip.data);
+    }
+    ok = ok && Deflate::Pump(z, Z_FINISH, strip.data);
+    strip.data.resize(z.total_out);
+    strip.ok = ok;
+    deflateEnd(&z);
+}
+
+} // namespace
+
+int FileLoader::EncodeTiff(PixelBuffer* image, QByteArray& out)
+{
+    out.clear();
+    if (!CanWriteTiff(image))
+        return -1;
+    const int height = image->GetHeight();
+    const size_t rowBytes = TiffRowBytes(image);
+    const int rowsPerStrip = (int)std::clamp<size_t>(EntryStripBytes / rowBytes, 1, (size_t)height);
+    const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    std::vector<TiffStrip> parts;
+    qint64 total = 4096;
+    try {
+        parts.resize((size_t)strips);
+        auto compress = [&](int begin, int end) {
+            for (int k = begin; k < end; k++) {
+                try {
+                    CompressStrip(image, k * rowsPerStrip, std::min(height, (k + 1) * rowsPerStrip), parts[k]);
+                } catch (const std::bad_alloc&) {
+                    parts[k].ok = false;
+                }
+            }
+        };
+        if (!PixelPlane::ForBands(strips, PixelPlane::WorkerCount((size_t)image->GetWidth() * height), 1, compress))
+            throw std::bad_alloc();
+        for (const TiffStrip& part : parts) {
+            if (!part.ok)
+                throw std::bad_alloc();
+            total += (qint64)part.data.size() + 16;
+        }
+        // Room for the strips, their tables and the directory, made once.
+        out.resize(qsizetype(total));
+    } catch (const std::bad_alloc&) {
+        NoteSaveFailure(ENOMEM);
+        out.clear();
+        return -1;
+    }
+    MemoryTiff memory{out};
+    TIFF* tif = TIFFClientOpen("entry", "w", &memory, MemoryRead, MemoryWrite, MemorySeek, MemoryClose, MemorySize,
+                               MemoryMap, MemoryUnmap);
+    if (!tif) {
+        NoteSaveFailure(0);
+        out.clear();
+        return -1;
+    }
+    TiffSetFields(tif, image, (uint32_t)rowsPerStrip);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, (uint16_t)COMPRESSION_ADOBE_DEFLATE);
+    if (image->GetDepth() != 1)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, (uint16_t)PREDICTOR_HORIZONTAL);
+    int result = 0;
+    for (int k = 0; k < strips && result == 0; k++)
+        if (TIFFWriteRawStrip(tif, (uint32_t)k, parts[k].data.data(), (tmsize_t)parts[k].data.size()) < 0)
+            result = -1;
+    if (result == 0 && !TIFFFlush(tif))
+        result = -1;
+    TIFFClose(tif);
+    if (result != 0) {
+        NoteSaveFailure(0);
+        out.clear();
+        return -1;
+    }
+    out.truncate(qsizetype(memory.size));
+    return 0;
+}
+
 int FileLoader::SaveFileTiff(QString fileName, PixelBuffer* image)
 {
-    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0
-        || (image->GetDepth() != 32 && image->GetDepth() != 8 && image->GetDepth() != 1))
+    if (!CanWriteTiff(image))
         return -1;
     SafeFileSave save(fileName);
     if (!save.Open()) {

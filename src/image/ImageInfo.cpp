@@ -39,14 +39,10 @@ int ImageInfo::WriteFile(TesselFileWriter* writer, QString name)
     writer->AddValue(QStringLiteral("Comment"), m_qs_Comment);
     int result = 0;
     if (!m_qsl_ExifInfo.isEmpty()) {
-        QString entry;
-        QString path = writer->GetNextFilename(entry);
+        const QString entry = writer->GetNextEntryName();
         writer->AddValue(QStringLiteral("ExifInfo"), entry);
-        QString error;
-        if (TesselFileWriter::WriteStringList(path, m_qsl_ExifInfo, &error) != 0) {
-            writer->NoteFailure(error);
+        if (writer->PutEntry(entry, TesselFileWriter::StringListData(m_qsl_ExifInfo)) != 0)
             result = -1;
-        }
     }
     writer->FinishStructure();
     return result;

@@ -43,11 +43,12 @@ int PixelBuffer::WriteFile(TesselFileWriter* writer, QString name)
     writer->AddValue("Depth", m_i_Depth);
     // The name is taken before the masks write theirs, so entries are
     // numbered depth first.
-    QString entry;
-    QString path = writer->GetNextFilename(entry);
+    const QString entry = writer->GetNextEntryName();
     writer->AddValue("Filename", entry);
+    // Made in memory and handed to the writer, which packs it at its close.
     FileLoader loader(nullptr);
-    if (path.isEmpty() || loader.SaveFileTiff(path, this) != 0) {
+    QByteArray tiff;
+    if (entry.isEmpty() || loader.EncodeTiff(this, tiff) != 0 || writer->PutEntry(entry, tiff, true) != 0) {
         writer->NoteFailure(loader.GetSaveFailureText());
         result = -1;
     }

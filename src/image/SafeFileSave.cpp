@@ -1,17 +1,26 @@
 #include "SafeFileSave.h"
 
+#include "SaveProgress.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+std::atomic<bool> s_b_UnnamedFiles{true};
+
 // A save through a symbolic link updates the file it points to and keeps
 // the link.
-static QString Resolved(const QString& target)
+QString Resolved(const QString& target)
 {
     QFileInfo info(target);
     if (info.isSymLink()) {
@@ -22,8 +31,20 @@ static QString Resolved(const QString& target)
     return target;
 }
 
-SafeFileSave::SafeFileSave(QString target)
-    : m_qba_Target(QFile::encodeName(Resolved(target))), m_b_Open(false), m_i_Descriptor(-1), m_i_Error(0)
+QByteArray RandomSuffix()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray suffix(6, 'X');
+    for (char& c : suffix)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return suffix;
+}
+
+} // namespace
+
+SafeFileSave::SafeFileSave(QString target, bool sync)
+    : m_qba_Target(QFile::encodeName(Resolved(target))), m_b_Sync(sync), m_b_Open(false), m_b_Unnamed(false),
+      m_i_Descriptor(-1), m_i_Kept(-1), m_i_Error(0)
 {
 }
 
@@ -31,8 +52,39 @@ SafeFileSave::~SafeFileSave()
 {
     if (m_i_Descriptor >= 0)
         close(m_i_Descriptor);
-    if (m_b_Open)
+    if (m_i_Kept >= 0)
+        close(m_i_Kept);
+    if (m_b_Open && !m_b_Unnamed)
         unlink(m_qba_TempPath.constData());
+}
+
+void SafeFileSave::SetUnnamedFiles(bool allowed)
+{
+    s_b_UnnamedFiles = allowed;
+}
+
+void SafeFileSave::SetPassingDirectory(const QString& directory)
+{
+    m_qba_PassingDirectory = directory.isEmpty() ? QByteArray() : QFile::encodeName(directory) + "/";
+}
+
+bool SafeFileSave::OpenUnnamed(const QByteArray& directory)
+{
+    // Naming the file later goes through its entry in /proc.
+    if (!s_b_UnnamedFiles || access("/proc/self/fd", X_OK) != 0)
+        return false;
+    int fd = open(directory.isEmpty() ? "." : directory.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    m_i_Kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_i_Kept < 0) {
+        close(fd);
+        return false;
+    }
+    m_i_Descriptor = fd;
+    m_qba_TempPath = m_qba_Target;
+    m_b_Unnamed = true;
+    return true;
 }
 
 bool SafeFileSave::Open()
@@ -43,6 +95,11 @@ bool SafeFileSave::Open()
     }
     int slash = m_qba_Target.lastIndexOf('/');
     QByteArray directory = slash >= 0 ? m_qba_Target.left(slash + 1) : QByteArray();
+    if (OpenUnnamed(directory)) {
+        m_b_Open = true;
+        SaveProgress::Pass("opened");
+        return true;
+    }
     // Part of the name is enough to recognise a stray temporary file, and a
     // long name must still leave room for the suffix.
     QByteArray name = m_qba_Target.mid(slash + 1).left(200);
@@ -52,9 +109,17 @@ bool SafeFileSave::Open()
         m_i_Error = errno;
         return false;
     }
+    m_i_Kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_i_Kept < 0) {
+        m_i_Error = errno;
+        close(fd);
+        unlink(pattern.constData());
+        return false;
+    }
     m_i_Descriptor = fd;
     m_qba_TempPath = pattern;
     m_b_Open = true;
+    SaveProgress::Pass("opened");
     return true;
 }
 
@@ -63,6 +128,52 @@ int SafeFileSave::TakeDescriptor()
     int fd = m_i_Descriptor;
     m_i_Descriptor = -1;
     return fd;
+}
+
+// Under a fresh hidden name in directory, then over the target: a kill
+// between the two leaves that name, which is why the owner's passing
+// directory is tried first.
+int SafeFileSave::LinkAndRename(const QByteArray& directory)
+{
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(m_i_Kept);
+    const char* proc = procPath.constData();
+    QByteArray name = m_qba_Target.mid(m_qba_Target.lastIndexOf('/') + 1).left(200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray passing = directory + "." + name + "." + RandomSuffix();
+        if (linkat(AT_FDCWD, proc, AT_FDCWD, passing.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            m_i_Error = errno;
+            return -1;
+        }
+        SaveProgress::Pass("passing");
+        if (rename(passing.constData(), m_qba_Target.constData()) == 0)
+            return 0;
+        m_i_Error = errno;
+        unlink(passing.constData());
+        return -1;
+    }
+    m_i_Error = EEXIST;
+    return -1;
+}
+
+int SafeFileSave::LinkInPlace()
+{
+    // No target yet: the file gets its name in one step.
+    struct stat st;
+    if (lstat(m_qba_Target.constData(), &st) != 0 && errno == ENOENT) {
+        QByteArray proc = "/proc/self/fd/" + QByteArray::number(m_i_Kept);
+        if (linkat(AT_FDCWD, proc.constData(), AT_FDCWD, m_qba_Target.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != EEXIST) {
+            m_i_Error = errno;
+            return -1;
+        }
+    }
+    if (!m_qba_PassingDirectory.isEmpty() && LinkAndRename(m_qba_PassingDirectory) == 0)
+        return 0;
+    int slash = m_qba_Target.lastIndexOf('/');
+    return LinkAndRename(slash >= 0 ? m_qba_Target.left(slash + 1) : QByteArray());
 }
 
 int SafeFileSave::Commit()
@@ -75,19 +186,41 @@ int SafeFileSave::Commit()
         close(m_i_Descriptor);
         m_i_Descriptor = -1;
     }
-    // mkstemp makes the file private; give it the mode the old file had, or
-    // the one a plain fopen would have given.
+    // The file is made private; give it the mode the old file had, or the
+    // one a plain fopen would have given.
     struct stat old;
     mode_t mode;
-    if (stat(m_qba_Target.constData(), &old) == 0)
+    if (stat(m_qba_Target.constData(), &old) == 0 && S_ISREG(old.st_mode))
         mode = old.st_mode & 07777;
     else
         mode = 0666 & ~CurrentUmask();
-    chmod(m_qba_TempPath.constData(), mode);
-    if (rename(m_qba_TempPath.constData(), m_qba_Target.constData()) != 0) {
+    fchmod(m_i_Kept, mode);
+    if (m_b_Sync) {
+        if (fsync(m_i_Kept) != 0) {
+            m_i_Error = errno;
+            return -1;
+        }
+        SaveProgress::Pass("synced");
+    }
+    if (m_b_Unnamed) {
+        if (LinkInPlace() != 0)
+            return -1;
+    } else if (rename(m_qba_TempPath.constData(), m_qba_Target.constData()) != 0) {
         m_i_Error = errno;
         return -1;
     }
+    if (m_b_Sync) {
+        // The new name itself reaches the disk with its directory.
+        int slash = m_qba_Target.lastIndexOf('/');
+        QByteArray directory = slash > 0 ? m_qba_Target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+        int dir = open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+    }
+    close(m_i_Kept);
+    m_i_Kept = -1;
     m_b_Open = false;
     return 0;
 }

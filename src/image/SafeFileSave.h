@@ -6,40 +6,64 @@
 
 #include <sys/types.h>
 
-// Writes a file through a fresh temporary file in the target's directory
-// that replaces the target only once it was written whole, so a failed save
-// never leaves a truncated file behind. Without Commit the temporary file is
-// removed again.
+// Writes a file that replaces the target only once it was written whole, so
+// a failed save never leaves a truncated file behind. Where the system can,
+// the file is made without a name in the target's directory and is named
+// only by Commit: a save killed before that leaves nothing. Elsewhere it is a
+// fresh hidden file beside the target, renamed over it. Without Commit the
+// file is dropped.
 class SafeFileSave
 {
 public:
-    SafeFileSave(QString target);
+    // sync: Commit writes the file out to the disk before naming it.
+    explicit SafeFileSave(QString target, bool sync = false);
     ~SafeFileSave();
+    SafeFileSave(const SafeFileSave&) = delete;
+    SafeFileSave& operator=(const SafeFileSave&) = delete;
 
-    // Creates the temporary file; false when the directory is not writable.
+    // Where a finished file that must replace an existing target gets its
+    // passing name when that directory lies on the target's file system:
+    // a directory whose leftovers its owner removes. Otherwise (and by
+    // default) the passing name is a hidden one beside the target.
+    void SetPassingDirectory(const QString& directory);
+
+    // Creates the file; false when the directory is not writable.
     bool Open();
-    // The temporary file's path in the encoding the C libraries take.
+    // A name for the file in messages, in the encoding the C libraries take:
+    // the temporary file's path, or the target's for a file without a name.
     const char* GetTempPath() const { return m_qba_TempPath.constData(); }
-    // The open temporary file, handed over: whoever takes it closes it.
-    // It is written as created: reopening it truncated would make some file
-    // systems write it out at once on closing.
+    // The open file, handed over: whoever takes it closes it. It is written
+    // as created: reopening it truncated would make some file systems write
+    // it out at once on closing.
     int TakeDescriptor();
-    // Renames the temporary file over the target; 0, or -1 on failure.
+    // Puts the file in place of the target; 0, or -1 on failure.
     int Commit();
     // The system's error number of a failed Open or Commit, else 0.
     int GetError() const { return m_i_Error; }
+    // True when the file has no name until Commit.
+    bool IsUnnamed() const { return m_b_Unnamed; }
 
     // The process's file mode mask, read without setting it: documents are
     // packed on worker threads, and setting the mask to read it would let a
     // file made meanwhile on another thread get every permission, or two
     // readers leave the mask at 0 for good.
     static mode_t CurrentUmask();
+    // For tests of the fallback: files get a hidden name from the start.
+    static void SetUnnamedFiles(bool allowed);
 
 private:
+    bool OpenUnnamed(const QByteArray& directory);
+    int LinkInPlace();
+    int LinkAndRename(const QByteArray& directory);
+
     QByteArray m_qba_Target;
     QByteArray m_qba_TempPath;
+    QByteArray m_qba_PassingDirectory;
+    bool m_b_Sync;
     bool m_b_Open;
+    bool m_b_Unnamed;
     int m_i_Descriptor;
+    int m_i_Kept; // the file's own descriptor, kept to name, sync and mode it
     int m_i_Error;
 };
 

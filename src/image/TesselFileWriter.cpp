@@ -4,13 +4,15 @@
 #include "DocumentUnpacker.h"
 #include "NumberText.h"
 #include "SafeFileSave.h"
+#include "SaveProgress.h"
+#include "StagingDirectory.h"
+#include "TarWriter.h"
 #include "TesselControlFile.h"
 #include "TextLines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -58,15 +60,6 @@ bool IsRegularFile(const QString& path, bool followLinks)
     return r == 0 && S_ISREG(st.st_mode);
 }
 
-// tar names the failing file and then the system's reason, as in
-// "tar: /dir/x: Cannot write: No space left on device": the reason is what
-// follows the last colon of the first line.
-QString TarReason(const QByteArray& message)
-{
-    QString line = QString::fromLocal8Bit(message.left(message.indexOf('\n') < 0 ? message.size() : message.indexOf('\n')));
-    int colon = line.lastIndexOf(QLatin1String(": "));
-    QString reason = colon >= 0 ? line.mid(colon + 2).trimmed() : line.trimmed();
-    return reason.isEmpty() ? QStringLiteral("tar failed") : reason;
 }
 
 } // namespace
@@ -114,6 +107,10 @@ QString TesselFileWriter::MakeTempDirectory(bool staging)
         parents.append(m_qs_StagingParent);
         prefix = m_qs_StagingPrefix;
     } else {
+        // Named after this process, so that the next start removes what a
+        // killed save left.
+        if (staging)
+            prefix = StagingDirectory::Prefix();
         if (g_Application && !g_Application->GetTempDir().isEmpty())
             parents.append(g_Application->GetTempDir());
         parents.append(QDir::tempPath());
@@ -141,43 +138,6 @@ void TesselFileWriter::RemoveTempDirectory()
     m_qs_TempDirectory.clear();
 }
 
-bool TesselFileWriter::RunTar(const QStringList& arguments, QByteArray* output)
-{
-    QString tar = QStandardPaths::findExecutable(QStringLiteral("tar"));
-    if (tar.isEmpty()) {
-        fprintf(stderr, "tar not found\n");
-        m_qba_TarMessage = "tar not found";
-        return false;
-    }
-    *this << "qs_Command =" << tar << " " << arguments.join(QLatin1Char(' ')) << "\n";
-
-    // A plain C locale keeps the listing in one known form; options from the
-    // environment must not change what is packed or unpacked.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    env.remove(QStringLiteral("TAR_OPTIONS"));
-    env.remove(QStringLiteral("GZIP"));
-
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!output)
-        process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(tar, arguments);
-    if (!process.waitForStarted(-1))
-        return false;
-    process.waitForFinished(-1);
-    if (output)
-        *output = process.readAllStandardOutput();
-    bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!ok) {
-        QByteArray message = process.readAllStandardError().trimmed();
-        fprintf(stderr, "tar failed: %s\n", message.constData());
-        m_qba_TarMessage = message;
-    }
-    return ok;
-}
-
 int TesselFileWriter::OpenForWrite(QString path)
 {
     QString dir = MakeTempDirectory(true);
@@ -187,7 +147,9 @@ int TesselFileWriter::OpenForWrite(QString path)
     RemoveTempDirectory();
     m_qs_Filename = QFileInfo(path).absoluteFilePath();
     m_qs_TempDirectory = dir;
+    m_Entries.clear();
     m_i_Mode = 1;
+    SaveProgress::Pass("staged");
     m_p_ControlFile = new TesselControlFile;
     return 0;
 }
@@ -224,59 +186,63 @@ int TesselFileWriter::OpenForReadControlData(const QByteArray& data)
     return m_p_ControlFile->LoadData(data);
 }
 
-int TesselFileWriter::Pack()
+int TesselFileWriter::Pack(const QByteArray& control)
 {
-    QStringList members;
+    // The members in the order of their names: the entries handed over in
+    // memory, and those written as files into the directory.
+    QMap<QString, Entry> members = m_Entries;
+    members[QStringLiteral("ControlFile")] = Entry{control, false};
     QByteArray dirName = QFile::encodeName(m_qs_TempDirectory);
     if (DIR* d = opendir(dirName.constData())) {
+        QStringList files;
         while (struct dirent* e = readdir(d)) {
             QString name = QFile::decodeName(e->d_name);
-            if (IsRegularFile(m_qs_TempDirectory + "/" + name, false))
-                members.append(name);
+            if (IsEntryName(name) && !members.contains(name) && IsRegularFile(m_qs_TempDirectory + "/" + name, false))
+                files.append(name);
         }
         closedir(d);
+        for (const QString& name : files) {
+            QFile file(m_qs_TempDirectory + "/" + name);
+            if (!file.open(QIODevice::ReadOnly)) {
+                NoteFailure(file.errorString());
+                return -1;
+            }
+            members[name] = Entry{file.readAll(), false};
+        }
     }
-    std::sort(members.begin(), members.end());
 
-    // Pack beside the document and rename over it only when tar succeeded,
-    // so a failed save never destroys the old document.
-    QFileInfo info(m_qs_Filename);
-    QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : m_qs_Filename;
-    QFileInfo targetInfo(target);
-    // A short prefix of the name keeps the temporary name within NAME_MAX.
-    QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + "/." + targetInfo.fileName().left(40) + ".XXXXXX");
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
+    // The document is written without a name and named only when it is
+    // whole and on the disk: a save killed at any moment leaves the old
+    // document as it was and nothing beside it. Where it has to pass
+    // under a name of its own first, that name is in the staging directory,
+    // which the next start removes.
+    SafeFileSave save(m_qs_Filename, true);
+    save.SetPassingDirectory(m_qs_TempDirectory);
+    if (!save.Open()) {
+        NoteFailure(QString::fromLocal8Bit(strerror(save.GetError())));
+        fprintf(stderr, "cannot write %s\n", QFile::encodeName(m_qs_Filename).constData());
+        return -1;
+    }
+    *this << "qs_Command =" << "pack " << m_qs_Filename << "\n";
+    int fd = save.TakeDescriptor();
+    TarWriter tar(fd, ContainerLevel);
+    for (auto it = members.cbegin(); it != members.cend(); ++it)
+        tar.AddMember(QFile::encodeName(it.key()), it.value().data, it.value().compressed);
+    int result = tar.Finish();
+    if (result != 0)
+        NoteFailure(tar.GetError() ? QString::fromLocal8Bit(strerror(tar.GetError()))
+                                   : QStringLiteral("not enough memory"));
+    if (close(fd) != 0 && result == 0) {
         NoteFailure(QString::fromLocal8Bit(strerror(errno)));
-        fprintf(stderr, "cannot write %s\n", QFile::encodeName(target).constData());
-        return -1;
+        result = -1;
     }
-    struct stat old;
-    mode_t mode;
-    if (stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode = 0666 & ~SafeFileSave::CurrentUmask();
+    if (result == 0 && save.Commit() != 0) {
+        NoteFailure(QString::fromLocal8Bit(strerror(save.GetError())));
+        result = -1;
     }
-    fchmod(fd, mode);
-    close(fd);
-
-    QString tempName = QFile::decodeName(temp);
-    QStringList arguments = {QStringLiteral("--create"), QStringLiteral("--gzip"), QStringLiteral("--file"), tempName,
-                             QStringLiteral("--force-local"), QStringLiteral("--directory"), m_qs_TempDirectory,
-                             QStringLiteral("--")};
-    if (!RunTar(arguments + members, nullptr)) {
-        NoteFailure(TarReason(m_qba_TarMessage));
-        unlink(temp.constData());
-        return -1;
-    }
-    if (rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
-        NoteFailure(QString::fromLocal8Bit(strerror(errno)));
-        fprintf(stderr, "cannot write %s\n", QFile::encodeName(target).constData());
-        unlink(temp.constData());
-        return -1;
-    }
-    return 0;
+    if (result != 0)
+        fprintf(stderr, "cannot write %s\n", QFile::encodeName(m_qs_Filename).constData());
+    return result;
 }
 
 int TesselFileWriter::Close()
@@ -284,16 +250,11 @@ int TesselFileWriter::Close()
     int result = 0;
     if (m_i_Mode == 1 && !m_qs_TempDirectory.isEmpty()) {
         if (m_p_ControlFile) {
-            errno = 0;
-            if (m_p_ControlFile->SaveFile(GetPathFilename(QStringLiteral("ControlFile"))) != 0) {
-                NoteFailure(errno ? QString::fromLocal8Bit(strerror(errno)) : QString());
-                result = -1;
-            }
+            result = Pack(TextLines::Join(m_p_ControlFile->GetLines()));
             delete m_p_ControlFile;
             m_p_ControlFile = nullptr;
         }
-        if (result == 0)
-            result = Pack();
+        m_Entries.clear();
         RemoveTempDirectory();
     } else if (m_i_Mode == 2) {
         RemoveTempDirectory();
@@ -311,12 +272,27 @@ void TesselFileWriter::NoteFailure(QString reason)
         m_qs_Failure = reason;
 }
 
+QString TesselFileWriter::GetNextEntryName()
+{
+    if (m_i_Mode != 1)
+        return QString();
+    return QString::asprintf("FILE%08d", m_i_NextFileNumber++);
+}
+
 QString TesselFileWriter::GetNextFilename(QString& name)
 {
     if (m_i_Mode != 1)
         return QString();
-    name = QString::asprintf("FILE%08d", m_i_NextFileNumber++);
+    name = GetNextEntryName();
     return m_qs_TempDirectory + "/" + name;
+}
+
+int TesselFileWriter::PutEntry(const QString& name, const QByteArray& data, bool compressed)
+{
+    if (m_i_Mode != 1 || !IsEntryName(name) || name == QLatin1String("ControlFile"))
+        return -1;
+    m_Entries[name] = Entry{data, compressed};
+    return 0;
 }
 
 QString TesselFileWriter::GetPathFilename(QString name) const
@@ -444,13 +420,18 @@ void TesselFileWriter::DeleteTempIconFile()
     }
 }
 
-int TesselFileWriter::WriteStringList(QString file, QStringList& list, QString* error)
+QByteArray TesselFileWriter::StringListData(const QStringList& list)
 {
-    QFile out(file);
     QStringList lines;
     for (const QString& line : list)
         lines.append(TextLines::Sanitize(line));
-    QByteArray data = TextLines::Join(lines);
+    return TextLines::Join(lines);
+}
+
+int TesselFileWriter::WriteStringList(QString file, QStringList& list, QString* error)
+{
+    QFile out(file);
+    QByteArray data = StringListData(list);
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(data) == data.size() && out.flush()) {
         out.close();
         if (out.error() == QFileDevice::NoError)

@@ -3,6 +3,8 @@
 
 #include "Tracer.h"
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,13 @@ public:
     QString GetFailure() const { return m_qs_Failure; }
 
     QString GetNextFilename(QString& name);
+    // While writing: the next entry name ("FILE%08d"), for an entry handed
+    // over with PutEntry; otherwise empty text.
+    QString GetNextEntryName();
+    // While writing: keeps the bytes of an entry, packed at Close (stored as
+    // they are when compressed already). 0, or -1 when not writing or the
+    // name is no entry name.
+    int PutEntry(const QString& name, const QByteArray& data, bool compressed = false);
     // Only the entry names a document may hold ("ControlFile", "Icon.tif",
     // "FILE" and eight digits) give a path; anything else gives empty text.
     QString GetPathFilename(QString name) const;
@@ -95,17 +104,21 @@ public:
     static constexpr qint64 MaxIconBytes = 16 << 20;
     static constexpr qint64 MaxEntryBytes = (3LL << 28) + (16 << 20);
     static constexpr qint64 MaxDocumentBytes = 4LL << 30;
+    // zlib's level for the archive: its entries are mostly raw pictures,
+    // which the higher levels make hardly smaller, only slower.
+    static constexpr int ContainerLevel = 1;
 
     // 0, or -1 with the system's reason in error when given.
     static int WriteStringList(QString file, QStringList& list, QString* error = nullptr);
+    // The bytes of a text entry holding the list.
+    static QByteArray StringListData(const QStringList& list);
     // 0, or -1 (and an empty list) when the file is missing or too large.
     static int ReadStringList(QString file, QStringList* list);
 
 private:
     QString MakeTempDirectory(bool staging = false);
     void RemoveTempDirectory();
-    int Pack();
-    bool RunTar(const QStringList& arguments, QByteArray* output);
+    int Pack(const QByteArray& control);
 
     int m_i_Mode = 0; // 0 closed, 1 writing, 2 reading, 3 thumbnail extraction
     QString m_qs_Filename;
@@ -116,8 +129,13 @@ private:
     int m_i_NextFileNumber = 0;
     int m_i_ReadNesting = 0; // walks of ReadStructure open at once
     qint64 m_i_UnpackedBytes = 0;
+    struct Entry
+    {
+        QByteArray data;
+        bool compressed = false;
+    };
+    QMap<QString, Entry> m_Entries; // entries handed over in memory
     QString m_qs_Failure;
-    QByteArray m_qba_TarMessage; // what tar said when it last failed
 };
 
 #endif

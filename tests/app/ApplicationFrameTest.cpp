@@ -325,3 +325,29 @@ TEST(ApplicationFrameTest, EveryNewWindowOpensWhollyOnAScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(large));
     EXPECT_TRUE(area.contains(large->frameGeometry()));
 }
+
+// A save or snapshot killed half-way left its gathering directory in the
+// temporary directory, perhaps with the finished document under its passing
+// name; the next start removes it, and only what ended processes left.
+TEST(ApplicationFrameTest, TheStartRemovesWhatKilledSavesLeft)
+{
+    QTemporaryDir home;
+    const QString temp = home.path() + "/.tessel";
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const pid_t child = EndedProcessId();
+    ASSERT_GT(child, 0);
+    const QString dead = temp + QString::asprintf("/.staging-%08x-Ab12Cd", (unsigned)child);
+    const QString self = temp + QString::asprintf("/.staging-%08x-Ab12Cd", (unsigned)getpid());
+    for (const QString& dir : {dead, self}) {
+        ASSERT_TRUE(QDir().mkdir(dir));
+        WriteFile(dir + "/.picture.tessel.Xy12Zw");
+    }
+    WriteFile(temp + "/keep.tessel");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    delete new ApplicationFrame(TestApplication());
+    qputenv("HOME", oldHome);
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_TRUE(QFileInfo::exists(self + "/.picture.tessel.Xy12Zw"));
+    EXPECT_TRUE(QFileInfo::exists(temp + "/keep.tessel"));
+}

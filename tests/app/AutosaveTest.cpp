@@ -105,17 +105,6 @@ long long UniformColour(const QString& path)
     return colour;
 }
 
-// A process id that is certainly not running: that of a child that has ended.
-pid_t EndedProcessId()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return child;
-}
-
 void Save(Autosave* autosave)
 {
     autosave->DoSave();
@@ -298,7 +287,16 @@ TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)
     void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     now += 300;
-    window->GetImageFrame()->GetActualPixelBuffer()->Clean(0x000000);
+    // Noise, so that even the compressed document outgrows the limit.
+    PixelBuffer* pixels = window->GetImageFrame()->GetActualPixelBuffer();
+    unsigned int noise = 2463534242u;
+    for (int y = 0; y < pixels->GetHeight(); y++)
+        for (int x = 0; x < pixels->GetWidth(); x++) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            pixels->SetRaw(x, y, noise & 0xFFFFFF);
+        }
     testing::internal::CaptureStderr();
     Save(autosave);
     const std::string said = testing::internal::GetCapturedStderr();
@@ -319,6 +317,7 @@ TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)
 
     // Once there is room again the next save goes through and replaces it.
     now += 300;
+    pixels->Clean(0x000000);
     Save(autosave);
     ASSERT_EQ(autosave->GetNames().size(), 1);
     EXPECT_NE(autosave->GetNames()[0], before[0]);
@@ -326,7 +325,7 @@ TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)
     EXPECT_EQ(UniformColour(autosave->GetNames()[0]), 0x000000);
 }
 
-TEST(AutosaveTest, ASaveStagesItsEntriesBesideTheDocumentsUnderTheProcessIdAndLeavesNothing)
+TEST(AutosaveTest, ASaveStagesBesideTheDocumentsUnderTheProcessIdAndLeavesNothing)
 {
     AutosaveShell shell;
     MainFrame* window = shell.NewWindow(0x303030);
@@ -348,7 +347,8 @@ TEST(AutosaveTest, ASaveStagesItsEntriesBesideTheDocumentsUnderTheProcessIdAndLe
 
     ASSERT_EQ(stagedWhilePacking.size(), 1) << stagedWhilePacking.join(' ').toStdString();
     EXPECT_TRUE(staging.match(stagedWhilePacking[0]).hasMatch()) << stagedWhilePacking[0].toStdString();
-    EXPECT_TRUE(entriesWhilePacking.contains("Icon.tif")) << entriesWhilePacking.join(' ').toStdString();
+    // The entries are held in memory, not written out before the document.
+    EXPECT_EQ(entriesWhilePacking, QStringList()) << entriesWhilePacking.join(' ').toStdString();
     // Nothing staged in the temporary directory itself, nothing left anywhere.
     EXPECT_EQ(temp.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), tempBefore);
     const QStringList names = window->GetAutosave()->GetNames();

@@ -25,6 +25,7 @@
 #include "MessageServer.h"
 #include "PixelBuffer.h"
 #include "QUToolButton.h"
+#include "SaveProgress.h"
 #include "SnapshotBox.h"
 #include "Undo.h"
 
@@ -231,6 +232,27 @@ TEST_F(MainFrameTest, FailedOpeningsLeaveNoWindowAndFailedSavesReport)
     EXPECT_EQ(window->SaveFile(m_Shell.File("x.jpeg")), -1);
     EXPECT_FALSE(QFile::exists(m_Shell.File("x.jpeg")));
     EXPECT_EQ(window->SaveFile(m_Shell.File("x.png")), 0);
+}
+
+// The wait cursor shows while a document is written, and goes with the save
+// whether it worked or not.
+TEST_F(MainFrameTest, TheWaitCursorShowsWhileADocumentSaves)
+{
+    MainFrame* window = NewWindow();
+    int steps = 0, waiting = 0;
+    SaveProgress::SetObserver([&](const char*) {
+        ++steps;
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        if (cursor && cursor->shape() == Qt::WaitCursor)
+            ++waiting;
+    });
+    EXPECT_EQ(window->SaveFile(m_Shell.File("doc.tessel")), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->SaveFile(m_Shell.File("no/such/dir/doc.tessel")), -1);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    SaveProgress::SetObserver(nullptr);
+    EXPECT_GT(steps, 2);
+    EXPECT_EQ(waiting, steps);
 }
 
 TEST_F(MainFrameTest, ImageChangedRecordsAStateAndMarksTheWindow)

@@ -8,6 +8,7 @@
 #include "ServicesTestSupport.h"
 #include "TesselFileWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -408,3 +409,77 @@ TEST_F(FileLoaderDocumentTest, OptionsKeepTheirExifLines)
 }
 
 } // namespace
+
+// A document's pictures are TIFFs in deflate-compressed strips, made in
+// memory; read back they are the pictures written, at every depth and at
+// widths around the byte and strip boundaries.
+TEST_F(FileLoaderDocumentTest, EntriesAreCompressedTiffsThatReadBackExactly)
+{
+    const struct
+    {
+        int width, height, depth;
+    } cases[] = {{1, 1, 32}, {7, 3, 32}, {4001, 70, 32}, {9, 5, 8}, {300, 900, 8}, {1, 1, 1}, {9, 4, 1}, {1003, 300, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.depth);
+        Image image(new PixelBuffer(c.width, c.height, c.depth, false, false, false));
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                unsigned v = (unsigned)(x * 7919 + y * 104729) * 2654435761u;
+                image->SetRaw(x, y, c.depth == 32 ? (v >> 8) & 0xFFFFFF : c.depth == 8 ? v >> 24 : v >> 31);
+            }
+        QByteArray tiff;
+        ASSERT_EQ(m_Loader.EncodeTiff(image.get(), tiff), 0);
+        ASSERT_TRUE(Fixture::WriteBytes(Path("entry.tif"), tiff));
+        Fixture::TiffTags tags;
+        ASSERT_TRUE(Fixture::ReadTiffTags(Path("entry.tif"), tags));
+        EXPECT_EQ(tags.compression, 8); // deflate
+        Image back(new PixelBuffer(c.width, c.height, c.depth, false, false, false));
+        ASSERT_EQ(m_Loader.LoadFileTiff(Path("entry.tif"), back.get()), 0);
+        EXPECT_TRUE(back->CompareBuffer(image.get(), false));
+    }
+}
+
+// Documents written before held uncompressed TIFFs of one row a strip,
+// packed by the system tar: they open as they did, to the same pixels and
+// masks as a document written now.
+TEST_F(FileLoaderDocumentTest, DocumentsWrittenBeforeOpenTheSame)
+{
+    Image image(new PixelBuffer(333, 211, 32, true, false, false));
+    for (int y = 0; y < 211; y++)
+        for (int x = 0; x < 333; x++)
+            image->SetRaw(x, y, ((unsigned)(x * 7919 + y * 104729) * 2654435761u) >> 8);
+    for (int i = 0; i < 50; i++)
+        image->GetSelectionMask()->SetRaw(i * 5, i * 3, 1);
+    image->SetSelectionMaskActive(true);
+    ASSERT_EQ(m_Loader.SaveFile(Path("new.tessel"), image.get()), 0);
+    const QByteArray control = Fixture::DocumentEntry(Path("new.tessel"), "ControlFile");
+    ASSERT_EQ(control.count("Filename=FILE0000000"), 2) << control.constData();
+
+    // The same document as the program used to write it.
+    ASSERT_TRUE(QDir(m_Dir.path()).mkdir("old"));
+    ASSERT_TRUE(Fixture::WriteBytes(Path("old/ControlFile"), control));
+    ASSERT_EQ(m_Loader.SaveFileTiff(Path("old/FILE00000000"), image.get()), 0);
+    ASSERT_EQ(m_Loader.SaveFileTiff(Path("old/FILE00000001"), image->GetSelectionMask()), 0);
+    Image icon(image->CreateIconFromBuffer(128, 128));
+    ASSERT_EQ(m_Loader.SaveFileTiff(Path("old/Icon.tif"), icon.get()), 0);
+    Fixture::TiffTags tags;
+    ASSERT_TRUE(Fixture::ReadTiffTags(Path("old/FILE00000000"), tags));
+    EXPECT_EQ(tags.compression, 1);
+    EXPECT_EQ(tags.rowsPerStrip, 1);
+    ASSERT_FALSE(RunProgram("tar", {"-czf", Path("old.tessel"), "-C", Path("old"), "ControlFile", "FILE00000000",
+                                    "FILE00000001", "Icon.tif"})
+                     .isNull());
+
+    Image fromNew(m_Loader.LoadFile(Path("new.tessel")));
+    Image fromOld(m_Loader.LoadFile(Path("old.tessel")));
+    ASSERT_NE(fromNew, nullptr);
+    ASSERT_NE(fromOld, nullptr);
+    EXPECT_TRUE(fromNew->CompareBuffer(image.get(), true));
+    EXPECT_TRUE(fromOld->CompareBuffer(image.get(), true));
+    EXPECT_TRUE(fromOld->GetSelectionMaskActive());
+    Image oldIcon(m_Loader.GetIconforFile(Path("old.tessel")));
+    Image newIcon(m_Loader.GetIconforFile(Path("new.tessel")));
+    ASSERT_NE(oldIcon, nullptr);
+    ASSERT_NE(newIcon, nullptr);
+    EXPECT_TRUE(oldIcon->CompareBuffer(newIcon.get(), false));
+}

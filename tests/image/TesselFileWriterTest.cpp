@@ -100,7 +100,9 @@ TEST_F(FileWriterTest, DocumentRoundTripsByteForByte)
     TesselFileWriter w;
     ASSERT_EQ(w.OpenForWrite(doc), 0);
     QString dir = TempDirOf(w);
-    EXPECT_TRUE(dir.startsWith("/tmp/tessel")) << dir.toStdString();
+    // Named after the process, for the next start to find should it be killed.
+    EXPECT_TRUE(dir.startsWith(QDir::tempPath() + QString::asprintf("/.staging-%08x-", unsigned(getpid()))))
+        << dir.toStdString();
     struct stat st;
     ASSERT_EQ(lstat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -382,25 +384,13 @@ TEST_F(FileWriterTest, FailedSavesReportAndKeepTheOldDocument)
     ASSERT_TRUE(WriteAll(Path("plain"), "x"));
     EXPECT_EQ(WriteSmallDocument(Path("plain/sub/doc.tessel"), "icon"), -1);
 
-    // No tar on the search path.
+    // Writing needs no tar: the program packs the document itself.
     QDir().mkdir(Path("empty-bin"));
     {
         ScopedEnv path("PATH", QFile::encodeName(Path("empty-bin")).constData());
-        EXPECT_EQ(WriteSmallDocument(doc, "new icon", "new"), -1);
+        EXPECT_EQ(WriteSmallDocument(Path("without tar.tessel"), "icon"), 0);
     }
-    EXPECT_EQ(ReadAll(doc), old);
-
-    // A tar that writes half a document and fails.
-    QDir().mkdir(Path("bad-bin"));
-    ASSERT_TRUE(WriteAll(Path("bad-bin/tar"), "#!/bin/sh\nprev=\nfor a; do\n"
-                                              "  if [ \"$prev\" = --file ]; then printf garbage > \"$a\"; fi\n"
-                                              "  prev=$a\ndone\nexit 2\n"));
-    ASSERT_EQ(chmod(QFile::encodeName(Path("bad-bin/tar")).constData(), 0755), 0);
-    {
-        ScopedEnv path("PATH", QFile::encodeName(Path("bad-bin")).constData());
-        EXPECT_EQ(WriteSmallDocument(doc, "new icon", "new"), -1);
-    }
-    EXPECT_EQ(ReadAll(doc), old);
+    EXPECT_EQ(RunProgram("tar", {"-tzf", Path("without tar.tessel")}), "ControlFile\nFILE00000000\nIcon.tif\n");
 
     // A disk that fills up while packing.
     {
@@ -420,7 +410,7 @@ TEST_F(FileWriterTest, FailedSavesReportAndKeepTheOldDocument)
         w.AddValue("Filename", entry);
         FileSizeLimit limit(64 * 1024);
         EXPECT_EQ(w.Close(), -1);
-        // tar's own words, cut down to the system's reason.
+        // The system's reason.
         EXPECT_EQ(w.GetFailure().toStdString(), "File too large");
     }
     EXPECT_EQ(ReadAll(doc), old);
@@ -433,7 +423,7 @@ TEST_F(FileWriterTest, FailedSavesReportAndKeepTheOldDocument)
     // No half-written temporary files are left beside the documents.
     QStringList present = FilesInDir();
     present.sort();
-    EXPECT_EQ(present, (QStringList{"bad-bin", "empty-bin", "folder.tessel", "keep.tessel", "plain"}));
+    EXPECT_EQ(present, (QStringList{"empty-bin", "folder.tessel", "keep.tessel", "plain", "without tar.tessel"}));
 
     // The mode of an existing document is kept.
     ASSERT_EQ(chmod(QFile::encodeName(doc).constData(), 0640), 0);
@@ -717,4 +707,37 @@ TEST(FileWriterReadStructure, NestingIsCapped)
         EXPECT_EQ(log.find("!}") == std::string::npos, depth < cap) << depth;
         EXPECT_EQ(NextKey(w), "after") << depth;
     }
+}
+
+// Entries handed over in memory never touch the disk before the document
+// does, and pack with those written as files, in the order of their names.
+TEST_F(FileWriterTest, EntriesInMemoryJoinThoseWrittenAsFiles)
+{
+    TesselFileWriter idle;
+    EXPECT_EQ(idle.GetNextEntryName(), "");
+    EXPECT_EQ(idle.PutEntry("Icon.tif", "icon"), -1);
+
+    const QString doc = Path("mixed.tessel");
+    TesselFileWriter w;
+    ASSERT_EQ(w.OpenForWrite(doc), 0);
+    const QString first = w.GetNextEntryName();
+    EXPECT_EQ(first, "FILE00000000");
+    EXPECT_EQ(w.PutEntry(first, "in memory"), 0);
+    QString second;
+    ASSERT_TRUE(WriteAll(w.GetNextFilename(second), "as a file"));
+    EXPECT_EQ(second, "FILE00000001");
+    EXPECT_EQ(w.PutEntry("Icon.tif", AllBytes(), true), 0);
+    // The control file is the writer's own; other names are no entries.
+    for (const char* name : {"ControlFile", "../FILE00000002", "FILE2", ""})
+        EXPECT_EQ(w.PutEntry(name, "x"), -1) << name;
+    w.AddValue("Filename", first);
+    EXPECT_EQ(QDir(TempDirOf(w)).entryList(QDir::Files | QDir::Hidden), QStringList{"FILE00000001"});
+    ASSERT_EQ(w.Close(), 0);
+
+    EXPECT_EQ(RunProgram("tar", {"-tzf", doc}), "ControlFile\nFILE00000000\nFILE00000001\nIcon.tif\n");
+    EXPECT_EQ(RunProgram("tar", {"-xOzf", doc, "FILE00000000"}), "in memory");
+    EXPECT_EQ(RunProgram("tar", {"-xOzf", doc, "FILE00000001"}), "as a file");
+    EXPECT_EQ(RunProgram("tar", {"-xOzf", doc, "Icon.tif"}), AllBytes());
+    EXPECT_EQ(RunProgram("tar", {"-xOzf", doc, "ControlFile"}), "Filename=FILE00000000\n");
+    EXPECT_EQ(FilesInDir(), QStringList{"mixed.tessel"});
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The program killed (SIGKILL) in the middle of autosaving a 4000 x 3000
 # image, at a different point each round: while the entries are written,
-# as packing begins, and with the packed document half written. The next
+# as packing begins, and with the packed document written whole but not yet
+# named (both stopped there by the save hooks until the kill). The next
 # start shows the notice; its "Show the Images" (a real key) shows the
 # browser, which lists only whole documents; a real double click on the
 # newest opens it with the image of the last finished autosave. Nothing the
@@ -34,13 +35,20 @@ for point in entries:2 packing:3 half-written:2; do
     mkdir -p "$HOME"
     dir="$HOME/.tessel/Autosave"
     log="$work/save$round.log"
-    TESSEL_TEST_AUTOSAVE_LOG="$log" TESSEL_TEST_AUTOSAVE_LOOP=$size "$tessel" 2>"$work/save$round.err" &
+    # Packing is stopped at the step in question until the kill.
+    case $point in
+        packing) pause="opened:$save" ;;
+        half-written) pause="synced:$save" ;;
+        *) pause= ;;
+    esac
+    TESSEL_TEST_AUTOSAVE_LOG="$log" TESSEL_TEST_SAVE_LOG="$log" TESSEL_TEST_SAVE_PAUSE="$pause" \
+        TESSEL_TEST_AUTOSAVE_LOOP=$size "$tessel" 2>"$work/save$round.err" &
     program=$!
     wait_for "grep -qs '^finished $((save - 1)) ok ' '$log'" "autosave $((save - 1))"
     case $point in
         entries) wait_for "grep -q '^started $save ' '$log'" "autosave $save to start" ;;
-        packing) wait_for "grep -q '^packing $save ' '$log'" "autosave $save to be packed" ;;
-        half-written) wait_for "half_written '$dir'" "a document being packed in $dir" ;;
+        packing) wait_for "grep -q '^paused ' '$log'" "autosave $save to stop in its packing" ;;
+        half-written) wait_for "grep -q '^paused ' '$log'" "autosave $save to be written, not yet named" ;;
     esac
     kill -KILL "$program"
     wait "$program" 2>/dev/null || true

@@ -4,6 +4,7 @@
 #include "ApplicationFrame.h"
 #include "AutosaveHooks.h"
 #include "ProgramEntry.h"
+#include "SaveKillHooks.h"
 #include "TestHooks.h"
 #include "TestRequests.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv)
         TestHooks::Install(frame);
         TestRequests::Install(frame);
         AutosaveHooks::Install(frame);
+        SaveKillHooks::Install(frame);
     });
 }

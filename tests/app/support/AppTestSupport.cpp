@@ -5,6 +5,9 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "ApplicationFrame.h"
 #include "MainFrame.h"
 
@@ -64,4 +67,14 @@ QStringList TakeMessages(QWidget* window)
         delete box;
     }
     return texts;
+}
+
+pid_t EndedProcessId()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return child;
 }

@@ -7,6 +7,8 @@
 
 #include "Pixel.h"
 
+#include <sys/types.h>
+
 class ApplicationFrame;
 class QApplication;
 class QWidget;
@@ -41,5 +43,8 @@ Pixel PatternPixel(int x, int y);
 // "caption: text" of each message box over the window (of each top-level
 // one for null), which are then closed for good.
 QStringList TakeMessages(QWidget* window);
+
+// A process id that is certainly not running: that of a child that has ended.
+pid_t EndedProcessId();
 
 #endif

@@ -1,0 +1,20 @@
+#ifndef TESSEL_SAVEPROGRESS_H
+#define TESSEL_SAVEPROGRESS_H
+
+#include <functional>
+
+// The steps a document save passes, told to one observer (tests stop or
+// kill a save there): "staged" (its gathering directory made), "opened"
+// (its file made), "written" (each piece of the archive written), "synced"
+// (the file on the disk, not yet named) and "passing" (named under its
+// passing name, not yet over the target). Saves may run on worker threads;
+// the observer is set before any save runs.
+class SaveProgress
+{
+public:
+    using Observer = std::function<void(const char* step)>;
+    static void SetObserver(Observer observer);
+    static void Pass(const char* step);
+};
+
+#endif
