@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,8 +57,6 @@ bool IsRegularFile(const QString& path, bool followLinks)
     QByteArray name = QFile::encodeName(path);
     int r = followLinks ? stat(name.constData(), &st) : lstat(name.constData(), &st);
     return r == 0 && S_ISREG(st.st_mode);
-}
-
 }
 
 } // namespace
