@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AppTestSupport.h"
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
@@ -54,8 +56,10 @@ public:
 class Questions
 {
 public:
-    explicit Questions(QStringList answers)
-        : m_qsl_Answers(std::move(answers))
+    // whileFirst runs while the first question is up, before its answer.
+    explicit Questions(QStringList answers, std::function<void()> whileFirst = nullptr)
+        : m_qsl_Answers(std::move(answers)),
+          m_WhileFirst(std::move(whileFirst))
     {
         QObject::connect(&m_Poll, &QTimer::timeout, [this]() { Poll(); });
         m_Poll.start(5);
@@ -69,6 +73,8 @@ private:
         if (!box || !box->isVisible() || box->windowTitle() != "Tessel: Close Image")
             return;
         m_l_Asked << box->parentWidget();
+        if (m_l_Asked.size() == 1 && m_WhileFirst)
+            m_WhileFirst();
         const QString answer = m_qsl_Answers.value(m_l_Asked.size() - 1, "Cancel");
         for (QAbstractButton* button : box->buttons())
             if (button->text() == answer) {
@@ -79,6 +85,7 @@ private:
         box->reject();
     }
     QStringList m_qsl_Answers;
+    std::function<void()> m_WhileFirst;
     QTimer m_Poll;
 };
 
@@ -237,4 +244,26 @@ TEST_F(ExitAllTest, WindowClosedJustBeforeIsNotAskedAgain)
         EXPECT_TRUE(alive[i].isNull()) << "window " << i;
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 0);
     EXPECT_EQ(m_Shell.Terminations(), 1);
+}
+
+// A window that comes while the questions are up was never asked: it stays,
+// and so does the program.
+TEST_F(ExitAllTest, WindowThatCameDuringTheQuestionsStays)
+{
+    QList<MainFrame*> windows = Open();
+    QList<QPointer<MainFrame>> alive(windows.begin(), windows.end());
+    QPointer<MainFrame> late;
+    Questions questions({"Discard", "Discard", "Discard"}, [&]() {
+        late = MainFrame::NewPicture(windows[0]->GetImageFrame()->GetActualPixelBuffer());
+        Change(late);
+    });
+    windows[0]->ExitFile();
+    Settle();
+    EXPECT_EQ(questions.m_l_Asked, (QList<QWidget*>{windows[3], windows[1], windows[0]}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(alive[i].isNull()) << "window " << i;
+    ASSERT_FALSE(late.isNull());
+    EXPECT_TRUE(late->IsModified());
+    EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 1);
+    EXPECT_EQ(m_Shell.Terminations(), 0);
 }
