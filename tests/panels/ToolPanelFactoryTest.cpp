@@ -93,7 +93,8 @@ TEST_F(ToolPanelFactoryTest, DeletedWindowRecordsThePanelPositions)
 {
     QWidget* paint = m_p_Window->GetPanel(PanelFactory::PaintPanel);
     paint->show();
-    paint->move(77, 88);
+    // The place kept is that of the panel's own area, inside its frame.
+    paint->setGeometry(QRect(QPoint(77, 88), paint->size()));
     paint->hide();
     m_Test.DeleteWindow();
     m_p_Window = nullptr;
