@@ -1,5 +1,6 @@
 #include "ApplicationStorage.h"
 #include "PixelBuffer.h"
+#include "PixelPlane.h"
 #include "QuilHandler.h"
 #include "QuilTestKernels.h"
 #include "WorkerPool.h"
@@ -277,6 +278,26 @@ TEST_F(QuilHandlerLibrary, FailedTileLeavesTheImageUnchanged)
     handler->ProcessImage(before.get(), "Smooth/Mean/mean3x3");
     EXPECT_TRUE(img->CompareBuffer(before.get(), true));
     EXPECT_NE(img->Get(0, 0), pattern(0, 0));
+}
+
+// The planes of a run are borrowed from the kept pixel storage and given back
+// at its end: a handler holds no pixels between runs, and a later run, of this
+// handler or a fresh one, takes the same pages again instead of fresh ones.
+TEST_F(QuilHandlerLibrary, PlanesComeFromTheKeptPixelStorageAndGoBack)
+{
+    std::unique_ptr<PixelBuffer> img(image(600, 600, [](int x, int y) { return MakePixel(x & 255, y & 255, (x ^ y) & 255); }));
+    std::unique_ptr<PixelBuffer> expected(new PixelBuffer(img.get()));
+    PixelPlane::ReleaseKeptPixels();
+    handler->ProcessImage(img.get(), "Smooth/Mean/mean3x3");
+    const size_t kept = PixelPlane::KeptPixelBytes();
+    EXPECT_GE(kept, (size_t)4 * 600 * 600);
+    handler->ProcessImage(img.get(), "Smooth/Mean/mean3x3");
+    EXPECT_EQ(PixelPlane::KeptPixelBytes(), kept);
+    QuilHandler fresh(dir->path());
+    fresh.ProcessImage(expected.get(), "Smooth/Mean/mean3x3");
+    fresh.ProcessImage(expected.get(), "Smooth/Mean/mean3x3");
+    EXPECT_EQ(PixelPlane::KeptPixelBytes(), kept);
+    EXPECT_TRUE(img->CompareBuffer(expected.get(), true));
 }
 
 // Every road of the evaluator (sorting networks, histograms, rectangles of
