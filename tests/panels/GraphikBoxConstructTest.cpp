@@ -557,12 +557,12 @@ TEST_F(GraphikBoxConstruct, SectionThatCannotBeWrittenFails)
     m_p_Panel->GetInnerChooser()->SetPattern(&pattern);
     QTemporaryDir dir;
     TesselFileWriter writer;
-    ASSERT_EQ(writer.OpenForWrite(dir.filePath("shapes.tessel")), 0);
-    QString entry;
-    const QFileInfo first(writer.GetNextFilename(entry));
-    for (int i = 1; i <= 8; ++i)
-        ASSERT_TRUE(first.dir().mkdir(QString::asprintf("FILE%08d", i)));
-    EXPECT_EQ(m_p_Panel->WriteFile(&writer, "GraphikBox"), -1);
+    ASSERT_EQ(writer.OpenForWrite(dir.filePath("missing/shapes.tessel")), 0);
+    EXPECT_EQ(m_p_Panel->WriteFile(&writer, "GraphikBox"), 0);
+    // The pattern is held in memory; the document that cannot be written
+    // fails as a whole.
+    EXPECT_EQ(writer.Close(), -1);
+    EXPECT_FALSE(writer.GetFailure().isEmpty());
 }
 
 // A window closed in any state of the construction goes without touching

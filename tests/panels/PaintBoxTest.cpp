@@ -726,20 +726,18 @@ TEST_F(PaintBoxTest, NewPanelWritesItsTwentyFourSettingsInOrder)
     EXPECT_EQ(document.Entries(), expected);
 }
 
-// A figure that cannot be written into the document fails the section, so
-// that the save is not taken for a success.
-TEST_F(PaintBoxTest, FigureThatCannotBeWrittenFailsTheSection)
+// The figure goes into the document in memory; a document that cannot be
+// written then fails at its packing with a reason, so that the save is not
+// taken for a success.
+TEST_F(PaintBoxTest, FigureThatCannotBeWrittenFailsTheSave)
 {
     QTemporaryDir dir;
     TesselFileWriter writer;
-    ASSERT_EQ(writer.OpenForWrite(dir.filePath("paint.tessel")), 0);
-    // The entries the section would take next are directories already.
-    QString entry;
-    const QFileInfo first(writer.GetNextFilename(entry));
-    for (int i = 1; i <= 8; ++i)
-        ASSERT_TRUE(first.dir().mkdir(QString::asprintf("FILE%08d", i)));
-    EXPECT_EQ(m_p_Panel->WriteFile(&writer, "PaintBox"), -1);
+    ASSERT_EQ(writer.OpenForWrite(dir.filePath("missing/paint.tessel")), 0);
+    EXPECT_EQ(m_p_Panel->WriteFile(&writer, "PaintBox"), 0);
+    EXPECT_EQ(writer.Close(), -1);
     EXPECT_FALSE(writer.GetFailure().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
 }
 
 TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)

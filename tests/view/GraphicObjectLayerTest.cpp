@@ -291,9 +291,8 @@ TEST_F(LayerDocumentTest, LayerWithEveryKindRoundTrips)
 }
 
 // A document that could not take an image object's pixels (a full disk)
-// must not be reported as saved: the failure comes up through the
-// attribute, the object and the layer.
-TEST(LayerSavingTest, PixelsThatCannotBeWrittenFailTheLayer)
+// must not be reported as saved: the failure comes up when it is packed.
+TEST(LayerSavingTest, PixelsThatCannotBeWrittenFailTheDocument)
 {
     QTemporaryDir dir;
     for (bool full : {false, true}) {
@@ -305,14 +304,16 @@ TEST(LayerSavingTest, PixelsThatCannotBeWrittenFailTheLayer)
         GraphicObjectImage* image = new GraphicObjectImage(3, 4, Filled(100, 100, 0x445566));
         layer.AddObject(point);
         layer.AddObject(image);
-        std::unique_ptr<FileSizeLimit> limit(full ? new FileSizeLimit(4096) : nullptr);
-        const int expected = full ? -1 : 0;
+        std::unique_ptr<FileSizeLimit> limit(full ? new FileSizeLimit(64) : nullptr);
         GraphicObjectAttribute* pixels = image->GetAttribute(GraphicAttributeTypeImage);
         ASSERT_NE(pixels, nullptr);
-        EXPECT_EQ(pixels->WriteFile(&writer, "Attribute0"), expected);
-        EXPECT_EQ(image->WriteFile(&writer, "Object0"), expected);
+        // The pixels are held in memory; a full disk fails the document when
+        // it is packed.
+        EXPECT_EQ(pixels->WriteFile(&writer, "Attribute0"), 0);
+        EXPECT_EQ(image->WriteFile(&writer, "Object0"), 0);
         EXPECT_EQ(point->WriteFile(&writer, "Object1"), 0);
-        EXPECT_EQ(layer.WriteFile(&writer, "ObjectLayer"), expected);
+        EXPECT_EQ(layer.WriteFile(&writer, "ObjectLayer"), 0);
+        EXPECT_EQ(writer.Close(), full ? -1 : 0);
     }
 }
 
