@@ -1,22 +1,21 @@
 // Opening and saving a 4000 x 3000 photo-like image as a document
 // (".tessel"), beside the same image opened and saved as PNG by the program
-// and by OpenCV (bench/png_open_save_opencv.py, run from here in the same
-// run). The counters "vs_png" give document / our PNG and "vs_opencv"
+// and by OpenCV (bench/png_opencv.py, run from here in the same run). The counters "vs_png" give document / our PNG and "vs_opencv"
 // document / OpenCV's PNG; "bytes" is the size of the file written. Every
 // save goes to a path removed just before, so none pays for replacing a
 // file, and a document save includes writing it out to the disk.
-#include "BenchPeers.h"
 #include "BenchPhoto.h"
 #include "FileLoader.h"
 #include "PixelBuffer.h"
+#include "PixelRow.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -37,6 +36,16 @@ struct Files
         FileLoader loader(nullptr);
         loader.SaveFile(Path("photo.tessel"), image.get());
         loader.SaveFile(Path("photo.png"), image.get());
+        // Raw R, G, B bytes for the OpenCV peer.
+        QFile raw(Path("photo.rgb"));
+        if (raw.open(QIODevice::WriteOnly)) {
+            QByteArray row(3 * Width, '\0');
+            for (int y = 0; y < Height; y++) {
+                PixelRow::ToRgb(reinterpret_cast<Pixel*>(image->GetPixelAddress(0, y)),
+                                reinterpret_cast<unsigned char*>(row.data()), Width);
+                raw.write(row);
+            }
+        }
     }
 };
 
@@ -107,12 +116,17 @@ void BM_OpenCvPng(benchmark::State& state)
 {
     Files& f = Shared();
     for (auto _ : state) {
-        auto times = PeerTimes("png_open_save_opencv.py", f.image.get(), {f.Path("cv.png"), "3"});
-        if (!times.count("png")) {
-            state.SkipWithError("png_open_save_opencv.py failed (python3-opencv missing?)");
+        QProcess peer;
+        peer.start("/usr/bin/python3", {QString(TESSEL_BENCH_DIR) + "/png_opencv.py", f.Path("photo.rgb"),
+                                        QString::number(Width), QString::number(Height), f.Path("cv.png"), "3",
+                                        "open"});
+        peer.waitForFinished(-1);
+        const QList<QByteArray> out = peer.readAllStandardOutput().trimmed().split(' ');
+        if (out.size() != 3) {
+            state.SkipWithError("png_opencv.py failed (python3-opencv missing?)");
             return;
         }
-        const auto [save, open] = times["png"];
+        const double save = out[0].toDouble(), open = out[2].toDouble();
         state.SetIterationTime(save + open);
         state.counters["save_ms"] = save * 1000;
         state.counters["open_ms"] = open * 1000;

@@ -2,9 +2,10 @@
 """OpenCV's default PNG save of the pixels ImageFileBench saves.
 
 Called by ImageFileBench itself, so that both run in one benchmark run:
-  png_opencv.py PIXELS WIDTH HEIGHT OUT.png RUNS
+  png_opencv.py PIXELS WIDTH HEIGHT OUT.png RUNS [open]
 PIXELS holds R, G, B bytes per pixel. Prints the best time in seconds and
-the size of the file written.
+the size of the file written; with "open" (DocumentBench) also the best
+time of reading the file back.
 """
 import os
 import sys
@@ -14,8 +15,9 @@ import cv2
 import numpy as np
 
 path, w, h, out, runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], int(sys.argv[5])
+also_open = sys.argv[6:] == ["open"]
 bgr = np.ascontiguousarray(np.fromfile(path, dtype=np.uint8).reshape(h, w, 3)[:, :, ::-1])
-best = None
+best = load = None
 for _ in range(runs):
     if os.path.exists(out):
         os.remove(out)
@@ -23,4 +25,11 @@ for _ in range(runs):
     cv2.imwrite(out, bgr)
     t = time.perf_counter() - start
     best = t if best is None else min(best, t)
-print(best, os.path.getsize(out))
+    if also_open:
+        start = time.perf_counter()
+        back = cv2.imread(out, cv2.IMREAD_COLOR)
+        t = time.perf_counter() - start
+        load = t if load is None else min(load, t)
+        if back is None or back.shape != bgr.shape:
+            sys.exit("the PNG did not read back")
+print(best, os.path.getsize(out), *([load] if also_open else []))
