@@ -18,7 +18,11 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 #include "AboutBox.h"
 #include "ApplicationFrame.h"
@@ -41,6 +45,7 @@
 #include "QtUtility.h"
 #include "Selection.h"
 #include "SnapshotBox.h"
+#include "StagingDirectory.h"
 #include "StatusBar.h"
 #include "TesselFileWriter.h"
 #include "TracerBox.h"
@@ -887,11 +892,7 @@ int MainFrame::SaveFile(QString name, QString* failure)
     options.m_p_MainFrame = this;
     // A large image takes a moment; the cursor says the window is busy,
     // and is taken down however the save ends.
-    struct Busy
-    {
-        Busy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-        ~Busy() { QGuiApplication::restoreOverrideCursor(); }
-    } busy;
+    const QtUtility::WaitingCursor waiting;
     const int result = loader.SaveFile(name, m_p_ImageFrame->GetActualPixelBuffer(), &options);
     if (result != 0 && failure)
         *failure = loader.GetSaveFailureText();
@@ -997,19 +998,31 @@ void MainFrame::SnapshotPressed()
 {
     if (!g_Application)
         return;
-    const QString dir = g_Application->GetTempDir() + "/Snapshot";
+    const QString temp = g_Application->GetTempDir();
+    const QString dir = temp + "/Snapshot";
     FileLoader::MakeDirectory(dir);
-    // The file is made empty under a name no one else has, and the save
-    // replaces it: a snapshot never replaces another one.
-    QString path;
+    // The snapshot is written whole in a staging directory of this process
+    // and then linked under the first name no one else has: a snapshot never
+    // replaces another one, and one killed half-way leaves nothing among the
+    // snapshots (the next start removes the staging).
+    const QDateTime when = QDateTime::currentDateTime();
+    QByteArray staging = QFile::encodeName(temp + "/" + StagingDirectory::Prefix() + "XXXXXX");
+    QString path = dir + "/" + SnapshotBox::FileNamePart(m_ImageInfo.m_qs_ImageName);
     QString reason;
-    if (!SnapshotBox::CreateSnapshotFile(dir, m_ImageInfo.m_qs_ImageName, QDateTime::currentDateTime(), path,
-                                         reason)) {
-        ShowSaveFailure(tr("Tessel: Snapshot"), tr("The snapshot"), path, false, reason);
-    } else if (SaveFile(path, &reason) != 0) {
-        SnapshotBox::RemoveEmptySnapshotFile(path);
-        ShowSaveFailure(tr("Tessel: Snapshot"), tr("The snapshot"), path, false, reason);
+    if (!mkdtemp(staging.data())) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        const QString finished = QFile::decodeName(staging) + "/snapshot.tessel";
+        if (SaveFile(finished, &reason) == 0
+            && SnapshotBox::CreateSnapshotFile(dir, m_ImageInfo.m_qs_ImageName, when, path, reason, finished))
+            reason.clear();
+        else if (reason.isEmpty())
+            reason = tr("unknown failure");
+        unlink(QFile::encodeName(finished).constData());
+        rmdir(staging.constData());
     }
+    if (!reason.isEmpty())
+        ShowSaveFailure(tr("Tessel: Snapshot"), tr("The snapshot"), path, false, reason);
     m_p_SnapshotBox->Update();
 }
 

@@ -78,7 +78,7 @@ QString SnapshotBox::FileNamePart(QString imageName)
 }
 
 bool SnapshotBox::CreateSnapshotFile(QString directory, QString imageName, QDateTime when, QString& path,
-                                     QString& failure)
+                                     QString& failure, QString finished)
 {
     const QDate d = when.date();
     const QTime t = when.time();
@@ -89,12 +89,18 @@ bool SnapshotBox::CreateSnapshotFile(QString directory, QString imageName, QDate
     const int most = 10000;
     for (int n = 1; n <= most; ++n) {
         path = n == 1 ? base + ".tessel" : base + QString::asprintf("_%d.tessel", n);
-        // O_EXCL: the name is this process's only if it made the file.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
+        // O_EXCL, or a hard link, which never replaces a name either: the
+        // name is this process's only if it made it.
+        if (!finished.isEmpty()) {
+            if (::link(QFile::encodeName(finished).constData(), QFile::encodeName(path).constData()) == 0)
+                return true;
+        } else {
+            const int fd = ::open(QFile::encodeName(path).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                return true;
+            }
         }
         if (errno != EEXIST) {
             failure = QString::fromLocal8Bit(std::strerror(errno));
@@ -103,14 +109,6 @@ bool SnapshotBox::CreateSnapshotFile(QString directory, QString imageName, QDate
     }
     failure = QString::fromLocal8Bit(std::strerror(EEXIST));
     return false;
-}
-
-void SnapshotBox::RemoveEmptySnapshotFile(QString path)
-{
-    struct stat status;
-    const QByteArray name = QFile::encodeName(path);
-    if (lstat(name.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
-        unlink(name.constData());
 }
 
 QString SnapshotBox::LiteralWildcard(QString text)
