@@ -30,9 +30,15 @@ xdo() { # xdotool arguments
 
 # The first window whose title matches the pattern, once it is on the screen;
 # the first one of a program started under load may take a while.
+# A search that meets a window closing at that moment ends with an X error
+# and nothing found: it is asked again until the deadline.
 wait_window() { # pattern
-    timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1 | grep . \
-        || fail "no window titled like $1 appeared within 60 s"
+    local deadline=$((SECONDS + 60)) found
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        found="$(timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
+        [ -n "$found" ] && { echo "$found"; return 0; }
+    done
+    fail "no window titled like $1 appeared within 60 s"
 }
 
 # Waits until the condition holds, up to 30 s; then runs the report, if any
