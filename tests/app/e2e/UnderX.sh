@@ -33,10 +33,10 @@ xdo() { # xdotool arguments
 # A search that meets a window closing at that moment ends with an X error
 # and nothing found: it is asked again until the deadline.
 wait_window() { # pattern
-    local deadline=$((SECONDS + 60)) found
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        found="$(timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
-        [ -n "$found" ] && { echo "$found"; return 0; }
+    wait_window_until=$(($(date +%s) + 60))
+    while [ "$(date +%s)" -lt "$wait_window_until" ]; do
+        wait_window_found="$(timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
+        [ -n "$wait_window_found" ] && { echo "$wait_window_found"; return 0; }
     done
     fail "no window titled like $1 appeared within 60 s"
 }
