@@ -24,6 +24,7 @@
 #include "QUIconButton.h"
 #include "QULabelSlider.h"
 #include "QtUtility.h"
+#include "SectionTable.h"
 #include "TesselFileWriter.h"
 
 namespace {
@@ -111,10 +112,10 @@ void EffectBox::BuildControls()
     QGroupBox* comic = new QGroupBox(tr("Comic Options"), content);
     m_a_OptionGroups[ComicMode] = comic;
     new QVBoxLayout(comic);
-    m_p_LineDetectionBox = NewCheckBox(comic, tr("Line Detection"), m_b_LineDetection);
+    m_p_LineDetectionBox = NewCheckBox(comic, tr("Line Detection"), m_State.m_b_LineDetection);
     m_p_LineLevelSlider =
-        NewSlider(comic, LineLevelMin, LineLevelMax, m_i_LineDetectionLevel, tr("Line Detection Level"));
-    m_p_PreBoostBox = NewCheckBox(comic, tr("Pre Calculation Boost"), m_b_PreCalculationBoost);
+        NewSlider(comic, LineLevelMin, LineLevelMax, m_State.m_i_LineDetectionLevel, tr("Line Detection Level"));
+    m_p_PreBoostBox = NewCheckBox(comic, tr("Pre Calculation Boost"), m_State.m_b_PreCalculationBoost);
     QGroupBox* calculation = new QGroupBox(tr("Calculation Mode"), comic);
     QGridLayout* calculationGrid = new QGridLayout(calculation);
     m_p_CalculationGroup = new QButtonGroup(calculation);
@@ -126,7 +127,7 @@ void EffectBox::BuildControls()
         // Three rows, filled column by column.
         calculationGrid->addWidget(radio, i % 3, i / 3);
     }
-    ComicSetEffectAlgorithmusWidget(m_i_CalculationMode);
+    ComicSetEffectAlgorithmusWidget(m_State.m_i_CalculationMode);
     comic->layout()->addWidget(calculation);
     m_p_ComicButton = NewButton(comic, tr("Do comic Effect"));
     connect(m_p_LineDetectionBox, &QCheckBox::toggled, this, &EffectBox::ComicLineDetectionToggled);
@@ -149,12 +150,12 @@ void EffectBox::BuildControls()
         m_p_FormGroup->addButton(radio, i);
         formRow->addWidget(radio);
     }
-    m_p_FormGroup->button(m_i_MosaicForm)->setChecked(true);
+    m_p_FormGroup->button(m_State.m_i_MosaicForm)->setChecked(true);
     mosaic->layout()->addWidget(form);
     m_p_MosaicSizeSlider =
-        NewSlider(mosaic, MosaicSizeMin, MosaicSizeMax, m_i_MosaicSize, tr("Mosaic Element Size"));
-    m_p_VarySizeBox = NewCheckBox(mosaic, tr("Vary in Size"), m_b_VarySize);
-    m_p_ShineSlider = NewSlider(mosaic, ShineMin, ShineMax, m_i_ShineThrough, tr("Shine through"));
+        NewSlider(mosaic, MosaicSizeMin, MosaicSizeMax, m_State.m_i_MosaicSize, tr("Mosaic Element Size"));
+    m_p_VarySizeBox = NewCheckBox(mosaic, tr("Vary in Size"), m_State.m_b_VarySize);
+    m_p_ShineSlider = NewSlider(mosaic, ShineMin, ShineMax, m_State.m_i_ShineThrough, tr("Shine through"));
     m_p_MosaicButton = NewButton(mosaic, tr("Do mosaic Effect"));
     connect(m_p_FormGroup, &QButtonGroup::idClicked, this, &EffectBox::MosaicFormChanged);
     connect(m_p_MosaicSizeSlider, &QULabelSlider::valueChanged, this, &EffectBox::MosaicSizeChanged);
@@ -167,9 +168,9 @@ void EffectBox::BuildControls()
     QGroupBox* reduce = new QGroupBox(tr("Reduce Options"), content);
     m_a_OptionGroups[ReduceMode] = reduce;
     new QVBoxLayout(reduce);
-    m_p_ColorsSlider = NewSlider(reduce, ColorsMin, ColorsMax, m_i_NumberOfColors, tr("Number of Colors"));
+    m_p_ColorsSlider = NewSlider(reduce, ColorsMin, ColorsMax, m_State.m_i_NumberOfColors, tr("Number of Colors"));
     m_p_DifferenceSlider =
-        NewSlider(reduce, DifferenceMin, DifferenceMax, m_i_LeastDifference, tr("Least Color Difference"));
+        NewSlider(reduce, DifferenceMin, DifferenceMax, m_State.m_i_LeastDifference, tr("Least Color Difference"));
     m_p_ReduceButton = NewButton(reduce, tr("Reduce Colors"));
     connect(m_p_ColorsSlider, &QULabelSlider::valueChanged, this, &EffectBox::ReduceColorNumberChanged);
     connect(m_p_DifferenceSlider, &QULabelSlider::valueChanged, this, &EffectBox::ReduceLeastDifferenceChanged);
@@ -182,13 +183,13 @@ void EffectBox::BuildControls()
     new QVBoxLayout(blackWhite);
     m_p_FromSwatch = new QUColorDragLabeledWidget(blackWhite, tr("From Color"), 5, m_p_GlobalStorage, selectBox);
     m_p_FromSwatch->SetLabelWidth(10);
-    m_p_FromSwatch->SetColor(m_px_FromColor);
+    m_p_FromSwatch->SetColor(m_State.m_px_FromColor);
     blackWhite->layout()->addWidget(m_p_FromSwatch);
     m_p_ToSwatch = new QUColorDragLabeledWidget(blackWhite, tr("To Color"), 5, m_p_GlobalStorage, selectBox);
     m_p_ToSwatch->SetLabelWidth(10);
-    m_p_ToSwatch->SetColor(m_px_ToColor);
+    m_p_ToSwatch->SetColor(m_State.m_px_ToColor);
     blackWhite->layout()->addWidget(m_p_ToSwatch);
-    m_p_OpticalBox = NewCheckBox(blackWhite, tr("Optical Correction"), m_b_OpticalCorrection);
+    m_p_OpticalBox = NewCheckBox(blackWhite, tr("Optical Correction"), m_State.m_b_OpticalCorrection);
     m_p_BlackWhiteButton = NewButton(blackWhite, tr("Reduce to Black/White"));
     connect(m_p_FromSwatch, &QUColorDragLabeledWidget::ColorChanged, this, &EffectBox::BlackWhiteFromColorChanged);
     connect(m_p_ToSwatch, &QUColorDragLabeledWidget::ColorChanged, this, &EffectBox::BlackWhiteToColorChanged);
@@ -224,8 +225,8 @@ void EffectBox::SetWidgetToMode(int mode)
 
 void EffectBox::SetSensitivity()
 {
-    m_p_LineLevelSlider->setEnabled(m_b_LineDetection);
-    m_p_PreBoostBox->setEnabled(m_b_LineDetection);
+    m_p_LineLevelSlider->setEnabled(m_State.m_b_LineDetection);
+    m_p_PreBoostBox->setEnabled(m_State.m_b_LineDetection);
 }
 
 void EffectBox::ComicSetEffectAlgorithmusWidget(int index)
@@ -266,30 +267,30 @@ void EffectBox::ActivateMosaic() { SetWidgetToMode(MosaicMode); }
 void EffectBox::ActivateReduce() { SetWidgetToMode(ReduceMode); }
 void EffectBox::ActivateBlackWhite() { SetWidgetToMode(BlackWhiteMode); }
 
-void EffectBox::ComicPreCalculationBoostCheckModeToggled(bool on) { m_b_PreCalculationBoost = on; }
-void EffectBox::ComicAlgorithmusChanged(int index) { m_i_CalculationMode = index; }
-void EffectBox::ComicLineDetectionChanged(int level) { m_i_LineDetectionLevel = level; }
+void EffectBox::ComicPreCalculationBoostCheckModeToggled(bool on) { m_State.m_b_PreCalculationBoost = on; }
+void EffectBox::ComicAlgorithmusChanged(int index) { m_State.m_i_CalculationMode = index; }
+void EffectBox::ComicLineDetectionChanged(int level) { m_State.m_i_LineDetectionLevel = level; }
 
 void EffectBox::ComicLineDetectionToggled(bool on)
 {
-    m_b_LineDetection = on;
+    m_State.m_b_LineDetection = on;
     SetSensitivity();
 }
 
 void EffectBox::MosaicFormChanged(int form)
 {
     if (form == 0 || form == 1)
-        m_i_MosaicForm = form;
+        m_State.m_i_MosaicForm = form;
 }
 
-void EffectBox::MosaicSizeChanged(int size) { m_i_MosaicSize = size; }
-void EffectBox::MosaicVarySizeToggled(bool on) { m_b_VarySize = on; }
-void EffectBox::MosaicShineFactorChanged(int factor) { m_i_ShineThrough = factor; }
-void EffectBox::ReduceColorNumberChanged(int number) { m_i_NumberOfColors = number; }
-void EffectBox::ReduceLeastDifferenceChanged(int difference) { m_i_LeastDifference = difference; }
-void EffectBox::BlackWhiteFromColorChanged(Pixel color) { m_px_FromColor = color; }
-void EffectBox::BlackWhiteToColorChanged(Pixel color) { m_px_ToColor = color; }
-void EffectBox::BlackWhiteCorrectionChecked(bool on) { m_b_OpticalCorrection = on; }
+void EffectBox::MosaicSizeChanged(int size) { m_State.m_i_MosaicSize = size; }
+void EffectBox::MosaicVarySizeToggled(bool on) { m_State.m_b_VarySize = on; }
+void EffectBox::MosaicShineFactorChanged(int factor) { m_State.m_i_ShineThrough = factor; }
+void EffectBox::ReduceColorNumberChanged(int number) { m_State.m_i_NumberOfColors = number; }
+void EffectBox::ReduceLeastDifferenceChanged(int difference) { m_State.m_i_LeastDifference = difference; }
+void EffectBox::BlackWhiteFromColorChanged(Pixel color) { m_State.m_px_FromColor = color; }
+void EffectBox::BlackWhiteToColorChanged(Pixel color) { m_State.m_px_ToColor = color; }
+void EffectBox::BlackWhiteCorrectionChecked(bool on) { m_State.m_b_OpticalCorrection = on; }
 
 // ---- runs
 
@@ -314,8 +315,8 @@ void EffectBox::ComicDoEffect()
 {
     RunEffect(
         [this](Effects& e) {
-            e.SetComicBlackLineLevel(m_b_LineDetection, ComicThreshold(m_i_LineDetectionLevel));
-            e.SetComicAlgorithmus(ComicAction(m_i_CalculationMode), m_b_PreCalculationBoost ? 1 : 0);
+            e.SetComicBlackLineLevel(m_State.m_b_LineDetection, ComicThreshold(m_State.m_i_LineDetectionLevel));
+            e.SetComicAlgorithmus(ComicAction(m_State.m_i_CalculationMode), m_State.m_b_PreCalculationBoost ? 1 : 0);
         },
         [](Effects& e, PixelBuffer* image) { e.DoComicEffect(image); });
 }
@@ -324,102 +325,86 @@ void EffectBox::MosaicDoEffect()
 {
     RunEffect(
         [this](Effects& e) {
-            e.SetMosaicForm(m_i_MosaicForm != 0 ? 1 : 0);
-            e.SetMosaicShineThrough(m_i_ShineThrough);
-            e.SetMosaicSize(m_i_MosaicSize, m_b_VarySize);
+            e.SetMosaicForm(m_State.m_i_MosaicForm != 0 ? 1 : 0);
+            e.SetMosaicShineThrough(m_State.m_i_ShineThrough);
+            e.SetMosaicSize(m_State.m_i_MosaicSize, m_State.m_b_VarySize);
         },
         [](Effects& e, PixelBuffer* image) { e.DoMosaicEffect(image); });
 }
 
 void EffectBox::ReduceDoEffect()
 {
-    RunEffect([this](Effects& e) { e.SetColorReduceLeastDifference(m_i_LeastDifference); },
-              [this](Effects& e, PixelBuffer* image) { e.DoColorReduce(image, m_i_NumberOfColors); });
+    RunEffect([this](Effects& e) { e.SetColorReduceLeastDifference(m_State.m_i_LeastDifference); },
+              [this](Effects& e, PixelBuffer* image) { e.DoColorReduce(image, m_State.m_i_NumberOfColors); });
 }
 
 void EffectBox::BlackWhiteDoEffect()
 {
     RunEffect(
         [this](Effects& e) {
-            e.SetBlackWhiteColors(m_px_FromColor, m_px_ToColor);
-            e.SetBlackWhiteOpticalCorrection(m_b_OpticalCorrection);
+            e.SetBlackWhiteColors(m_State.m_px_FromColor, m_State.m_px_ToColor);
+            e.SetBlackWhiteOpticalCorrection(m_State.m_b_OpticalCorrection);
         },
         [](Effects& e, PixelBuffer* image) { e.DoBlackWhiteEffect(image); });
 }
 
 // ---- documents
 
+namespace {
+
+// Documents come from outside: every value is held to its control's range (a
+// tile size of 0 or a level whose threshold overflows would reach the engine
+// otherwise). A calculation index no button stands for stays as read: it
+// checks none and runs as "Copy".
+const SectionTable<EffectBoxState>& Section()
+{
+    using S = EffectBoxState;
+    using T = SectionTable<S>;
+    static const T table{
+        T::Flag("ComicPreBoost", &S::m_b_PreCalculationBoost),
+        T::Number("ComicAlgorithmus", &S::m_i_CalculationMode),
+        T::Number("ComicLineDectection", &S::m_i_LineDetectionLevel, EffectBox::LineLevelMin, EffectBox::LineLevelMax),
+        T::Flag("ComicLineDectectionEnabed", &S::m_b_LineDetection),
+        T::Number("MosaicElementSize", &S::m_i_MosaicSize, EffectBox::MosaicSizeMin, EffectBox::MosaicSizeMax),
+        T::Value(
+            "MosaicForm", [](TesselFileWriter& w, const QString& k, const S& s) { w.AddValue(k, s.m_i_MosaicForm); },
+            [](S& s, const QString& v) { s.m_i_MosaicForm = NumberText::ToInt(v) != 0 ? 1 : 0; }),
+        T::Flag("MosaicVarySize", &S::m_b_VarySize),
+        T::Number("MosaicShineFactor", &S::m_i_ShineThrough, EffectBox::ShineMin, EffectBox::ShineMax),
+        T::Number("ReduceNumberColors", &S::m_i_NumberOfColors, EffectBox::ColorsMin, EffectBox::ColorsMax),
+        T::Number("ReduceLeastDifference", &S::m_i_LeastDifference, EffectBox::DifferenceMin, EffectBox::DifferenceMax),
+        T::Color("BlackWhiteFromColor", &S::m_px_FromColor),
+        T::Color("BlackWhiteToColor", &S::m_px_ToColor),
+        T::Flag("BlackWhiteCorrection", &S::m_b_OpticalCorrection),
+    };
+    return table;
+}
+
+} // namespace
+
 int EffectBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    int result = writer->StartStructure(name, "EffectBox") == 0 ? 0 : -1;
-    writer->AddValue("ComicPreBoost", m_b_PreCalculationBoost);
-    writer->AddValue("ComicAlgorithmus", m_i_CalculationMode);
-    writer->AddValue("ComicLineDectection", m_i_LineDetectionLevel);
-    writer->AddValue("ComicLineDectectionEnabed", m_b_LineDetection);
-    writer->AddValue("MosaicElementSize", m_i_MosaicSize);
-    writer->AddValue("MosaicForm", m_i_MosaicForm);
-    writer->AddValue("MosaicVarySize", m_b_VarySize);
-    writer->AddValue("MosaicShineFactor", m_i_ShineThrough);
-    writer->AddValue("ReduceNumberColors", m_i_NumberOfColors);
-    writer->AddValue("ReduceLeastDifference", m_i_LeastDifference);
-    writer->AddValue("BlackWhiteFromColor", (int)m_px_FromColor);
-    writer->AddValue("BlackWhiteToColor", (int)m_px_ToColor);
-    writer->AddValue("BlackWhiteCorrection", m_b_OpticalCorrection);
-    if (writer->FinishStructure() != 0)
-        result = -1;
-    return result;
+    return Section().Write(writer, name, "EffectBox", m_State);
 }
 
 int EffectBox::LoadFile(TesselFileWriter* reader)
 {
-    // Documents come from outside: every value is held to its control's
-    // range (a tile size of 0 or a level whose threshold overflows would
-    // reach the engine otherwise). A calculation index no button stands
-    // for stays as read: it checks none and runs as "Copy".
-    reader->ReadStructure(
-        [&](const QString& key, const QString& value) {
-            if (key == "ComicPreBoost")
-                m_b_PreCalculationBoost = TesselFileWriter::atob(value);
-            else if (key == "ComicAlgorithmus")
-                m_i_CalculationMode = NumberText::ToInt(value);
-            else if (key == "ComicLineDectection")
-                m_i_LineDetectionLevel = NumberText::ToIntWithin(value, LineLevelMin, LineLevelMax);
-            else if (key == "ComicLineDectectionEnabed")
-                m_b_LineDetection = TesselFileWriter::atob(value);
-            else if (key == "MosaicElementSize")
-                m_i_MosaicSize = NumberText::ToIntWithin(value, MosaicSizeMin, MosaicSizeMax);
-            else if (key == "MosaicForm")
-                m_i_MosaicForm = NumberText::ToInt(value) != 0 ? 1 : 0;
-            else if (key == "MosaicVarySize")
-                m_b_VarySize = TesselFileWriter::atob(value);
-            else if (key == "MosaicShineFactor")
-                m_i_ShineThrough = NumberText::ToIntWithin(value, ShineMin, ShineMax);
-            else if (key == "ReduceNumberColors")
-                m_i_NumberOfColors = NumberText::ToIntWithin(value, ColorsMin, ColorsMax);
-            else if (key == "ReduceLeastDifference")
-                m_i_LeastDifference = NumberText::ToIntWithin(value, DifferenceMin, DifferenceMax);
-            else if (key == "BlackWhiteFromColor")
-                m_px_FromColor = Pixel(NumberText::ToIntWithin(value, 0, 0xFFFFFF));
-            else if (key == "BlackWhiteToColor")
-                m_px_ToColor = Pixel(NumberText::ToIntWithin(value, 0, 0xFFFFFF));
-            else if (key == "BlackWhiteCorrection")
-                m_b_OpticalCorrection = TesselFileWriter::atob(value);
-        });
+    Section().Read(reader, m_State);
 
     // Setting a check box reports back and stores the same value again.
-    ComicSetEffectAlgorithmusWidget(m_i_CalculationMode);
-    m_p_PreBoostBox->setChecked(m_b_PreCalculationBoost);
-    m_p_LineLevelSlider->SetValue(m_i_LineDetectionLevel, "");
-    m_p_LineDetectionBox->setChecked(m_b_LineDetection);
-    m_p_MosaicSizeSlider->SetValue(m_i_MosaicSize, "");
-    m_p_FormGroup->button(m_i_MosaicForm != 0 ? 1 : 0)->setChecked(true);
-    m_p_VarySizeBox->setChecked(m_b_VarySize);
-    m_p_ShineSlider->SetValue(m_i_ShineThrough, "");
-    m_p_ColorsSlider->SetValue(m_i_NumberOfColors, "");
-    m_p_DifferenceSlider->SetValue(m_i_LeastDifference, "");
-    m_p_FromSwatch->SetColor(m_px_FromColor);
-    m_p_ToSwatch->SetColor(m_px_ToColor);
-    m_p_OpticalBox->setChecked(m_b_OpticalCorrection);
+    ComicSetEffectAlgorithmusWidget(m_State.m_i_CalculationMode);
+    m_p_PreBoostBox->setChecked(m_State.m_b_PreCalculationBoost);
+    m_p_LineLevelSlider->SetValue(m_State.m_i_LineDetectionLevel, "");
+    m_p_LineDetectionBox->setChecked(m_State.m_b_LineDetection);
+    m_p_MosaicSizeSlider->SetValue(m_State.m_i_MosaicSize, "");
+    m_p_FormGroup->button(m_State.m_i_MosaicForm != 0 ? 1 : 0)->setChecked(true);
+    m_p_VarySizeBox->setChecked(m_State.m_b_VarySize);
+    m_p_ShineSlider->SetValue(m_State.m_i_ShineThrough, "");
+    m_p_ColorsSlider->SetValue(m_State.m_i_NumberOfColors, "");
+    m_p_DifferenceSlider->SetValue(m_State.m_i_LeastDifference, "");
+    m_p_FromSwatch->SetColor(m_State.m_px_FromColor);
+    m_p_ToSwatch->SetColor(m_State.m_px_ToColor);
+    m_p_OpticalBox->setChecked(m_State.m_b_OpticalCorrection);
     SetSensitivity();
     return 0;
 }

@@ -22,6 +22,24 @@ class QUIconButton;
 class QULabelSlider;
 class TesselFileWriter;
 
+// The effect panel's settings, as documents keep them.
+struct EffectBoxState
+{
+    bool m_b_PreCalculationBoost = false;
+    bool m_b_LineDetection = true;
+    int m_i_CalculationMode = 0;
+    int m_i_LineDetectionLevel = 20;
+    int m_i_MosaicSize = 5;
+    int m_i_MosaicForm = 0;
+    bool m_b_VarySize = true;
+    int m_i_ShineThrough = 0;
+    int m_i_NumberOfColors = 10;
+    int m_i_LeastDifference = 15;
+    Pixel m_px_FromColor = 0x000000;
+    Pixel m_px_ToColor = 0xFFFFFF;
+    bool m_b_OpticalCorrection = false;
+};
+
 // The four whole-image effects of a main window: comic, mosaic, colour
 // reduction and black/white. The panel only keeps the settings and shows the
 // options of one effect at a time; each run hands them to a fresh Effects
@@ -64,19 +82,19 @@ public:
 
     // The settings and controls, for the tests.
     int GetShownMode() const { return m_i_ShownMode; }
-    bool IsPreCalculationBoost() const { return m_b_PreCalculationBoost; }
-    bool IsLineDetection() const { return m_b_LineDetection; }
-    int GetCalculationMode() const { return m_i_CalculationMode; }
-    int GetLineDetectionLevel() const { return m_i_LineDetectionLevel; }
-    int GetMosaicSize() const { return m_i_MosaicSize; }
-    int GetMosaicForm() const { return m_i_MosaicForm; }
-    bool IsVarySize() const { return m_b_VarySize; }
-    int GetShineThrough() const { return m_i_ShineThrough; }
-    int GetNumberOfColors() const { return m_i_NumberOfColors; }
-    int GetLeastDifference() const { return m_i_LeastDifference; }
-    Pixel GetFromColor() const { return m_px_FromColor; }
-    Pixel GetToColor() const { return m_px_ToColor; }
-    bool IsOpticalCorrection() const { return m_b_OpticalCorrection; }
+    bool IsPreCalculationBoost() const { return m_State.m_b_PreCalculationBoost; }
+    bool IsLineDetection() const { return m_State.m_b_LineDetection; }
+    int GetCalculationMode() const { return m_State.m_i_CalculationMode; }
+    int GetLineDetectionLevel() const { return m_State.m_i_LineDetectionLevel; }
+    int GetMosaicSize() const { return m_State.m_i_MosaicSize; }
+    int GetMosaicForm() const { return m_State.m_i_MosaicForm; }
+    bool IsVarySize() const { return m_State.m_b_VarySize; }
+    int GetShineThrough() const { return m_State.m_i_ShineThrough; }
+    int GetNumberOfColors() const { return m_State.m_i_NumberOfColors; }
+    int GetLeastDifference() const { return m_State.m_i_LeastDifference; }
+    Pixel GetFromColor() const { return m_State.m_px_FromColor; }
+    Pixel GetToColor() const { return m_State.m_px_ToColor; }
+    bool IsOpticalCorrection() const { return m_State.m_b_OpticalCorrection; }
 
     QUIconButton* GetEffectButton(int mode) const;
     QGroupBox* GetOptionGroup(int mode) const;
@@ -134,19 +152,7 @@ private:
     int m_i_ShownMode = ComicMode;
 
     // Settings.
-    bool m_b_PreCalculationBoost = false;
-    bool m_b_LineDetection = true;
-    int m_i_CalculationMode = 0;
-    int m_i_LineDetectionLevel = 20;
-    int m_i_MosaicSize = 5;
-    int m_i_MosaicForm = 0;
-    bool m_b_VarySize = true;
-    int m_i_ShineThrough = 0;
-    int m_i_NumberOfColors = 10;
-    int m_i_LeastDifference = 15;
-    Pixel m_px_FromColor = 0x000000;
-    Pixel m_px_ToColor = 0xFFFFFF;
-    bool m_b_OpticalCorrection = false;
+    EffectBoxState m_State;
 
     // Controls.
     QUIconButton* m_a_EffectButtons[NumberOfModes] = {};
