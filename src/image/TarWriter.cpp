@@ -1,6 +1,7 @@
 #include "TarWriter.h"
 
 #include "Deflate.h"
+#include "KeptState.h"
 #include "SaveProgress.h"
 #include "WorkerPool.h"
 
@@ -89,6 +90,14 @@ struct Chunk
     uLong size = 0;
     uLong crc = 0;
     qint64 input = 0;
+};
+
+// The compressors and the room for the pieces of one round, kept from one
+// archive to the next: their memory is touched already.
+struct Rounds
+{
+    std::vector<std::unique_ptr<Slot>> streams;
+    std::vector<Chunk> done;
 };
 
 } // namespace
@@ -190,14 +199,19 @@ int TarWriter::Finish()
     // A few pieces per thread at a time: the compressed pieces wait in memory
     // only until they are written, and that memory serves every round.
     const qint64 batch = 2 * workers;
-    std::vector<Slot> streams(workers);
-    std::vector<Chunk> done((size_t)std::min(batch, chunks));
+    KeptState<Rounds> kept;
+    std::vector<std::unique_ptr<Slot>>& streams = kept.Get().streams;
+    while (streams.size() < (size_t)workers)
+        streams.push_back(std::make_unique<Slot>());
+    std::vector<Chunk>& done = kept.Get().done;
+    if (done.size() < (size_t)std::min(batch, chunks))
+        done.resize((size_t)std::min(batch, chunks));
     uLong crc = crc32(0, nullptr, 0);
 
     for (qint64 first = 0; first < chunks; first += batch) {
         const qint64 count = std::min(batch, chunks - first);
         bool ok = pool.Run(count, workers, [&](long long task, int slot) {
-            Slot& s = streams[slot];
+            Slot& s = *streams[slot];
             Chunk& c = done[(size_t)task];
             if (!s.ready) {
                 if (deflateInit2(&s.z, m_i_Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
