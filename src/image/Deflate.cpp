@@ -73,3 +73,22 @@ void Deflate::Output::Trim(size_t keep)
     data = nullptr;
     room = used = 0;
 }
+
+bool Deflate::Output::Begin(z_stream& z, size_t input)
+{
+    const size_t bound = deflateBound(&z, (uLong)input) + 64;
+    if (!Reserve(bound))
+        return false;
+    m_i_Open = bound;
+    z.next_out = data + used;
+    z.avail_out = (uInt)bound;
+    return true;
+}
+
+size_t Deflate::Output::End(const z_stream& z)
+{
+    const size_t size = m_i_Open - z.avail_out;
+    used += size;
+    m_i_Open = 0;
+    return size;
+}

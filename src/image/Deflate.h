@@ -1,7 +1,11 @@
 #ifndef TESSEL_DEFLATE_H
 #define TESSEL_DEFLATE_H
 
+#include "KeptState.h"
+#include "WorkerPool.h"
+
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include <zlib.h>
@@ -48,6 +52,44 @@ struct Output
     bool Reserve(size_t bytes);
     // Gives the block back when it grew beyond keep bytes.
     void Trim(size_t keep);
+    // Makes room after what is there for input bytes deflated by z at their
+    // worst (deflateBound's, and a little for a flush at the end) z's
+    // output; false without the memory. End counts what z wrote there,
+    // which starts at the used bytes Begin found, and gives its size.
+    bool Begin(z_stream& z, size_t input);
+    size_t End(const z_stream& z);
+
+private:
+    size_t m_i_Open = 0; // room handed to z by Begin
+};
+
+// One worker state W (with an Output named output) for each thread of the
+// pool, kept from one save to the next; at the end of a use each gives back
+// its output when it grew beyond keep bytes.
+template <typename W> class Workers
+{
+public:
+    explicit Workers(size_t keep) : m_i_Keep(keep) {}
+    ~Workers()
+    {
+        for (std::unique_ptr<W>& w : m_Kept.Get())
+            w->output.Trim(m_i_Keep);
+    }
+    // A worker for each thread of the pool, their outputs empty.
+    std::vector<std::unique_ptr<W>>& Ready()
+    {
+        std::vector<std::unique_ptr<W>>& workers = m_Kept.Get();
+        while ((int)workers.size() < WorkerPool::Instance().Size())
+            workers.push_back(std::make_unique<W>());
+        for (std::unique_ptr<W>& w : workers)
+            w->output.used = 0;
+        return workers;
+    }
+    const unsigned char* Data(int worker, size_t at) { return m_Kept.Get()[worker]->output.data + at; }
+
+private:
+    KeptState<std::vector<std::unique_ptr<W>>> m_Kept;
+    size_t m_i_Keep;
 };
 } // namespace Deflate
 

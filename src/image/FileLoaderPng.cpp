@@ -3,7 +3,6 @@
 #include "FileLoader.h"
 
 #include "Deflate.h"
-#include "KeptState.h"
 #include "Pixel.h"
 #include "PixelBuffer.h"
 #include "PixelRow.h"
@@ -240,15 +239,10 @@ static bool CompressPngBlock(PixelBuffer* image, const PngPlan& plan, PngWorker&
         if (deflateSetDictionary(&w.stream.z, w.dictionary.data() + w.dictionary.size() - keep, (uInt)keep) != Z_OK)
             return false;
     }
-    // deflateBound's room suffices, with a little for the flush at the end.
     z_stream& z = w.stream.z;
-    Deflate::Output& out = w.output;
-    const size_t room = deflateBound(&z, (uLong)((n + 1) * (last - first))) + 64;
-    if (!out.Reserve(room))
+    block.at = w.output.used;
+    if (!w.output.Begin(z, (n + 1) * (last - first)))
         return false;
-    block.at = out.used;
-    z.next_out = out.data + out.used;
-    z.avail_out = (uInt)room;
     for (int y = first; y < last; y++) {
         const unsigned char* row = w.FilterRow(image, plan, y);
         block.adler = adler32(block.adler, row, (uInt)(n + 1));
@@ -259,9 +253,8 @@ static bool CompressPngBlock(PixelBuffer* image, const PngPlan& plan, PngWorker&
     }
     if (!Deflate::InRoom(z, last == plan.height ? Z_FINISH : Z_SYNC_FLUSH))
         return false;
-    block.size = room - z.avail_out;
+    block.size = w.output.End(z);
     block.length = (uLong)((n + 1) * (last - first));
-    out.used += block.size;
     return true;
 }
 
@@ -272,33 +265,24 @@ static const size_t PngKeptOutput = 32u << 20;
 class PngSave
 {
 public:
-    ~PngSave()
-    {
-        for (std::unique_ptr<PngWorker>& w : m_Kept.Get())
-            w->output.Trim(PngKeptOutput);
-    }
     // Filters and compresses every block over all workers; false when one failed.
     bool Compress(PixelBuffer* image, const PngPlan& plan, std::vector<PngBlock>& blocks)
     {
-        std::vector<std::unique_ptr<PngWorker>>& workers = m_Kept.Get();
-        WorkerPool& pool = WorkerPool::Instance();
-        while ((int)workers.size() < pool.Size())
-            workers.push_back(std::make_unique<PngWorker>());
-        for (std::unique_ptr<PngWorker>& w : workers)
-            w->output.used = 0;
+        std::vector<std::unique_ptr<PngWorker>>& workers = m_Workers.Ready();
         blocks.assign(plan.count, PngBlock());
         std::vector<char> done(plan.count, 0);
         // A failed task skipped blocks: the file would lack their rows.
+        WorkerPool& pool = WorkerPool::Instance();
         bool run = pool.Run(plan.count, pool.Size(), [&](long long k, int slot) {
             blocks[k].worker = slot;
             done[k] = CompressPngBlock(image, plan, *workers[slot], blocks[k], (int)k);
         });
         return run && std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
     }
-    const unsigned char* Data(const PngBlock& block) { return m_Kept.Get()[block.worker]->output.data + block.at; }
+    const unsigned char* Data(const PngBlock& block) { return m_Workers.Data(block.worker, block.at); }
 
 private:
-    KeptState<std::vector<std::unique_ptr<PngWorker>>> m_Kept;
+    Deflate::Workers<PngWorker> m_Workers{PngKeptOutput};
 };
 
 // Kept free of objects with destructors: libpng's error handler jumps out.

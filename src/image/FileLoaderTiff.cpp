@@ -2,7 +2,6 @@
 #include "FileLoader.h"
 
 #include "Deflate.h"
-#include "KeptState.h"
 #include "Pixel.h"
 #include "PixelBuffer.h"
 #include "PixelPlane.h"
@@ -466,13 +465,9 @@ bool CompressStrip(PixelBuffer* image, const EntryPlan& plan, EntryWorker& w, En
     if (!w.stream.SetUp(EntryLevel, 15, plan.strategy))
         return false;
     z_stream& z = w.stream.z;
-    Deflate::Output& out = w.output;
-    const size_t room = deflateBound(&z, (uLong)(plan.n * (last - first))) + 64;
-    if (!out.Reserve(room))
+    strip.at = w.output.used;
+    if (!w.output.Begin(z, plan.n * (last - first)))
         return false;
-    strip.at = out.used;
-    z.next_out = out.data + out.used;
-    z.avail_out = (uInt)room;
     for (int y = first; y < last; y++) {
         z.next_in = const_cast<unsigned char*>(EntryRow(image, plan, y, w.scratch.data(), w.row.data()));
         z.avail_in = (uInt)plan.n;
@@ -481,43 +476,24 @@ bool CompressStrip(PixelBuffer* image, const EntryPlan& plan, EntryWorker& w, En
     }
     if (!Deflate::InRoom(z, Z_FINISH))
         return false;
-    strip.size = room - z.avail_out;
-    out.used += strip.size;
+    strip.size = w.output.End(z);
     return true;
 }
 
-// The workers of one entry: those of the last entry, or its own while
-// another save (an autosave on its thread) holds them.
-class EntryWorkers
+// Every strip, each a task of the pool; false when one failed.
+bool CompressStrips(PixelBuffer* image, const EntryPlan& plan, Deflate::Workers<EntryWorker>& kept,
+                    std::vector<EntryStrip>& strips)
 {
-public:
-    ~EntryWorkers()
-    {
-        for (std::unique_ptr<EntryWorker>& w : m_Kept.Get())
-            w->output.Trim(EntryKeptOutput);
-    }
-    // Every strip, each a task of the pool; false when one failed.
-    bool Compress(PixelBuffer* image, const EntryPlan& plan, std::vector<EntryStrip>& strips)
-    {
-        std::vector<std::unique_ptr<EntryWorker>>& workers = m_Kept.Get();
-        WorkerPool& pool = WorkerPool::Instance();
-        while ((int)workers.size() < pool.Size())
-            workers.push_back(std::make_unique<EntryWorker>());
-        for (std::unique_ptr<EntryWorker>& w : workers)
-            w->output.used = 0;
-        strips.assign((size_t)plan.count, EntryStrip());
-        const int threads = PixelPlane::WorkerCount((size_t)image->GetWidth() * (size_t)plan.height);
-        bool run = pool.Run(plan.count, std::min(threads, pool.Size()), [&](long long k, int slot) {
-            strips[k].worker = slot;
-            strips[k].ok = CompressStrip(image, plan, *workers[slot], strips[k], (int)k);
-        });
-        return run && std::all_of(strips.begin(), strips.end(), [](const EntryStrip& s) { return s.ok; });
-    }
-    const unsigned char* Data(const EntryStrip& strip) { return m_Kept.Get()[strip.worker]->output.data + strip.at; }
-
-private:
-    KeptState<std::vector<std::unique_ptr<EntryWorker>>> m_Kept;
-};
+    std::vector<std::unique_ptr<EntryWorker>>& workers = kept.Ready();
+    strips.assign((size_t)plan.count, EntryStrip());
+    WorkerPool& pool = WorkerPool::Instance();
+    const int threads = PixelPlane::WorkerCount((size_t)image->GetWidth() * (size_t)plan.height);
+    bool run = pool.Run(plan.count, std::min(threads, pool.Size()), [&](long long k, int slot) {
+        strips[k].worker = slot;
+        strips[k].ok = CompressStrip(image, plan, *workers[slot], strips[k], (int)k);
+    });
+    return run && std::all_of(strips.begin(), strips.end(), [](const EntryStrip& s) { return s.ok; });
+}
 
 } // namespace
 
@@ -535,12 +511,14 @@ int FileLoader::EncodeTiff(PixelBuffer* image, QByteArray& out)
     plan.count = (plan.height + plan.rows - 1) / plan.rows;
     plan.strategy = Z_DEFAULT_STRATEGY;
     std::vector<EntryStrip> strips;
-    EntryWorkers workers;
+    // Those of the last entry, or its own while another save (an autosave on
+    // its thread) holds them.
+    Deflate::Workers<EntryWorker> workers(EntryKeptOutput);
     qint64 total = 4096;
     try {
         if (plan.predict && !MostlyFlatEntry(image, plan))
             plan.strategy = Z_RLE;
-        if (!workers.Compress(image, plan, strips))
+        if (!CompressStrips(image, plan, workers, strips))
             throw std::bad_alloc();
         for (const EntryStrip& strip : strips)
             total += (qint64)strip.size + 16;
@@ -565,7 +543,7 @@ int FileLoader::EncodeTiff(PixelBuffer* image, QByteArray& out)
         TIFFSetField(tif, TIFFTAG_PREDICTOR, (uint16_t)PREDICTOR_HORIZONTAL);
     int result = 0;
     for (int k = 0; k < plan.count && result == 0; k++)
-        if (TIFFWriteRawStrip(tif, (uint32_t)k, const_cast<unsigned char*>(workers.Data(strips[k])),
+        if (TIFFWriteRawStrip(tif, (uint32_t)k, const_cast<unsigned char*>(workers.Data(strips[k].worker, strips[k].at)),
                               (tmsize_t)strips[k].size)
             < 0)
             result = -1;
