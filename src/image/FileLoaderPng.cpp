@@ -2,6 +2,7 @@
 // writing (RGB, or RGBA carrying the selection).
 #include "FileLoader.h"
 
+#include "Deflate.h"
 #include "Pixel.h"
 #include "PixelBuffer.h"
 #include "PixelRow.h"
@@ -15,7 +16,6 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -195,48 +195,11 @@ struct PngBlock
 struct PngWorker
 {
     std::vector<unsigned char> prev, cur, filtered, dictionary;
-    z_stream z{};
-    int setUp = -1; // level and strategy of z; -1 before deflateInit2
-    unsigned char* out = nullptr;
-    size_t room = 0, used = 0;
+    Deflate::Stream stream;
+    Deflate::Output output;
 
-    PngWorker() = default;
-    PngWorker(const PngWorker&) = delete; // z's state points back at z
-    PngWorker& operator=(const PngWorker&) = delete;
-    ~PngWorker()
-    {
-        if (setUp >= 0)
-            deflateEnd(&z);
-        std::free(out);
-    }
-    // Room for that many more bytes of output; what is there keeps its offsets.
-    bool Reserve(size_t bytes)
-    {
-        if (used + bytes <= room)
-            return true;
-        size_t wanted = std::max(used + bytes, room * 2);
-        unsigned char* grown = static_cast<unsigned char*>(std::realloc(out, wanted));
-        if (!grown)
-            return false;
-        out = grown;
-        room = wanted;
-        return true;
-    }
-    bool SetUp(const PngPlan& plan)
-    {
-        int wanted = plan.Level() * 16 + plan.Strategy();
-        if (setUp == wanted)
-            return deflateReset(&z) == Z_OK;
-        if (setUp >= 0)
-            deflateEnd(&z);
-        z = z_stream{};
-        setUp = -1;
-        // The strategy libpng itself takes for filtered rows, or runs.
-        if (deflateInit2(&z, plan.Level(), Z_DEFLATED, -15, 8, plan.Strategy()) != Z_OK)
-            return false;
-        setUp = wanted;
-        return true;
-    }
+    // The strategy libpng itself takes for filtered rows, or runs.
+    bool SetUp(const PngPlan& plan) { return stream.SetUp(plan.Level(), -15, plan.Strategy()); }
     // Row y of the image converted, filtered over prev and made the next prev.
     const unsigned char* FilterRow(PixelBuffer* image, const PngPlan& plan, int y)
     {
@@ -246,17 +209,6 @@ struct PngWorker
         return row;
     }
 };
-
-// Deflates all the input in the room left; false when deflate failed or the
-// room ran out (deflateBound rules that out; if it happened, the save would
-// fail rather than leave the file short).
-static bool Deflate(z_stream& z, int flush)
-{
-    int result = deflate(&z, flush);
-    if (flush == Z_FINISH)
-        return result == Z_STREAM_END;
-    return result == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-}
 
 // Block k as one part of the image's single deflate stream: primed with the
 // rows before it, as far back as deflate may refer, and ended on a byte
@@ -284,29 +236,25 @@ static bool CompressPngBlock(PixelBuffer* image, const PngPlan& plan, PngWorker&
             w.dictionary.insert(w.dictionary.end(), row, row + n + 1);
         }
         size_t keep = std::min(PngWindow, w.dictionary.size());
-        if (deflateSetDictionary(&w.z, w.dictionary.data() + w.dictionary.size() - keep, (uInt)keep) != Z_OK)
+        if (deflateSetDictionary(&w.stream.z, w.dictionary.data() + w.dictionary.size() - keep, (uInt)keep) != Z_OK)
             return false;
     }
-    // deflateBound's room suffices, with a little for the flush at the end.
-    const size_t room = deflateBound(&w.z, (uLong)((n + 1) * (last - first))) + 64;
-    if (!w.Reserve(room))
+    z_stream& z = w.stream.z;
+    block.at = w.output.used;
+    if (!w.output.Begin(z, (n + 1) * (last - first)))
         return false;
-    block.at = w.used;
-    w.z.next_out = w.out + w.used;
-    w.z.avail_out = (uInt)room;
     for (int y = first; y < last; y++) {
         const unsigned char* row = w.FilterRow(image, plan, y);
         block.adler = adler32(block.adler, row, (uInt)(n + 1));
-        w.z.next_in = const_cast<unsigned char*>(row);
-        w.z.avail_in = (uInt)(n + 1);
-        if (!Deflate(w.z, Z_NO_FLUSH))
+        z.next_in = const_cast<unsigned char*>(row);
+        z.avail_in = (uInt)(n + 1);
+        if (!Deflate::InRoom(z, Z_NO_FLUSH))
             return false;
     }
-    if (!Deflate(w.z, last == plan.height ? Z_FINISH : Z_SYNC_FLUSH))
+    if (!Deflate::InRoom(z, last == plan.height ? Z_FINISH : Z_SYNC_FLUSH))
         return false;
-    block.size = room - w.z.avail_out;
+    block.size = w.output.End(z);
     block.length = (uLong)((n + 1) * (last - first));
-    w.used += block.size;
     return true;
 }
 
@@ -317,58 +265,29 @@ static const size_t PngKeptOutput = 32u << 20;
 class PngSave
 {
 public:
-    PngSave() : m_Hold(Shared().lock, std::try_to_lock)
-    {
-        m_p_Workers = m_Hold.owns_lock() ? &Shared().workers : &m_Own.workers;
-    }
-    ~PngSave()
-    {
-        for (std::unique_ptr<PngWorker>& w : *m_p_Workers)
-            if (w->room > PngKeptOutput) {
-                std::free(w->out);
-                w->out = nullptr;
-                w->room = 0;
-            }
-    }
     // Filters and compresses every block over all workers; false when one failed.
     bool Compress(PixelBuffer* image, const PngPlan& plan, std::vector<PngBlock>& blocks)
     {
-        std::vector<std::unique_ptr<PngWorker>>& workers = *m_p_Workers;
-        WorkerPool& pool = WorkerPool::Instance();
-        while ((int)workers.size() < pool.Size())
-            workers.push_back(std::make_unique<PngWorker>());
-        for (std::unique_ptr<PngWorker>& w : workers)
-            w->used = 0;
+        std::vector<std::unique_ptr<PngWorker>>& workers = m_Workers.Ready();
         blocks.assign(plan.count, PngBlock());
         std::vector<char> done(plan.count, 0);
         // A failed task skipped blocks: the file would lack their rows.
+        WorkerPool& pool = WorkerPool::Instance();
         bool run = pool.Run(plan.count, pool.Size(), [&](long long k, int slot) {
             blocks[k].worker = slot;
             done[k] = CompressPngBlock(image, plan, *workers[slot], blocks[k], (int)k);
         });
         return run && std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
     }
-    const unsigned char* Data(const PngBlock& block) const { return (*m_p_Workers)[block.worker]->out + block.at; }
+    const unsigned char* Data(const PngBlock& block) { return m_Workers.Data(block.worker, block.at); }
 
 private:
-    struct Workers
-    {
-        std::mutex lock;
-        std::vector<std::unique_ptr<PngWorker>> workers;
-    };
-    static Workers& Shared()
-    {
-        static Workers shared;
-        return shared;
-    }
-    std::unique_lock<std::mutex> m_Hold;
-    Workers m_Own;
-    std::vector<std::unique_ptr<PngWorker>>* m_p_Workers;
+    Deflate::Workers<PngWorker> m_Workers{PngKeptOutput};
 };
 
 // Kept free of objects with destructors: libpng's error handler jumps out.
 static int PngWriteChunks(FILE* file, PixelBuffer* image, const PngPlan& plan, const PngBlock* blocks,
-                          const PngSave& save)
+                          PngSave& save)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)

@@ -1,12 +1,13 @@
 // TIFF reading (plain files and document entries) and writing.
 #include "FileLoader.h"
 
+#include "Deflate.h"
 #include "Pixel.h"
 #include "PixelBuffer.h"
 #include "PixelPlane.h"
 #include "PixelRow.h"
-#include "Deflate.h"
 #include "SafeFileSave.h"
+#include "WorkerPool.h"
 
 #include <QFile>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <cstdlib>
 #include <unistd.h>
@@ -280,13 +282,15 @@ static void TiffRow(PixelBuffer* image, int y, unsigned char* line)
     if (image->GetDepth() == 32) {
         PixelRow::ToRgb(RowWords(image, y), line, width);
     } else if (image->GetDepth() == 8) {
-        for (int x = 0; x < width; x++)
-            line[x] = (unsigned char)image->Get(x, y);
+        std::memcpy(line, image->GetData() + (size_t)y * width, (size_t)width);
     } else {
-        std::memset(line, 0, TiffRowBytes(image));
-        for (int x = 0; x < width; x++)
-            if (image->Get(x, y))
-                line[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
+        // The buffer's bits run on from row to row, lowest bit first; a TIFF
+        // row starts on a byte, highest bit first, and pads with zeros.
+        const size_t bytes = TiffRowBytes(image);
+        line[bytes - 1] = 0;
+        PixelPlane::CopyBits(image->GetData(), (size_t)y * width, line, 0, (size_t)width);
+        for (size_t i = 0; i < bytes; i++)
+            line[i] = PixelPlane::ReverseBits(line[i]);
     }
 }
 
@@ -385,40 +389,110 @@ const size_t EntryStripBytes = 256 << 10;
 // Fast deflate: on the differences of neighbouring samples the higher
 // levels gain little and cost several times the time.
 const int EntryLevel = 1;
+// A worker keeps at most this much output for the next save.
+const size_t EntryKeptOutput = 32u << 20;
 
-struct TiffStrip
+// How an entry is compressed. Photographs: runs of one byte only, which
+// after the predictor find nearly all there is to find, in a fraction of
+// the time of zlib's search for repeats. Drawings, screenshots and masks:
+// the search, which finds their long repeats quickly.
+struct EntryPlan
 {
-    std::vector<unsigned char> data;
+    size_t n;     // bytes a row
+    size_t step;  // bytes a sample of the predictor
+    bool predict; // rows as differences from the sample to their left
+    int strategy;
+    int height, rows, count; // rows a strip, strips
+    int First(int k) const { return k * rows; }
+    int Last(int k) const { return std::min(height, (k + 1) * rows); }
+};
+
+// Row y as the TIFF holds it: its samples, or with the horizontal predictor
+// their differences from the sample to the left. Scratch holds a row.
+const unsigned char* EntryRow(PixelBuffer* image, const EntryPlan& plan, int y, unsigned char* scratch,
+                              unsigned char* row)
+{
+    if (!plan.predict) {
+        TiffRow(image, y, row);
+        return row;
+    }
+    TiffRow(image, y, scratch);
+    const size_t step = std::min(plan.step, plan.n);
+    std::memcpy(row, scratch, step);
+    for (size_t i = step; i < plan.n; i++)
+        row[i] = (unsigned char)(scratch[i] - scratch[i - step]);
+    return row;
+}
+
+// A photograph leaves few differences of zero; a drawing's flat areas
+// leave mostly zeros. Decided on a few rows spread over the image, so the
+// choice depends on the image alone.
+bool MostlyFlatEntry(PixelBuffer* image, const EntryPlan& plan)
+{
+    std::vector<unsigned char> scratch(plan.n), row(plan.n);
+    size_t zeros = 0, all = 0;
+    for (int y = 0; y < plan.height; y += std::max(1, plan.height / 64)) {
+        const unsigned char* r = EntryRow(image, plan, y, scratch.data(), row.data());
+        zeros += (size_t)std::count(r, r + plan.n, (unsigned char)0);
+        all += plan.n;
+    }
+    return zeros * 2 > all;
+}
+
+// One worker's compressor, rows and output, the deflate data of its strips
+// one after another, kept from one save to the next.
+struct EntryWorker
+{
+    std::vector<unsigned char> scratch, row;
+    Deflate::Stream stream;
+    Deflate::Output output;
+};
+
+struct EntryStrip
+{
+    int worker = 0; // whose output holds the strip
+    size_t at = 0, size = 0;
     bool ok = false;
 };
 
-// Rows first .. last - 1 as one strip: each row as differences from the
-// sample to its left (the TIFF horizontal predictor) where samples are bytes,
-// then deflated in the zlib format TIFF's deflate compression reads.
-void CompressStrip(PixelBuffer* image, int first, int last, TiffStrip& strip)
+// Strip k, deflated whole in the zlib format TIFF's deflate compression
+// reads, into the worker's output.
+bool CompressStrip(PixelBuffer* image, const EntryPlan& plan, EntryWorker& w, EntryStrip& strip, int k)
 {
-    const size_t n = TiffRowBytes(image);
-    const size_t step = image->GetDepth() == 32 ? 3 : 1;
-    const bool predict = image->GetDepth() != 1;
-    std::vector<unsigned char> row(n);
-    z_stream z{};
-    if (deflateInit(&z, EntryLevel) != Z_OK)
-        return;
-    strip.data.resize(deflateBound(&z, (uLong)(n * (last - first))) + 64);
-    bool ok = true;
-    for (int y = first; y < last && ok; y++) {
-        TiffRow(image, y, row.data());
-        if (predict)
-            for (size_t i = n - 1; i >= step; i--)
-                row[i] = (unsigned char)(row[i] - row[i - step]);
-        z.next_in = row.data();
-        z.avail_in = (uInt)n;
-        ok = Deflate::Pump(z, Z_NO_FLUSH, strip.data);
+    const int first = plan.First(k), last = plan.Last(k);
+    w.scratch.resize(plan.n);
+    w.row.resize(plan.n);
+    if (!w.stream.SetUp(EntryLevel, 15, plan.strategy))
+        return false;
+    z_stream& z = w.stream.z;
+    strip.at = w.output.used;
+    if (!w.output.Begin(z, plan.n * (last - first)))
+        return false;
+    for (int y = first; y < last; y++) {
+        z.next_in = const_cast<unsigned char*>(EntryRow(image, plan, y, w.scratch.data(), w.row.data()));
+        z.avail_in = (uInt)plan.n;
+        if (!Deflate::InRoom(z, Z_NO_FLUSH))
+            return false;
     }
-    ok = ok && Deflate::Pump(z, Z_FINISH, strip.data);
-    strip.data.resize(z.total_out);
-    strip.ok = ok;
-    deflateEnd(&z);
+    if (!Deflate::InRoom(z, Z_FINISH))
+        return false;
+    strip.size = w.output.End(z);
+    return true;
+}
+
+// Every strip, each a task of the pool; false when one failed.
+bool CompressStrips(PixelBuffer* image, const EntryPlan& plan, Deflate::Workers<EntryWorker>& kept,
+                    std::vector<EntryStrip>& strips)
+{
+    std::vector<std::unique_ptr<EntryWorker>>& workers = kept.Ready();
+    strips.assign((size_t)plan.count, EntryStrip());
+    WorkerPool& pool = WorkerPool::Instance();
+    const int threads = PixelPlane::WorkerCount((size_t)image->GetWidth() * (size_t)plan.height);
+    bool run = pool.Run(plan.count, std::min(threads, pool.Size()), [&](long long k, int slot) {
+        strips[k].worker = slot;
+        strips[k].ok = CompressStrip(image, plan, *workers[slot], strips[k], (int)k);
+    });
+    return run && std::all_of(strips.begin(), strips.end(), [](const EntryStrip& s) { return s.ok; });
 }
 
 } // namespace
@@ -428,30 +502,26 @@ int FileLoader::EncodeTiff(PixelBuffer* image, QByteArray& out)
     out.clear();
     if (!CanWriteTiff(image))
         return -1;
-    const int height = image->GetHeight();
-    const size_t rowBytes = TiffRowBytes(image);
-    const int rowsPerStrip = (int)std::clamp<size_t>(EntryStripBytes / rowBytes, 1, (size_t)height);
-    const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
-    std::vector<TiffStrip> parts;
+    EntryPlan plan;
+    plan.n = TiffRowBytes(image);
+    plan.step = image->GetDepth() == 32 ? 3 : 1;
+    plan.predict = image->GetDepth() != 1;
+    plan.height = image->GetHeight();
+    plan.rows = (int)std::clamp<size_t>(EntryStripBytes / plan.n, 1, (size_t)plan.height);
+    plan.count = (plan.height + plan.rows - 1) / plan.rows;
+    plan.strategy = Z_DEFAULT_STRATEGY;
+    std::vector<EntryStrip> strips;
+    // Those of the last entry, or its own while another save (an autosave on
+    // its thread) holds them.
+    Deflate::Workers<EntryWorker> workers(EntryKeptOutput);
     qint64 total = 4096;
     try {
-        parts.resize((size_t)strips);
-        auto compress = [&](int begin, int end) {
-            for (int k = begin; k < end; k++) {
-                try {
-                    CompressStrip(image, k * rowsPerStrip, std::min(height, (k + 1) * rowsPerStrip), parts[k]);
-                } catch (const std::bad_alloc&) {
-                    parts[k].ok = false;
-                }
-            }
-        };
-        if (!PixelPlane::ForBands(strips, PixelPlane::WorkerCount((size_t)image->GetWidth() * height), 1, compress))
+        if (plan.predict && !MostlyFlatEntry(image, plan))
+            plan.strategy = Z_RLE;
+        if (!CompressStrips(image, plan, workers, strips))
             throw std::bad_alloc();
-        for (const TiffStrip& part : parts) {
-            if (!part.ok)
-                throw std::bad_alloc();
-            total += (qint64)part.data.size() + 16;
-        }
+        for (const EntryStrip& strip : strips)
+            total += (qint64)strip.size + 16;
         // Room for the strips, their tables and the directory, made once.
         out.resize(qsizetype(total));
     } catch (const std::bad_alloc&) {
@@ -467,13 +537,15 @@ int FileLoader::EncodeTiff(PixelBuffer* image, QByteArray& out)
         out.clear();
         return -1;
     }
-    TiffSetFields(tif, image, (uint32_t)rowsPerStrip);
+    TiffSetFields(tif, image, (uint32_t)plan.rows);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, (uint16_t)COMPRESSION_ADOBE_DEFLATE);
-    if (image->GetDepth() != 1)
+    if (plan.predict)
         TIFFSetField(tif, TIFFTAG_PREDICTOR, (uint16_t)PREDICTOR_HORIZONTAL);
     int result = 0;
-    for (int k = 0; k < strips && result == 0; k++)
-        if (TIFFWriteRawStrip(tif, (uint32_t)k, parts[k].data.data(), (tmsize_t)parts[k].data.size()) < 0)
+    for (int k = 0; k < plan.count && result == 0; k++)
+        if (TIFFWriteRawStrip(tif, (uint32_t)k, const_cast<unsigned char*>(workers.Data(strips[k].worker, strips[k].at)),
+                              (tmsize_t)strips[k].size)
+            < 0)
             result = -1;
     if (result == 0 && !TIFFFlush(tif))
         result = -1;

@@ -1,11 +1,14 @@
 #include "TarWriter.h"
 
 #include "Deflate.h"
+#include "KeptState.h"
 #include "SaveProgress.h"
 #include "WorkerPool.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -71,24 +74,28 @@ void PutLittle32(unsigned char* at, uLong value)
 // pieces it compresses, and room for the window that primes each.
 struct Slot
 {
-    z_stream z{};
-    bool ready = false;
-    int level = 0;
+    Deflate::Stream stream;
     std::vector<unsigned char> dictionary;
-    ~Slot()
-    {
-        if (ready)
-            deflateEnd(&z);
-    }
 };
 
-// One compressed piece of the archive and the checksum of its input.
+// One compressed piece of the archive and the checksum of its input. A
+// piece of members compressed already is not held here: it goes out as it
+// is, in stored blocks written straight from the members.
 struct Chunk
 {
     std::vector<unsigned char> out;
     uLong size = 0;
     uLong crc = 0;
     qint64 input = 0;
+    bool stored = false;
+};
+
+// The compressors and the room for the pieces of one round, kept from one
+// archive to the next: their memory is touched already.
+struct Rounds
+{
+    std::vector<std::unique_ptr<Slot>> streams;
+    std::vector<Chunk> done;
 };
 
 } // namespace
@@ -156,21 +163,53 @@ void TarWriter::Walk(qint64 from, qint64 size, const std::function<void(const ch
     }
 }
 
-bool TarWriter::WriteAll(const char* data, qint64 size)
+bool TarWriter::WriteStored(qint64 from, qint64 size, bool final)
 {
-    while (size > 0) {
-        ssize_t n = write(m_i_Fd, data, size_t(std::min<qint64>(size, 1 << 30)));
+    // Deflate's stored blocks, each a header on a byte boundary (the pieces
+    // before end on one) and at most 65535 bytes as they are.
+    const qint64 most = 65535;
+    const qint64 blocks = (size + most - 1) / most;
+    std::vector<std::array<unsigned char, 5>> headers((size_t)blocks);
+    std::vector<iovec> parts;
+    for (qint64 b = 0; b < blocks; ++b) {
+        const qint64 n = std::min(most, size - b * most);
+        std::array<unsigned char, 5>& h = headers[(size_t)b];
+        h = {(unsigned char)(final && b == blocks - 1 ? 1 : 0), (unsigned char)(n & 0xFF), (unsigned char)(n >> 8),
+             (unsigned char)(~n & 0xFF), (unsigned char)((~n >> 8) & 0xFF)};
+        parts.push_back(iovec{h.data(), h.size()});
+        Walk(from + b * most, n, [&](const char* p, qint64 k) {
+            parts.push_back(iovec{const_cast<char*>(p), (size_t)k});
+        });
+    }
+    return WriteParts(parts);
+}
+
+bool TarWriter::WriteParts(std::vector<iovec>& parts)
+{
+    for (size_t i = 0; i < parts.size();) {
+        ssize_t n = writev(m_i_Fd, parts.data() + i, (int)std::min<size_t>(parts.size() - i, IOV_MAX));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             m_i_Error = n < 0 ? errno : EIO;
             return false;
         }
-        data += n;
-        size -= n;
         m_i_Written += n;
+        // Past the parts written whole, into the one written in part.
+        for (; i < parts.size() && (size_t)n >= parts[i].iov_len; ++i)
+            n -= (ssize_t)parts[i].iov_len;
+        if (n > 0) {
+            parts[i].iov_base = static_cast<char*>(parts[i].iov_base) + n;
+            parts[i].iov_len -= (size_t)n;
+        }
     }
     return true;
+}
+
+bool TarWriter::WriteAll(const char* data, qint64 size)
+{
+    std::vector<iovec> parts{iovec{const_cast<char*>(data), (size_t)size}};
+    return WriteParts(parts);
 }
 
 int TarWriter::Finish()
@@ -190,33 +229,39 @@ int TarWriter::Finish()
     // A few pieces per thread at a time: the compressed pieces wait in memory
     // only until they are written, and that memory serves every round.
     const qint64 batch = 2 * workers;
-    std::vector<Slot> streams(workers);
-    std::vector<Chunk> done((size_t)std::min(batch, chunks));
+    KeptState<Rounds> kept;
+    std::vector<std::unique_ptr<Slot>>& streams = kept.Get().streams;
+    while (streams.size() < (size_t)workers)
+        streams.push_back(std::make_unique<Slot>());
+    std::vector<Chunk>& done = kept.Get().done;
+    if (done.size() < (size_t)std::min(batch, chunks))
+        done.resize((size_t)std::min(batch, chunks));
     uLong crc = crc32(0, nullptr, 0);
 
     for (qint64 first = 0; first < chunks; first += batch) {
         const qint64 count = std::min(batch, chunks - first);
         bool ok = pool.Run(count, workers, [&](long long task, int slot) {
-            Slot& s = streams[slot];
             Chunk& c = done[(size_t)task];
-            if (!s.ready) {
-                if (deflateInit2(&s.z, m_i_Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-                    throw std::bad_alloc();
-                s.ready = true;
-                s.level = m_i_Level;
-            }
-            deflateReset(&s.z);
             const qint64 start = (first + task) * ChunkSize;
             const qint64 size = std::min(ChunkSize, m_i_Size - start);
             const bool last = start + size == m_i_Size;
+            c.crc = crc32(0, nullptr, 0);
+            c.input = size;
+            c.size = 0;
             // Data compressed already is only stored: deflate would spend
             // its time there for nothing.
-            const int level = IsStored(start, size) ? 0 : m_i_Level;
-            if (level != s.level) {
-                deflateParams(&s.z, level, Z_DEFAULT_STRATEGY);
-                s.level = level;
+            c.stored = IsStored(start, size);
+            if (c.stored) {
+                Walk(start, size, [&](const char* p, qint64 n) {
+                    c.crc = crc32(c.crc, reinterpret_cast<const Bytef*>(p), (uInt)n);
+                });
+                return;
             }
-            if (start > 0 && level > 0) {
+            Slot& s = *streams[slot];
+            z_stream& z = s.stream.z;
+            if (!s.stream.SetUp(m_i_Level, -15, Z_DEFAULT_STRATEGY))
+                throw std::bad_alloc();
+            if (start > 0 && m_i_Level > 0) {
                 const qint64 d = std::min(Window, start);
                 s.dictionary.resize((size_t)d);
                 unsigned char* at = s.dictionary.data();
@@ -224,24 +269,18 @@ int TarWriter::Finish()
                     std::memcpy(at, p, (size_t)n);
                     at += n;
                 });
-                deflateSetDictionary(&s.z, s.dictionary.data(), (uInt)d);
+                deflateSetDictionary(&z, s.dictionary.data(), (uInt)d);
             }
-            // Room for the worst case, made once for every round.
-            const size_t bound = deflateBound(&s.z, (uLong)size) + 64;
-            if (c.out.size() < bound)
-                c.out.resize(bound);
-            c.crc = crc32(0, nullptr, 0);
-            c.input = size;
             bool pumped = true;
             Walk(start, size, [&](const char* p, qint64 n) {
                 c.crc = crc32(c.crc, reinterpret_cast<const Bytef*>(p), (uInt)n);
-                s.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
-                s.z.avail_in = (uInt)n;
-                pumped = pumped && Deflate::Pump(s.z, Z_NO_FLUSH, c.out);
+                z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
+                z.avail_in = (uInt)n;
+                pumped = pumped && Deflate::Pump(z, Z_NO_FLUSH, c.out);
             });
-            if (!pumped || !Deflate::Pump(s.z, last ? Z_FINISH : Z_SYNC_FLUSH, c.out))
+            if (!pumped || !Deflate::Pump(z, last ? Z_FINISH : Z_SYNC_FLUSH, c.out))
                 throw std::bad_alloc();
-            c.size = s.z.total_out;
+            c.size = z.total_out;
         });
         if (!ok) {
             m_i_Error = 0;
@@ -249,7 +288,9 @@ int TarWriter::Finish()
         }
         for (qint64 i = 0; i < count; ++i) {
             const Chunk& c = done[(size_t)i];
-            if (!WriteAll(reinterpret_cast<const char*>(c.out.data()), (qint64)c.size))
+            const qint64 start = (first + i) * ChunkSize;
+            if (c.stored ? !WriteStored(start, c.input, start + c.input == m_i_Size)
+                         : !WriteAll(reinterpret_cast<const char*>(c.out.data()), (qint64)c.size))
                 return -1;
             crc = crc32_combine(crc, c.crc, (z_off_t)c.input);
             SaveProgress::Pass("written");

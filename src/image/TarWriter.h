@@ -5,6 +5,9 @@
 #include <QList>
 
 #include <functional>
+#include <vector>
+
+#include <sys/uio.h>
 
 // Writes a gzip-compressed tar archive of plain files, as the system tar
 // lists and unpacks it: one ustar header per member, the data padded to
@@ -13,9 +16,10 @@
 //
 // The archive is compressed in pieces of ChunkSize bytes, each primed with
 // the 32 KiB before it and ended with a sync flush, so the pieces can be
-// compressed side by side and still form one deflate stream. The bytes
-// written depend only on the members and the level, never on how many
-// threads did the work.
+// compressed side by side and still form one deflate stream. A piece that
+// lies in members compressed already goes out in stored blocks, written
+// straight from the members without a copy. The bytes written depend only
+// on the members and the level, never on how many threads did the work.
 class TarWriter
 {
 public:
@@ -53,6 +57,11 @@ private:
     // Hands the archive's bytes [from, from + size) to take, piece by piece.
     void Walk(qint64 from, qint64 size, const std::function<void(const char*, qint64)>& take) const;
     bool WriteAll(const char* data, qint64 size);
+    // Writes the parts whole, in order, however the system splits them.
+    bool WriteParts(std::vector<iovec>& parts);
+    // Writes the archive's bytes [from, from + size) as stored deflate
+    // blocks, the last one ending the stream when final.
+    bool WriteStored(qint64 from, qint64 size, bool final);
 
     int m_i_Fd;
     int m_i_Level;

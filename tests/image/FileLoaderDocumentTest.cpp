@@ -415,18 +415,19 @@ TEST_F(FileLoaderDocumentTest, OptionsKeepTheirExifLines)
 // widths around the byte and strip boundaries.
 TEST_F(FileLoaderDocumentTest, EntriesAreCompressedTiffsThatReadBackExactly)
 {
+    // Noise is compressed as a photograph (runs only), flat areas as a
+    // drawing (a search for repeats).
     const struct
     {
         int width, height, depth;
-    } cases[] = {{1, 1, 32}, {7, 3, 32}, {4001, 70, 32}, {9, 5, 8}, {300, 900, 8}, {1, 1, 1}, {9, 4, 1}, {1003, 300, 1}};
+        bool flat;
+    } cases[] = {{1, 1, 32, false},   {7, 3, 32, false},    {4001, 70, 32, false}, {301, 250, 32, true},
+                 {9, 5, 8, false},    {300, 900, 8, false}, {300, 900, 8, true},   {1, 1, 1, false},
+                 {9, 4, 1, false},    {64, 9, 1, false},    {1003, 300, 1, false}, {1003, 300, 1, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.depth);
-        Image image(new PixelBuffer(c.width, c.height, c.depth, false, false, false));
-        for (int y = 0; y < c.height; y++)
-            for (int x = 0; x < c.width; x++) {
-                unsigned v = (unsigned)(x * 7919 + y * 104729) * 2654435761u;
-                image->SetRaw(x, y, c.depth == 32 ? (v >> 8) & 0xFFFFFF : c.depth == 8 ? v >> 24 : v >> 31);
-            }
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.depth
+                                        << (c.flat ? " flat" : " noise"));
+        Image image(Fixture::PatternImage(c.width, c.height, c.depth, c.flat));
         QByteArray tiff;
         ASSERT_EQ(m_Loader.EncodeTiff(image.get(), tiff), 0);
         ASSERT_TRUE(Fixture::WriteBytes(Path("entry.tif"), tiff));

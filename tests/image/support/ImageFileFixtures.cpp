@@ -47,6 +47,21 @@ PixelBuffer* PhotoImage(int width, int height)
     return image;
 }
 
+PixelBuffer* PatternImage(int width, int height, int depth, bool flat)
+{
+    PixelBuffer* image = new PixelBuffer(width, height, depth, false, false, false);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            unsigned v = (unsigned)(x * 7919 + y * 104729) * 2654435761u;
+            unsigned area = (unsigned)(x / 13 + y / 7) % 3;
+            if (flat)
+                image->SetRaw(x, y, depth == 32 ? area * 0x55A3C1u : depth == 8 ? area * 85 : area == 0);
+            else
+                image->SetRaw(x, y, depth == 32 ? (v >> 8) & 0xFFFFFF : depth == 8 ? v >> 24 : v >> 31);
+        }
+    return image;
+}
+
 static void AddAscii(ExifData* data, ExifTag tag, const char* text)
 {
     ExifMem* mem = exif_mem_new_default();

@@ -30,6 +30,9 @@ Pixel PhotoPixel(int x, int y);
 std::vector<Pixel> PhotoPixels(int width, int height);
 // A new 32-bit buffer with masks holding PhotoPixel.
 PixelBuffer* PhotoImage(int width, int height);
+// A new buffer of any depth without masks: noise, or flat areas with edges
+// (as a drawing has).
+PixelBuffer* PatternImage(int width, int height, int depth, bool flat);
 
 // components 1 (grey), 3 (RGB) or 4 (CMYK with an Adobe marker, inverted
 // inks as most programs store them). samples: width * height * components.
