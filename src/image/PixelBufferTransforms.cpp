@@ -18,6 +18,7 @@
 #include <new>
 #include <type_traits>
 #include <vector>
+#include <utility>
 
 #include "PixelPlane.h"
 #include "PixelVector.h"
@@ -487,9 +488,9 @@ void* ScratchAlloc(size_t bytes)
 }
 } // namespace
 
-void PixelBuffer::SetQuarterTurnScratchLimit(size_t bytes)
+size_t PixelBuffer::SetQuarterTurnScratchLimit(size_t bytes)
 {
-    g_QuarterTurnScratchLimit = bytes;
+    return std::exchange(g_QuarterTurnScratchLimit, bytes);
 }
 
 // Quarter turns
