@@ -756,12 +756,10 @@ void Filter::CreateCopy()
         m_p_SourceCopy = picture;
         return;
     }
-    auto* copy = new PixelBuffer(m_p_Image);
-    if (!copy->IsValid()) {
-        delete copy;
+    auto copy = std::make_unique<PixelBuffer>(m_p_Image);
+    if (!copy->IsValid())
         return;
-    }
-    m_p_SourceCopy = copy;
+    m_p_SourceCopy = copy.release();
     m_b_CopyOwned = true;
 }
 
