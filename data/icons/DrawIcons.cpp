@@ -1,6 +1,6 @@
 // Draws the program's built-in icons as PNG files.
 //
-// The pictures are ours: simple shapes painted with QPainter at the sizes the
+// Each picture is drawn here from simple shapes painted with QPainter at the sizes the
 // icon table expects. The PNGs are kept in the repository, so this program only
 // runs when a picture changes:
 //   cmake --build build --target tessel_draw_icons

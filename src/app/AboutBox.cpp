@@ -8,6 +8,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "ApplicationStorage.h"
 #include "IconLibrary.h"
 #include "PixelBuffer.h"
@@ -33,13 +35,12 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     setModal(true);
     IconLibrary* icons = g_Application ? g_Application->m_p_IconLibrary : nullptr;
     // The dialog takes the colour of the icon's corner, so the icon sits on it seamlessly.
-    if (PixelBuffer* icon = icons ? icons->GetIcon("Tessel") : nullptr) {
+    if (const std::unique_ptr<PixelBuffer> icon{icons ? icons->GetIcon("Tessel") : nullptr}) {
         QPalette palette = this->palette();
         QColor corner = QColor::fromRgb(icon->Get(0, 0));
         palette.setColor(QPalette::Window, corner);
         palette.setColor(QPalette::Button, corner);
         setPalette(palette);
-        delete icon;
     }
     setWindowTitle(tr("About Tessel"));
 
@@ -50,10 +51,8 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(" ", this));
     QLabel* picture = new QLabel(this);
     picture->setObjectName("Icon");
-    if (QPixmap* pixmap = icons ? icons->GetPixmap("Tessel", IconLibrary::KeyColor) : nullptr) {
+    if (const std::unique_ptr<QPixmap> pixmap{icons ? icons->GetPixmap("Tessel", IconLibrary::KeyColor) : nullptr})
         picture->setPixmap(*pixmap);
-        delete pixmap;
-    }
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     layout->addWidget(new QLabel(" ", this));
 

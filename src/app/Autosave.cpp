@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
@@ -112,14 +113,14 @@ void Autosave::SetEnabled(bool on)
     m_b_Enabled = on;
 }
 
-void Autosave::SetClock(std::function<time_t()> clock)
+std::function<time_t()> Autosave::SetClock(std::function<time_t()> clock)
 {
-    g_Clock = std::move(clock);
+    return std::exchange(g_Clock, std::move(clock));
 }
 
-void Autosave::SetObserver(Observer observer)
+Autosave::Observer Autosave::SetObserver(Observer observer)
 {
-    g_Observer = std::move(observer);
+    return std::exchange(g_Observer, std::move(observer));
 }
 
 time_t Autosave::Now()

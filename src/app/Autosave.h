@@ -48,14 +48,15 @@ public:
     int GetInterval() const { return m_i_Interval; }
     bool IsEnabled() const { return m_b_Enabled; }
 
-    // Where the clock comes from; tests move time on. Null: time().
-    static void SetClock(std::function<time_t()> clock);
+    // Where the clock comes from; tests move time on. Null: time(). Returns
+    // the clock it replaces, for a ScopedSetting.
+    static std::function<time_t()> SetClock(std::function<time_t()> clock);
 
     // Told of each save on the GUI thread: started, entries written and
     // packing begun, finished (ok false when it failed).
     enum class Stage { Started, Packing, Finished };
     using Observer = std::function<void(Autosave*, Stage, const QString& path, bool ok)>;
-    static void SetObserver(Observer observer);
+    static Observer SetObserver(Observer observer); // returns the one it replaces
 
     // Removes what a save of a process no longer running left in the
     // directory: its temporary document files and its staging directories.

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "AutosaveBox.h"
@@ -29,10 +31,8 @@ AutosaveInfoDialog::AutosaveInfoDialog(QWidget* parent)
     icon->setMargin(10);
     IconLibrary* icons = g_Application ? g_Application->m_p_IconLibrary : nullptr;
     const unsigned int background = palette().color(QPalette::Window).rgb() & 0xFFFFFF;
-    if (QPixmap* pixmap = icons ? icons->GetPixmap("Info", background) : nullptr) {
+    if (const std::unique_ptr<QPixmap> pixmap{icons ? icons->GetPixmap("Info", background) : nullptr})
         icon->setPixmap(*pixmap);
-        delete pixmap;
-    }
     message->addWidget(icon);
     QLabel* text = new QLabel(tr("Automatic saved images are found"), this);
     text->setMargin(10);

@@ -1,6 +1,7 @@
 #include "UndoStates.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "PixelBuffer.h"
 
@@ -73,12 +74,10 @@ PixelBuffer* UndoStates::CopyInto(PixelBuffer* reuse, PixelBuffer* image)
         return reuse;
     }
     delete reuse;
-    PixelBuffer* copy = new PixelBuffer(image);
-    if (!copy->IsValid() && image->IsValid()) {
-        delete copy; // the memory ran out part way
-        return nullptr;
-    }
-    return copy;
+    auto copy = std::make_unique<PixelBuffer>(image);
+    if (!copy->IsValid() && image->IsValid())
+        return nullptr; // the memory ran out part way
+    return copy.release();
 }
 
 bool UndoStates::SaveBufferToUndo(PixelBuffer* image)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -66,13 +67,12 @@ PixelBuffer* FileLoader::CreateImage(int width, int height)
 {
     if (!IsImageSizeAllowed(width, height))
         return nullptr;
-    PixelBuffer* image = new PixelBuffer(width, height, 32, true, true, true);
+    auto image = std::make_unique<PixelBuffer>(width, height, 32, true, true, true);
     if (!image->IsValid()) {
         t_ui_SizeRefusals++;
-        delete image;
         return nullptr;
     }
-    return image;
+    return image.release();
 }
 
 PixelBuffer* FileLoader::CreateImageForRows(int width, int height)

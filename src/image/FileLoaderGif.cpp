@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -104,53 +105,38 @@ PixelBuffer* FileLoader::LoadFileGif(QString fileName)
     GifFileType* gif = DGifOpenFileHandle(fd, &error);
     if (!gif)
         return nullptr;
-    PixelBuffer* image = CreateImageForRows(gif->SWidth, gif->SHeight);
-    if (image && !ReadFirstGifImage(this, gif, image)) {
-        delete image;
-        image = nullptr;
-    }
+    std::unique_ptr<PixelBuffer> image(CreateImageForRows(gif->SWidth, gif->SHeight));
+    if (image && !ReadFirstGifImage(this, gif, image.get()))
+        image.reset();
     DGifCloseFile(gif, &error);
-    return image;
+    return image.release();
 }
 
 PixelBuffer* FileLoader::LoadFileBmp(QString fileName)
 {
-    FILE* file = OpenImageStream(fileName);
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(OpenImageStream(fileName), &fclose);
     if (!file)
         return nullptr;
     unsigned char header[54];
-    if (fread(header, 1, sizeof(header), file) != sizeof(header) || header[0] != 'B' || header[1] != 'M') {
-        fclose(file);
+    if (fread(header, 1, sizeof(header), file.get()) != sizeof(header) || header[0] != 'B' || header[1] != 'M')
         return nullptr;
-    }
     int width = GetInt(header + 18);
     int height = GetInt(header + 22);
     int bits = header[28] | (header[29] << 8);
     long offset = (long)(unsigned int)GetInt(header + 10);
-    if (bits != 24 || !IsImageSizeAllowed(width, height) || fseek(file, offset, SEEK_SET) != 0) {
-        fclose(file);
+    if (bits != 24 || !IsImageSizeAllowed(width, height) || fseek(file.get(), offset, SEEK_SET) != 0)
         return nullptr;
-    }
     // Every row is written or the load fails.
-    PixelBuffer* image = CreateImageForRows(width, height);
+    std::unique_ptr<PixelBuffer> image(CreateImageForRows(width, height));
     size_t stride = ((size_t)width * 3 + 3) & ~(size_t)3;
-    unsigned char* row = image ? new (std::nothrow) unsigned char[stride] : nullptr;
-    if (!row) {
-        delete image;
-        fclose(file);
+    const std::unique_ptr<unsigned char[]> row(image ? new (std::nothrow) unsigned char[stride] : nullptr);
+    if (!row)
         return nullptr;
-    }
     for (int r = 0; r < height; r++) {
-        if (fread(row, 1, stride, file) != stride) {
-            delete[] row;
-            delete image;
-            fclose(file);
+        if (fread(row.get(), 1, stride, file.get()) != stride)
             return nullptr;
-        }
-        PixelRow::FromBgr(row, static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, height - 1 - r))),
-                          width);
+        PixelRow::FromBgr(row.get(),
+                          static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, height - 1 - r))), width);
     }
-    delete[] row;
-    fclose(file);
-    return image;
+    return image.release();
 }

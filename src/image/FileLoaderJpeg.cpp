@@ -17,6 +17,7 @@
 
 #include <jerror.h>
 #include <jpeglib.h>
+#include <memory>
 
 // libjpeg's standard error handler ends the process; this one jumps back to
 // the call that started the library work, which then gives up cleanly.
@@ -189,7 +190,7 @@ PixelBuffer* FileLoader::LoadFileJpeg(QString fileName)
         return nullptr;
     }
     // Every row is written or the load fails.
-    PixelBuffer* image = CreateImageForRows(width, height);
+    std::unique_ptr<PixelBuffer> image(CreateImageForRows(width, height));
     if (!image) {
         JpegClose();
         return nullptr;
@@ -197,7 +198,6 @@ PixelBuffer* FileLoader::LoadFileJpeg(QString fileName)
     for (int y = 0; y < height; y++) {
         unsigned char* line = JpegReadLine();
         if (!line) {
-            delete image;
             JpegClose();
             return nullptr;
         }
@@ -206,7 +206,7 @@ PixelBuffer* FileLoader::LoadFileJpeg(QString fileName)
     }
     JpegClose();
     LoadExifData(fileName);
-    return image;
+    return image.release();
 }
 
 int FileLoader::JpegQuality()

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "PixelPlane.h"
@@ -63,12 +64,9 @@ PixelBuffer::PixelBuffer(int width, int height, int depth, bool selectionMask, b
 PixelBuffer* PixelBuffer::CreateUncleared(int width, int height, int depth, bool selectionMask, bool safetyMask,
                                           bool usedPixelMask)
 {
-    PixelBuffer* image = new PixelBuffer(width, height, depth, selectionMask, safetyMask, usedPixelMask, false);
-    if (!image->IsValid()) {
-        delete image;
-        return nullptr;
-    }
-    return image;
+    std::unique_ptr<PixelBuffer> image(
+        new PixelBuffer(width, height, depth, selectionMask, safetyMask, usedPixelMask, false));
+    return image->IsValid() ? image.release() : nullptr;
 }
 
 PixelBuffer::PixelBuffer(PixelBuffer* model, int depth, bool selectionMask, bool safetyMask, bool usedPixelMask)
@@ -104,13 +102,12 @@ PixelBuffer::PixelBuffer(PixelBuffer* other)
     auto copyMask = [this](PixelBuffer* mask) -> PixelBuffer* {
         if (!mask)
             return nullptr;
-        PixelBuffer* copy = new PixelBuffer(mask);
+        auto copy = std::make_unique<PixelBuffer>(mask);
         if (!copy->m_b_Valid && mask->m_b_Valid) {
-            delete copy;
             m_b_Valid = false;
             return nullptr;
         }
-        return copy;
+        return copy.release();
     };
     m_p_SelectionMask = copyMask(other->m_p_SelectionMask);
     m_p_SafetyMask = copyMask(other->m_p_SafetyMask);
@@ -167,13 +164,12 @@ void PixelBuffer::AllocBuffer(int width, int height, int depth, bool clear)
 
 PixelBuffer* PixelBuffer::MakeCompanion(int depth, bool withOwnMask)
 {
-    PixelBuffer* mask = new PixelBuffer(m_i_Width, m_i_Height, depth, false, false, withOwnMask);
+    auto mask = std::make_unique<PixelBuffer>(m_i_Width, m_i_Height, depth, false, false, withOwnMask);
     if (!mask->m_b_Valid) {
-        delete mask;
         m_b_Valid = false;
         return nullptr;
     }
-    return mask;
+    return mask.release();
 }
 
 unsigned int PixelBuffer::GetUnknownDepth() const

@@ -155,7 +155,8 @@ public:
 
     // Quarter turns normally build the turned pixels in a scratch copy; above this
     // data size (in bytes) they follow the pixel cycles within the buffer itself.
-    static void SetQuarterTurnScratchLimit(size_t bytes);
+    // Returns the limit it replaces.
+    static size_t SetQuarterTurnScratchLimit(size_t bytes);
 
 private:
     friend struct PixelBufferAccess;

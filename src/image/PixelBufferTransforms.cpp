@@ -14,9 +14,11 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "PixelPlane.h"
@@ -487,9 +489,9 @@ void* ScratchAlloc(size_t bytes)
 }
 } // namespace
 
-void PixelBuffer::SetQuarterTurnScratchLimit(size_t bytes)
+size_t PixelBuffer::SetQuarterTurnScratchLimit(size_t bytes)
 {
-    g_QuarterTurnScratchLimit = bytes;
+    return std::exchange(g_QuarterTurnScratchLimit, bytes);
 }
 
 // Quarter turns
@@ -764,17 +766,15 @@ PixelBuffer* PixelBuffer::Rotate(double angle)
     long long newHeight = (long long)std::trunc(H * c) + (long long)std::trunc(W * s) + 1;
     if (newWidth > MaxSide || newHeight > MaxSide)
         return nullptr;
-    auto* result = new PixelBuffer((int)newWidth, (int)newHeight, m_i_Depth, m_p_SelectionMask != nullptr,
-                                   m_p_SafetyMask != nullptr, m_p_UsedPixelMask != nullptr, false);
-    if (!result->IsValid()) {
-        delete result;
+    std::unique_ptr<PixelBuffer> result(new PixelBuffer((int)newWidth, (int)newHeight, m_i_Depth,
+        m_p_SelectionMask != nullptr, m_p_SafetyMask != nullptr, m_p_UsedPixelMask != nullptr, false));
+    if (!result->IsValid())
         return nullptr;
-    }
     if (!PixelBufferAccess::Of(this).KnownDepth()) {
         result->Clean(0xFFFFFF);
-        return result;
+        return result.release();
     }
-    std::vector<PlanePair> pairs = {Pair(this, this, result, 0xFFFFFF)};
+    std::vector<PlanePair> pairs = {Pair(this, this, result.get(), 0xFFFFFF)};
     if (m_p_SelectionMask)
         pairs.push_back(MaskPair(m_p_SelectionMask, this, result->m_p_SelectionMask));
     if (m_p_SafetyMask)
@@ -790,36 +790,32 @@ PixelBuffer* PixelBuffer::Rotate(double angle)
         return RotatedRow(j, nw, off, cr, sr, W, H, a, bx, by, idx);
     });
     if (!done) {
-        delete result;
         return nullptr;
     }
-    return result;
+    return result.release();
 }
 
 PixelBuffer* PixelBuffer::Scale(int width, int height)
 {
     // A blank bit plane (a used-pixel mask scaled for its owner) gives a blank result.
     bool blank = m_i_Depth == 1 && m_uc_Data && PixelPlane::IsZero(m_uc_Data, (size_t)m_i_DataSize);
-    auto* result = new PixelBuffer(width, height, m_i_Depth, m_p_SelectionMask != nullptr, m_p_SafetyMask != nullptr,
-                                   false, blank);
-    if (!result->IsValid()) {
-        delete result;
+    std::unique_ptr<PixelBuffer> result(new PixelBuffer(width, height, m_i_Depth, m_p_SelectionMask != nullptr,
+        m_p_SafetyMask != nullptr, false, blank));
+    if (!result->IsValid())
         return nullptr;
-    }
     if (m_p_UsedPixelMask) {
         PixelBuffer* used = m_p_UsedPixelMask->Scale(width, height);
         if (!used) {
-            delete result;
             return nullptr;
         }
         result->m_p_UsedPixelMask = used;
     }
     // Made zeroed: nothing to walk, and the plane need not be read again.
     if (blank && !m_p_SelectionMask && !m_p_SafetyMask)
-        return result;
+        return result.release();
     int w = m_i_Width;
     std::vector<int> rows = ScaleSteps(m_i_Height, height), cols = ScaleSteps(w, width);
-    std::vector<PlanePair> pairs = {Pair(this, this, result, 0, blank)};
+    std::vector<PlanePair> pairs = {Pair(this, this, result.get(), 0, blank)};
     if (m_p_SelectionMask)
         pairs.push_back(MaskPair(m_p_SelectionMask, this, result->m_p_SelectionMask));
     if (m_p_SafetyMask)
@@ -844,10 +840,9 @@ PixelBuffer* PixelBuffer::Scale(int width, int height)
         return m;
     });
     if (!done) {
-        delete result;
         return nullptr;
     }
-    return result;
+    return result.release();
 }
 
 void PixelBuffer::ScaleLineInBuffer(int sourceRow, PixelBuffer* target, int targetRow, bool selection, bool safety,
@@ -873,14 +868,13 @@ void PixelBuffer::ScaleLineInBuffer(int sourceRow, PixelBuffer* target, int targ
 
 PixelBuffer* PixelBuffer::CreateNewImageFromRegion(RectRegion region)
 {
-    auto* result = new PixelBuffer(region.GetWidth(), region.GetHeight(), m_i_Depth, true, true, false);
-    if (!result->IsValid()) {
-        delete result;
+    std::unique_ptr<PixelBuffer> result(
+        new PixelBuffer(region.GetWidth(), region.GetHeight(), m_i_Depth, true, true, false));
+    if (!result->IsValid())
         return nullptr;
-    }
-    BlitRect(PixelBufferAccess::Of(this), region.GetStartX(), region.GetStartY(), PixelBufferAccess::Of(result), 0, 0,
-             region.GetWidth(), region.GetHeight());
-    return result;
+    BlitRect(PixelBufferAccess::Of(this), region.GetStartX(), region.GetStartY(), PixelBufferAccess::Of(result.get()),
+             0, 0, region.GetWidth(), region.GetHeight());
+    return result.release();
 }
 
 PixelBuffer* PixelBuffer::CreateNewImageFromSelected(RectRegion* region, PixelBuffer* mask)
@@ -892,16 +886,16 @@ PixelBuffer* PixelBuffer::CreateNewImageFromSelected(RectRegion* region, PixelBu
     RectRegion box = mask->GetUsedRegion(1);
     if (box.IsEmpty())
         return nullptr;
-    auto* result = new PixelBuffer(box.GetWidth(), box.GetHeight(), m_i_Depth, true, true, false);
-    if (!result->IsValid()) {
-        delete result;
+    std::unique_ptr<PixelBuffer> result(
+        new PixelBuffer(box.GetWidth(), box.GetHeight(), m_i_Depth, true, true, false));
+    if (!result->IsValid())
         return nullptr;
-    }
     int bx = box.GetStartX(), by = box.GetStartY();
     if (IsMaskFor(mask) && PixelBufferAccess::Of(this).KnownDepth()) {
         // Selected pixels keep their colour and safety bit, the rest turn white;
         // the selection mask of the cut-out is the mask's own bits.
-        std::vector<PlanePair> pairs = {Pair(this, this, result, 0xFFFFFF), Pair(mask, this, result->m_p_SelectionMask, 0)};
+        std::vector<PlanePair> pairs = {Pair(this, this, result.get(), 0xFFFFFF),
+                                        Pair(mask, this, result->m_p_SelectionMask, 0)};
         if (m_p_SafetyMask)
             pairs.push_back(MaskPair(m_p_SafetyMask, this, result->m_p_SafetyMask));
         const unsigned char* bits = mask->m_uc_Data;
@@ -915,12 +909,11 @@ PixelBuffer* PixelBuffer::CreateNewImageFromSelected(RectRegion* region, PixelBu
             return m;
         });
         if (!done) {
-            delete result;
             return nullptr;
         }
         if (region)
             *region = box;
-        return result;
+        return result.release();
     }
     PixelBuffer* sel = result->m_p_SelectionMask;
     PixelBuffer* safe = result->m_p_SafetyMask;
@@ -936,7 +929,7 @@ PixelBuffer* PixelBuffer::CreateNewImageFromSelected(RectRegion* region, PixelBu
         }
     if (region)
         *region = box;
-    return result;
+    return result.release();
 }
 
 PixelBuffer* PixelBuffer::CreateBorderDistanceBuffer()
@@ -944,11 +937,9 @@ PixelBuffer* PixelBuffer::CreateBorderDistanceBuffer()
     PixelBuffer* sel = m_p_SelectionMask;
     if (!sel)
         return nullptr;
-    auto* result = new PixelBuffer(m_i_Width, m_i_Height, 8, false, false, false);
-    if (!result->IsValid()) {
-        delete result;
+    std::unique_ptr<PixelBuffer> result(new PixelBuffer(m_i_Width, m_i_Height, 8, false, false, false));
+    if (!result->IsValid())
         return nullptr;
-    }
     int w = m_i_Width, h = m_i_Height;
     unsigned char* d = result->m_uc_Data;
     if (IsMaskFor(sel))
@@ -969,7 +960,7 @@ PixelBuffer* PixelBuffer::CreateBorderDistanceBuffer()
             if (row[x] > 0)
                 row[x] = (unsigned char)std::min({std::min(row[x + w], row[x + 1]) + 1, (int)row[x], 255});
     }
-    return result;
+    return result.release();
 }
 
 PixelBuffer* PixelBuffer::GetExtendedBuffer(int left, int right, int top, int bottom, unsigned int fill)
@@ -985,17 +976,15 @@ PixelBuffer* PixelBuffer::ExtendedCopy(int left, int right, int top, int bottom,
     long long nw = (long long)left + m_i_Width + right, nh = (long long)top + m_i_Height + bottom;
     if (nw < 0 || nh < 0 || nw > MaxSide || nh > MaxSide)
         return nullptr;
-    auto* result = new PixelBuffer((int)nw, (int)nh, m_i_Depth, allMasks, allMasks, allMasks);
-    if (!result->IsValid()) {
-        delete result;
+    std::unique_ptr<PixelBuffer> result(new PixelBuffer((int)nw, (int)nh, m_i_Depth, allMasks, allMasks, allMasks));
+    if (!result->IsValid())
         return nullptr;
-    }
     // The result is made zeroed: a zero fill and an empty mask leave it as it is.
     Ref me = PixelBufferAccess::Of(this);
     if (fill != 0)
         result->Clean(fill);
     if (!(fill == 0 && me.data && IsBlankBitPlane(me)))
-        BlitRect(me, 0, 0, PixelBufferAccess::Of(result), left, top, m_i_Width, m_i_Height);
+        BlitRect(me, 0, 0, PixelBufferAccess::Of(result.get()), left, top, m_i_Width, m_i_Height);
     PixelBuffer* PixelBuffer::*kinds[3] = {&PixelBuffer::m_p_SelectionMask, &PixelBuffer::m_p_SafetyMask,
                                            &PixelBuffer::m_p_UsedPixelMask};
     for (auto kind : kinds) {
@@ -1003,16 +992,15 @@ PixelBuffer* PixelBuffer::ExtendedCopy(int left, int right, int top, int bottom,
             continue;
         PixelBuffer* extended = (this->*kind)->ExtendedCopy(left, right, top, bottom, 0, false);
         if (!extended) {
-            delete result;
             return nullptr;
         }
-        PixelBufferAccess::Adopt(result, kind, extended);
+        PixelBufferAccess::Adopt(result.get(), kind, extended);
     }
     if (m_p_SelectionMask)
         result->m_b_SelectionMaskActive = m_b_SelectionMaskActive;
     if (m_p_SafetyMask)
         result->m_b_SafetyMaskActive = m_b_SafetyMaskActive;
-    return result;
+    return result.release();
 }
 
 PixelBuffer* PixelBuffer::CreateIconFromBuffer(int maxWidth, int maxHeight)
@@ -1022,12 +1010,10 @@ PixelBuffer* PixelBuffer::CreateIconFromBuffer(int maxWidth, int maxHeight)
         return nullptr;
     float f = std::max((float)m_i_Width / (float)maxWidth, (float)m_i_Height / (float)maxHeight);
     int iw = std::max(1, (int)((float)m_i_Width / f)), ih = std::max(1, (int)((float)m_i_Height / f));
-    auto* result = new PixelBuffer(iw, ih, 32, m_p_SelectionMask != nullptr, m_p_SafetyMask != nullptr,
-                                   m_p_UsedPixelMask != nullptr);
-    if (!result->IsValid()) {
-        delete result;
+    std::unique_ptr<PixelBuffer> result(new PixelBuffer(iw, ih, 32, m_p_SelectionMask != nullptr,
+        m_p_SafetyMask != nullptr, m_p_UsedPixelMask != nullptr));
+    if (!result->IsValid())
         return nullptr;
-    }
     bool known = PixelBufferAccess::Of(this).KnownDepth();
     if (!known)
         GetUnknownDepth();
@@ -1044,7 +1030,7 @@ PixelBuffer* PixelBuffer::CreateIconFromBuffer(int maxWidth, int maxHeight)
                     to[k]->Set(x, y, from[k]->Get(px, py));
         }
     }
-    return result;
+    return result.release();
 }
 
 // Histograms

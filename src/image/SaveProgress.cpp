@@ -1,12 +1,14 @@
 #include "SaveProgress.h"
 
+#include <utility>
+
 namespace {
 SaveProgress::Observer g_Observer;
 }
 
-void SaveProgress::SetObserver(Observer observer)
+SaveProgress::Observer SaveProgress::SetObserver(Observer observer)
 {
-    g_Observer = std::move(observer);
+    return std::exchange(g_Observer, std::move(observer));
 }
 
 void SaveProgress::Pass(const char* step)

@@ -13,7 +13,7 @@ class SaveProgress
 {
 public:
     using Observer = std::function<void(const char* step)>;
-    static void SetObserver(Observer observer);
+    static Observer SetObserver(Observer observer); // returns the one it replaces
     static void Pass(const char* step);
 };
 

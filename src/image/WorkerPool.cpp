@@ -55,9 +55,9 @@ WorkerPool::~WorkerPool()
         t.join();
 }
 
-void WorkerPool::FailTask(long long n)
+long long WorkerPool::FailTask(long long n)
 {
-    g_FailIn = n;
+    return g_FailIn.exchange(n);
 }
 
 void WorkerPool::Report(const char* what)

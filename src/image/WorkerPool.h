@@ -34,12 +34,12 @@ public:
     // Threads available to one run, the calling thread included.
     int Size() const { return m_i_Size; }
     // Caps the threads of every later run (at least 1; 0 lifts the cap), for
-    // example to time an operation on one core.
-    void SetMaxWorkers(int workers) { m_i_MaxWorkers = workers; }
+    // example to time an operation on one core. Returns the cap it replaces.
+    int SetMaxWorkers(int workers) { return m_i_MaxWorkers.exchange(workers); }
     // For tests of the callers' failure paths: the n-th task started from now
     // on (counting from 1, in any run) throws std::bad_alloc as a failed
-    // allocation would; 0 disarms it.
-    static void FailTask(long long n);
+    // allocation would; 0 disarms it. Returns the count it replaces.
+    static long long FailTask(long long n);
 
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;

@@ -73,7 +73,8 @@ int BSpline::CalculateBSpline1Dimension(D3Vector* control, int n, D3Vector* out,
     out->Set(0, point);
     count = 1;
     for (int i = k - 1; i <= n - 1; i++) {
-        // t moves by adding dt, as the samples have always been placed.
+        // t moves by adding dt (not i + s * dt): each sample carries the rounding
+        // of the running sum.
         double t = i + dt;
         for (int s = 0; s < per; s++) {
             DeBoorPoints(control, n, t, i, &work, point);

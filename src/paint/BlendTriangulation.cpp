@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "BufferPainter.h"
@@ -88,10 +89,10 @@ void Blend::CalculateBorderPoints()
 void Blend::CreateLineList()
 {
     DeleteLineList();
-    std::vector<BlendLine*> raw;
+    std::vector<std::unique_ptr<BlendLine>> raw;
     for (int i = 0; i < m_i_PointCount; i++)
         for (int j = i + 1; j < m_i_PointCount; j++)
-            raw.push_back(new BlendLine(&m_p_BlendPoints[i], &m_p_BlendPoints[j]));
+            raw.push_back(std::make_unique<BlendLine>(&m_p_BlendPoints[i], &m_p_BlendPoints[j]));
     if (TraceActive()) {
         *this << int(raw.size()) << " raw lines created \n";
         for (size_t i = 0; i < raw.size(); i++)
@@ -100,8 +101,12 @@ void Blend::CreateLineList()
     }
     // Equally long lines keep the order they were made in, so the same points
     // always give the same triangulation.
-    std::stable_sort(raw.begin(), raw.end(),
-                     [](BlendLine* a, BlendLine* b) { return CompareLineLength(&a, &b) < 0; });
+    using Line = std::unique_ptr<BlendLine>;
+    std::stable_sort(raw.begin(), raw.end(), [](const Line& a, const Line& b) {
+        BlendLine* first = a.get();
+        BlendLine* second = b.get();
+        return CompareLineLength(&first, &second) < 0;
+    });
 
     // A line survives when no shorter survivor crosses it: the same as every
     // surviving line deleting the later lines it crosses, in one pass over
@@ -111,7 +116,7 @@ void Blend::CreateLineList()
         size_t killer = 0;
         bool crossed = false;
         for (size_t k : kept) {
-            if (raw[k]->CutsLine(raw[j])) {
+            if (raw[k]->CutsLine(raw[j].get())) {
                 killer = k;
                 crossed = true;
                 break;
@@ -123,11 +128,10 @@ void Blend::CreateLineList()
         }
         if (TraceActive())
             *this << "Line Index " << int(j) << " deleted by Line " << int(killer) << "\n";
-        delete raw[j];
-        raw[j] = nullptr;
+        raw[j].reset();
     }
     for (size_t k : kept)
-        m_Lines.AddTail(raw[k]);
+        m_Lines.AddTail(raw[k].release());
     if (TraceActive())
         *this << int(m_Lines.GetCount()) << "lines created \n";
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "BufferPainterEdges.h"
 #include "ColorCalculation.h"
@@ -862,7 +863,8 @@ void BufferPainter::DrawSpline(PixelBuffer* target, GeoCoordinateList* controlPo
     float margin = (float)std::abs((Int64)m_i_LineWidth) + 2.0f;
     spline.SetInterestArea(-margin, -margin, (float)target->GetWidth() + margin,
                            (float)target->GetHeight() + margin);
-    GeoCoordinateList* list = spline.CalculateInterpolationList(controlPoints, 0.0f, 0.0f, !closed);
+    const std::unique_ptr<GeoCoordinateList> list(
+        spline.CalculateInterpolationList(controlPoints, 0.0f, 0.0f, !closed));
     int m = list->GetCount();
     for (int s = 0; s < m / 3; s++) {
         GeoCoordinate four[4];
@@ -870,7 +872,6 @@ void BufferPainter::DrawSpline(PixelBuffer* target, GeoCoordinateList* controlPo
             four[k] = list->Get((3 * s + k) % m);
         spline.StartCalculationSplinePoints(four, s > 0);
     }
-    delete list;
 
     GeoCoordinateList* result = spline.GetResultList();
     int n = result->GetCount();

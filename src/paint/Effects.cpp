@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,21 @@
 namespace {
 
 constexpr int KeyCount = 1 << 18;
+
+// Points a member at a run's working buffer, owned by the run, for the length
+// of the run: every way out of it leaves the member null again.
+template <class T>
+class RunBuffer
+{
+public:
+    RunBuffer(T*& member, T* buffer) : m_Member(member) { m_Member = buffer; }
+    ~RunBuffer() { m_Member = nullptr; }
+    RunBuffer(const RunBuffer&) = delete;
+    RunBuffer& operator=(const RunBuffer&) = delete;
+
+private:
+    T*& m_Member;
+};
 
 // Rows of a 32-bit image for reading while the image itself is written through Set.
 const Pixel* Row(const PixelBuffer* buffer, int y)
@@ -128,12 +144,10 @@ void Effects::DoComicEffect(PixelBuffer* image)
 {
     if (!IsUsable32(image))
         return;
-    m_p_Copy = new PixelBuffer(image);
-    if (!m_p_Copy->IsValid() || !m_p_Copy->GetData()) {
-        delete m_p_Copy;
-        m_p_Copy = nullptr;
+    const auto copy = std::make_unique<PixelBuffer>(image);
+    if (!copy->IsValid() || !copy->GetData())
         return;
-    }
+    const RunBuffer<PixelBuffer> copyHeld(m_p_Copy, copy.get());
     int startX = 0, startY = 0, endX = image->GetWidth() - 1, endY = image->GetHeight() - 1;
     bool selectedOnly = image->GetSelectionMaskActive() && m_p_Copy->GetSelectionMask();
     bool run = true;
@@ -156,8 +170,6 @@ void Effects::DoComicEffect(PixelBuffer* image)
                                      ComicRow(image, y, startX + d, endX - d, selectedOnly);
                              });
     }
-    delete m_p_Copy;
-    m_p_Copy = nullptr;
 }
 
 // ---------------------------------------------------------------- mosaic
@@ -247,10 +259,12 @@ void Effects::DoMosaicEffect(PixelBuffer* image)
     if (!IsUsable32(image) || (m_i_MosaicForm != 0 && m_i_MosaicForm != 1))
         return;
     const int w = image->GetWidth(), h = image->GetHeight();
-    m_p_Copy = new PixelBuffer(image);
-    m_p_MosaicCoverage = new PixelBuffer(w, h, 1, false, false, false);
+    const auto copy = std::make_unique<PixelBuffer>(image);
+    const auto coverage = std::make_unique<PixelBuffer>(w, h, 1, false, false, false);
+    const RunBuffer<PixelBuffer> copyHeld(m_p_Copy, copy.get());
+    const RunBuffer<PixelBuffer> coverageHeld(m_p_MosaicCoverage, coverage.get());
+    const RunBuffer<PixelBuffer> imageHeld(m_p_EffectImage, image);
     if (m_p_Copy->GetData() && m_p_MosaicCoverage->GetData()) {
-        m_p_EffectImage = image;
         m_ll_MosaicCovered = 0;
         const long long pixels = (long long)w * h;
         const long long target = pixels * 80 / 100;
@@ -267,11 +281,6 @@ void Effects::DoMosaicEffect(PixelBuffer* image)
                 for (int x = 0; x < w; x += step)
                     MosaicSetPixel(x, y);
     }
-    delete m_p_Copy;
-    delete m_p_MosaicCoverage;
-    m_p_Copy = nullptr;
-    m_p_MosaicCoverage = nullptr;
-    m_p_EffectImage = nullptr;
 }
 
 // ---------------------------------------------------------------- colour reduction
@@ -410,10 +419,12 @@ void Effects::DoColorReduce(PixelBuffer* image, int numberOfColours)
     // More colours than keys cannot be told apart.
     const int n = std::min(numberOfColours, KeyCount);
     const int w = image->GetWidth(), h = image->GetHeight();
-    m_p_EffectImage = image;
+    const RunBuffer<PixelBuffer> imageHeld(m_p_EffectImage, image);
+    const auto histogram = std::make_unique<unsigned int[]>(KeyCount); // zeroed
+    const auto sortedKeys = std::make_unique_for_overwrite<int[]>(KeyCount);
+    const RunBuffer<unsigned int> histogramHeld(m_pui_Histogram, histogram.get());
+    const RunBuffer<int> keysHeld(m_pi_SortedKeys, sortedKeys.get());
     m_i_HistogramSize = KeyCount;
-    m_pui_Histogram = new unsigned int[KeyCount]();
-    m_pi_SortedKeys = new int[KeyCount];
     for (int y = 0; y < h; y++) {
         const Pixel* row = Row(image, y);
         for (int x = 0; x < w; x++)
@@ -423,14 +434,13 @@ void Effects::DoColorReduce(PixelBuffer* image, int numberOfColours)
         m_pi_SortedKeys[key] = key;
     SortKeys(0, KeyCount - 1);
 
-    int* palette = new int[n];
-    ChoosePalette(n, palette);
+    std::vector<int> palette((size_t)n);
+    ChoosePalette(n, palette.data());
     // The counts turn into the colour map of the occurring keys.
-    std::vector<int> nearest = NearestPaletteEntry(palette, n);
+    std::vector<int> nearest = NearestPaletteEntry(palette.data(), n);
     for (int key = 0; key < KeyCount; key++)
         if (m_pui_Histogram[key] != 0)
             m_pui_Histogram[key] = WidenKey(palette[nearest[key]]);
-    delete[] palette;
 
     const unsigned int* map = m_pui_Histogram;
     // In place; the bands only look up the colour map and cannot throw.
@@ -441,12 +451,7 @@ void Effects::DoColorReduce(PixelBuffer* image, int numberOfColours)
                 image->Set(x, y, map[ColorKey(row[x])]);
         }
     });
-    delete[] m_pui_Histogram;
-    delete[] m_pi_SortedKeys;
-    m_pui_Histogram = nullptr;
-    m_pi_SortedKeys = nullptr;
     m_i_HistogramSize = 0;
-    m_p_EffectImage = nullptr;
 }
 
 // ---------------------------------------------------------------- black/white

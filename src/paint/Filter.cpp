@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "ConstantDivisor.h"
@@ -722,9 +724,9 @@ Filter::ActualPictureSource Filter::GetActualPictureSource()
     return s_ActualPictureSource;
 }
 
-void Filter::SetWorkers(int workers)
+int Filter::SetWorkers(int workers)
 {
-    s_i_Workers = std::max(0, workers);
+    return std::exchange(s_i_Workers, std::max(0, workers));
 }
 
 Filter::Filter(GlobalStorage* storage) : m_p_GlobalStorage(storage) {}
@@ -754,12 +756,10 @@ void Filter::CreateCopy()
         m_p_SourceCopy = picture;
         return;
     }
-    auto* copy = new PixelBuffer(m_p_Image);
-    if (!copy->IsValid()) {
-        delete copy;
+    auto copy = std::make_unique<PixelBuffer>(m_p_Image);
+    if (!copy->IsValid())
         return;
-    }
-    m_p_SourceCopy = copy;
+    m_p_SourceCopy = copy.release();
     m_b_CopyOwned = true;
 }
 

@@ -40,8 +40,8 @@ public:
 
     // Rows are filtered in bands on the worker threads; this caps the
     // threads (and so the band split) of later runs, for timing on one core
-    // and for tests. 0: as many as the pool has.
-    static void SetWorkers(int workers);
+    // and for tests. 0: as many as the pool has. Returns the cap it replaces.
+    static int SetWorkers(int workers);
 
 private:
     void CreateCopy();

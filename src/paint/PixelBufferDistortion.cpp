@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "PixelBuffer.h"
@@ -304,15 +305,14 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
         return nullptr;
     }
 
-    PixelBuffer* result = vertical ? new PixelBuffer(w.outLength, w.lines, depth, true, true, true)
-                                   : new PixelBuffer(w.lines, w.outLength, depth, true, true, true);
+    auto result = vertical ? std::make_unique<PixelBuffer>(w.outLength, w.lines, depth, true, true, true)
+                           : std::make_unique<PixelBuffer>(w.lines, w.outLength, depth, true, true, true);
     if (!result->IsValid()) {
-        delete result;
         m_b_TooLarge = true;
         return nullptr;
     }
 
-    std::vector<Plane> planes = {{image, result}};
+    std::vector<Plane> planes = {{image, result.get()}};
     const PixelBuffer* sourceMasks[3] = {image->GetSelectionMask(), image->GetSafetyMask(),
                                          image->GetUsedPixelMask()};
     PixelBuffer* targetMasks[3] = {result->GetSelectionMask(), result->GetSafetyMask(), result->GetUsedPixelMask()};
@@ -336,7 +336,6 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
     if (!vertical && bitPlanes && image->GetWidth() % 8 != 0)
         workers = 1;
     const int group = vertical ? 1 : 16;
-    // A band that failed (out of memory) left lines unfilled: no result then.
     const bool done = PixelPlane::ForBands(w.lines, workers, 16, [&](int begin, int end) {
         std::vector<int> maps((size_t)group * (size_t)w.outLength);
         for (int first = begin; first < end; first += group) {
@@ -347,9 +346,6 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
                 CopyLines(w, plane, first, count, maps.data());
         }
     });
-    if (!done) {
-        delete result;
-        return nullptr;
-    }
-    return result;
+    // A band that failed (out of memory) left lines unfilled: no result then.
+    return done ? result.release() : nullptr;
 }

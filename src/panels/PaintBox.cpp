@@ -672,8 +672,8 @@ PixelBuffer* PaintBox::MakeBrushShape(int style, int size, PixelBuffer* freeFigu
     PixelBuffer* shape = new PixelBuffer(width, height, 1, false, false, true);
     switch (style) {
     case Circle: {
-        // Single precision as the shapes have always been computed; the
-        // root in double, rounded.
+        // Offsets and squares in single precision, the root in double rounded
+        // back to float: which rim pixels a circle gets depends on these roundings.
         const int h = (n + 1) / 2;
         const float c = (float)(n - 1) * 0.5f;
         for (int j = 0; j < h; ++j) {

@@ -8,6 +8,7 @@
 #include "TesselFileWriter.h"
 
 #include <cmath>
+#include <memory>
 
 GraphicObjectLayer::GraphicObjectLayer(QString name) : m_p_ObjectList(new GraphicObjectList(true)), m_qs_Name(name) {}
 
@@ -192,13 +193,11 @@ int GraphicObjectLayer::LoadFile(TesselFileWriter* writer)
         // Also a structure keyed "LayerName" is skipped whole, so its body
         // cannot be taken for the layer's own lines.
         [&](const QString&, const QString& type) {
-            GraphicObject* object = ReadObject(writer, type);
+            std::unique_ptr<GraphicObject> object(ReadObject(writer, type));
             if (!object)
                 return false;
-            if (IsComplete(object))
-                AddObject(object);
-            else
-                delete object;
+            if (IsComplete(object.get()))
+                AddObject(object.release());
             return true;
         });
     return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include <QImage>
 
@@ -855,13 +856,13 @@ void Zoom::ZoomDrawObjectSpline(GraphicObject* object, float dx, float dy)
     if (!points || points->GetCount() == 0)
         return;
     CubicBezierSpline spline;
-    GeoCoordinateList* controls = spline.CalculateInterpolationList(points, dx, dy, !multi->IsClosedFigure());
+    const std::unique_ptr<GeoCoordinateList> controls(
+        spline.CalculateInterpolationList(points, dx, dy, !multi->IsClosedFigure()));
     if (!controls)
         return;
     const int c = controls->GetCount();
     for (int k = 0; k < c / 3; ++k)
-        ZoomDrawObjectSplineSub(object->GetColor(), controls, k);
-    delete controls;
+        ZoomDrawObjectSplineSub(object->GetColor(), controls.get(), k);
 }
 
 void Zoom::ZoomDrawObjectEllipse(GraphicObject* object, float dx, float dy)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 #include "PixelBuffer.h"
 #include "QtUtility.h"
@@ -123,12 +124,8 @@ PixelBuffer* DragAndDrop::GetMimePixelBuffer(const QMimeData* data)
         return nullptr;
     if (!g_p_DragImage || identity != g_ul_DragIdentity)
         return nullptr;
-    PixelBuffer* copy = new PixelBuffer(g_p_DragImage);
-    if (!copy->IsValid()) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
+    auto copy = std::make_unique<PixelBuffer>(g_p_DragImage);
+    return copy->IsValid() ? copy.release() : nullptr;
 }
 
 PixelBuffer* DragAndDrop::GetPixelBuffer(QDropEvent* event)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <cstring>
+#include <memory>
 
 #include "FileLoader.h"
 #include "PixelBuffer.h"
@@ -113,26 +114,20 @@ PixelBuffer* IconLibrary::GetIcon(QString name)
     if (m_u_TableLength != 0 &&
         (unsigned long long)(record - m_puc_Table) + 8 + 4ull * width * height > m_u_TableLength)
         return nullptr;
-    PixelBuffer* icon = new PixelBuffer((int)width, (int)height, 32, false, false, true);
-    if (!icon->IsValid()) {
-        delete icon;
+    auto icon = std::make_unique<PixelBuffer>((int)width, (int)height, 32, false, false, true);
+    if (!icon->IsValid())
         return nullptr;
-    }
     const unsigned char* pixel = record + 8;
     for (int y = 0; y < (int)height; y++)
         for (int x = 0; x < (int)width; x++, pixel += 4)
             icon->SetRaw(x, y, ReadInt(pixel));
-    return icon;
+    return icon.release();
 }
 
 QPixmap* IconLibrary::GetPixmap(QString name, unsigned int background)
 {
-    PixelBuffer* icon = GetIcon(name);
-    if (!icon)
-        return nullptr;
-    QPixmap* pixmap = GetPixmapForPixelBuffer(icon, background);
-    delete icon;
-    return pixmap;
+    const std::unique_ptr<PixelBuffer> icon(GetIcon(name));
+    return icon ? GetPixmapForPixelBuffer(icon.get(), background) : nullptr;
 }
 
 QPixmap* IconLibrary::GetPixmapForPixelBuffer(PixelBuffer* image, unsigned int background)
@@ -153,7 +148,7 @@ QPixmap* IconLibrary::GetPixmapForPixelBuffer(PixelBuffer* image, unsigned int b
 
 QImage* IconLibrary::GetImage(QString name)
 {
-    PixelBuffer* icon = GetIcon(name);
+    const std::unique_ptr<PixelBuffer> icon(GetIcon(name));
     if (!icon)
         return nullptr;
     int width = icon->GetWidth(), height = icon->GetHeight();
@@ -163,7 +158,6 @@ QImage* IconLibrary::GetImage(QString name)
         for (int x = 0; x < width; x++)
             row[x] = 0xff000000u | icon->Get(x, y);
     }
-    delete icon;
     return image;
 }
 

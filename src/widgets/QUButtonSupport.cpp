@@ -20,13 +20,11 @@ QColor QUButtonSupport::SelectedBackground()
 
 int QUButtonSupport::RunContextMenu(QWidget* owner, const QList<QString>& entries)
 {
-    QMenu* menu = new QMenu(owner);
+    QMenu menu(owner);
     for (int i = 0; i < entries.size(); ++i)
-        menu->addAction(entries[i])->setData(i);
-    QAction* chosen = menu->exec(QCursor::pos());
-    int id = chosen ? chosen->data().toInt() : -1;
-    delete menu;
-    return id;
+        menu.addAction(entries[i])->setData(i);
+    QAction* chosen = menu.exec(QCursor::pos());
+    return chosen ? chosen->data().toInt() : -1;
 }
 
 void QUButtonSupport::DragEnter(DragAndDrop& drop, unsigned int flags, QDragEnterEvent* event)

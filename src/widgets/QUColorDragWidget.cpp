@@ -177,20 +177,19 @@ void QUColorDragWidget::SaveColorInHistory(Pixel color)
 
 void QUColorDragWidget::ShowMenu()
 {
-    QMenu* menu = new QMenu(this);
-    menu->addAction(tr("From Image"))->setData(0);
+    QMenu menu(this);
+    menu.addAction(tr("From Image"))->setData(0);
     for (int i = 0; i < m_i_HistoryCount; ++i) {
-        QAction* entry = menu->addAction(QIcon(ColorPixmap(m_a_History[i])),
-                                         QString::asprintf("%s %d", qPrintable(tr("Color")), i + 1));
+        QAction* entry = menu.addAction(QIcon(ColorPixmap(m_a_History[i])),
+                                        QString::asprintf("%s %d", qPrintable(tr("Color")), i + 1));
         entry->setData(i + 1);
     }
     const int openId = m_i_HistoryCount + 1;
     if (m_p_ColorSelectBox && m_ui_Flags != 0 && m_p_ColorSelectBox->isHidden())
-        menu->addAction(tr("Open Select Box"))->setData(openId);
+        menu.addAction(tr("Open Select Box"))->setData(openId);
 
-    QAction* chosen = menu->exec(QCursor::pos());
+    QAction* chosen = menu.exec(QCursor::pos());
     const int id = chosen ? chosen->data().toInt() : -1;
-    delete menu;
 
     if (id == 0) {
         StartPipette();

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 #include "NumberText.h"
 #include "PixelBuffer.h"
@@ -18,12 +19,8 @@ PixelBuffer* PatternCopy(PixelBuffer* image)
 {
     if (!image || !image->IsValid() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
         return nullptr;
-    PixelBuffer* copy = new PixelBuffer(image);
-    if (!copy->IsValid()) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
+    auto copy = std::make_unique<PixelBuffer>(image);
+    return copy->IsValid() ? copy.release() : nullptr;
 }
 } // namespace
 
@@ -179,7 +176,7 @@ int QUColorOrPattern::LoadFile(TesselFileWriter* writer)
     // the controls can show, and a pattern without pixels is no pattern.
     BrushMode mode = m_i_Mode;
     Pixel color = m_px_Color;
-    PixelBuffer* pattern = nullptr;
+    std::unique_ptr<PixelBuffer> pattern;
     writer->ReadStructure(
         [&](const QString& key, const QString& value) {
             if (key == "BrushMode")
@@ -190,12 +187,9 @@ int QUColorOrPattern::LoadFile(TesselFileWriter* writer)
         [&](const QString& key, const QString& type) {
             if (key != "CurrentPattern" || type != "PixelBuffer")
                 return false;
-            delete pattern;
-            pattern = new PixelBuffer(writer);
-            if (!pattern->IsValid() || pattern->GetWidth() <= 0 || pattern->GetHeight() <= 0) {
-                delete pattern;
-                pattern = nullptr;
-            }
+            pattern = std::make_unique<PixelBuffer>(writer);
+            if (!pattern->IsValid() || pattern->GetWidth() <= 0 || pattern->GetHeight() <= 0)
+                pattern.reset();
             return true;
         });
 
@@ -203,7 +197,7 @@ int QUColorOrPattern::LoadFile(TesselFileWriter* writer)
     m_i_Mode = mode;
     ShowMode();
     SetColor(color);
-    ReplacePattern(pattern);
+    ReplacePattern(pattern.release());
     emit ImageDropped(m_p_Pattern);
     emit ColorChanged(m_px_Color);
     emit ModeChange(m_i_Mode);

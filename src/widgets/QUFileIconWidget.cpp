@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <memory>
 #include <unistd.h>
 
 #include "ApplicationStorage.h"
@@ -358,7 +359,7 @@ void QUFileIconWidget::DeleteIcon()
     const int index = m_p_IconBox->GetSelected();
     if (index < 0 || index >= m_l_Entries.size())
         return;
-    QUFileIcon* entry = m_l_Entries.takeAt(index);
+    const std::unique_ptr<QUFileIcon> entry(m_l_Entries.takeAt(index));
     m_p_IconBox->DeleteImage(index);
     m_p_Info->clear();
     UpdateCountLabel();
@@ -366,7 +367,6 @@ void QUFileIconWidget::DeleteIcon()
     if (!entry->m_p_Icon)
         --m_i_PendingIcons;
     m_i_NextIcon = 0;
-    delete entry;
     UpdateButtons();
 }
 
@@ -383,10 +383,9 @@ void QUFileIconWidget::DeleteAllIcons()
         return;
     m_p_IconTimer->stop();
     while (!m_l_Entries.isEmpty()) {
-        QUFileIcon* entry = m_l_Entries.takeFirst();
+        const std::unique_ptr<QUFileIcon> entry(m_l_Entries.takeFirst());
         m_p_IconBox->DeleteImage(0);
         RemoveDocument(*entry);
-        delete entry;
     }
     m_i_PendingIcons = 0;
     m_i_NextIcon = 0;

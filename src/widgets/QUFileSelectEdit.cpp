@@ -35,22 +35,21 @@ QString QUFileSelectEdit::GetFile() const
 void QUFileSelectEdit::SelectButtonClicked()
 {
     const QString start = m_p_Edit->text();
-    QFileDialog* dialog = new QFileDialog(this);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setWindowTitle(qs_DialogCaption);
+    QFileDialog dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setWindowTitle(qs_DialogCaption);
     if (!m_b_FileMode) {
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
     } else {
-        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog.setFileMode(QFileDialog::ExistingFile);
         if (!qs_Filter.isEmpty())
-            dialog->setNameFilter(qs_Filter);
+            dialog.setNameFilter(qs_Filter);
     }
-    dialog->setDirectory(start);
-    if (dialog->exec() == QDialog::Accepted) {
-        const QStringList chosen = dialog->selectedFiles();
+    dialog.setDirectory(start);
+    if (dialog.exec() == QDialog::Accepted) {
+        const QStringList chosen = dialog.selectedFiles();
         if (!chosen.isEmpty())
             m_p_Edit->setText(chosen.first());
     }
-    delete dialog;
 }

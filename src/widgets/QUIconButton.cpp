@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
+#include <memory>
+
 #include "ApplicationStorage.h"
 #include "IconLibrary.h"
 #include "PixelBuffer.h"
@@ -18,14 +20,13 @@ QUIconButton::QUIconButton(QWidget* parent, QString iconName, QString toolTip, u
     setFrameStyle(0);
     setMargin(5);
     m_o_NormalBackground = palette().color(QPalette::Window);
-    QPixmap* pixmap = nullptr;
+    std::unique_ptr<QPixmap> pixmap;
     if (g_Application && g_Application->m_p_IconLibrary)
-        pixmap = g_Application->m_p_IconLibrary->GetPixmap(iconName, IconLibrary::KeyColor);
+        pixmap.reset(g_Application->m_p_IconLibrary->GetPixmap(iconName, IconLibrary::KeyColor));
     if (pixmap) {
         m_i_PixmapWidth = pixmap->width();
         m_i_PixmapHeight = pixmap->height();
         setPixmap(*pixmap);
-        delete pixmap;
     }
     setFixedSize(m_i_PixmapWidth + 10, m_i_PixmapHeight + 10);
     setToolTip(toolTip);
@@ -39,13 +40,12 @@ void QUIconButton::SetIcon(PixelBuffer* image)
 {
     if (!image)
         return;
-    QPixmap* pixmap = IconLibrary::GetPixmapForPixelBuffer(image, IconLibrary::KeyColor);
+    std::unique_ptr<QPixmap> pixmap(IconLibrary::GetPixmapForPixelBuffer(image, IconLibrary::KeyColor));
     if (!pixmap)
         return;
     m_i_PixmapWidth = pixmap->width();
     m_i_PixmapHeight = pixmap->height();
     setPixmap(*pixmap);
-    delete pixmap;
     setFixedSize(m_i_PixmapWidth + 10, m_i_PixmapHeight + 10);
 }
 
@@ -81,8 +81,7 @@ void QUIconButton::dragEnterEvent(QDragEnterEvent* event)
 
 void QUIconButton::dropEvent(QDropEvent* event)
 {
-    if (PixelBuffer* image = QUButtonSupport::TakeDroppedImage(m_o_DragAndDrop, m_ui_Flags, event, this)) {
-        emit ImageDropped(image);
-        delete image; // receivers copy what they keep
-    }
+    // Receivers copy what they keep.
+    if (std::unique_ptr<PixelBuffer> image{QUButtonSupport::TakeDroppedImage(m_o_DragAndDrop, m_ui_Flags, event, this)})
+        emit ImageDropped(image.get());
 }

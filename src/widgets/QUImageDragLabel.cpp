@@ -12,6 +12,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <memory>
 
 #include "ApplicationStorage.h"
 #include "BufferPainter.h"
@@ -184,42 +185,37 @@ PixelBuffer* QUImageDragLabel::ReadImageFile(const QString& name)
 {
     FileLoader loader(this);
     FileLoaderOptions options;
-    PixelBuffer* image = loader.LoadFile(name, &options);
-    if (!image)
+    std::unique_ptr<PixelBuffer> image(loader.LoadFile(name, &options));
+    if (!image || !image->IsValid() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
         return nullptr;
-    if (!image->IsValid() || image->GetWidth() <= 0 || image->GetHeight() <= 0) {
-        delete image;
-        return nullptr;
-    }
     if (image->GetSelectionMask() && !options.m_i_SelectionFromFile)
         image->GetSelectionMask()->Clean(1);
-    return image;
+    return image.release();
 }
 
 void QUImageDragLabel::Announce(PixelBuffer* image)
 {
-    emit ImageDropped(image);
-    delete image;
+    const std::unique_ptr<PixelBuffer> owned(image); // receivers copy what they keep
+    emit ImageDropped(owned.get());
 }
 
 // ---- popup menu
 
 void QUImageDragLabel::ShowMenu()
 {
-    QMenu* menu = new QMenu(this);
+    QMenu menu(this);
     if (m_ui_Flags & 2) {
-        menu->addAction(tr("Select a Rectangle"))->setData(CutRectangleEntry);
-        menu->addAction(tr("Select Free Hand"))->setData(CutFreeHandEntry);
-        menu->addAction(tr("Select from Mask"))->setData(CutSelectedEntry);
+        menu.addAction(tr("Select a Rectangle"))->setData(CutRectangleEntry);
+        menu.addAction(tr("Select Free Hand"))->setData(CutFreeHandEntry);
+        menu.addAction(tr("Select from Mask"))->setData(CutSelectedEntry);
     }
-    menu->addAction(tr("Edit"))->setData(EditEntry);
+    menu.addAction(tr("Edit"))->setData(EditEntry);
     if (m_i_HasImage)
-        menu->addAction(tr("Save"))->setData(SaveEntry);
-    menu->addAction(tr("Load"))->setData(LoadEntry);
+        menu.addAction(tr("Save"))->setData(SaveEntry);
+    menu.addAction(tr("Load"))->setData(LoadEntry);
 
-    QAction* chosen = menu->exec(QCursor::pos());
+    QAction* chosen = menu.exec(QCursor::pos());
     const int id = chosen ? chosen->data().toInt() : -1;
-    delete menu;
 
     switch (id) {
     case CutRectangleEntry: ArmCut(1, 2, tr("Cut Rectangle Motive")); break;
@@ -292,18 +288,17 @@ void QUImageDragLabel::CutFreeHandImage()
     PMemVector<PixelCoordinate>* points = m_p_GlobalStorage->m_p_Selection->GetSelectionPointList();
     if (!points || points->GetCount() == 0)
         return;
-    PixelBuffer* stencil = new PixelBuffer(image->GetWidth(), image->GetHeight(), 1, false, false, false);
+    PixelBuffer stencil(image->GetWidth(), image->GetHeight(), 1, false, false, false);
     PixelBuffer* cut = nullptr;
-    if (stencil->IsValid()) {
+    if (stencil.IsValid()) {
         BufferPainter painter;
         painter.SetBorderColor(1);
         painter.SetInnerColor(1);
         painter.SetLineWidth(1);
         painter.SetDrawInnerEnable(true);
-        painter.DrawFreeFigure(stencil, points, true);
-        cut = image->CreateNewImageFromSelected(nullptr, stencil);
+        painter.DrawFreeFigure(&stencil, points, true);
+        cut = image->CreateNewImageFromSelected(nullptr, &stencil);
     }
-    delete stencil;
     Announce(cut);
 }
 

@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include <cstdio>
+#include <memory>
 
 #include "ApplicationStorage.h"
 #include "IconLibrary.h"
@@ -15,12 +16,11 @@
 QUToolButton::QUToolButton(QWidget* parent, QString iconName, QString toolTip, unsigned int flags)
     : QToolButton(parent), m_ui_Flags(flags)
 {
-    QPixmap* pixmap = nullptr;
+    std::unique_ptr<QPixmap> pixmap;
     if (g_Application && g_Application->m_p_IconLibrary)
-        pixmap = g_Application->m_p_IconLibrary->GetPixmap(iconName, IconLibrary::KeyColor);
+        pixmap.reset(g_Application->m_p_IconLibrary->GetPixmap(iconName, IconLibrary::KeyColor));
     if (pixmap) {
-        ShowPixmap(pixmap);
-        delete pixmap;
+        ShowPixmap(pixmap.get());
         setToolTip(toolTip);
         if (m_ui_Flags & 1) {
             setAcceptDrops(true);
@@ -43,10 +43,8 @@ void QUToolButton::SetIcon(PixelBuffer* image)
 {
     if (!image)
         return;
-    if (QPixmap* pixmap = IconLibrary::GetPixmapForPixelBuffer(image, IconLibrary::KeyColor)) {
-        ShowPixmap(pixmap);
-        delete pixmap;
-    }
+    if (std::unique_ptr<QPixmap> pixmap{IconLibrary::GetPixmapForPixelBuffer(image, IconLibrary::KeyColor)})
+        ShowPixmap(pixmap.get());
 }
 
 void QUToolButton::AddContextString(QString text)
@@ -72,8 +70,7 @@ void QUToolButton::dragEnterEvent(QDragEnterEvent* event)
 
 void QUToolButton::dropEvent(QDropEvent* event)
 {
-    if (PixelBuffer* image = QUButtonSupport::TakeDroppedImage(m_o_DragAndDrop, m_ui_Flags, event, this)) {
-        emit ImageDropped(image);
-        delete image; // receivers copy what they keep
-    }
+    // Receivers copy what they keep.
+    if (std::unique_ptr<PixelBuffer> image{QUButtonSupport::TakeDroppedImage(m_o_DragAndDrop, m_ui_Flags, event, this)})
+        emit ImageDropped(image.get());
 }

@@ -31,6 +31,7 @@
 #include "PixelBuffer.h"
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
+#include "ScopedSetting.h"
 
 namespace {
 
@@ -53,7 +54,6 @@ public:
     }
     ~AutosaveShell()
     {
-        Autosave::SetClock(nullptr);
         for (int i = m_p_Frame->GetNumberOfMainFrames() - 1; i >= 0; --i)
             delete m_p_Frame->GetMainFrame(i);
         delete m_p_Frame;
@@ -126,7 +126,7 @@ TEST(AutosaveTest, KeepsTheNewestDocumentsOfTheWindowNamedAfterProcessWindowAndT
         SCOPED_TRACE(c.setting);
         AutosaveShell shell(QByteArray(c.setting) + "\n");
         time_t now = 1800000000;
-        Autosave::SetClock([&now] { return now; });
+        ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [&now] { return now; });
         MainFrame* window = shell.NewWindow(0x102030);
         Autosave* autosave = window->GetAutosave();
         const QString prefix = QString::asprintf("%08x", (unsigned)getpid());
@@ -149,7 +149,7 @@ TEST(AutosaveTest, KeepsTheNewestDocumentsOfTheWindowNamedAfterProcessWindowAndT
 TEST(AutosaveTest, SavesWithinOneSecondNeverOverwriteOrDeleteAKeptDocument)
 {
     AutosaveShell shell("AutosaveNumberOfImages=2\n");
-    Autosave::SetClock([] { return (time_t)1800000000; });
+    ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [] { return (time_t)1800000000; });
     MainFrame* window = shell.NewWindow(0xABCDEF);
     Autosave* autosave = window->GetAutosave();
     for (int i = 0; i < 4; ++i)
@@ -185,7 +185,7 @@ TEST(AutosaveTest, TheIntervalAndTheSwitchDecideWhenTheTickSaves)
         SCOPED_TRACE(c.settings);
         AutosaveShell shell(c.settings);
         time_t now = 1800000000;
-        Autosave::SetClock([&now] { return now; });
+        ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [&now] { return now; });
         MainFrame* window = shell.NewWindow(0x445566);
         Autosave* autosave = window->GetAutosave();
         EXPECT_EQ(autosave->GetInterval(), c.interval);
@@ -212,7 +212,7 @@ TEST(AutosaveTest, NoSaveWhileAButtonIsHeldInTheViewThenOnTheFirstTickAfter)
 {
     AutosaveShell shell;
     time_t now = 1800000000;
-    Autosave::SetClock([&now] { return now; });
+    ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [&now] { return now; });
     MainFrame* window = shell.NewWindow(0x778899, 40, 30);
     window->show();
     // The window's one-second tick, sent at once instead of waited for.
@@ -266,7 +266,7 @@ TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)
 {
     AutosaveShell shell("AutosaveNumberOfImages=1\n");
     time_t now = 1800000000;
-    Autosave::SetClock([&now] { return now; });
+    ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [&now] { return now; });
     MainFrame* window = shell.NewWindow(0x5A5A5A, 64, 64);
     Autosave* autosave = window->GetAutosave();
     Save(autosave);
@@ -334,16 +334,18 @@ TEST(AutosaveTest, ASaveStagesBesideTheDocumentsUnderTheProcessIdAndLeavesNothin
     const QRegularExpression staging(QString::asprintf("\\A\\.staging-%08x-[A-Za-z0-9]{6}\\z", (unsigned)getpid()));
     QStringList stagedWhilePacking;
     QStringList entriesWhilePacking;
-    Autosave::SetObserver([&](Autosave*, Autosave::Stage stage, const QString&, bool) {
-        if (stage != Autosave::Stage::Packing)
-            return;
-        const QDir folder(shell.AutosaveDir());
-        stagedWhilePacking = folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-        if (stagedWhilePacking.size() == 1)
-            entriesWhilePacking = QDir(folder.filePath(stagedWhilePacking[0])).entryList(QDir::Files);
-    });
-    Save(window->GetAutosave());
-    Autosave::SetObserver(nullptr);
+    {
+        const auto packing = [&](Autosave*, Autosave::Stage stage, const QString&, bool) {
+            if (stage != Autosave::Stage::Packing)
+                return;
+            const QDir folder(shell.AutosaveDir());
+            stagedWhilePacking = folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+            if (stagedWhilePacking.size() == 1)
+                entriesWhilePacking = QDir(folder.filePath(stagedWhilePacking[0])).entryList(QDir::Files);
+        };
+        ScopedSetting<Autosave::Observer> observer(Autosave::SetObserver, packing);
+        Save(window->GetAutosave());
+    }
 
     ASSERT_EQ(stagedWhilePacking.size(), 1) << stagedWhilePacking.join(' ').toStdString();
     EXPECT_TRUE(staging.match(stagedWhilePacking[0]).hasMatch()) << stagedWhilePacking[0].toStdString();

@@ -11,6 +11,7 @@
 
 #include "PixelBuffer.h"
 #include "PixelBufferOracle.h"
+#include "ScopedSetting.h"
 #include "WorkerPool.h"
 
 using Buffer = std::unique_ptr<PixelBuffer>;
@@ -21,11 +22,10 @@ namespace
 // as the pool's report on the standard error stream tells.
 bool RunWithTaskFailing(long long n, const std::function<void()>& op)
 {
-    WorkerPool::FailTask(n);
+    ScopedSetting<long long> fail(WorkerPool::FailTask, n);
     testing::internal::CaptureStderr();
     op();
     const std::string said = testing::internal::GetCapturedStderr();
-    WorkerPool::FailTask(0);
     return said.find("Worker thread failed") != std::string::npos;
 }
 

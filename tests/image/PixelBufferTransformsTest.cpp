@@ -8,6 +8,7 @@
 #include "PixelBuffer.h"
 #include "PixelBufferOracle.h"
 #include "PixelVector.h"
+#include "ScopedSetting.h"
 
 using Buffer = std::unique_ptr<PixelBuffer>;
 
@@ -65,11 +66,6 @@ template <typename Check> void ForRandomBuffers(Check check)
             }
 }
 
-struct ScratchLimit
-{
-    explicit ScratchLimit(size_t bytes) { PixelBuffer::SetQuarterTurnScratchLimit(bytes); }
-    ~ScratchLimit() { PixelBuffer::SetQuarterTurnScratchLimit(SIZE_MAX); }
-};
 } // namespace
 
 TEST(PixelBufferTransforms, QuarterTurnsOfLetters)
@@ -98,7 +94,7 @@ TEST(PixelBufferTransforms, QuarterTurnsOfLetters)
 TEST(PixelBufferTransforms, QuarterTurnsMatchThePerPixelDefinition)
 {
     for (size_t limit : {SIZE_MAX, (size_t)0}) { // with a scratch copy, and strictly in place
-        ScratchLimit scratch(limit);
+        ScopedSetting<size_t> scratch(PixelBuffer::SetQuarterTurnScratchLimit, limit);
         ForRandomBuffers([&](PixelBuffer* b, const std::string& label) {
             for (int angle : {90, 180, 270}) {
                 Buffer expected(Oracle::QuarterTurned(b, angle));
@@ -360,7 +356,8 @@ TEST(PixelBufferTransforms, CutOuts)
     EXPECT_EQ(box.GetStartX() * 10 + box.GetStartY(), 23);
     EXPECT_EQ(box.GetEndX(), 4);
 
-    // Every depth and mask layout against a direct reading of the rule.
+    // Every depth and mask layout against a pixel-by-pixel cut of the mask's used box:
+    // selected pixels keep colour and safety, the others read white and unselected.
     ForRandomBuffers([&](PixelBuffer* b, const std::string& label) {
         PixelBuffer* mask = b->GetSelectionMask();
         if (!mask)

@@ -5,6 +5,7 @@
 #include "FileLoader.h"
 #include "ImageFileFixtures.h"
 #include "PixelBuffer.h"
+#include "ScopedSetting.h"
 #include "WorkerPool.h"
 
 #include <QDir>
@@ -84,11 +85,6 @@ void ExpectReadsBack(const QString& path, PixelBuffer* image, bool selection)
 class PngSaveWorkers : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        WorkerPool::Instance().SetMaxWorkers(0);
-        WorkerPool::FailTask(0);
-    }
     QString Path(const QString& name) const { return m_Dir.path() + "/" + name; }
     QTemporaryDir m_Dir;
     FileLoader m_Loader{nullptr};
@@ -120,7 +116,7 @@ TEST_F(PngSaveWorkers, TheFileIsTheSameForAnyNumberOfWorkers)
         Image image = MakeImage(c.w, c.h, c.kind, c.selection);
         QByteArray first;
         for (int workers : {1, 2, 3, 8}) {
-            WorkerPool::Instance().SetMaxWorkers(workers);
+            ScopedSetting<int> cap([](int n) { return WorkerPool::Instance().SetMaxWorkers(n); }, workers);
             const QString path = Path(QString("w%1.png").arg(workers));
             ASSERT_EQ(m_Loader.SaveFile(path, image.get()), 0) << workers << " workers";
             const QByteArray bytes = Fixture::ReadBytes(path);
@@ -142,11 +138,14 @@ TEST_F(PngSaveWorkers, AFailedTaskFailsTheSaveAndKeepsTheOldFile)
     int failed = 0;
     for (long long n = 1;; ++n) {
         ASSERT_LT(n, 100) << "the failure never stopped";
-        WorkerPool::FailTask(n);
-        testing::internal::CaptureStderr();
-        const int result = m_Loader.SaveFile(target, image.get());
-        const bool reported = testing::internal::GetCapturedStderr().find("Worker thread failed") != std::string::npos;
-        WorkerPool::FailTask(0);
+        int result = 0;
+        bool reported = false;
+        {
+            ScopedSetting<long long> fail(WorkerPool::FailTask, n);
+            testing::internal::CaptureStderr();
+            result = m_Loader.SaveFile(target, image.get());
+            reported = testing::internal::GetCapturedStderr().find("Worker thread failed") != std::string::npos;
+        }
         if (!reported) {
             ASSERT_EQ(result, 0);
             ExpectReadsBack(target, image.get(), false);

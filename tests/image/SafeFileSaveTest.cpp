@@ -5,6 +5,7 @@
 
 #include "SafeFileSave.h"
 #include "SaveProgress.h"
+#include "ScopedSetting.h"
 #include "ServicesTestSupport.h"
 
 #include <QDir>
@@ -104,18 +105,19 @@ TEST(SafeFileSaveTest, ThePassingNameIsInTheOwnersDirectory)
     const QString path = docs + "/doc.tessel";
     ASSERT_TRUE(WriteAll(path, "old"));
     QStringList besideTarget, inStaging;
-    SaveProgress::SetObserver([&](const char* step) {
-        if (QByteArray(step) == "passing") {
-            besideTarget = Listing(docs);
-            inStaging = Listing(staging);
-        }
-    });
-    SafeFileSave save(path, true);
-    save.SetPassingDirectory(staging);
-    ASSERT_TRUE(save.Open());
-    ASSERT_TRUE(WriteThrough(save, "new"));
-    EXPECT_EQ(save.Commit(), 0);
-    SaveProgress::SetObserver(nullptr);
+    {
+        ScopedSetting<SaveProgress::Observer> observer(SaveProgress::SetObserver, [&](const char* step) {
+            if (QByteArray(step) == "passing") {
+                besideTarget = Listing(docs);
+                inStaging = Listing(staging);
+            }
+        });
+        SafeFileSave save(path, true);
+        save.SetPassingDirectory(staging);
+        ASSERT_TRUE(save.Open());
+        ASSERT_TRUE(WriteThrough(save, "new"));
+        EXPECT_EQ(save.Commit(), 0);
+    }
     EXPECT_EQ(besideTarget, QStringList{"doc.tessel"});
     ASSERT_EQ(inStaging.size(), 1);
     EXPECT_TRUE(inStaging[0].startsWith(".doc.tessel.")) << inStaging[0].toStdString();

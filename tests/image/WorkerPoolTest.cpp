@@ -1,4 +1,5 @@
 #include "PixelPlane.h"
+#include "ScopedSetting.h"
 #include "WorkerPool.h"
 
 #include <gtest/gtest.h>
@@ -117,11 +118,13 @@ TEST(WorkerPool, NestedAndCappedRunsStayOnTheirThread)
         for (int v : row)
             EXPECT_EQ(v, 1);
 
-    pool.SetMaxWorkers(1);
     const std::thread::id me = std::this_thread::get_id();
     bool here = true;
-    EXPECT_TRUE(pool.Run(200, pool.Size(), [&](long long, int) { here = here && std::this_thread::get_id() == me; }));
-    pool.SetMaxWorkers(0);
+    {
+        ScopedSetting<int> cap([](int n) { return WorkerPool::Instance().SetMaxWorkers(n); }, 1);
+        EXPECT_TRUE(
+            pool.Run(200, pool.Size(), [&](long long, int) { here = here && std::this_thread::get_id() == me; }));
+    }
     EXPECT_TRUE(here);
 }
 

@@ -488,8 +488,9 @@ TEST(BufferPainterShapes, DirectRowWritingMatchesThePixelPipeline)
 
 namespace {
 
-// The wide oblique line as its rules read, walker loop by walker loop, into
-// a 0/1 grid of the given size (pixels outside are dropped).
+// The wide oblique line as the rectangle between its four corners, its left
+// and right edges stepped row by row with integer error terms in plain loops,
+// into a 0/1 grid of the given size (pixels outside are dropped).
 std::vector<int> WalkedWideLine(int x1, int y1, int x2, int y2, int w, int width, int height)
 {
     std::vector<int> grid(width * height, 0);

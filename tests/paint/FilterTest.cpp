@@ -9,6 +9,7 @@
 #include "Filter.h"
 #include "PixelBuffer.h"
 #include "RectRegion.h"
+#include "ScopedSetting.h"
 #include "Utilities.h"
 #include "WorkerPool.h"
 
@@ -391,27 +392,29 @@ TEST(FilterTest, BandsGiveOneResultAndAFailedBandChangesNothing)
                 const std::string what = "type " + std::to_string(type) + ", half width " + std::to_string(w) +
                                          (nearMode ? ", near mode" : "");
                 PixelBuffer single(original.get());
-                Filter::SetWorkers(1);
-                RunFilter(&single, settings);
+                {
+                    ScopedSetting<int> one(Filter::SetWorkers, 1);
+                    RunFilter(&single, settings);
+                }
                 EXPECT_NE(Difference(&single, original.get()), "") << what << ": nothing filtered";
                 for (int workers : {2, 3, 8}) {
-                    Filter::SetWorkers(workers);
+                    ScopedSetting<int> cap(Filter::SetWorkers, workers);
                     PixelBuffer image(original.get());
                     RunFilter(&image, settings);
                     EXPECT_EQ(Difference(&image, &single), "") << what << " on " << workers << " threads";
                 }
                 // The first band, and one after others have written.
                 for (long long failing : {1, 3}) {
-                    Filter::SetWorkers(4);
+                    ScopedSetting<int> cap(Filter::SetWorkers, 4);
                     PixelBuffer image(original.get());
-                    WorkerPool::FailTask(failing);
-                    RunFilter(&image, settings);
-                    WorkerPool::FailTask(0);
+                    {
+                        ScopedSetting<long long> fail(WorkerPool::FailTask, failing);
+                        RunFilter(&image, settings);
+                    }
                     EXPECT_EQ(Difference(&image, original.get()), "") << what << ", band " << failing << " failed";
                 }
                 EXPECT_EQ(Difference(&picture, original.get()), "") << what << ": the undo picture changed";
             }
-    Filter::SetWorkers(0);
     Filter::SetActualPictureSource(nullptr);
     g_p_UndoPicture = nullptr;
 }

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -322,16 +324,31 @@ TEST(ImageFrame, CursorUndoButtonAndShortcuts)
     EXPECT_EQ(plain.GetLeft(), 0);
 }
 
+// Views opened and closed one after another each show their own image and
+// leave no window or drawing surface behind.
 TEST(ImageFrame, ManyViewsComeAndGoCleanly)
 {
+    const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
     for (int i = 0; i < 40; ++i) {
-        ImageFrame* view = new ImageFrame(nullptr, i % 4 == 0 ? 3 : 0, 60, 60);
+        const bool fixed = i % 4 == 0;
+        auto view = std::make_unique<ImageFrame>(nullptr, fixed ? 3 : 0, 60, 60);
         view->show();
-        view->ReplacePixelbuffer(MakeRandomImage(20 + i, 10 + i, i));
+        PixelBuffer* image = MakeRandomImage(20 + i, 10 + i, i);
+        view->ReplacePixelbuffer(image);
         view->SetZoomFactor(1 + i % 3);
         SendMouseMove(view->GetDrawingArea(), {3, 3}, Qt::NoButton);
         QApplication::processEvents();
-        delete view;
+        EXPECT_EQ(view->GetActualPixelBuffer(), image) << i;
+        EXPECT_EQ(view->GetGlobalStorage()->m_p_PixelBuffer, image) << i;
+        EXPECT_EQ(view->GetZoomFactor(), 1 + i % 3) << i;
+        if (fixed) {
+            EXPECT_EQ(view->size(), QSize(60, 60)) << i;
+        }
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore + 1) << i;
+        QPointer<DrawingArea> area = view->GetDrawingArea();
+        view.reset();
+        EXPECT_TRUE(area.isNull()) << i;
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore) << i;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "PixelPlane.h"
 #include "QuilHandler.h"
 #include "QuilTestKernels.h"
+#include "ScopedSetting.h"
 #include "WorkerPool.h"
 
 #include <gtest/gtest.h>
@@ -266,11 +267,13 @@ TEST_F(QuilHandlerLibrary, FailedTileLeavesTheImageUnchanged)
     auto pattern = [](int x, int y) { return MakePixel(x * 9, y * 13, (x * y) & 255); };
     std::unique_ptr<PixelBuffer> img(image(29, 17, pattern));
     std::unique_ptr<PixelBuffer> before(new PixelBuffer(img.get()));
-    WorkerPool::FailTask(1);
-    testing::internal::CaptureStderr();
-    handler->ProcessImage(img.get(), "Smooth/Mean/mean3x3");
-    const std::string said = testing::internal::GetCapturedStderr();
-    WorkerPool::FailTask(0);
+    std::string said;
+    {
+        ScopedSetting<long long> fail(WorkerPool::FailTask, 1);
+        testing::internal::CaptureStderr();
+        handler->ProcessImage(img.get(), "Smooth/Mean/mean3x3");
+        said = testing::internal::GetCapturedStderr();
+    }
     EXPECT_NE(said.find("std::bad_alloc"), std::string::npos) << said;
     EXPECT_TRUE(img->CompareBuffer(before.get(), true));
 
