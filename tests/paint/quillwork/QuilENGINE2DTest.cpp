@@ -150,14 +150,14 @@ TEST(QuilENGINE2D, RefusesKernelsTooLargeToEvaluate)
     reg.add("N A\nV 1.0 -60000 -60000 60000 60000\n");
     QuilKERNEL2D* far = reg.add("N Far\nK 1.0 A -60000 -60000\nK 1.0 A 60000 60000\n");
     // Samples per pixel: every kernel counts once per position, so the sum matters.
-    auto samples = [](int n) {
-        std::string t = "V 1.0";
+    auto samples = [](const char* name, int n) {
+        std::string t = std::string("N ").append(name).append("\nV 1.0");
         for (int i = 0; i < n; ++i)
-            t += " " + std::to_string(i % 100) + " " + std::to_string(i / 100);
+            t.append(" ").append(std::to_string(i % 100)).append(" ").append(std::to_string(i / 100));
         return t + "\n";
     };
-    QuilKERNEL2D* costly = reg.add("N Costly\n" + samples(9000));
-    QuilKERNEL2D* bearable = reg.add("N Bearable\n" + samples(4000));
+    QuilKERNEL2D* costly = reg.add(samples("Costly", 9000));
+    QuilKERNEL2D* bearable = reg.add(samples("Bearable", 4000));
     // Constant terms sample nothing, but each is a pass over every row all the same.
     std::string constants = "N Constants\n";
     for (int i = 0; i < 9000; ++i)
