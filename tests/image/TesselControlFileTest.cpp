@@ -137,7 +137,7 @@ TEST_F(ControlFileTest, WritesIndentedNestingAndReadsItBack)
     TesselControlFile back;
     ASSERT_EQ(back.LoadFile(file), 0);
     for (int i = 0; i < depth; i++) {
-        EXPECT_EQ(Next(back), (Pair{0, "S" + std::to_string(i), "Type", true, false}));
+        EXPECT_EQ(Next(back), (Pair{0, std::string("S").append(std::to_string(i)), "Type", true, false}));
         EXPECT_EQ(Next(back), (Pair{0, "Level", std::to_string(i), false, false}));
     }
     for (int i = 0; i < depth; i++)

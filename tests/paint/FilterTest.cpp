@@ -272,8 +272,9 @@ std::string Difference(PixelBuffer* a, PixelBuffer* b)
     for (int y = 0; y < a->GetHeight(); ++y)
         for (int x = 0; x < a->GetWidth(); ++x)
             if (a->Get(x, y) != b->Get(x, y))
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(a->Get(x, y)) +
-                       " against " + std::to_string(b->Get(x, y));
+                return std::string("(").append(std::to_string(x)).append(", ").append(std::to_string(y))
+                    .append("): ").append(std::to_string(a->Get(x, y))).append(" against ")
+                    .append(std::to_string(b->Get(x, y)));
     return "";
 }
 

@@ -71,9 +71,9 @@ struct TableBytes
     }
     void Name(const char* name, size_t length)
     {
-        unsigned char field[64] = {};
-        std::memcpy(field, name, length);
-        bytes.insert(bytes.end(), field, field + 64);
+        // A field of 64 bytes, padded with zeros.
+        for (size_t i = 0; i < 64; i++)
+            bytes.push_back(i < length ? (unsigned char)name[i] : 0);
     }
 };
 

@@ -1,10 +1,9 @@
 #include "QuilENGINE2D.h"
-#include "QuilHandler.h"
+#include "QuilLibraryRegistry.h"
 #include "QuilTestKernels.h"
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <cstring>
 #include <vector>
 
@@ -53,17 +52,15 @@ void compare(QuilKERNEL_MANAGER& reg, QuilKERNEL2D* k, unsigned int w, unsigned 
 // The fast evaluator against the plain one, for every kernel of the library.
 TEST(QuilENGINE2D, AgreesWithThePlainEvaluationOnTheWholeLibrary)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    QuilHandler handler(tmp.path());
-    const QStringList& names = *handler.GetKernalNames();
+    QuilLibraryRegistry library;
+    const QStringList& names = library.names();
     ASSERT_EQ(names.size(), 219);
     unsigned int seed = 7;
     for (const QString& name : names) {
-        QuilKERNEL2D* k = handler.resolve(tmp.path() + "/.KERNELS/" + name);
+        QuilKERNEL2D* k = library.resolve(QuilLibraryRegistry::path(name));
         ASSERT_NE(k, nullptr);
-        compare(handler, k, 12, 9, seed++, name);
-        compare(handler, k, 37, 3, seed++, name + " (wide)"); // rows long enough for every vector path
+        compare(library, k, 12, 9, seed++, name);
+        compare(library, k, 37, 3, seed++, name + " (wide)"); // rows long enough for every vector path
     }
 }
 
@@ -136,12 +133,10 @@ TEST(QuilENGINE2D, AgreesOnSumsComputedFourRowsAtOnce)
             compare(reg, k, w, h, seed++, k->getName() + " " + QString::number(w) + "x" + QString::number(h));
 
     // The library's weighted kernels, on rows long enough for several blocks.
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    QuilHandler handler(tmp.path());
-    for (const QString& name : *handler.GetKernalNames())
+    QuilLibraryRegistry library;
+    for (const QString& name : library.names())
         if (name.startsWith("Smooth/") || name.startsWith("Sharpen/") || name.startsWith("Edge/sobel"))
-            compare(handler, handler.resolve(tmp.path() + "/.KERNELS/" + name), 53, 11, seed++, name);
+            compare(library, library.resolve(QuilLibraryRegistry::path(name)), 53, 11, seed++, name);
 }
 
 TEST(QuilENGINE2D, RefusesKernelsTooLargeToEvaluate)
@@ -150,14 +145,14 @@ TEST(QuilENGINE2D, RefusesKernelsTooLargeToEvaluate)
     reg.add("N A\nV 1.0 -60000 -60000 60000 60000\n");
     QuilKERNEL2D* far = reg.add("N Far\nK 1.0 A -60000 -60000\nK 1.0 A 60000 60000\n");
     // Samples per pixel: every kernel counts once per position, so the sum matters.
-    auto samples = [](int n) {
-        std::string t = "V 1.0";
+    auto samples = [](const char* name, int n) {
+        std::string t = std::string("N ").append(name).append("\nV 1.0");
         for (int i = 0; i < n; ++i)
-            t += " " + std::to_string(i % 100) + " " + std::to_string(i / 100);
+            t.append(" ").append(std::to_string(i % 100)).append(" ").append(std::to_string(i / 100));
         return t + "\n";
     };
-    QuilKERNEL2D* costly = reg.add("N Costly\n" + samples(9000));
-    QuilKERNEL2D* bearable = reg.add("N Bearable\n" + samples(4000));
+    QuilKERNEL2D* costly = reg.add(samples("Costly", 9000));
+    QuilKERNEL2D* bearable = reg.add(samples("Bearable", 4000));
     // Constant terms sample nothing, but each is a pass over every row all the same.
     std::string constants = "N Constants\n";
     for (int i = 0; i < 9000; ++i)
