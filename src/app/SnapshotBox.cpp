@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,19 +88,9 @@ bool SnapshotBox::CreateSnapshotFile(QString directory, QString imageName, QDate
     const int most = 10000;
     for (int n = 1; n <= most; ++n) {
         path = n == 1 ? base + ".tessel" : base + QString::asprintf("_%d.tessel", n);
-        // O_EXCL, or a hard link, which never replaces a name either: the
-        // name is this process's only if it made it.
-        if (!finished.isEmpty()) {
-            if (::link(QFile::encodeName(finished).constData(), QFile::encodeName(path).constData()) == 0)
-                return true;
-        } else {
-            const int fd = ::open(QFile::encodeName(path).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                return true;
-            }
-        }
+        // The name is this process's only if its link made it.
+        if (::link(QFile::encodeName(finished).constData(), QFile::encodeName(path).constData()) == 0)
+            return true;
         if (errno != EEXIST) {
             failure = QString::fromLocal8Bit(std::strerror(errno));
             return false;

@@ -34,15 +34,14 @@ public:
     static QString LiteralWildcard(QString text);
     // The folder the snapshots go to.
     static QString SnapshotDirectory();
-    // Creates the file of a snapshot taken at when under the first free name
-    // "<name part>-<date>_<time>.tessel", then with "_2", "_3"... before the
-    // extension: empty, or as a hard link to the finished document when one
-    // is given. Created exclusively, so that no two windows or running copies
-    // take one name and none replaces another's snapshot. path is the name
-    // made (or the last one tried); false with the reason when none could be
-    // made.
+    // Names the finished document of a snapshot taken at when, a hard link
+    // under the first free name "<name part>-<date>_<time>.tessel", then with
+    // "_2", "_3"... before the extension. A link never replaces a name, so no
+    // two windows or running copies take one name and none replaces
+    // another's snapshot. path is the name made (or the last one tried);
+    // false with the reason when none could be made.
     static bool CreateSnapshotFile(QString directory, QString imageName, QDateTime when, QString& path,
-                                   QString& failure, QString finished = QString());
+                                   QString& failure, QString finished);
 
     QUFileIconWidget* GetBrowser() const { return m_p_Browser; }
     QCheckBox* GetAllSnapshotsBox() const { return m_p_AllSnapshots; }

@@ -95,6 +95,7 @@ int ReadDirect(TIFF* tif, TiffLayout layout, int width, int height, PixelBuffer*
         return -1;
     std::vector<unsigned char> line((size_t)size);
     std::vector<Pixel> row((size_t)width);
+    std::vector<unsigned char> bits;
     int rows = height < target->GetHeight() ? height : target->GetHeight();
     for (int y = 0; y < rows; y++) {
         if (TIFFReadScanline(tif, line.data(), (uint32_t)y, 0) < 0)
@@ -103,6 +104,15 @@ int ReadDirect(TIFF* tif, TiffLayout layout, int width, int height, PixelBuffer*
         if (layout == LayoutRgb8 && target->GetDepth() == 32 && target->GetWidth() == width) {
             // The common case goes straight into the image.
             PixelRow::FromRgb(in, RowWords(target, y), width);
+            continue;
+        }
+        if (layout == LayoutBilevel && target->GetDepth() == 1 && target->GetWidth() == width) {
+            // A mask: the row's bits, highest first, into the buffer's run
+            // of bits, lowest first.
+            bits.resize((size_t)(width + 7) / 8);
+            for (size_t i = 0; i < bits.size(); i++)
+                bits[i] = PixelPlane::ReverseBits(in[i]);
+            PixelPlane::CopyBits(bits.data(), 0, target->GetData(), (size_t)y * width, (size_t)width);
             continue;
         }
         if (layout == LayoutRgb8) {

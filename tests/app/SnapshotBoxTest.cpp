@@ -253,34 +253,44 @@ TEST_F(SnapshotBoxTest, SnapshotsOfOneNameInOneSecondEachGetTheirOwnFile)
     const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5));
     const QString base = Folder() + "/sea-20260102_030405";
 
-    // A file already there keeps its contents; the next free number is taken.
+    // A file already there keeps its contents; the finished snapshot is
+    // linked under the next free number.
     Touch(base + ".tessel", "kept");
     Touch(base + "_3.tessel", "kept too");
+    const QString staged = g_Application->GetTempDir() + "/staged.tessel";
+    Touch(staged, "finished");
     QString path, failure;
-    ASSERT_TRUE(SnapshotBox::CreateSnapshotFile(Folder(), "sea", when, path, failure));
+    ASSERT_TRUE(SnapshotBox::CreateSnapshotFile(Folder(), "sea", when, path, failure, staged));
     EXPECT_EQ(path, base + "_2.tessel");
-    ASSERT_TRUE(SnapshotBox::CreateSnapshotFile(Folder(), "sea", when, path, failure));
+    ASSERT_TRUE(SnapshotBox::CreateSnapshotFile(Folder(), "sea", when, path, failure, staged));
     EXPECT_EQ(path, base + "_4.tessel");
+    EXPECT_EQ(ReadAll(path), QByteArray("finished"));
 
-    // Many takers at once, as several processes would be: every name is
-    // given once.
+    // Many takers at once, as several processes would be, each linking its
+    // own finished snapshot: every name is given once, to one taker.
     const int takers = 8, each = 6;
     std::vector<QStringList> taken(takers);
     std::vector<std::thread> threads;
     for (int i = 0; i < takers; ++i)
+        Touch(staged + QString::number(i), "taker " + QByteArray::number(i));
+    for (int i = 0; i < takers; ++i)
         threads.emplace_back([&, i] {
             for (int k = 0; k < each; ++k) {
                 QString mine, why;
-                if (SnapshotBox::CreateSnapshotFile(Folder(), "sea", when, mine, why))
+                if (SnapshotBox::CreateSnapshotFile(Folder(), "sea", when, mine, why, staged + QString::number(i)))
                     taken[i] << mine;
             }
         });
     for (std::thread& thread : threads)
         thread.join();
     Names names;
-    for (const QStringList& list : taken)
-        for (const QString& name : list)
+    for (int i = 0; i < takers; ++i)
+        for (const QString& name : taken[i]) {
             names.insert(name);
+            EXPECT_EQ(ReadAll(name), "taker " + QByteArray::number(i)) << name.toStdString();
+        }
+    for (int i = 0; i < takers; ++i)
+        QFile::remove(staged + QString::number(i));
     EXPECT_EQ(names.size(), size_t(takers * each));
     for (int n = 5; n < 5 + takers * each; ++n)
         EXPECT_EQ(names.count(base + QString::asprintf("_%d.tessel", n)), 1u) << n;
@@ -294,12 +304,13 @@ TEST_F(SnapshotBoxTest, SnapshotsOfOneNameInOneSecondEachGetTheirOwnFile)
     ASSERT_TRUE(QDir().mkpath(Folder()));
     const QDateTime now = QDateTime::currentDateTime();
     QStringList markers;
+    Touch(staged, "a snapshot taken before");
     for (int s = 0; s < 6; ++s) {
         const QDateTime t = now.addSecs(s);
-        SnapshotBox::CreateSnapshotFile(Folder(), "beach", t, path, failure);
-        Touch(path, "a snapshot taken before");
+        ASSERT_TRUE(SnapshotBox::CreateSnapshotFile(Folder(), "beach", t, path, failure, staged));
         markers << path;
     }
+    QFile::remove(staged);
     MainFrame* windows[2] = {NewWindow(), NewWindow()};
     const QSize sizes[2] = {QSize(9, 7), QSize(5, 3)};
     for (int i = 0; i < 2; ++i) {
