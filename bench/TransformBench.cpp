@@ -197,7 +197,7 @@ void ComparePanel(benchmark::State& state, const char* peer, Press press, Librar
 void BM_PanelRotate30(benchmark::State& state)
 {
     RotationBox* panel = PanelWindow::Get().Rotation();
-    panel->GetAngleField()->setText("30");
+    panel->findChild<QLineEdit*>("AngleField")->setText("30");
     ComparePanel(
         state, "rotate30", [panel] { panel->RotateFree(); }, [](PixelBuffer* p) { return p->Rotate(Angle30); });
 }
@@ -205,12 +205,15 @@ void BM_PanelRotate30(benchmark::State& state)
 void PanelScale(benchmark::State& state, const char* peer, int width, int height)
 {
     ManipulationBox* panel = PanelWindow::Get().Manipulation();
+    QLineEdit* widthField = panel->findChild<QLineEdit*>("NewWidthField");
+    QLineEdit* heightField = panel->findChild<QLineEdit*>("NewHeightField");
+    QPushButton* scaleButton = panel->findChild<QPushButton*>("ScaleButton");
     ComparePanel(
         state, peer,
         [=] {
-            panel->GetNewWidthField()->setText(QString::number(width));
-            panel->GetNewHeightField()->setText(QString::number(height));
-            panel->GetDoButton()->click();
+            widthField->setText(QString::number(width));
+            heightField->setText(QString::number(height));
+            scaleButton->click();
         },
         [=](PixelBuffer* p) { return p->Scale(width, height); });
 }

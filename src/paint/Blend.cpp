@@ -53,6 +53,17 @@ int ChannelFromUnit(double v)
 
 } // namespace
 
+bool Blend::HasSelectedPixel(const PixelBuffer* image)
+{
+    if (!image->GetSelectionMask())
+        return false;
+    for (int y = 0; y < image->GetHeight(); ++y)
+        for (int x = 0; x < image->GetWidth(); ++x)
+            if (image->IsRawSelected(x, y))
+                return true;
+    return false;
+}
+
 Blend::Blend()
     : Tracer("Blend"), m_p_Image(nullptr), m_p_BlendPoints(nullptr), m_i_PointCount(0), m_b_OnlyInSelection(false),
       m_b_Transparency(false), m_i_TransparencyPercent(50), m_p_HullMask(nullptr), m_i_GridStep(18), m_b_Smooth(true)

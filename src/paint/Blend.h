@@ -37,6 +37,10 @@ public:
     void DoBlend();
     RectRegion GetChangedRegion() const { return m_ChangedRegion; }
 
+    // Whether a blend limited to the image's selection mask has a pixel to
+    // write: false without a mask or with an empty one.
+    static bool HasSelectedPixel(const PixelBuffer* image);
+
     // Results of the last run's geometry, for the caller and for tests.
     const PPtrList<BlendPoint>& GetHullPoints() const { return m_HullPoints; }
     PixelBuffer* GetHullMask() const { return m_p_HullMask; }

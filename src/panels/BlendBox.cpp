@@ -63,30 +63,36 @@ void BlendBox::BuildControls()
     QWidget* selectBox = m_p_MainFrame ? m_p_MainFrame->GetColorSelectBox() : nullptr;
     m_p_ColorWidget =
         new QUColorDragLabeledWidget(content, tr("Color"), m_p_MainFrame ? 5 : 1, m_p_GlobalStorage, selectBox);
+    m_p_ColorWidget->setObjectName("ColorWidget");
     top->addWidget(m_p_ColorWidget);
     connect(m_p_ColorWidget, &QUColorDragLabeledWidget::ColorChanged, this, &BlendBox::ColorChanged);
 
     m_p_SelectionMaskBox = new QCheckBox(tr("Only in Selection Mask"), content);
+    m_p_SelectionMaskBox->setObjectName("SelectionMaskBox");
     top->addWidget(m_p_SelectionMaskBox);
 
     QGroupBox* transparency = new QGroupBox(tr("Transparency"), content);
     QVBoxLayout* column = new QVBoxLayout(transparency);
     m_p_TransparencyBox = new QCheckBox(tr("Enable"), transparency);
+    m_p_TransparencyBox->setObjectName("TransparencyBox");
     m_p_TransparencyBox->setChecked(m_b_TransparencyOn);
     column->addWidget(m_p_TransparencyBox);
     m_p_TransparencySlider =
         new QULabelSlider(transparency, 3, FactorMin, FactorMax, m_i_TransparencyFactor, tr("Factor"), 6);
+    m_p_TransparencySlider->setObjectName("TransparencySlider");
     column->addWidget(m_p_TransparencySlider);
     top->addWidget(transparency);
     connect(m_p_TransparencyBox, &QCheckBox::toggled, this, &BlendBox::TransparencyEnableChanged);
     connect(m_p_TransparencySlider, &QULabelSlider::valueChanged, this, &BlendBox::TransparencyFactorChanged);
 
     m_p_SmoothBox = new QCheckBox(tr("Smooth"), content);
+    m_p_SmoothBox->setObjectName("SmoothBox");
     m_p_SmoothBox->setChecked(m_b_Smooth);
     top->addWidget(m_p_SmoothBox);
     connect(m_p_SmoothBox, &QCheckBox::toggled, this, &BlendBox::DoSmoothingToggled);
 
     m_p_BlendButton = new QPushButton(tr("Blend"), content);
+    m_p_BlendButton->setObjectName("BlendButton");
     top->addWidget(m_p_BlendButton);
     connect(m_p_BlendButton, &QPushButton::clicked, this, &BlendBox::BlendButtonPressed);
 }
@@ -156,17 +162,6 @@ std::vector<BlendPoint> BlendBox::MakeBlendPoints(GraphicObjectLayer* layer)
     return points;
 }
 
-bool BlendBox::HasSelectedPixel(PixelBuffer* image)
-{
-    if (!image->GetSelectionMask())
-        return false;
-    for (int y = 0; y < image->GetHeight(); ++y)
-        for (int x = 0; x < image->GetWidth(); ++x)
-            if (image->IsRawSelected(x, y))
-                return true;
-    return false;
-}
-
 void BlendBox::BlendButtonPressed()
 {
     if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_ImageFrame)
@@ -180,7 +175,7 @@ void BlendBox::BlendButtonPressed()
     const bool onlySelected = m_p_SelectionMaskBox->isChecked();
     // The two-point gradient reports the whole image whatever it wrote; an
     // empty selection writes nothing and must leave no undo state.
-    if (onlySelected && !HasSelectedPixel(image))
+    if (onlySelected && !Blend::HasSelectedPixel(image))
         return;
 
     Blend blend;

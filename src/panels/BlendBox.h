@@ -40,16 +40,10 @@ public:
     // blend takes them.
     static std::vector<BlendPoint> MakeBlendPoints(GraphicObjectLayer* layer);
 
+    // The settings; the tests find the controls by their object names.
     bool IsTransparencyOn() const { return m_b_TransparencyOn; }
     int GetTransparencyFactor() const { return m_i_TransparencyFactor; }
     bool IsSmooth() const { return m_b_Smooth; }
-    QGroupBox* GetPointGroup() const { return GetObjectGroup(); }
-    QUColorDragLabeledWidget* GetColorWidget() const { return m_p_ColorWidget; }
-    QCheckBox* GetSelectionMaskBox() const { return m_p_SelectionMaskBox; }
-    QCheckBox* GetTransparencyBox() const { return m_p_TransparencyBox; }
-    QULabelSlider* GetTransparencySlider() const { return m_p_TransparencySlider; }
-    QCheckBox* GetSmoothBox() const { return m_p_SmoothBox; }
-    QPushButton* GetBlendButton() const { return m_p_BlendButton; }
 
     static constexpr Pixel InitialColor = 0xAAFFAA;
 
@@ -67,8 +61,6 @@ protected:
 
 private:
     void BuildControls();
-    // Whether a blend limited to the selection mask has a pixel to write.
-    static bool HasSelectedPixel(PixelBuffer* image);
 
     QUColorDragLabeledWidget* m_p_ColorWidget = nullptr;
     QCheckBox* m_p_SelectionMaskBox = nullptr;

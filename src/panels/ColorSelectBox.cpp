@@ -12,6 +12,7 @@
 
 #include "Callback.h"
 #include "ColorCalculation.h"
+#include "ColorPickerPictures.h"
 #include "GeoCoordinate.h"
 #include "Geometry.h"
 #include "GlobalStorage.h"
@@ -64,6 +65,7 @@ ColorSelectBox::ColorSelectBox(QWidget* parent, GlobalStorage* storage)
     layout->addWidget(top);
 
     m_p_ZoomSlider = new QSlider(Qt::Vertical, top);
+    m_p_ZoomSlider->setObjectName("ZoomSlider");
     m_p_ZoomSlider->setRange(1, 4);
     m_p_ZoomSlider->setPageStep(1);
     m_p_ZoomSlider->setValue(1);
@@ -72,10 +74,12 @@ ColorSelectBox::ColorSelectBox(QWidget* parent, GlobalStorage* storage)
     connect(m_p_ZoomSlider, &QSlider::valueChanged, this, &ColorSelectBox::ZoomSliderChanged);
 
     m_p_ColorView = new ImageFrame(top, 0, 0, 0);
+    m_p_ColorView->setObjectName("ColorView");
     m_p_ColorView->setFixedSize(250, 250);
     topLayout->addWidget(m_p_ColorView);
 
     m_p_LightnessView = new ImageFrame(top, 3, m_i_StripWidth, m_i_StripHeight);
+    m_p_LightnessView->setObjectName("LightnessView");
     topLayout->addWidget(m_p_LightnessView);
 
     auto* history = new QGroupBox(tr("History"), top);
@@ -83,6 +87,7 @@ ColorSelectBox::ColorSelectBox(QWidget* parent, GlobalStorage* storage)
     historyLayout->setContentsMargins(4, 4, 4, 4);
     for (int i = 0; i < HistorySize; ++i) {
         m_p_History[i] = new QUColorDragWidget(history, 1, m_p_GlobalStorage, 0, 0, nullptr);
+        m_p_History[i]->setObjectName(QString("HistoryWidget%1").arg(i));
         m_p_History[i]->setFixedSize(20, 20);
         m_p_History[i]->SetColor(0);
         historyLayout->addWidget(m_p_History[i], i / 2, i % 2);
@@ -91,6 +96,7 @@ ColorSelectBox::ColorSelectBox(QWidget* parent, GlobalStorage* storage)
     topLayout->addWidget(history);
 
     m_p_ColorWidget = new QUColorDragWidget(top, 1, m_p_GlobalStorage, 0, 0, nullptr);
+    m_p_ColorWidget->setObjectName("ColorWidget");
     topLayout->addWidget(m_p_ColorWidget);
     connect(m_p_ColorWidget, &QUColorDragWidget::ColorChanged, this, &ColorSelectBox::ColorWidgetColorChanged);
     connect(m_p_ColorWidget, &QUColorDragWidget::DragStarted, this, &ColorSelectBox::StartedDrag);
@@ -102,17 +108,24 @@ ColorSelectBox::ColorSelectBox(QWidget* parent, GlobalStorage* storage)
     grid->setContentsMargins(1, 1, 1, 1);
     grid->setColumnMinimumWidth(1, 8);
     layout->addWidget(sliders);
-    struct SliderPlace { QULabelSlider** slider; const char* label; int row; int column; int max; int init; int width; };
+    struct SliderPlace
+    {
+        QULabelSlider** slider;
+        const char* name;
+        const char* label;
+        int row, column, max, init, width;
+    };
     const SliderPlace places[] = {
-        {&m_p_RedSlider, QT_TR_NOOP("Red"), 0, 0, 255, 255, 3},
-        {&m_p_GreenSlider, QT_TR_NOOP("Green"), 1, 0, 255, 255, 3},
-        {&m_p_BlueSlider, QT_TR_NOOP("Blue"), 2, 0, 255, 255, 3},
-        {&m_p_HueSlider, QT_TR_NOOP("Hue"), 0, 2, 360, 0, 5},
-        {&m_p_LightnessSlider, QT_TR_NOOP("Lightness"), 1, 2, 100, 0, 5},
-        {&m_p_SaturationSlider, QT_TR_NOOP("Saturation"), 2, 2, 100, 0, 5},
+        {&m_p_RedSlider, "RedSlider", QT_TR_NOOP("Red"), 0, 0, 255, 255, 3},
+        {&m_p_GreenSlider, "GreenSlider", QT_TR_NOOP("Green"), 1, 0, 255, 255, 3},
+        {&m_p_BlueSlider, "BlueSlider", QT_TR_NOOP("Blue"), 2, 0, 255, 255, 3},
+        {&m_p_HueSlider, "HueSlider", QT_TR_NOOP("Hue"), 0, 2, 360, 0, 5},
+        {&m_p_LightnessSlider, "LightnessSlider", QT_TR_NOOP("Lightness"), 1, 2, 100, 0, 5},
+        {&m_p_SaturationSlider, "SaturationSlider", QT_TR_NOOP("Saturation"), 2, 2, 100, 0, 5},
     };
     for (const SliderPlace& place : places) {
         *place.slider = new QULabelSlider(sliders, 3, 0, place.max, place.init, tr(place.label), place.width);
+        (*place.slider)->setObjectName(place.name);
         grid->addWidget(*place.slider, place.row, place.column);
         if (place.column == 0)
             connect(*place.slider, &QULabelSlider::valueChanged, this, &ColorSelectBox::RGBSliderChanged);
@@ -142,30 +155,11 @@ ColorSelectBox::ColorSelectBox(QWidget* parent, GlobalStorage* storage)
     SetColorWidget();
 }
 
-void ColorSelectBox::WheelPointToHueSaturation(int x, int y, int radius, int& hue, int& saturation)
-{
-    const GeoCoordinate centre{float(radius), float(radius)};
-    const int distance = int(centre.DifferenceTo(float(x), float(y)));
-    saturation = radius > 0 ? std::min(distance * 100 / radius, 100) : 0;
-    hue = int(Geometry::AngleRadianToDegree(centre.AngleTo(float(x), float(y))));
-    if (hue < 0)
-        hue += 360;
-    if (hue > 359)
-        hue -= 360;
-}
-
 void ColorSelectBox::CreateColorImage()
 {
     const int n = 2 * m_i_Radius + 1;
     m_p_ColorImage = new PixelBuffer(n, n, 32, false, false, true);
-    for (int y = 0; y < n; ++y) {
-        for (int x = 0; x < n; ++x) {
-            int hue = 0;
-            int saturation = 0;
-            WheelPointToHueSaturation(x, y, m_i_Radius, hue, saturation);
-            m_p_ColorImage->SetRaw(x, y, ColorCalculation::HLSToPixel(hue, 50, saturation));
-        }
-    }
+    ColorPickerPictures::PaintHueWheel(m_p_ColorImage, m_i_Radius);
     m_f_LastX = float(m_i_Radius);
     m_f_LastY = float(m_i_Radius);
     m_p_ColorObject = AddMarker(m_p_ColorView, m_p_ColorImage, m_f_LastX, m_f_LastY, 0);
@@ -212,12 +206,7 @@ void ColorSelectBox::SetObject()
 
 void ColorSelectBox::SetLightness()
 {
-    for (int l = 0; l <= 100; ++l) {
-        const Pixel color = ColorCalculation::HLSToPixel(m_i_Hue, l, m_i_Saturation);
-        for (int row = 2 * l; row <= 2 * l + 1 && row < m_i_StripHeight; ++row)
-            for (int x = 0; x < m_i_StripWidth; ++x)
-                m_p_LightnessImage->SetRaw(x, row, color);
-    }
+    ColorPickerPictures::PaintLightnessStrip(m_p_LightnessImage, m_i_Hue, m_i_Saturation);
     m_p_LightnessObject->MoveTo(float(m_i_StripWidth / 2), float(2 * m_i_Lightness));
     // The marker stays visible against the dark top of the strip.
     m_p_LightnessObject->SetColor(m_i_Lightness <= 33 ? 0xFFFFFF : 0);
@@ -316,7 +305,7 @@ void* ColorSelectBox::MouseEventArrived(void*)
     m_p_ColorStorage->m_p_MouseEvent->GetLastBufferCoordinates(x, y);
     int hue = 0;
     int saturation = 0;
-    WheelPointToHueSaturation(x, y, m_i_Radius, hue, saturation);
+    ColorPickerPictures::WheelPointToHueSaturation(x, y, m_i_Radius, hue, saturation);
     TakeHLS(hue, m_i_Lightness, saturation);
     SetRGBSlider();
     SetHLSSlider();

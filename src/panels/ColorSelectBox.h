@@ -31,9 +31,6 @@ public:
     // Reads the structure whose start line was just read, to its end.
     int LoadFile(TesselFileWriter* writer) override;
 
-    // Hue and saturation of a point of the wheel of the given radius.
-    static void WheelPointToHueSaturation(int x, int y, int radius, int& hue, int& saturation);
-
     static void* MouseEventArrivedCB(void* box, void* data);
     static void* LightnessMouseEventArrivedCB(void* box, void* data);
 
@@ -44,19 +41,11 @@ public:
     int GetHue() const { return m_i_Hue; }
     int GetLightness() const { return m_i_Lightness; }
     int GetSaturation() const { return m_i_Saturation; }
-    QUColorDragWidget* GetColorWidget() const { return m_p_ColorWidget; }
-    QUColorDragWidget* GetHistoryWidget(int i) const { return m_p_History[i]; }
-    ImageFrame* GetColorView() const { return m_p_ColorView; }
-    ImageFrame* GetLightnessView() const { return m_p_LightnessView; }
+    // The markers on the two views; the tests find the controls by their
+    // object names: "ColorView", "LightnessView", "ZoomSlider", "ColorWidget",
+    // "HistoryWidget<n>", "RedSlider" ... "SaturationSlider".
     GraphicObjectPoint* GetColorMarker() const { return m_p_ColorObject; }
     GraphicObjectPoint* GetLightnessMarker() const { return m_p_LightnessObject; }
-    QSlider* GetZoomSlider() const { return m_p_ZoomSlider; }
-    QULabelSlider* GetRedSlider() const { return m_p_RedSlider; }
-    QULabelSlider* GetGreenSlider() const { return m_p_GreenSlider; }
-    QULabelSlider* GetBlueSlider() const { return m_p_BlueSlider; }
-    QULabelSlider* GetHueSlider() const { return m_p_HueSlider; }
-    QULabelSlider* GetLightnessSlider() const { return m_p_LightnessSlider; }
-    QULabelSlider* GetSaturationSlider() const { return m_p_SaturationSlider; }
 
 public slots:
     void RGBSliderChanged(int);

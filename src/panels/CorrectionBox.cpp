@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include <cstring>
-#include <utility>
 
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
@@ -20,6 +19,7 @@
 #include "PixelBuffer.h"
 #include "PixelVector.h"
 #include "QUCorrectionCurve.h"
+#include "SectionTable.h"
 #include "TesselFileWriter.h"
 #include "Zoom.h"
 
@@ -35,8 +35,10 @@ void SetIdentity(unsigned char* table)
 
 CorrectionBox::CorrectionBox(QWidget* parent, GlobalStorage* storage)
     : StandardDialog(parent, storage, 0), Tracer("CorrectionBox"),
-      m_p_LightnessHistogram(new PixelVector(32, 256)), m_p_RedHistogram(new PixelVector(32, 256)),
-      m_p_GreenHistogram(new PixelVector(32, 256)), m_p_BlueHistogram(new PixelVector(32, 256))
+      m_p_LightnessHistogram(std::make_unique<PixelVector>(32, 256)),
+      m_p_RedHistogram(std::make_unique<PixelVector>(32, 256)),
+      m_p_GreenHistogram(std::make_unique<PixelVector>(32, 256)),
+      m_p_BlueHistogram(std::make_unique<PixelVector>(32, 256))
 {
     LoadPosition("CorrectionBox");
     setWindowTitle(tr("Color Correction"));
@@ -59,66 +61,93 @@ CorrectionBox::CorrectionBox(QWidget* parent, GlobalStorage* storage)
 
 // The editors only point at the histograms; the view is gone by now, so
 // nothing here may reach it.
-CorrectionBox::~CorrectionBox()
-{
-    delete m_p_LightnessHistogram;
-    delete m_p_RedHistogram;
-    delete m_p_GreenHistogram;
-    delete m_p_BlueHistogram;
-}
+CorrectionBox::~CorrectionBox() = default;
 
 void CorrectionBox::BuildControls()
 {
     QWidget* content = GetContentWidget();
     QVBoxLayout* top = new QVBoxLayout(content);
     top->setContentsMargins(1, 1, 1, 1);
+    top->addWidget(BuildTypeGroup(content));
+    top->addWidget(BuildLightnessGroup(content));
+    top->addWidget(BuildColorGroup(content));
+    top->addWidget(BuildModeGroup(content));
+}
 
+QGroupBox* CorrectionBox::BuildTypeGroup(QWidget* content)
+{
     QGroupBox* type = new QGroupBox(tr("Type"), content);
     QHBoxLayout* typeRow = new QHBoxLayout(type);
     m_p_TypeGroup = new QButtonGroup(type);
+    m_p_TypeGroup->setObjectName("TypeGroup");
     QRadioButton* lightness = new QRadioButton(tr("Lightness"), type);
     QRadioButton* color = new QRadioButton(tr("Color"), type);
     m_p_TypeGroup->addButton(lightness, LightnessMode);
     m_p_TypeGroup->addButton(color, ColorMode);
     lightness->setChecked(true);
     // Beside the choices, but not one of them.
-    m_p_RefreshButton = new QPushButton(tr("Refresh Histogram"), type);
+    QPushButton* refresh = new QPushButton(tr("Refresh Histogram"), type);
+    refresh->setObjectName("RefreshButton");
     typeRow->addWidget(lightness);
     typeRow->addWidget(color);
-    typeRow->addWidget(m_p_RefreshButton);
+    typeRow->addWidget(refresh);
     connect(m_p_TypeGroup, &QButtonGroup::idClicked, this, &CorrectionBox::ModeChanged);
-    connect(m_p_RefreshButton, &QPushButton::clicked, this, &CorrectionBox::RefreshHistogramPressed);
-    top->addWidget(type);
+    connect(refresh, &QPushButton::clicked, this, &CorrectionBox::RefreshHistogramPressed);
+    return type;
+}
 
+QGroupBox* CorrectionBox::BuildLightnessGroup(QWidget* content)
+{
     m_p_LightnessGroup = new QGroupBox(tr("Lightness"), content);
+    m_p_LightnessGroup->setObjectName("LightnessGroup");
     new QVBoxLayout(m_p_LightnessGroup);
     m_p_LightnessCurve = new QUCorrectionCurve(m_p_LightnessGroup, m_p_GlobalStorage, 0, 0xFFFFFF);
+    m_p_LightnessCurve->setObjectName("LightnessCurve");
     m_p_LightnessGroup->layout()->addWidget(m_p_LightnessCurve);
     connect(m_p_LightnessCurve, &QUCorrectionCurve::CurveChanged, this, &CorrectionBox::LightnessCurveChanged);
-    top->addWidget(m_p_LightnessGroup);
+    return m_p_LightnessGroup;
+}
 
+QGroupBox* CorrectionBox::BuildColorGroup(QWidget* content)
+{
     m_p_ColorGroup = new QGroupBox(tr("Color"), content);
+    m_p_ColorGroup->setObjectName("ColorGroup");
     new QVBoxLayout(m_p_ColorGroup);
-    m_p_RedCurve = new QUCorrectionCurve(m_p_ColorGroup, m_p_GlobalStorage, 1, 0xFF0000);
-    m_p_GreenCurve = new QUCorrectionCurve(m_p_ColorGroup, m_p_GlobalStorage, 1, 0x00FF00);
-    m_p_BlueCurve = new QUCorrectionCurve(m_p_ColorGroup, m_p_GlobalStorage, 1, 0x0000FF);
-    m_p_ColorGroup->layout()->addWidget(m_p_RedCurve);
-    m_p_ColorGroup->layout()->addWidget(m_p_GreenCurve);
-    m_p_ColorGroup->layout()->addWidget(m_p_BlueCurve);
-    connect(m_p_RedCurve, &QUCorrectionCurve::CurveChanged, this, &CorrectionBox::RedCurveChanged);
-    connect(m_p_GreenCurve, &QUCorrectionCurve::CurveChanged, this, &CorrectionBox::GreenCurveChanged);
-    connect(m_p_BlueCurve, &QUCorrectionCurve::CurveChanged, this, &CorrectionBox::BlueCurveChanged);
-    top->addWidget(m_p_ColorGroup);
+    const struct
+    {
+        QUCorrectionCurve** curve;
+        const char* name;
+        Pixel color;
+        void (CorrectionBox::*changed)(unsigned char*);
+    } curves[] = {
+        {&m_p_RedCurve, "RedCurve", 0xFF0000, &CorrectionBox::RedCurveChanged},
+        {&m_p_GreenCurve, "GreenCurve", 0x00FF00, &CorrectionBox::GreenCurveChanged},
+        {&m_p_BlueCurve, "BlueCurve", 0x0000FF, &CorrectionBox::BlueCurveChanged},
+    };
+    for (const auto& c : curves) {
+        *c.curve = new QUCorrectionCurve(m_p_ColorGroup, m_p_GlobalStorage, 1, c.color);
+        (*c.curve)->setObjectName(c.name);
+    }
+    for (const auto& c : curves) {
+        m_p_ColorGroup->layout()->addWidget(*c.curve);
+        connect(*c.curve, &QUCorrectionCurve::CurveChanged, this, c.changed);
+    }
+    return m_p_ColorGroup;
+}
 
+QGroupBox* CorrectionBox::BuildModeGroup(QWidget* content)
+{
     QGroupBox* mode = new QGroupBox(tr("Mode"), content);
     QHBoxLayout* modeRow = new QHBoxLayout(mode);
     m_p_VisibleBox = new QCheckBox(tr("Visible"), mode);
-    m_p_ApplyButton = new QPushButton(tr("Apply"), mode);
+    m_p_VisibleBox->setObjectName("VisibleBox");
+    QPushButton* apply = new QPushButton(tr("Apply"), mode);
+    apply->setObjectName("ApplyButton");
     modeRow->addWidget(m_p_VisibleBox);
-    modeRow->addWidget(m_p_ApplyButton);
+    modeRow->addWidget(apply);
     connect(m_p_VisibleBox, &QCheckBox::toggled, this, &CorrectionBox::VisibleChecked);
-    connect(m_p_ApplyButton, &QPushButton::clicked, this, &CorrectionBox::ApplyPressed);
-    top->addWidget(mode);
+    connect(apply, &QPushButton::clicked, this, &CorrectionBox::ApplyPressed);
+    return mode;
 }
 
 void CorrectionBox::showEvent(QShowEvent* event)
@@ -270,67 +299,66 @@ void CorrectionBox::GetHistogram()
 {
     PixelBuffer* image = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_PixelBuffer : nullptr;
     if (!image) {
-        for (PixelVector* bins : {m_p_LightnessHistogram, m_p_RedHistogram, m_p_GreenHistogram, m_p_BlueHistogram})
+        for (PixelVector* bins : {m_p_LightnessHistogram.get(), m_p_RedHistogram.get(), m_p_GreenHistogram.get(),
+                                  m_p_BlueHistogram.get()})
             bins->Clean(0);
         return;
     }
-    image->HistogramBW(m_p_LightnessHistogram);
-    image->HistogramRGB(m_p_RedHistogram, m_p_GreenHistogram, m_p_BlueHistogram);
+    image->HistogramBW(m_p_LightnessHistogram.get());
+    image->HistogramRGB(m_p_RedHistogram.get(), m_p_GreenHistogram.get(), m_p_BlueHistogram.get());
 }
 
 void CorrectionBox::TransferHistogramIntoBuffer()
 {
-    m_p_LightnessCurve->SetHistogramIntoBuffer(m_p_LightnessHistogram);
-    m_p_RedCurve->SetHistogramIntoBuffer(m_p_RedHistogram);
-    m_p_GreenCurve->SetHistogramIntoBuffer(m_p_GreenHistogram);
-    m_p_BlueCurve->SetHistogramIntoBuffer(m_p_BlueHistogram);
+    m_p_LightnessCurve->SetHistogramIntoBuffer(m_p_LightnessHistogram.get());
+    m_p_RedCurve->SetHistogramIntoBuffer(m_p_RedHistogram.get());
+    m_p_GreenCurve->SetHistogramIntoBuffer(m_p_GreenHistogram.get());
+    m_p_BlueCurve->SetHistogramIntoBuffer(m_p_BlueHistogram.get());
     for (QUCorrectionCurve* curve : {m_p_LightnessCurve, m_p_RedCurve, m_p_GreenCurve, m_p_BlueCurve})
         curve->Redraw();
 }
 
 // ---- documents
 
+// The section is written by the panel and its four curve editors, which keep
+// their points themselves; the table runs over the panel.
+const SectionTable<CorrectionBox>& CorrectionBox::Section()
+{
+    using T = SectionTable<CorrectionBox>;
+    auto curve = [](const char* key, QUCorrectionCurve* CorrectionBox::*editor) {
+        return T::Structure(
+            key, "QUCorrectionCurve",
+            [editor](TesselFileWriter& w, const QString& k, const CorrectionBox& box) {
+                return (box.*editor)->WriteFile(&w, k) == 0 ? 0 : -1;
+            },
+            // Each editor announces its new table, which replaces the panel's copy.
+            [editor](TesselFileWriter& reader, CorrectionBox& box) { (box.*editor)->LoadFile(&reader); });
+    };
+    static const T table{
+        // Any value but 0 stands for the colour curves.
+        T::Value(
+            "CurrentMode",
+            [](TesselFileWriter& w, const QString& k, const CorrectionBox& box) { w.AddValue(k, box.m_i_Mode); },
+            [](CorrectionBox& box, const QString& v) {
+                box.m_i_Mode = NumberText::ToInt(v) == LightnessMode ? LightnessMode : ColorMode;
+            }),
+        curve("LightnessCorrection", &CorrectionBox::m_p_LightnessCurve),
+        curve("RedCorrection", &CorrectionBox::m_p_RedCurve),
+        curve("GreenCorrection", &CorrectionBox::m_p_GreenCurve),
+        curve("BlueCorrection", &CorrectionBox::m_p_BlueCurve),
+    };
+    return table;
+}
+
 int CorrectionBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    int result = writer->StartStructure(name, "CorrectionBox") == 0 ? 0 : -1;
-    writer->AddValue("CurrentMode", m_i_Mode);
-    const std::pair<QUCorrectionCurve*, const char*> curves[] = {{m_p_LightnessCurve, "LightnessCorrection"},
-                                                                 {m_p_RedCurve, "RedCorrection"},
-                                                                 {m_p_GreenCurve, "GreenCorrection"},
-                                                                 {m_p_BlueCurve, "BlueCorrection"}};
-    for (const auto& [curve, key] : curves)
-        if (curve->WriteFile(writer, key) != 0)
-            result = -1;
-    if (writer->FinishStructure() != 0)
-        result = -1;
-    return result;
+    return Section().Write(writer, name, "CorrectionBox", *this);
 }
 
 int CorrectionBox::LoadFile(TesselFileWriter* reader)
 {
-    int mode = m_i_Mode;
-    reader->ReadStructure(
-        [&](const QString& key, const QString& value) {
-            if (key == "CurrentMode")
-                mode = NumberText::ToInt(value);
-        },
-        [&](const QString& key, const QString& type) {
-            if (type != "QUCorrectionCurve")
-                return false;
-            // Each editor announces its new table, which replaces the panel's copy.
-            QUCorrectionCurve* curve = key == "LightnessCorrection" ? m_p_LightnessCurve
-                                       : key == "RedCorrection"     ? m_p_RedCurve
-                                       : key == "GreenCorrection"   ? m_p_GreenCurve
-                                       : key == "BlueCorrection"    ? m_p_BlueCurve
-                                                                    : nullptr;
-            if (!curve)
-                return false;
-            curve->LoadFile(reader);
-            return true;
-        });
-    // Any value but 0 stands for the colour curves.
-    mode = mode == LightnessMode ? LightnessMode : ColorMode;
-    m_p_TypeGroup->button(mode)->setChecked(true);
-    ModeChanged(mode);
+    Section().Read(reader, *this);
+    m_p_TypeGroup->button(m_i_Mode)->setChecked(true);
+    ModeChanged(m_i_Mode);
     return 0;
 }

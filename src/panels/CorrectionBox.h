@@ -3,6 +3,8 @@
 
 #include "StandardDialog.h"
 
+#include <memory>
+
 #include "DocumentSection.h"
 #include "Tracer.h"
 
@@ -16,6 +18,8 @@ class QPushButton;
 class QShowEvent;
 class QUCorrectionCurve;
 class TesselFileWriter;
+template <class State>
+class SectionTable;
 
 // The tone curves of a main window: one lightness curve for red, green and
 // blue alike, or one curve per channel. While "Visible" is checked the view
@@ -46,27 +50,18 @@ public:
     void GetHistogram();
     void TransferHistogramIntoBuffer();
 
-    // State and controls, for the tests.
+    // The state, for the tests; they find the controls by their object
+    // names.
     int GetMode() const { return m_i_Mode; }
     bool IsPreviewVisible() const { return m_b_Visible; }
     const unsigned char* GetLightnessTable() const { return m_uc_Lightness; }
     const unsigned char* GetRedTable() const { return m_uc_Red; }
     const unsigned char* GetGreenTable() const { return m_uc_Green; }
     const unsigned char* GetBlueTable() const { return m_uc_Blue; }
-    PixelVector* GetLightnessHistogram() const { return m_p_LightnessHistogram; }
-    PixelVector* GetRedHistogram() const { return m_p_RedHistogram; }
-    PixelVector* GetGreenHistogram() const { return m_p_GreenHistogram; }
-    PixelVector* GetBlueHistogram() const { return m_p_BlueHistogram; }
-    QButtonGroup* GetTypeGroup() const { return m_p_TypeGroup; }
-    QPushButton* GetRefreshButton() const { return m_p_RefreshButton; }
-    QGroupBox* GetLightnessGroup() const { return m_p_LightnessGroup; }
-    QGroupBox* GetColorGroup() const { return m_p_ColorGroup; }
-    QUCorrectionCurve* GetLightnessCurve() const { return m_p_LightnessCurve; }
-    QUCorrectionCurve* GetRedCurve() const { return m_p_RedCurve; }
-    QUCorrectionCurve* GetGreenCurve() const { return m_p_GreenCurve; }
-    QUCorrectionCurve* GetBlueCurve() const { return m_p_BlueCurve; }
-    QCheckBox* GetVisibleBox() const { return m_p_VisibleBox; }
-    QPushButton* GetApplyButton() const { return m_p_ApplyButton; }
+    PixelVector* GetLightnessHistogram() const { return m_p_LightnessHistogram.get(); }
+    PixelVector* GetRedHistogram() const { return m_p_RedHistogram.get(); }
+    PixelVector* GetGreenHistogram() const { return m_p_GreenHistogram.get(); }
+    PixelVector* GetBlueHistogram() const { return m_p_BlueHistogram.get(); }
 
 public slots:
     void LightnessCurveChanged(unsigned char* table);
@@ -83,7 +78,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    static const SectionTable<CorrectionBox>& Section();
     void BuildControls();
+    QGroupBox* BuildTypeGroup(QWidget* content);
+    QGroupBox* BuildLightnessGroup(QWidget* content);
+    QGroupBox* BuildColorGroup(QWidget* content);
+    QGroupBox* BuildModeGroup(QWidget* content);
     // The tables of the current mode go to the view's renderer.
     void HandTablesToRenderer();
     void RedrawView();
@@ -96,13 +96,12 @@ private:
     unsigned char m_uc_Green[256];
     unsigned char m_uc_Blue[256];
     unsigned char m_uc_Lightness[256];
-    PixelVector* m_p_LightnessHistogram;
-    PixelVector* m_p_RedHistogram;
-    PixelVector* m_p_GreenHistogram;
-    PixelVector* m_p_BlueHistogram;
+    std::unique_ptr<PixelVector> m_p_LightnessHistogram;
+    std::unique_ptr<PixelVector> m_p_RedHistogram;
+    std::unique_ptr<PixelVector> m_p_GreenHistogram;
+    std::unique_ptr<PixelVector> m_p_BlueHistogram;
 
     QButtonGroup* m_p_TypeGroup = nullptr;
-    QPushButton* m_p_RefreshButton = nullptr;
     QGroupBox* m_p_LightnessGroup = nullptr;
     QGroupBox* m_p_ColorGroup = nullptr;
     QUCorrectionCurve* m_p_LightnessCurve = nullptr;
@@ -110,7 +109,6 @@ private:
     QUCorrectionCurve* m_p_GreenCurve = nullptr;
     QUCorrectionCurve* m_p_BlueCurve = nullptr;
     QCheckBox* m_p_VisibleBox = nullptr;
-    QPushButton* m_p_ApplyButton = nullptr;
 };
 
 #endif

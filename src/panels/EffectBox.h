@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "DocumentSection.h"
+#include "EffectBoxState.h"
 #include "Pixel.h"
 #include "Tracer.h"
 
@@ -21,24 +22,6 @@ class QUColorDragLabeledWidget;
 class QUIconButton;
 class QULabelSlider;
 class TesselFileWriter;
-
-// The effect panel's settings, as documents keep them.
-struct EffectBoxState
-{
-    bool m_b_PreCalculationBoost = false;
-    bool m_b_LineDetection = true;
-    int m_i_CalculationMode = 0;
-    int m_i_LineDetectionLevel = 20;
-    int m_i_MosaicSize = 5;
-    int m_i_MosaicForm = 0;
-    bool m_b_VarySize = true;
-    int m_i_ShineThrough = 0;
-    int m_i_NumberOfColors = 10;
-    int m_i_LeastDifference = 15;
-    Pixel m_px_FromColor = 0x000000;
-    Pixel m_px_ToColor = 0xFFFFFF;
-    bool m_b_OpticalCorrection = false;
-};
 
 // The four whole-image effects of a main window: comic, mosaic, colour
 // reduction and black/white. The panel only keeps the settings and shows the
@@ -57,13 +40,6 @@ public:
         NumberOfModes = 4
     };
 
-    // Control ranges; values read from documents are held to them as well.
-    static constexpr int LineLevelMin = 1, LineLevelMax = 100;
-    static constexpr int MosaicSizeMin = 1, MosaicSizeMax = 10;
-    static constexpr int ShineMin = 0, ShineMax = 10;
-    static constexpr int ColorsMin = 2, ColorsMax = 100;
-    static constexpr int DifferenceMin = 1, DifferenceMax = 50;
-
     EffectBox(QWidget* parent, GlobalStorage* storage, MainFrame* window);
 
     void OnMessageReceive(QString name, void* data) override;
@@ -80,41 +56,10 @@ public:
     static int ComicThreshold(int level);
     static int ComicAction(int radioIndex);
 
-    // The settings and controls, for the tests.
+    // The settings and the effect whose options show; the tests find the
+    // controls by their object names.
+    const EffectBoxState& GetState() const { return m_State; }
     int GetShownMode() const { return m_i_ShownMode; }
-    bool IsPreCalculationBoost() const { return m_State.m_b_PreCalculationBoost; }
-    bool IsLineDetection() const { return m_State.m_b_LineDetection; }
-    int GetCalculationMode() const { return m_State.m_i_CalculationMode; }
-    int GetLineDetectionLevel() const { return m_State.m_i_LineDetectionLevel; }
-    int GetMosaicSize() const { return m_State.m_i_MosaicSize; }
-    int GetMosaicForm() const { return m_State.m_i_MosaicForm; }
-    bool IsVarySize() const { return m_State.m_b_VarySize; }
-    int GetShineThrough() const { return m_State.m_i_ShineThrough; }
-    int GetNumberOfColors() const { return m_State.m_i_NumberOfColors; }
-    int GetLeastDifference() const { return m_State.m_i_LeastDifference; }
-    Pixel GetFromColor() const { return m_State.m_px_FromColor; }
-    Pixel GetToColor() const { return m_State.m_px_ToColor; }
-    bool IsOpticalCorrection() const { return m_State.m_b_OpticalCorrection; }
-
-    QUIconButton* GetEffectButton(int mode) const;
-    QGroupBox* GetOptionGroup(int mode) const;
-    QCheckBox* GetLineDetectionBox() const { return m_p_LineDetectionBox; }
-    QULabelSlider* GetLineLevelSlider() const { return m_p_LineLevelSlider; }
-    QCheckBox* GetPreBoostBox() const { return m_p_PreBoostBox; }
-    QButtonGroup* GetCalculationGroup() const { return m_p_CalculationGroup; }
-    QPushButton* GetComicButton() const { return m_p_ComicButton; }
-    QButtonGroup* GetFormGroup() const { return m_p_FormGroup; }
-    QULabelSlider* GetMosaicSizeSlider() const { return m_p_MosaicSizeSlider; }
-    QCheckBox* GetVarySizeBox() const { return m_p_VarySizeBox; }
-    QULabelSlider* GetShineSlider() const { return m_p_ShineSlider; }
-    QPushButton* GetMosaicButton() const { return m_p_MosaicButton; }
-    QULabelSlider* GetColorsSlider() const { return m_p_ColorsSlider; }
-    QULabelSlider* GetDifferenceSlider() const { return m_p_DifferenceSlider; }
-    QPushButton* GetReduceButton() const { return m_p_ReduceButton; }
-    QUColorDragLabeledWidget* GetFromSwatch() const { return m_p_FromSwatch; }
-    QUColorDragLabeledWidget* GetToSwatch() const { return m_p_ToSwatch; }
-    QCheckBox* GetOpticalBox() const { return m_p_OpticalBox; }
-    QPushButton* GetBlackWhiteButton() const { return m_p_BlackWhiteButton; }
 
 public slots:
     void ActivateComic();
@@ -140,10 +85,17 @@ public slots:
     void BlackWhiteDoEffect();
 
 private:
+    // The controls, built from the settings in the order the window shows
+    // them (EffectBoxControls.cpp).
     void BuildControls();
-    QULabelSlider* NewSlider(QWidget* parent, int min, int max, int value, const QString& label);
-    QPushButton* NewButton(QWidget* parent, const QString& text);
-    QCheckBox* NewCheckBox(QWidget* parent, const QString& text, bool on);
+    void BuildOperationRow(QWidget* content);
+    QGroupBox* BuildComicGroup(QWidget* content);
+    QGroupBox* BuildMosaicGroup(QWidget* content);
+    QGroupBox* BuildReduceGroup(QWidget* content);
+    QGroupBox* BuildBlackWhiteGroup(QWidget* content);
+    QULabelSlider* NewSlider(QWidget* parent, const char* name, int min, int max, int value, const QString& label);
+    QPushButton* NewButton(QWidget* parent, const char* name, const QString& text);
+    QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& text, bool on);
     // Sets the engine up, runs it on the current image under the wait
     // cursor, redraws and records the change.
     void RunEffect(const std::function<void(Effects&)>& setup, const std::function<void(Effects&, PixelBuffer*)>& run);

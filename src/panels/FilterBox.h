@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 #include "StandardDialog.h"
 
 #include "DocumentSection.h"
@@ -21,6 +23,17 @@ class QULabelSlider;
 class QUTreePath;
 class QuilHandler;
 class TesselFileWriter;
+
+// The filter panel's settings, as documents keep them.
+struct FilterBoxState
+{
+    int m_i_FilterWidth = 1;
+    int m_i_NearDistance = 30;
+    bool m_b_NearOn = false;
+    bool m_b_OnlyOneOn = false;
+    int m_i_OnlyOneDistance = 30;
+    Pixel m_px_OnlyOneColor = 0x564855;
+};
 
 // The filter panel of a main window. Its "Regular" page runs the
 // neighbourhood filters (mean, median, sharpen) on the current image; its
@@ -52,7 +65,7 @@ public:
     };
     static constexpr int WidthMin = 0, WidthMax = 15;
     static constexpr int DistanceMin = 0, DistanceMax = 100;
-    static constexpr Pixel InitialOnlyOneColor = 0x564855;
+    static constexpr Pixel InitialOnlyOneColor = FilterBoxState().m_px_OnlyOneColor;
 
     FilterBox(QWidget* parent, GlobalStorage* storage, MainFrame* window);
     ~FilterBox() override;
@@ -66,31 +79,12 @@ public:
     void PrepareFiltering(int type);
     void EndFiltering();
 
-    // The state the controls work on, for the tests and the window.
+    // The state the controls work on, for the tests and the window; the
+    // tests find the controls by their object names.
+    const FilterBoxState& GetState() const { return m_State; }
     int GetPage() const { return m_i_Page; }
-    int GetFilterWidth() const { return m_i_FilterWidth; }
-    int GetNearDistance() const { return m_i_NearDistance; }
-    bool IsNearOn() const { return m_b_NearOn; }
-    bool IsOnlyOneOn() const { return m_b_OnlyOneOn; }
-    int GetOnlyOneDistance() const { return m_i_OnlyOneDistance; }
-    Pixel GetOnlyOneColor() const { return m_px_OnlyOneColor; }
     QString GetKernelName() const { return m_qs_KernelName; }
-    QuilHandler* GetKernelHandler() const { return m_p_QuilHandler; }
-
-    QGroupBox* GetGroup(int group) const { return group >= 0 && group < NumberOfGroups ? m_a_Groups[group] : nullptr; }
-    QUIconButton* GetRegularButton() const { return m_p_RegularButton; }
-    QUIconButton* GetQuilButton() const { return m_p_QuilButton; }
-    QULabelSlider* GetWidthSlider() const { return m_p_WidthSlider; }
-    QCheckBox* GetOnlyOneBox() const { return m_p_OnlyOneBox; }
-    QUColorDragLabeledWidget* GetOnlyOneColorWidget() const { return m_p_OnlyOneColorWidget; }
-    QULabelSlider* GetOnlyOneDistanceSlider() const { return m_p_OnlyOneDistanceSlider; }
-    QCheckBox* GetNearBox() const { return m_p_NearBox; }
-    QULabelSlider* GetNearDistanceSlider() const { return m_p_NearDistanceSlider; }
-    QPushButton* GetMiddleButton() const { return m_p_MiddleButton; }
-    QPushButton* GetMedianButton() const { return m_p_MedianButton; }
-    QPushButton* GetSharpButton() const { return m_p_SharpButton; }
-    QUTreePath* GetKernelTree() const { return m_p_KernelTree; }
-    QPushButton* GetEngageButton() const { return m_p_EngageButton; }
+    QuilHandler* GetKernelHandler() const { return m_p_QuilHandler.get(); }
 
 public slots:
     void ActivateRegular();
@@ -108,22 +102,24 @@ public slots:
     void QuilSelectionHasChanged(QString value);
 
 private:
+    // The controls, group by group (FilterBoxControls.cpp).
     void BuildControls();
+    void BuildOperationGroup();
+    void BuildStyleGroup();
+    void BuildOnlyOneGroup();
+    void BuildExtendedGroup();
+    void BuildPerformGroup();
+    void BuildQuilGroup();
     QGroupBox* NewGroup(int group, const QString& title);
-    QULabelSlider* NewSlider(QGroupBox* group, int min, int max, int value, const QString& label);
+    QULabelSlider* NewSlider(QGroupBox* group, const char* name, int min, int max, int value, const QString& label);
     void RunRegular(int type);
 
     MainFrame* m_p_MainFrame;
-    Filter* m_p_Filter;
-    QuilHandler* m_p_QuilHandler;
+    std::unique_ptr<Filter> m_p_Filter;
+    std::unique_ptr<QuilHandler> m_p_QuilHandler;
     QStringList* m_p_KernelNames;
     QString m_qs_KernelName;
-    int m_i_FilterWidth = 1;
-    int m_i_NearDistance = 30;
-    bool m_b_NearOn = false;
-    bool m_b_OnlyOneOn = false;
-    int m_i_OnlyOneDistance = 30;
-    Pixel m_px_OnlyOneColor = InitialOnlyOneColor;
+    FilterBoxState m_State;
     int m_i_Page = 0;
 
     QGroupBox* m_a_Groups[NumberOfGroups] = {};
@@ -135,9 +131,6 @@ private:
     QULabelSlider* m_p_OnlyOneDistanceSlider = nullptr;
     QCheckBox* m_p_NearBox = nullptr;
     QULabelSlider* m_p_NearDistanceSlider = nullptr;
-    QPushButton* m_p_MiddleButton = nullptr;
-    QPushButton* m_p_MedianButton = nullptr;
-    QPushButton* m_p_SharpButton = nullptr;
     QUTreePath* m_p_KernelTree = nullptr;
     QPushButton* m_p_EngageButton = nullptr;
 };

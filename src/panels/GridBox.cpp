@@ -23,12 +23,10 @@
 #include "QUColorDragLabeledWidget.h"
 #include "QtUtility.h"
 #include "RectRegion.h"
+#include "SectionTable.h"
 #include "Selection.h"
 #include "TesselFileWriter.h"
 #include "Zoom.h"
-
-namespace {
-} // namespace
 
 GridBox::GridBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
     : StandardDialog(parent, storage, 0),
@@ -39,61 +37,12 @@ GridBox::GridBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
 
     if (storage && storage->m_p_Zoom) {
         storage->m_p_Zoom->SetGridVisible(false);
-        storage->m_p_Zoom->SetGridParameters(m_i_OffsetX, m_i_OffsetY, m_i_Width, m_i_Height);
-        storage->m_p_Zoom->SetGridColor(m_px_GridColor);
+        storage->m_p_Zoom->SetGridParameters(m_State.m_i_OffsetX, m_State.m_i_OffsetY, m_State.m_i_Width,
+                                             m_State.m_i_Height);
+        storage->m_p_Zoom->SetGridColor(m_State.m_px_GridColor);
     }
 
-    QVBoxLayout* content = new QVBoxLayout(GetContentWidget());
-    content->setContentsMargins(1, 1, 1, 1);
-
-    QGroupBox* size = new QGroupBox(tr("Size"), GetContentWidget());
-    content->addWidget(size);
-    QVBoxLayout* sizeColumn = new QVBoxLayout(size);
-    QWidget* fields = new QWidget(size);
-    sizeColumn->addWidget(fields);
-    QGridLayout* grid = new QGridLayout(fields);
-    grid->setContentsMargins(0, 0, 0, 0);
-    // Two rows of label and field pairs, made in the order the keyboard
-    // walks them.
-    const struct { const char* label; QLineEdit** field; const char* text; } cells[] = {
-        {QT_TR_NOOP("Width"), &m_p_WidthEdit, "100"},
-        {QT_TR_NOOP("Horizontal Offset"), &m_p_OffsetXEdit, "0"},
-        {QT_TR_NOOP("Height"), &m_p_HeightEdit, "100"},
-        {QT_TR_NOOP("Vertical Offset"), &m_p_OffsetYEdit, "0"},
-    };
-    for (int i = 0; i < 4; ++i) {
-        grid->addWidget(new QLabel(tr(cells[i].label), fields), i / 2, 2 * (i % 2));
-        *cells[i].field = NewField(fields, cells[i].text);
-        grid->addWidget(*cells[i].field, i / 2, 2 * (i % 2) + 1);
-    }
-
-    QGroupBox* buttons = new QGroupBox(QString(), size);
-    sizeColumn->addWidget(buttons);
-    QHBoxLayout* buttonRow = new QHBoxLayout(buttons);
-    m_p_ApplyButton = new QPushButton(tr("Apply Size"), buttons);
-    buttonRow->addWidget(m_p_ApplyButton);
-    m_p_SelectButton = new QPushButton(tr("Select in Image"), buttons);
-    buttonRow->addWidget(m_p_SelectButton);
-    m_p_ResetButton = new QPushButton(tr("Reset"), buttons);
-    buttonRow->addWidget(m_p_ResetButton);
-
-    QGroupBox* visibility = new QGroupBox(tr("Visibility Options"), GetContentWidget());
-    content->addWidget(visibility);
-    QVBoxLayout* visibilityColumn = new QVBoxLayout(visibility);
-    m_p_VisibleBox = new QCheckBox(tr("Visible"), visibility);
-    visibilityColumn->addWidget(m_p_VisibleBox);
-    m_p_ColorWidget = new QUColorDragLabeledWidget(visibility, tr("Grid Display Color"), 5, storage,
-                                                   window ? window->GetColorSelectBox() : nullptr);
-    m_p_ColorWidget->SetColor(m_px_GridColor);
-    visibilityColumn->addWidget(m_p_ColorWidget);
-
-    for (QLineEdit* field : {m_p_WidthEdit, m_p_OffsetXEdit, m_p_HeightEdit, m_p_OffsetYEdit})
-        connect(field, &QLineEdit::textChanged, this, &GridBox::TextChanged);
-    connect(m_p_ApplyButton, &QPushButton::clicked, this, &GridBox::ApplySettings);
-    connect(m_p_SelectButton, &QPushButton::clicked, this, &GridBox::SelectClicked);
-    connect(m_p_ResetButton, &QPushButton::clicked, this, &GridBox::DoReset);
-    connect(m_p_VisibleBox, &QCheckBox::toggled, this, &GridBox::VisibleClicked);
-    connect(m_p_ColorWidget, &QUColorDragLabeledWidget::ColorChanged, this, &GridBox::GridColorChanged);
+    BuildControls(window);
 
     if (storage && storage->m_p_MessageServer)
         storage->m_p_MessageServer->AddMessageReceiver(StandardDialog::OnMessageReceiveCB, this, "ImageResize");
@@ -111,9 +60,78 @@ GridBox::~GridBox()
         m_p_GlobalStorage->m_p_Selection->WithdrawShortTimeSelection(Callback(SelectionEventArrivedCB, this));
 }
 
-QLineEdit* GridBox::NewField(QWidget* parent, const QString& text)
+void GridBox::BuildControls(MainFrame* window)
+{
+    QVBoxLayout* content = new QVBoxLayout(GetContentWidget());
+    content->setContentsMargins(1, 1, 1, 1);
+    content->addWidget(BuildSizeGroup(GetContentWidget()));
+    content->addWidget(BuildVisibilityGroup(GetContentWidget(), window));
+
+    for (QLineEdit* field : {m_p_WidthEdit, m_p_OffsetXEdit, m_p_HeightEdit, m_p_OffsetYEdit})
+        connect(field, &QLineEdit::textChanged, this, &GridBox::TextChanged);
+    connect(m_p_ApplyButton, &QPushButton::clicked, this, &GridBox::ApplySettings);
+    connect(m_p_SelectButton, &QPushButton::clicked, this, &GridBox::SelectClicked);
+    connect(m_p_ResetButton, &QPushButton::clicked, this, &GridBox::DoReset);
+    connect(m_p_VisibleBox, &QCheckBox::toggled, this, &GridBox::VisibleClicked);
+    connect(m_p_ColorWidget, &QUColorDragLabeledWidget::ColorChanged, this, &GridBox::GridColorChanged);
+}
+
+QGroupBox* GridBox::BuildSizeGroup(QWidget* content)
+{
+    QGroupBox* size = new QGroupBox(tr("Size"), content);
+    QVBoxLayout* sizeColumn = new QVBoxLayout(size);
+    QWidget* fields = new QWidget(size);
+    sizeColumn->addWidget(fields);
+    QGridLayout* grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    // Two rows of label and field pairs, made in the order the keyboard
+    // walks them.
+    const struct { const char* label; QLineEdit** field; const char* name; const char* text; } cells[] = {
+        {QT_TR_NOOP("Width"), &m_p_WidthEdit, "WidthEdit", "100"},
+        {QT_TR_NOOP("Horizontal Offset"), &m_p_OffsetXEdit, "OffsetXEdit", "0"},
+        {QT_TR_NOOP("Height"), &m_p_HeightEdit, "HeightEdit", "100"},
+        {QT_TR_NOOP("Vertical Offset"), &m_p_OffsetYEdit, "OffsetYEdit", "0"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        grid->addWidget(new QLabel(tr(cells[i].label), fields), i / 2, 2 * (i % 2));
+        *cells[i].field = NewField(fields, cells[i].name, cells[i].text);
+        grid->addWidget(*cells[i].field, i / 2, 2 * (i % 2) + 1);
+    }
+
+    QGroupBox* buttons = new QGroupBox(QString(), size);
+    sizeColumn->addWidget(buttons);
+    QHBoxLayout* buttonRow = new QHBoxLayout(buttons);
+    auto newButton = [&](const char* name, const QString& text) {
+        QPushButton* button = new QPushButton(text, buttons);
+        button->setObjectName(name);
+        buttonRow->addWidget(button);
+        return button;
+    };
+    m_p_ApplyButton = newButton("ApplyButton", tr("Apply Size"));
+    m_p_SelectButton = newButton("SelectButton", tr("Select in Image"));
+    m_p_ResetButton = newButton("ResetButton", tr("Reset"));
+    return size;
+}
+
+QGroupBox* GridBox::BuildVisibilityGroup(QWidget* content, MainFrame* window)
+{
+    QGroupBox* visibility = new QGroupBox(tr("Visibility Options"), content);
+    QVBoxLayout* visibilityColumn = new QVBoxLayout(visibility);
+    m_p_VisibleBox = new QCheckBox(tr("Visible"), visibility);
+    m_p_VisibleBox->setObjectName("VisibleBox");
+    visibilityColumn->addWidget(m_p_VisibleBox);
+    m_p_ColorWidget = new QUColorDragLabeledWidget(visibility, tr("Grid Display Color"), 5, m_p_GlobalStorage,
+                                                   window ? window->GetColorSelectBox() : nullptr);
+    m_p_ColorWidget->setObjectName("ColorWidget");
+    m_p_ColorWidget->SetColor(m_State.m_px_GridColor);
+    visibilityColumn->addWidget(m_p_ColorWidget);
+    return visibility;
+}
+
+QLineEdit* GridBox::NewField(QWidget* parent, const char* name, const QString& text)
 {
     QLineEdit* field = new QLineEdit(text, parent);
+    field->setObjectName(name);
     const int fontWidth = g_Application && g_Application->m_p_QtUtility
                               ? g_Application->m_p_QtUtility->GetMaximalFontWidth()
                               : fontMetrics().maxWidth();
@@ -125,10 +143,10 @@ bool GridBox::ReadWholeNumber(const QString& text, int& value) { return NumberTe
 
 void GridBox::SetValuesIntoFields()
 {
-    m_p_WidthEdit->setText(QString::asprintf("%d", m_i_Width));
-    m_p_HeightEdit->setText(QString::asprintf("%d", m_i_Height));
-    m_p_OffsetXEdit->setText(QString::asprintf("%d", m_i_OffsetX));
-    m_p_OffsetYEdit->setText(QString::asprintf("%d", m_i_OffsetY));
+    m_p_WidthEdit->setText(QString::asprintf("%d", m_State.m_i_Width));
+    m_p_HeightEdit->setText(QString::asprintf("%d", m_State.m_i_Height));
+    m_p_OffsetXEdit->setText(QString::asprintf("%d", m_State.m_i_OffsetX));
+    m_p_OffsetYEdit->setText(QString::asprintf("%d", m_State.m_i_OffsetY));
 }
 
 bool GridBox::CheckValues()
@@ -153,16 +171,17 @@ void GridBox::TextChanged(const QString&)
 void GridBox::NormaliseOffsets()
 {
     // An offset equal to the cell size stays as it is.
-    if (m_i_Width >= 1 && m_i_OffsetX > m_i_Width)
-        m_i_OffsetX %= m_i_Width;
-    if (m_i_Height >= 1 && m_i_OffsetY > m_i_Height)
-        m_i_OffsetY %= m_i_Height;
+    if (m_State.m_i_Width >= 1 && m_State.m_i_OffsetX > m_State.m_i_Width)
+        m_State.m_i_OffsetX %= m_State.m_i_Width;
+    if (m_State.m_i_Height >= 1 && m_State.m_i_OffsetY > m_State.m_i_Height)
+        m_State.m_i_OffsetY %= m_State.m_i_Height;
 }
 
 void GridBox::PushGridParameters()
 {
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom)
-        m_p_GlobalStorage->m_p_Zoom->SetGridParameters(m_i_OffsetX, m_i_OffsetY, m_i_Width, m_i_Height);
+        m_p_GlobalStorage->m_p_Zoom->SetGridParameters(m_State.m_i_OffsetX, m_State.m_i_OffsetY, m_State.m_i_Width,
+                                                       m_State.m_i_Height);
 }
 
 void GridBox::RedrawView()
@@ -177,16 +196,16 @@ void GridBox::ApplySettings()
     // pixel (the button is disabled before it comes to that).
     int v = 0;
     if (NumberText::ScanInt(m_p_WidthEdit->text(), v) && v >= 1)
-        m_i_Width = v;
+        m_State.m_i_Width = v;
     if (NumberText::ScanInt(m_p_HeightEdit->text(), v) && v >= 1)
-        m_i_Height = v;
+        m_State.m_i_Height = v;
     if (NumberText::ScanInt(m_p_OffsetXEdit->text(), v))
-        m_i_OffsetX = v;
+        m_State.m_i_OffsetX = v;
     if (NumberText::ScanInt(m_p_OffsetYEdit->text(), v))
-        m_i_OffsetY = v;
+        m_State.m_i_OffsetY = v;
     NormaliseOffsets();
     PushGridParameters();
-    if (m_b_Visible)
+    if (m_State.m_b_Visible)
         RedrawView();
 }
 
@@ -217,21 +236,21 @@ void* GridBox::SelectionEventArrived(void* data)
     m_p_GlobalStorage->m_p_Selection->GetSelectionRectangle(x1, y1, x2, y2);
     RectRegion cell;
     cell.SetXYXY(x1, y1, x2, y2);
-    m_i_Width = std::max(1, cell.GetWidth());
-    m_i_Height = std::max(1, cell.GetHeight());
-    m_i_OffsetX = cell.GetStartX();
-    m_i_OffsetY = cell.GetStartY();
+    m_State.m_i_Width = std::max(1, cell.GetWidth());
+    m_State.m_i_Height = std::max(1, cell.GetHeight());
+    m_State.m_i_OffsetX = cell.GetStartX();
+    m_State.m_i_OffsetY = cell.GetStartY();
     NormaliseOffsets();
     SetValuesIntoFields();
     PushGridParameters();
-    if (m_b_Visible)
+    if (m_State.m_b_Visible)
         RedrawView();
     return nullptr;
 }
 
 void GridBox::VisibleClicked(bool on)
 {
-    m_b_Visible = on;
+    m_State.m_b_Visible = on;
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom)
         m_p_GlobalStorage->m_p_Zoom->SetGridVisible(on);
     RedrawView();
@@ -239,10 +258,10 @@ void GridBox::VisibleClicked(bool on)
 
 void GridBox::GridColorChanged(Pixel color)
 {
-    m_px_GridColor = color;
+    m_State.m_px_GridColor = color;
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom)
         m_p_GlobalStorage->m_p_Zoom->SetGridColor(color);
-    if (m_b_Visible)
+    if (m_State.m_b_Visible)
         RedrawView();
 }
 
@@ -252,50 +271,48 @@ void GridBox::OnMessageReceive(QString name, void*)
         CheckValues();
 }
 
+namespace {
+
+// Documents come from outside: a cell is at least one pixel, so the view's
+// grid pass always advances, and nothing exceeds the largest image.
+const SectionTable<GridBoxState>& Section()
+{
+    using S = GridBoxState;
+    using T = SectionTable<S>;
+    static const T table{
+        T::Color("GridColor", &S::m_px_GridColor),
+        T::Number("Width", &S::m_i_Width, 1, GridBox::MaximumValue),
+        T::Number("Height", &S::m_i_Height, 1, GridBox::MaximumValue),
+        T::Number("OffsetX", &S::m_i_OffsetX, 0, GridBox::MaximumValue),
+        T::Number("OffsetY", &S::m_i_OffsetY, 0, GridBox::MaximumValue),
+        T::Flag("Visible", &S::m_b_Visible),
+    };
+    return table;
+}
+
+} // namespace
+
 int GridBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    int result = writer->StartStructure(name, "GridBox") == 0 ? 0 : -1;
-    writer->AddValue("GridColor", (int)m_px_GridColor);
-    writer->AddValue("Width", m_i_Width);
-    writer->AddValue("Height", m_i_Height);
-    writer->AddValue("OffsetX", m_i_OffsetX);
-    writer->AddValue("OffsetY", m_i_OffsetY);
-    writer->AddValue("Visible", m_b_Visible);
-    if (writer->FinishStructure() != 0)
-        result = -1;
-    return result;
+    return Section().Write(writer, name, "GridBox", m_State);
 }
 
 int GridBox::LoadFile(TesselFileWriter* writer)
 {
-    // Documents come from outside: a cell is at least one pixel, so the
-    // view's grid pass always advances, and nothing exceeds the largest image.
-    writer->ReadStructure([&](const QString& key, const QString& value) {
-        if (key == "GridColor")
-            m_px_GridColor = Pixel(NumberText::ToIntWithin(value, 0, 0xFFFFFF));
-        else if (key == "Width")
-            m_i_Width = NumberText::ToIntWithin(value, 1, MaximumValue);
-        else if (key == "Height")
-            m_i_Height = NumberText::ToIntWithin(value, 1, MaximumValue);
-        else if (key == "OffsetX")
-            m_i_OffsetX = NumberText::ToIntWithin(value, 0, MaximumValue);
-        else if (key == "OffsetY")
-            m_i_OffsetY = NumberText::ToIntWithin(value, 0, MaximumValue);
-        else if (key == "Visible")
-            m_b_Visible = TesselFileWriter::atob(value);
-    });
+    Section().Read(writer, m_State);
     SetValuesIntoFields();
     // The view takes the loaded grid before the check box redraws it.
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom) {
-        m_p_GlobalStorage->m_p_Zoom->SetGridColor(m_px_GridColor);
-        m_p_GlobalStorage->m_p_Zoom->SetGridVisible(m_b_Visible);
-        m_p_GlobalStorage->m_p_Zoom->SetGridParameters(m_i_OffsetX, m_i_OffsetY, m_i_Width, m_i_Height);
+        m_p_GlobalStorage->m_p_Zoom->SetGridColor(m_State.m_px_GridColor);
+        m_p_GlobalStorage->m_p_Zoom->SetGridVisible(m_State.m_b_Visible);
+        m_p_GlobalStorage->m_p_Zoom->SetGridParameters(m_State.m_i_OffsetX, m_State.m_i_OffsetY, m_State.m_i_Width,
+                                                       m_State.m_i_Height);
     }
     const bool wasChecked = m_p_VisibleBox->isChecked();
-    m_p_VisibleBox->setChecked(m_b_Visible);
-    m_p_ColorWidget->SetColor(m_px_GridColor);
+    m_p_VisibleBox->setChecked(m_State.m_b_Visible);
+    m_p_ColorWidget->SetColor(m_State.m_px_GridColor);
     // A grid that was shown already and stays shown is drawn anew as loaded.
-    if (wasChecked == m_b_Visible && m_b_Visible)
+    if (wasChecked == m_State.m_b_Visible && m_State.m_b_Visible)
         RedrawView();
     return 0;
 }

@@ -11,10 +11,22 @@
 class GlobalStorage;
 class MainFrame;
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QUColorDragLabeledWidget;
 class TesselFileWriter;
+
+// The grid panel's settings, as documents keep them.
+struct GridBoxState
+{
+    Pixel m_px_GridColor = 0xCCFFCC;
+    int m_i_Width = 100;
+    int m_i_Height = 100;
+    int m_i_OffsetX = 0;
+    int m_i_OffsetY = 0;
+    bool m_b_Visible = false;
+};
 
 // The grid panel of a main window, built hidden with the window: the cell
 // size, offset, colour and visibility of the grid the view draws over the
@@ -42,21 +54,8 @@ public:
     // allowed): then true with the number in value.
     static bool ReadWholeNumber(const QString& text, int& value);
 
-    Pixel GetGridColor() const { return m_px_GridColor; }
-    int GetGridWidth() const { return m_i_Width; }
-    int GetGridHeight() const { return m_i_Height; }
-    int GetOffsetX() const { return m_i_OffsetX; }
-    int GetOffsetY() const { return m_i_OffsetY; }
-    bool IsGridVisible() const { return m_b_Visible; }
-    QLineEdit* GetWidthEdit() const { return m_p_WidthEdit; }
-    QLineEdit* GetHeightEdit() const { return m_p_HeightEdit; }
-    QLineEdit* GetOffsetXEdit() const { return m_p_OffsetXEdit; }
-    QLineEdit* GetOffsetYEdit() const { return m_p_OffsetYEdit; }
-    QPushButton* GetApplyButton() const { return m_p_ApplyButton; }
-    QPushButton* GetSelectButton() const { return m_p_SelectButton; }
-    QPushButton* GetResetButton() const { return m_p_ResetButton; }
-    QCheckBox* GetVisibleBox() const { return m_p_VisibleBox; }
-    QUColorDragLabeledWidget* GetColorWidget() const { return m_p_ColorWidget; }
+    // The settings; the tests find the controls by their object names.
+    const GridBoxState& GetState() const { return m_State; }
 
     // The largest cell size and offset a document may set: the largest image.
     static constexpr int MaximumValue = 65535;
@@ -75,14 +74,12 @@ private:
     void NormaliseOffsets();
     void PushGridParameters();
     void RedrawView();
-    QLineEdit* NewField(QWidget* parent, const QString& text);
+    void BuildControls(MainFrame* window);
+    QGroupBox* BuildSizeGroup(QWidget* content);
+    QGroupBox* BuildVisibilityGroup(QWidget* content, MainFrame* window);
+    QLineEdit* NewField(QWidget* parent, const char* name, const QString& text);
 
-    Pixel m_px_GridColor = 0xCCFFCC;
-    int m_i_Width = 100;
-    int m_i_Height = 100;
-    int m_i_OffsetX = 0;
-    int m_i_OffsetY = 0;
-    bool m_b_Visible = false;
+    GridBoxState m_State;
 
     MainFrame* m_p_MainFrame;
     QLineEdit* m_p_WidthEdit = nullptr;

@@ -1,16 +1,9 @@
 #include "ManipulationBox.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
@@ -33,7 +26,6 @@
 #include "PixelBuffer.h"
 #include "QUColorDragWidget.h"
 #include "QtUtilReadOnlyLineEdit.h"
-#include "QtUtilSpacer.h"
 #include "RectRegion.h"
 #include "Selection.h"
 
@@ -81,161 +73,6 @@ ManipulationBox::~ManipulationBox()
     ObjectLayerInput::Withdraw(m_p_GlobalStorage, Callback(GraphicObjectCallbackCB, this));
 }
 
-QLineEdit* ManipulationBox::GetOriginalWidthField() const { return m_p_OriginalWidth; }
-QLineEdit* ManipulationBox::GetOriginalHeightField() const { return m_p_OriginalHeight; }
-
-QLineEdit* ManipulationBox::NewField(QWidget* parent, const QString& text)
-{
-    QLineEdit* field = new QLineEdit(text, parent);
-    field->setMaximumWidth(4 * ImageOperationSupport::FontWidth(this));
-    return field;
-}
-
-void ManipulationBox::BuildControls()
-{
-    QWidget* content = GetContentWidget();
-    QVBoxLayout* top = new QVBoxLayout(content);
-    top->setContentsMargins(1, 1, 1, 1);
-    const int fieldWidth = 4 * ImageOperationSupport::FontWidth(this);
-
-    // Scale
-    QGroupBox* scale = new QGroupBox(tr("Scale"), content);
-    QVBoxLayout* scaleColumn = new QVBoxLayout(scale);
-    QGridLayout* sizes = new QGridLayout();
-    sizes->setContentsMargins(5, 5, 5, 5);
-    m_p_OriginalWidth = new QtUtilReadOnlyLineEdit(scale);
-    m_p_OriginalHeight = new QtUtilReadOnlyLineEdit(scale);
-    m_p_OriginalWidth->setMaximumWidth(fieldWidth);
-    m_p_OriginalHeight->setMaximumWidth(fieldWidth);
-    m_p_NewWidth = NewField(scale, QString());
-    m_p_NewHeight = NewField(scale, QString());
-    sizes->addWidget(new QLabel(tr("Original Width"), scale), 0, 0);
-    sizes->addWidget(m_p_OriginalWidth, 0, 1);
-    sizes->addWidget(new QLabel(tr("New Width"), scale), 0, 2);
-    sizes->addWidget(m_p_NewWidth, 0, 3);
-    sizes->addWidget(new QLabel(tr("Original Height"), scale), 1, 0);
-    sizes->addWidget(m_p_OriginalHeight, 1, 1);
-    sizes->addWidget(new QLabel(tr("New Height"), scale), 1, 2);
-    sizes->addWidget(m_p_NewHeight, 1, 3);
-    scaleColumn->addLayout(sizes);
-    QHBoxLayout* sliderRow = new QHBoxLayout();
-    sliderRow->setContentsMargins(2, 2, 2, 2);
-    m_p_Slider = new QSlider(Qt::Horizontal, scale);
-    m_p_Slider->setRange(m_i_SliderMinimum, m_i_SliderMaximum);
-    m_p_Slider->setPageStep(1);
-    m_p_Slider->setValue(0);
-    m_p_Slider->setTickPosition(QSlider::TicksBelow);
-    m_p_Slider->setTickInterval(10);
-    m_p_FactorLabel = new QLabel("1", scale);
-    m_p_FactorLabel->setMinimumWidth(3 * ImageOperationSupport::FontWidth(this));
-    sliderRow->addWidget(m_p_Slider);
-    sliderRow->addWidget(m_p_FactorLabel);
-    scaleColumn->addLayout(sliderRow);
-    QHBoxLayout* doRow = new QHBoxLayout();
-    doRow->setContentsMargins(2, 2, 2, 2);
-    doRow->addWidget(new QtUtilSpacer(true, false, scale));
-    m_p_DoButton = new QPushButton(tr("Do"), scale);
-    doRow->addWidget(m_p_DoButton);
-    scaleColumn->addLayout(doRow);
-    top->addWidget(scale);
-    connect(m_p_Slider, &QSlider::valueChanged, this, &ManipulationBox::DoSliderValueChanged);
-    connect(m_p_DoButton, &QPushButton::clicked, this, &ManipulationBox::DoScale);
-
-    // Cut
-    QGroupBox* cut = new QGroupBox(tr("Cut"), content);
-    QVBoxLayout* cutColumn = new QVBoxLayout(cut);
-    QHBoxLayout* cutRow = new QHBoxLayout();
-    cutRow->setContentsMargins(2, 2, 2, 2);
-    m_p_SelectionMaskButton = new QPushButton(tr("Selection Mask"), cut);
-    m_p_RectangleButton = new QPushButton(tr("Rectangle"), cut);
-    cutRow->addWidget(m_p_SelectionMaskButton);
-    cutRow->addWidget(m_p_RectangleButton);
-    cutColumn->addLayout(cutRow);
-    connect(m_p_SelectionMaskButton, &QPushButton::clicked, this, &ManipulationBox::CutSelection);
-    connect(m_p_RectangleButton, &QPushButton::clicked, this, &ManipulationBox::CutRectangle);
-
-    QGroupBox* frame = new QGroupBox(tr("Frame Selection"), cut);
-    QVBoxLayout* frameColumn = new QVBoxLayout(frame);
-    m_p_FrameModeBox = new QCheckBox(tr("Enable"), frame);
-    frameColumn->addWidget(m_p_FrameModeBox);
-    QGridLayout* frameGrid = new QGridLayout();
-    frameGrid->setContentsMargins(5, 5, 5, 5);
-    const QString frameLabels[4] = {"X", "Y", tr("Width"), tr("Height")};
-    for (int i = 0; i < 4; ++i) {
-        m_a_FrameFields[i] = NewField(frame, QString());
-        frameGrid->addWidget(new QLabel(frameLabels[i], frame), i / 2, (i % 2) * 2);
-        frameGrid->addWidget(m_a_FrameFields[i], i / 2, (i % 2) * 2 + 1);
-    }
-    frameColumn->addLayout(frameGrid);
-    QHBoxLayout* frameButtons = new QHBoxLayout();
-    frameButtons->setContentsMargins(2, 2, 2, 2);
-    frameButtons->addWidget(new QtUtilSpacer(true, false, frame));
-    m_p_ResetButton = new QPushButton(tr("Reset"), frame);
-    m_p_DoCutButton = new QPushButton(tr("Do Cut"), frame);
-    frameButtons->addWidget(m_p_ResetButton);
-    frameButtons->addWidget(m_p_DoCutButton);
-    frameColumn->addLayout(frameButtons);
-    cutColumn->addWidget(frame);
-    connect(m_p_FrameModeBox, &QCheckBox::toggled, this, &ManipulationBox::FrameSelectionModeToggled);
-    connect(m_a_FrameFields[FrameX], &QLineEdit::textChanged, this, &ManipulationBox::FrameXTextChanged);
-    connect(m_a_FrameFields[FrameY], &QLineEdit::textChanged, this, &ManipulationBox::FrameYTextChanged);
-    connect(m_a_FrameFields[FrameWidth], &QLineEdit::textChanged, this, &ManipulationBox::FrameWidthTextChanged);
-    connect(m_a_FrameFields[FrameHeight], &QLineEdit::textChanged, this, &ManipulationBox::FrameHeightTextChanged);
-    connect(m_p_ResetButton, &QPushButton::clicked, this, &ManipulationBox::FrameReset);
-    connect(m_p_DoCutButton, &QPushButton::clicked, this, &ManipulationBox::FrameDoCut);
-
-    QGroupBox* destination = new QGroupBox(tr("Destination"), cut);
-    QHBoxLayout* destinationRow = new QHBoxLayout(destination);
-    m_p_DestinationGroup = new QButtonGroup(destination);
-    m_a_Destination[0] = new QRadioButton(tr("Replace Current"), destination);
-    m_a_Destination[1] = new QRadioButton(tr("Create New"), destination);
-    for (int id = 0; id < 2; ++id) {
-        m_p_DestinationGroup->addButton(m_a_Destination[id], id);
-        destinationRow->addWidget(m_a_Destination[id]);
-    }
-    m_a_Destination[m_i_CutDestination]->setChecked(true);
-    cutColumn->addWidget(destination);
-    top->addWidget(cut);
-    connect(m_p_DestinationGroup, &QButtonGroup::idClicked, this, &ManipulationBox::CutDestinationChanged);
-
-    // Extend
-    QGroupBox* extend = new QGroupBox(tr("Extend"), content);
-    QVBoxLayout* extendColumn = new QVBoxLayout(extend);
-    QGridLayout* sides = new QGridLayout();
-    sides->setContentsMargins(5, 5, 5, 5);
-    struct Side
-    {
-        const char* label;
-        int row, column;
-    };
-    const Side places[4] = {{QT_TR_NOOP("At Top"), 0, 2},
-                            {QT_TR_NOOP("At Left"), 1, 0},
-                            {QT_TR_NOOP("At Right"), 1, 4},
-                            {QT_TR_NOOP("At Bottom"), 2, 2}};
-    for (int i = 0; i < 4; ++i) {
-        m_a_ExtendFields[i] = NewField(extend, "0");
-        sides->addWidget(new QLabel(tr(places[i].label), extend), places[i].row, places[i].column);
-        sides->addWidget(m_a_ExtendFields[i], places[i].row, places[i].column + 1);
-    }
-    extendColumn->addLayout(sides);
-    QHBoxLayout* extendRow = new QHBoxLayout();
-    extendRow->setContentsMargins(2, 2, 2, 2);
-    MainFrame* window = qobject_cast<MainFrame*>(parentWidget());
-    extendRow->addWidget(new QLabel(tr("Extend Color"), extend));
-    m_p_ExtendSwatch = new QUColorDragWidget(extend, 5, m_p_GlobalStorage, 0, 0,
-                                             window ? window->GetColorSelectBox() : nullptr);
-    m_p_ExtendSwatch->SetColor(0xFFFFFF);
-    extendRow->addWidget(m_p_ExtendSwatch);
-    extendRow->addWidget(new QtUtilSpacer(true, false, extend));
-    m_p_ExtendButton = new QPushButton(tr("Do Extend"), extend);
-    extendRow->addWidget(m_p_ExtendButton);
-    extendColumn->addLayout(extendRow);
-    top->addWidget(extend);
-    connect(m_p_ExtendButton, &QPushButton::clicked, this, &ManipulationBox::ExtendDoExtend);
-
-    m_p_NewWidth->setFocus();
-}
-
 PixelBuffer* ManipulationBox::Image() const { return m_p_GlobalStorage ? m_p_GlobalStorage->m_p_PixelBuffer : nullptr; }
 
 void ManipulationBox::TakeNewImage(PixelBuffer* image)
@@ -258,8 +95,8 @@ void ManipulationBox::DoSliderValueChanged(int value)
     if (value == 0) {
         m_p_FactorLabel->setText("1");
     } else {
-        const double f = value > 0 ? std::pow(10.0, (double)value / m_i_SliderMaximum)
-                                   : 1.0 / std::pow(10.0, (double)(-value) / -m_i_SliderMinimum);
+        const double f = value > 0 ? std::pow(10.0, (double)value / SliderMaximum)
+                                   : 1.0 / std::pow(10.0, (double)(-value) / -SliderMinimum);
         m_p_FactorLabel->setText(QString::asprintf("%5.2f", f));
         newWidth = (int)(w * f);
         newHeight = (int)(h * f);

@@ -8,13 +8,11 @@ class GraphicObjectLayer;
 class GraphicObjectRectangle;
 class MainFrame;
 class PixelBuffer;
-class QButtonGroup;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
-class QSlider;
 class QUColorDragWidget;
 class QtUtilReadOnlyLineEdit;
 struct GraphicObjectMainEvent;
@@ -49,29 +47,14 @@ public:
     // The extend fields' number: 0 unless it lies within 0..10000.
     static int GetIntFromText(QLineEdit* field);
 
-    // The controls and the frame, for the window and the tests.
+    // The settings and the frame, for the window and the tests; the tests
+    // find the controls by their object names.
     int GetCutDestination() const { return m_i_CutDestination; }
     bool IsFrameMode() const { return m_b_FrameMode; }
     GraphicObjectLayer* GetFrameLayer() const { return m_p_FrameLayer; }
     GraphicObjectRectangle* GetFrame() const { return m_p_Frame; }
-    QLineEdit* GetOriginalWidthField() const;
-    QLineEdit* GetOriginalHeightField() const;
-    QLineEdit* GetNewWidthField() const { return m_p_NewWidth; }
-    QLineEdit* GetNewHeightField() const { return m_p_NewHeight; }
-    QSlider* GetSlider() const { return m_p_Slider; }
-    QLabel* GetFactorLabel() const { return m_p_FactorLabel; }
-    QPushButton* GetDoButton() const { return m_p_DoButton; }
-    QPushButton* GetSelectionMaskButton() const { return m_p_SelectionMaskButton; }
-    QPushButton* GetRectangleButton() const { return m_p_RectangleButton; }
-    QCheckBox* GetFrameModeBox() const { return m_p_FrameModeBox; }
-    QLineEdit* GetFrameField(int i) const { return i >= 0 && i < 4 ? m_a_FrameFields[i] : nullptr; }
-    QPushButton* GetResetButton() const { return m_p_ResetButton; }
-    QPushButton* GetDoCutButton() const { return m_p_DoCutButton; }
-    QRadioButton* GetDestinationButton(int id) const { return id >= 0 && id < 2 ? m_a_Destination[id] : nullptr; }
-    QLineEdit* GetExtendField(int i) const { return i >= 0 && i < 4 ? m_a_ExtendFields[i] : nullptr; }
-    QUColorDragWidget* GetExtendSwatch() const { return m_p_ExtendSwatch; }
-    QPushButton* GetExtendButton() const { return m_p_ExtendButton; }
-    // The frame fields and the extend fields, in the order of the getters.
+    // The frame fields ("FrameField<n>") and the extend fields
+    // ("ExtendField<n>") are numbered so.
     enum FrameField { FrameX, FrameY, FrameWidth, FrameHeight };
     enum ExtendField { ExtendTop, ExtendLeft, ExtendRight, ExtendBottom };
 
@@ -94,15 +77,21 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The controls (ManipulationBoxControls.cpp).
     void BuildControls();
-    QLineEdit* NewField(QWidget* parent, const QString& text);
+    QGroupBox* BuildScaleGroup(QWidget* content);
+    QGroupBox* BuildCutGroup(QWidget* content);
+    QGroupBox* BuildFrameGroup(QWidget* cut);
+    QGroupBox* BuildDestinationGroup(QWidget* cut);
+    QGroupBox* BuildExtendGroup(QWidget* content);
+    QLineEdit* NewField(QWidget* parent, const QString& name, const QString& text);
     PixelBuffer* Image() const;
     void TakeNewImage(PixelBuffer* image);
     void FrameTextChanged(int field, const QString& text);
 
     int m_i_CutDestination = 0;
-    int m_i_SliderMinimum = -50;
-    int m_i_SliderMaximum = 50;
+    // The slider's steps: ten to the power of value / 50.
+    static constexpr int SliderMinimum = -50, SliderMaximum = 50;
     int m_i_SliderValue = 0;
     bool m_b_FrameMode = false;
     bool m_b_UpdatingFields = false;
@@ -113,20 +102,13 @@ private:
     QtUtilReadOnlyLineEdit* m_p_OriginalHeight = nullptr;
     QLineEdit* m_p_NewWidth = nullptr;
     QLineEdit* m_p_NewHeight = nullptr;
-    QSlider* m_p_Slider = nullptr;
     QLabel* m_p_FactorLabel = nullptr;
-    QPushButton* m_p_DoButton = nullptr;
-    QPushButton* m_p_SelectionMaskButton = nullptr;
-    QPushButton* m_p_RectangleButton = nullptr;
     QCheckBox* m_p_FrameModeBox = nullptr;
     QLineEdit* m_a_FrameFields[4] = {};
     QPushButton* m_p_ResetButton = nullptr;
     QPushButton* m_p_DoCutButton = nullptr;
-    QButtonGroup* m_p_DestinationGroup = nullptr;
-    QRadioButton* m_a_Destination[2] = {};
     QLineEdit* m_a_ExtendFields[4] = {};
     QUColorDragWidget* m_p_ExtendSwatch = nullptr;
-    QPushButton* m_p_ExtendButton = nullptr;
 };
 
 #endif

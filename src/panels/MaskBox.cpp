@@ -42,10 +42,10 @@ MaskBox::MaskBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* masks = new QHBoxLayout();
     layout->addLayout(masks);
-    masks->addWidget(CreateMaskGroup(content, tr("Safety Mask"), m_px_SafetyColor,
+    masks->addWidget(CreateMaskGroup(content, "Safety", tr("Safety Mask"), m_px_SafetyColor,
                                      {&m_p_SafetyVisible, &m_p_SafetyActive, &m_p_SafetyInvert, &m_p_SafetyClear,
                                       &m_p_SafetyColorWidget}));
-    masks->addWidget(CreateMaskGroup(content, tr("Selection Mask"), m_px_SelectionColor,
+    masks->addWidget(CreateMaskGroup(content, "Selection", tr("Selection Mask"), m_px_SelectionColor,
                                      {&m_p_SelectionVisible, &m_p_SelectionActive, &m_p_SelectionInvert,
                                       &m_p_SelectionClear, &m_p_SelectionColorWidget}));
     connect(m_p_SafetyVisible, &QCheckBox::toggled, this, &MaskBox::SafetyMaskVisibleClicked);
@@ -59,26 +59,31 @@ MaskBox::MaskBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
     connect(m_p_SelectionClear, &QPushButton::clicked, this, &MaskBox::SelectionMaskClear);
     connect(m_p_SelectionColorWidget, &QUColorDragWidget::ColorChanged, this, &MaskBox::SelectionMaskColorChanged);
 
-    layout->addWidget(CreateChoiceGroup(content, tr("Paint Mode Type"),
+    layout->addWidget(CreateChoiceGroup(content, "PaintMode", tr("Paint Mode Type"),
                                         {tr("Image"), tr("Safety Mask"), tr("Selection Mask")}, m_i_PaintMode,
                                         &m_p_PaintModeGroup));
     connect(m_p_PaintModeGroup, &QButtonGroup::idClicked, this, &MaskBox::PaintModeChanged);
-    m_p_DrawModeBox = CreateChoiceGroup(content, tr("Mask Operation"), {tr("Extend"), tr("Reduce")}, drawMode,
-                                        &m_p_DrawModeGroup);
+    m_p_DrawModeBox = CreateChoiceGroup(content, "DrawMode", tr("Mask Operation"), {tr("Extend"), tr("Reduce")},
+                                        drawMode, &m_p_DrawModeGroup);
     layout->addWidget(m_p_DrawModeBox);
     connect(m_p_DrawModeGroup, &QButtonGroup::idClicked, this, &MaskBox::MaskDrawModeChanged);
 
     SetSensitivity();
 }
 
-QGroupBox* MaskBox::CreateMaskGroup(QWidget* parent, const QString& title, Pixel color, MaskControls controls)
+QGroupBox* MaskBox::CreateMaskGroup(QWidget* parent, const QString& mask, const QString& title, Pixel color,
+                                    MaskControls controls)
 {
     auto* group = new QGroupBox(title, parent);
     auto* column = new QVBoxLayout(group);
     *controls.visible = new QCheckBox(tr("Visible"), group);
+    (*controls.visible)->setObjectName(mask + "VisibleBox");
     *controls.active = new QCheckBox(tr("Active"), group);
+    (*controls.active)->setObjectName(mask + "ActiveBox");
     *controls.invert = new QPushButton(tr("Invert"), group);
+    (*controls.invert)->setObjectName(mask + "InvertButton");
     *controls.clear = new QPushButton(tr("Clear"), group);
+    (*controls.clear)->setObjectName(mask + "ClearButton");
     column->addWidget(*controls.visible);
     column->addWidget(*controls.active);
     column->addWidget(*controls.invert);
@@ -88,17 +93,20 @@ QGroupBox* MaskBox::CreateMaskGroup(QWidget* parent, const QString& title, Pixel
     row->addWidget(new QLabel(tr("Mask Color"), group));
     QWidget* selectBox = m_p_MainFrame ? m_p_MainFrame->GetColorSelectBox() : nullptr;
     *controls.color = new QUColorDragWidget(group, 5, m_p_GlobalStorage, 0, 0, selectBox);
+    (*controls.color)->setObjectName(mask + "ColorWidget");
     (*controls.color)->SetColor(color);
     row->addWidget(*controls.color);
     return group;
 }
 
-QGroupBox* MaskBox::CreateChoiceGroup(QWidget* parent, const QString& title, const QStringList& choices,
-                                      int checked, QButtonGroup** group)
+QGroupBox* MaskBox::CreateChoiceGroup(QWidget* parent, const QString& name, const QString& title,
+                                      const QStringList& choices, int checked, QButtonGroup** group)
 {
     auto* box = new QGroupBox(title, parent);
+    box->setObjectName(name + "Box");
     auto* column = new QVBoxLayout(box);
     *group = new QButtonGroup(box);
+    (*group)->setObjectName(name + "Group");
     for (int id = 0; id < choices.size(); ++id) {
         auto* button = new QRadioButton(choices[id], box);
         button->setChecked(id == checked);

@@ -32,19 +32,6 @@ public:
     Pixel GetSafetyColor() const { return m_px_SafetyColor; }
     Pixel GetSelectionColor() const { return m_px_SelectionColor; }
     int GetPaintMode() const { return m_i_PaintMode; }
-    QCheckBox* GetSafetyVisibleBox() const { return m_p_SafetyVisible; }
-    QCheckBox* GetSafetyActiveBox() const { return m_p_SafetyActive; }
-    QCheckBox* GetSelectionVisibleBox() const { return m_p_SelectionVisible; }
-    QCheckBox* GetSelectionActiveBox() const { return m_p_SelectionActive; }
-    QPushButton* GetSafetyInvertButton() const { return m_p_SafetyInvert; }
-    QPushButton* GetSafetyClearButton() const { return m_p_SafetyClear; }
-    QPushButton* GetSelectionInvertButton() const { return m_p_SelectionInvert; }
-    QPushButton* GetSelectionClearButton() const { return m_p_SelectionClear; }
-    QUColorDragWidget* GetSafetyColorWidget() const { return m_p_SafetyColorWidget; }
-    QUColorDragWidget* GetSelectionColorWidget() const { return m_p_SelectionColorWidget; }
-    QButtonGroup* GetPaintModeGroup() const { return m_p_PaintModeGroup; }
-    QButtonGroup* GetDrawModeGroup() const { return m_p_DrawModeGroup; }
-    QGroupBox* GetDrawModeBox() const { return m_p_DrawModeBox; }
 
 public slots:
     void SafetyMaskVisibleClicked(bool on);
@@ -68,9 +55,14 @@ private:
         QPushButton** clear;
         QUColorDragWidget** color;
     };
-    QGroupBox* CreateMaskGroup(QWidget* parent, const QString& title, Pixel color, MaskControls controls);
-    QGroupBox* CreateChoiceGroup(QWidget* parent, const QString& title, const QStringList& choices, int checked,
-                                 QButtonGroup** group);
+    // The controls of a mask are named after it: "<mask>VisibleBox",
+    // "<mask>ActiveBox", "<mask>InvertButton", "<mask>ClearButton",
+    // "<mask>ColorWidget"; a choice group "<name>Box" holds the buttons
+    // "<name>Group".
+    QGroupBox* CreateMaskGroup(QWidget* parent, const QString& mask, const QString& title, Pixel color,
+                               MaskControls controls);
+    QGroupBox* CreateChoiceGroup(QWidget* parent, const QString& name, const QString& title,
+                                 const QStringList& choices, int checked, QButtonGroup** group);
     void SetSensitivity();
 
     // The two masks have twin controls; each pair of slots acts on its own mask.

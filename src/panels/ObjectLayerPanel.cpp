@@ -51,14 +51,19 @@ QVBoxLayout* ObjectLayerPanel::BuildObjectControls(const QString& groupTitle)
     top->setContentsMargins(1, 1, 1, 1);
 
     m_p_ActiveBox = new QCheckBox(tr("Active"), content);
+    m_p_ActiveBox->setObjectName("ActiveBox");
     top->addWidget(m_p_ActiveBox);
     connect(m_p_ActiveBox, &QCheckBox::toggled, this, &ObjectLayerPanel::ActiveModeToggled);
 
     m_p_ObjectGroup = new QGroupBox(groupTitle, content);
+    m_p_ObjectGroup->setObjectName("ObjectGroup");
     QHBoxLayout* row = new QHBoxLayout(m_p_ObjectGroup);
     m_p_AddButton = new QPushButton(tr("Add"), m_p_ObjectGroup);
+    m_p_AddButton->setObjectName("AddButton");
     m_p_DeleteButton = new QPushButton(tr("Delete"), m_p_ObjectGroup);
+    m_p_DeleteButton->setObjectName("DeleteButton");
     m_p_DeleteAllButton = new QPushButton(tr("Delete All"), m_p_ObjectGroup);
+    m_p_DeleteAllButton->setObjectName("DeleteAllButton");
     row->addWidget(m_p_AddButton);
     row->addWidget(m_p_DeleteButton);
     row->addWidget(m_p_DeleteAllButton);

@@ -41,11 +41,6 @@ public:
 
     bool IsActive() const { return m_b_Active; }
     GraphicObjectLayer* GetLayer() const { return m_p_Layer; }
-    QCheckBox* GetActiveBox() const { return m_p_ActiveBox; }
-    QGroupBox* GetObjectGroup() const { return m_p_ObjectGroup; }
-    QPushButton* GetAddButton() const { return m_p_AddButton; }
-    QPushButton* GetDeleteButton() const { return m_p_DeleteButton; }
-    QPushButton* GetDeleteAllButton() const { return m_p_DeleteAllButton; }
 
 public slots:
     void ActiveModeToggled(bool on);
@@ -63,8 +58,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
     // "Active" and the group of the three buttons, in a new layout of the
-    // content, which the panel fills on.
+    // content, which the panel fills on. The tests find them by their object
+    // names: "ActiveBox", "ObjectGroup", "AddButton", "DeleteButton",
+    // "DeleteAllButton".
     QVBoxLayout* BuildObjectControls(const QString& groupTitle);
+    QGroupBox* GetObjectGroup() const { return m_p_ObjectGroup; }
     // The object the finished gesture stands for; null for none.
     virtual GraphicObject* NewObject(Selection* selection) = 0;
     virtual void SetSensitivity() = 0;

@@ -28,9 +28,11 @@ RedEyeBox::RedEyeBox(QWidget* parent, GlobalStorage* storage)
     QVBoxLayout* top = BuildObjectControls(tr("Elliptic Region "));
     QWidget* content = GetContentWidget();
     m_p_DarkeningSlider = new QULabelSlider(content, 3, DarkeningMin, DarkeningMax, m_i_Darkening, tr("Darkening"), 6);
+    m_p_DarkeningSlider->setObjectName("DarkeningSlider");
     top->addWidget(m_p_DarkeningSlider);
     connect(m_p_DarkeningSlider, &QULabelSlider::valueChanged, this, &RedEyeBox::DarkeningSliderMoved);
     m_p_ReduceButton = new QPushButton(tr("Reduce"), content);
+    m_p_ReduceButton->setObjectName("ReduceButton");
     top->addWidget(m_p_ReduceButton);
     connect(m_p_ReduceButton, &QPushButton::clicked, this, &RedEyeBox::ReduceButtonPressed);
     SetSensitivity();

@@ -23,10 +23,8 @@ public:
     // Reads the structure whose start line was just read, to its end.
     int LoadFile(TesselFileWriter* writer) override;
 
+    // The setting; the tests find the controls by their object names.
     int GetDarkening() const { return m_i_Darkening; }
-    QGroupBox* GetRegionGroup() const { return GetObjectGroup(); }
-    QULabelSlider* GetDarkeningSlider() const { return m_p_DarkeningSlider; }
-    QPushButton* GetReduceButton() const { return m_p_ReduceButton; }
 
     static constexpr int DarkeningMin = 0, DarkeningMax = 5;
 

@@ -17,6 +17,7 @@
 #include "ImageFrame.h"
 #include "ImageOperationSupport.h"
 #include "MessageServer.h"
+#include "PanelControls.h"
 #include "ObjectLayerInput.h"
 #include "PixelBuffer.h"
 #include "PixelBufferDistortion.h"
@@ -93,7 +94,13 @@ void RotationBox::BuildControls()
     QWidget* content = GetContentWidget();
     QVBoxLayout* top = new QVBoxLayout(content);
     top->setContentsMargins(1, 1, 1, 1);
+    top->addWidget(BuildRotateGroup(content));
+    top->addWidget(BuildLineGroup(content));
+    top->addWidget(BuildMirrorGroup(content));
+}
 
+QGroupBox* RotationBox::BuildRotateGroup(QWidget* content)
+{
     QGroupBox* rotate = new QGroupBox(tr("Rotate"), content);
     QHBoxLayout* rotateRow = new QHBoxLayout(rotate);
     QUIconButton* b90 = new QUIconButton(rotate, "Rotate90", "90", 0, nullptr);
@@ -104,51 +111,68 @@ void RotationBox::BuildControls()
     rotateRow->addWidget(b270);
     rotateRow->addWidget(new QtUtilSpacer(true, false, rotate));
     m_p_AngleField = new QLineEdit("0.0", rotate);
+    m_p_AngleField->setObjectName("AngleField");
     m_p_AngleField->setMaximumWidth(4 * ImageOperationSupport::FontWidth(this));
     m_p_AngleField->setToolTip(tr("Angle in degrees, clockwise"));
     rotateRow->addWidget(m_p_AngleField);
-    m_p_RotateFreeButton = new QUIconButton(rotate, "RotateFree", tr("Free Angle"), 0, nullptr);
-    rotateRow->addWidget(m_p_RotateFreeButton);
-    top->addWidget(rotate);
+    QUIconButton* freeAngle = new QUIconButton(rotate, "RotateFree", tr("Free Angle"), 0, nullptr);
+    freeAngle->setObjectName("RotateFreeButton");
+    rotateRow->addWidget(freeAngle);
     connect(b90, &QUIconButton::clicked, this, &RotationBox::Rotate90);
     connect(b180, &QUIconButton::clicked, this, &RotationBox::Rotate180);
     connect(b270, &QUIconButton::clicked, this, &RotationBox::Rotate270);
-    connect(m_p_RotateFreeButton, &QUIconButton::clicked, this, &RotationBox::RotateFree);
+    connect(freeAngle, &QUIconButton::clicked, this, &RotationBox::RotateFree);
+    return rotate;
+}
 
+QGroupBox* RotationBox::BuildLineGroup(QWidget* content)
+{
     QGroupBox* line = new QGroupBox(tr("Line Correction Rotation"), content);
     QVBoxLayout* lineColumn = new QVBoxLayout(line);
-    m_p_LineModeBox = new QCheckBox(tr("Enable"), line);
-    m_p_HorizontalButton = new QPushButton(tr("Rotate that line is horizontal"), line);
-    m_p_VerticalButton = new QPushButton(tr("Rotate that line is vertical"), line);
+    m_p_LineModeBox = NewNamed<QCheckBox>("LineModeBox", tr("Enable"), line);
+    m_p_HorizontalButton = NewNamed<QPushButton>("HorizontalButton", tr("Rotate that line is horizontal"), line);
+    m_p_VerticalButton = NewNamed<QPushButton>("VerticalButton", tr("Rotate that line is vertical"), line);
     lineColumn->addWidget(m_p_LineModeBox);
     lineColumn->addWidget(m_p_HorizontalButton);
     lineColumn->addWidget(m_p_VerticalButton);
-    m_p_GeometricGroup = new QGroupBox(tr("Geometric Correction"), line);
-    QVBoxLayout* geometricColumn = new QVBoxLayout(m_p_GeometricGroup);
-    m_p_SecondLineModeBox = new QCheckBox(tr("Enable"), m_p_GeometricGroup);
-    m_p_AdjustHorizontalButton = new QPushButton(tr("Adjust that lines are horizontal"), m_p_GeometricGroup);
-    m_p_AdjustVerticalButton = new QPushButton(tr("Adjust that lines are vertical"), m_p_GeometricGroup);
-    geometricColumn->addWidget(m_p_SecondLineModeBox);
-    geometricColumn->addWidget(m_p_AdjustHorizontalButton);
-    geometricColumn->addWidget(m_p_AdjustVerticalButton);
-    lineColumn->addWidget(m_p_GeometricGroup);
-    top->addWidget(line);
+    lineColumn->addWidget(BuildGeometricGroup(line));
     connect(m_p_LineModeBox, &QCheckBox::toggled, this, &RotationBox::LineModeToggled);
     connect(m_p_HorizontalButton, &QPushButton::clicked, this, &RotationBox::RotateToHorizontal);
     connect(m_p_VerticalButton, &QPushButton::clicked, this, &RotationBox::RotateToVertical);
+    return line;
+}
+
+// Keystone correction from the two lines.
+QGroupBox* RotationBox::BuildGeometricGroup(QWidget* line)
+{
+    m_p_GeometricGroup = new QGroupBox(tr("Geometric Correction"), line);
+    m_p_GeometricGroup->setObjectName("GeometricGroup");
+    QVBoxLayout* geometricColumn = new QVBoxLayout(m_p_GeometricGroup);
+    m_p_SecondLineModeBox = NewNamed<QCheckBox>("SecondLineModeBox", tr("Enable"), m_p_GeometricGroup);
+    m_p_AdjustHorizontalButton =
+        NewNamed<QPushButton>("AdjustHorizontalButton", tr("Adjust that lines are horizontal"), m_p_GeometricGroup);
+    m_p_AdjustVerticalButton =
+        NewNamed<QPushButton>("AdjustVerticalButton", tr("Adjust that lines are vertical"), m_p_GeometricGroup);
+    geometricColumn->addWidget(m_p_SecondLineModeBox);
+    geometricColumn->addWidget(m_p_AdjustHorizontalButton);
+    geometricColumn->addWidget(m_p_AdjustVerticalButton);
     connect(m_p_SecondLineModeBox, &QCheckBox::toggled, this, &RotationBox::SecondLineModeToggled);
     connect(m_p_AdjustHorizontalButton, &QPushButton::clicked, this, &RotationBox::AdjustToHorizontal);
     connect(m_p_AdjustVerticalButton, &QPushButton::clicked, this, &RotationBox::AdjustToVertical);
+    return m_p_GeometricGroup;
+}
 
+QGroupBox* RotationBox::BuildMirrorGroup(QWidget* content)
+{
     QGroupBox* mirror = new QGroupBox(tr("Mirror"), content);
     QHBoxLayout* mirrorRow = new QHBoxLayout(mirror);
     QUIconButton* mirrorX = new QUIconButton(mirror, "MirrorX", tr("Left <-> Right"), 0, nullptr);
     QUIconButton* mirrorY = new QUIconButton(mirror, "MirrorY", tr("Top <-> Buttom"), 0, nullptr);
     mirrorRow->addWidget(mirrorX);
     mirrorRow->addWidget(mirrorY);
-    top->addWidget(mirror);
     connect(mirrorX, &QUIconButton::clicked, this, &RotationBox::MirrorX);
     connect(mirrorY, &QUIconButton::clicked, this, &RotationBox::MirrorY);
+    return mirror;
 }
 
 // ---- image operations

@@ -51,21 +51,13 @@ public:
     static void* SelectionEventArrivedCB(void* panel, void* data);
     void* SelectionEventArrived(void* data);
 
-    // The controls and the line layer, for the window and the tests.
+    // The line layer and the modes, for the window and the tests; the tests
+    // find the controls by their object names.
     GraphicObjectLayer* GetLineLayer() const { return m_p_LineLayer; }
     GraphicObjectLine* GetFirstLine() const { return m_p_FirstLine; }
     GraphicObjectLine* GetSecondLine() const { return m_p_SecondLine; }
     bool IsLineMode() const { return m_b_LineMode; }
     bool IsSecondLineMode() const { return m_b_SecondLineMode; }
-    QLineEdit* GetAngleField() const { return m_p_AngleField; }
-    QUIconButton* GetRotateFreeButton() const { return m_p_RotateFreeButton; }
-    QCheckBox* GetLineModeBox() const { return m_p_LineModeBox; }
-    QCheckBox* GetSecondLineModeBox() const { return m_p_SecondLineModeBox; }
-    QPushButton* GetHorizontalButton() const { return m_p_HorizontalButton; }
-    QPushButton* GetVerticalButton() const { return m_p_VerticalButton; }
-    QGroupBox* GetGeometricGroup() const { return m_p_GeometricGroup; }
-    QPushButton* GetAdjustHorizontalButton() const { return m_p_AdjustHorizontalButton; }
-    QPushButton* GetAdjustVerticalButton() const { return m_p_AdjustVerticalButton; }
 
 public slots:
     void Rotate90() { RotateFixedAngle(90); }
@@ -86,6 +78,10 @@ protected:
 
 private:
     void BuildControls();
+    QGroupBox* BuildRotateGroup(QWidget* content);
+    QGroupBox* BuildLineGroup(QWidget* content);
+    QGroupBox* BuildGeometricGroup(QWidget* line);
+    QGroupBox* BuildMirrorGroup(QWidget* content);
     void CreateDefaultLines();
     bool HasUsableLines() const;
     void RotateByRadians(double angle);
@@ -103,7 +99,6 @@ private:
     GraphicObjectLine* m_p_SecondLine = nullptr;
 
     QLineEdit* m_p_AngleField = nullptr;
-    QUIconButton* m_p_RotateFreeButton = nullptr;
     QCheckBox* m_p_LineModeBox = nullptr;
     QPushButton* m_p_HorizontalButton = nullptr;
     QPushButton* m_p_VerticalButton = nullptr;

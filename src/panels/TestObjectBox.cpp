@@ -5,6 +5,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "ApplicationStorage.h"
 #include "GlobalStorage.h"
 #include "GraphicObjectEllipse.h"
@@ -25,14 +27,12 @@
 
 namespace
 {
-PixelBuffer* ProgramIcon()
+std::unique_ptr<PixelBuffer> ProgramIcon()
 {
     IconLibrary* icons = g_Application ? g_Application->m_p_IconLibrary : nullptr;
-    PixelBuffer* icon = icons ? icons->GetIcon("Tessel") : nullptr;
-    if (icon && !icon->IsValid()) {
-        delete icon;
-        icon = nullptr;
-    }
+    std::unique_ptr<PixelBuffer> icon(icons ? icons->GetIcon("Tessel") : nullptr);
+    if (icon && !icon->IsValid())
+        icon.reset();
     return icon;
 }
 } // namespace
@@ -44,21 +44,26 @@ TestObjectBox::TestObjectBox(QWidget* parent, GlobalStorage* storage) : Standard
     layout->setContentsMargins(1, 1, 1, 1);
 
     m_p_EnableButton = new QPushButton("Enable All", GetContentWidget());
+    m_p_EnableButton->setObjectName("EnableButton");
     layout->addWidget(m_p_EnableButton);
     m_p_Curve = new QUCorrectionCurve(GetContentWidget(), storage, 1, 0xFFFFFF);
+    m_p_Curve->setObjectName("Curve");
     layout->addWidget(m_p_Curve);
     m_p_ColorChooser = new QUColorOrPattern(GetContentWidget(), storage, nullptr);
+    m_p_ColorChooser->setObjectName("ColorChooser");
     layout->addWidget(m_p_ColorChooser);
     m_p_Swatch = new QUImageDragLabel(GetContentWidget(), 1, storage, 50, 50);
+    m_p_Swatch->setObjectName("Swatch");
     layout->addWidget(m_p_Swatch);
     m_p_SwatchImage = ProgramIcon();
     if (m_p_SwatchImage)
-        m_p_Swatch->SetPixelBuffer(m_p_SwatchImage);
+        m_p_Swatch->SetPixelBuffer(m_p_SwatchImage.get());
     connect(m_p_EnableButton, &QPushButton::clicked, this, &TestObjectBox::Activate);
 
     CreateTestObjects();
 
     m_p_List = new QTreeWidget(GetContentWidget());
+    m_p_List->setObjectName("List");
     m_p_List->setHeaderLabels({"Filters"});
     m_p_List->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     QTreeWidgetItem* one = new QTreeWidgetItem(m_p_List, {"1"});
@@ -75,7 +80,6 @@ TestObjectBox::TestObjectBox(QWidget* parent, GlobalStorage* storage) : Standard
 TestObjectBox::~TestObjectBox()
 {
     m_p_Swatch->SetPixelBuffer(nullptr);
-    delete m_p_SwatchImage;
 }
 
 void TestObjectBox::CreateTestObjects()
@@ -102,7 +106,7 @@ void TestObjectBox::CreateTestObjects()
 
     // The object's own copy of the icon, wholly selected; without the icon a
     // white square stands in, so the layer always holds every kind.
-    PixelBuffer* picture = ProgramIcon();
+    PixelBuffer* picture = ProgramIcon().release();
     if (!picture) {
         picture = new PixelBuffer(32, 32, 32, false, false, false);
         picture->Clean(0xFFFFFF);

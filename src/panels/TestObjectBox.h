@@ -3,6 +3,8 @@
 
 #include "StandardDialog.h"
 
+#include <memory>
+
 class GlobalStorage;
 class GraphicObjectLayer;
 class PixelBuffer;
@@ -27,12 +29,9 @@ public:
     // Builds the layer "Test" with its ten objects, hidden.
     void CreateTestObjects();
 
+    // The tests find the controls by their object names: "EnableButton",
+    // "Curve", "ColorChooser", "Swatch", "List".
     GraphicObjectLayer* GetTestLayer() const { return m_p_TestLayer; }
-    QPushButton* GetEnableButton() const { return m_p_EnableButton; }
-    QUCorrectionCurve* GetCurve() const { return m_p_Curve; }
-    QUColorOrPattern* GetColorChooser() const { return m_p_ColorChooser; }
-    QUImageDragLabel* GetSwatch() const { return m_p_Swatch; }
-    QTreeWidget* GetList() const { return m_p_List; }
 
 public slots:
     void Activate();
@@ -45,7 +44,7 @@ private:
     QUColorOrPattern* m_p_ColorChooser = nullptr;
     QTreeWidget* m_p_List = nullptr;
     // The picture the swatch shows; the swatch does not own it.
-    PixelBuffer* m_p_SwatchImage = nullptr;
+    std::unique_ptr<PixelBuffer> m_p_SwatchImage;
 };
 
 #endif

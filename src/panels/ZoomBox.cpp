@@ -37,12 +37,14 @@ ZoomBox::ZoomBox(QWidget* parent, GlobalStorage* storage)
     QHBoxLayout* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(2, 2, 2, 2);
     m_p_Slider = new QSlider(Qt::Horizontal, row);
+    m_p_Slider->setObjectName("ZoomSlider");
     m_p_Slider->setRange(m_i_MinimumZoomFactor + 2, m_i_MaximumZoomFactor);
     m_p_Slider->setPageStep(1);
     m_p_Slider->setValue(m_i_SliderValue);
     m_p_Slider->setTickPosition(QSlider::TicksBelow);
     rowLayout->addWidget(m_p_Slider);
     m_p_FactorLabel = new QLabel(QString::asprintf("%3d", m_i_ZoomFactor), row);
+    m_p_FactorLabel->setObjectName("FactorLabel");
     const int fontWidth = g_Application && g_Application->m_p_QtUtility
                               ? g_Application->m_p_QtUtility->GetMaximalFontWidth()
                               : fontMetrics().maxWidth();
@@ -53,8 +55,10 @@ ZoomBox::ZoomBox(QWidget* parent, GlobalStorage* storage)
     column->addWidget(row);
 
     m_p_EntireImageButton = new QPushButton(tr("Entire Image"), group);
+    m_p_EntireImageButton->setObjectName("EntireImageButton");
     column->addWidget(m_p_EntireImageButton);
     m_p_SelectAreaButton = new QPushButton(tr("SelectArea"), group);
+    m_p_SelectAreaButton->setObjectName("SelectAreaButton");
     column->addWidget(m_p_SelectAreaButton);
 
     connect(m_p_Slider, &QSlider::valueChanged, this, &ZoomBox::DoSliderValueChanged);

@@ -35,12 +35,10 @@ public:
     static void* SelectionEventArrivedCB(void* panel, void* data);
     void* SelectionEventArrived(void* data);
 
+    // The tests find the controls by their object names: "ZoomSlider",
+    // "FactorLabel", "EntireImageButton", "SelectAreaButton".
     int GetSliderValue() const { return m_i_SliderValue; }
     int GetZoomFactor() const { return m_i_ZoomFactor; }
-    QSlider* GetSlider() const { return m_p_Slider; }
-    QLabel* GetFactorLabel() const { return m_p_FactorLabel; }
-    QPushButton* GetEntireImageButton() const { return m_p_EntireImageButton; }
-    QPushButton* GetSelectAreaButton() const { return m_p_SelectAreaButton; }
 
 public slots:
     void ZoomInOneStep();

@@ -255,3 +255,15 @@ TEST(Blend, VeryWideImageIsSmoothedWithoutAWholeImageMatrix)
 }
 
 } // namespace
+
+// A blend limited to the selection has work only where a pixel is selected;
+// the last pixel is the one a scan that stops early would miss.
+TEST(Blend, HasSelectedPixelLooksAtTheWholeMask)
+{
+    EXPECT_FALSE(Blend::HasSelectedPixel(MakeImage(4, 3, Old).get()));
+    auto image = MakeImage(4, 3, Old, true);
+    image->GetSelectionMask()->Clean(0);
+    EXPECT_FALSE(Blend::HasSelectedPixel(image.get()));
+    image->GetSelectionMask()->SetRaw(3, 2, 1);
+    EXPECT_TRUE(Blend::HasSelectedPixel(image.get()));
+}

@@ -24,6 +24,7 @@
 #include "GraphicObjectPoint.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
+#include "NamedControl.h"
 #include "MessageServer.h"
 #include "ObjectDocument.h"
 #include "PanelTestWindow.h"
@@ -71,7 +72,7 @@ protected:
     // A point placed with the mouse: "Add", then a click on the view.
     void PlacePoint(QPoint at)
     {
-        m_p_Box->GetAddButton()->click();
+        Named<QPushButton>(m_p_Box, "AddButton")->click();
         Stroke(Area(), {at});
     }
     GraphicObjectPoint* AddPoint(float x, float y, Pixel colour)
@@ -106,18 +107,18 @@ TEST_F(BlendBoxTest, StartsInactiveWithTheGivenSettings)
     BlendBox& box = *m_p_Box;
     EXPECT_EQ(box.windowTitle(), "Color Blend");
     EXPECT_EQ(box.GetPositionKey(), "BlendBox");
-    EXPECT_EQ(box.GetPointGroup()->title(), "Point ");
-    EXPECT_EQ(box.GetColorWidget()->GetColor(), 0xAAFFAAu);
-    EXPECT_FALSE(box.GetSelectionMaskBox()->isChecked());
-    EXPECT_FALSE(box.GetTransparencyBox()->isChecked());
+    EXPECT_EQ(Named<QGroupBox>(box, "ObjectGroup")->title(), "Point ");
+    EXPECT_EQ(Named<QUColorDragLabeledWidget>(box, "ColorWidget")->GetColor(), 0xAAFFAAu);
+    EXPECT_FALSE(Named<QCheckBox>(box, "SelectionMaskBox")->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(box, "TransparencyBox")->isChecked());
     EXPECT_FALSE(box.IsTransparencyOn());
-    EXPECT_EQ(box.GetTransparencySlider()->GetValue(), 50);
+    EXPECT_EQ(Named<QULabelSlider>(box, "TransparencySlider")->GetValue(), 50);
     EXPECT_EQ(box.GetTransparencyFactor(), 50);
-    EXPECT_TRUE(box.GetSmoothBox()->isChecked());
+    EXPECT_TRUE(Named<QCheckBox>(box, "SmoothBox")->isChecked());
     EXPECT_TRUE(box.IsSmooth());
     EXPECT_FALSE(box.IsActive());
-    EXPECT_FALSE(box.GetPointGroup()->isEnabled());
-    EXPECT_FALSE(box.GetBlendButton()->isEnabled());
+    EXPECT_FALSE(Named<QGroupBox>(box, "ObjectGroup")->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(box, "BlendButton")->isEnabled());
     ASSERT_NE(Layer(), nullptr);
     EXPECT_EQ(Layer()->GetName(), "BlendLayer");
     EXPECT_FALSE(Layer()->IsVisible());
@@ -131,12 +132,12 @@ TEST_F(BlendBoxTest, StartsInactiveWithTheGivenSettings)
     EXPECT_TRUE(box.IsActive());
     EXPECT_TRUE(Layer()->IsVisible());
     EXPECT_EQ(Storage()->m_p_GraphicObjectMain->GetActiveInputLayer(), Layer());
-    EXPECT_TRUE(box.GetPointGroup()->isEnabled());
+    EXPECT_TRUE(Named<QGroupBox>(box, "ObjectGroup")->isEnabled());
     box.hide();
     EXPECT_FALSE(box.IsActive());
     EXPECT_FALSE(Layer()->IsVisible());
     EXPECT_EQ(Storage()->m_p_GraphicObjectMain->GetActiveInputLayer(), Layer()) << "still the last input layer";
-    EXPECT_FALSE(box.GetPointGroup()->isEnabled());
+    EXPECT_FALSE(Named<QGroupBox>(box, "ObjectGroup")->isEnabled());
 }
 
 // Clicks place points in the swatch's colour of the moment; "Blend" needs two.
@@ -148,15 +149,15 @@ TEST_F(BlendBoxTest, ClicksPlacePointsInTheSwatchColour)
     EXPECT_EQ(Layer()->GetObject(0)->GetObjectType(), GraphicObjectTypePoint);
     EXPECT_EQ(Position(0), QPoint(5, 6));
     EXPECT_EQ(Layer()->GetObject(0)->GetColor(), 0xAAFFAAu);
-    EXPECT_FALSE(m_p_Box->GetBlendButton()->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(m_p_Box, "BlendButton")->isEnabled());
 
-    m_p_Box->GetColorWidget()->SetColor(0x123456);
+    Named<QUColorDragLabeledWidget>(m_p_Box, "ColorWidget")->SetColor(0x123456);
     PlacePoint({30, 20});
     ASSERT_EQ(Layer()->GetObjectCount(), 2);
     EXPECT_EQ(Position(1), QPoint(30, 20));
     EXPECT_EQ(Layer()->GetObject(1)->GetColor(), 0x123456u);
     EXPECT_EQ(Layer()->GetObject(0)->GetColor(), 0xAAFFAAu);
-    EXPECT_TRUE(m_p_Box->GetBlendButton()->isEnabled());
+    EXPECT_TRUE(Named<QPushButton>(m_p_Box, "BlendButton")->isEnabled());
 
     // "Add" arms one click only.
     Stroke(Area(), {{10, 10}});
@@ -205,16 +206,16 @@ TEST_F(BlendBoxTest, BlendGivesTheEnginesPixelsAndOneUndoState)
         for (int y = 10; y < 20; ++y)
             for (int x = 0; x < 40; ++x)
                 Image()->GetSelectionMask()->SetRaw(x, y, 1);
-        m_p_Box->GetDeleteAllButton()->click();
+        Named<QPushButton>(m_p_Box, "DeleteAllButton")->click();
         std::vector<BlendPoint> expectedPoints;
         for (const P& p : c.points) {
             AddPoint(p.x, p.y, p.colour);
             expectedPoints.emplace_back(p.ix, p.iy, p.colour);
         }
-        Check(m_p_Box->GetSmoothBox(), c.smooth);
-        Check(m_p_Box->GetTransparencyBox(), c.transparency);
-        m_p_Box->GetTransparencySlider()->GetSlider()->setValue(c.factor);
-        Check(m_p_Box->GetSelectionMaskBox(), c.onlySelected);
+        Check(Named<QCheckBox>(m_p_Box, "SmoothBox"), c.smooth);
+        Check(Named<QCheckBox>(m_p_Box, "TransparencyBox"), c.transparency);
+        Named<QULabelSlider>(m_p_Box, "TransparencySlider")->GetSlider()->setValue(c.factor);
+        Check(Named<QCheckBox>(m_p_Box, "SelectionMaskBox"), c.onlySelected);
 
         std::unique_ptr<PixelBuffer> expected(new PixelBuffer(Image()));
         Blend blend;
@@ -259,7 +260,7 @@ TEST_F(BlendBoxTest, BlendThatWritesNothingLeavesNoUndoState)
     EXPECT_EQ(changes.m_i_Count, 0) << "one point";
 
     AddPoint(30, 20, 0x0000FF);
-    m_p_Box->GetSelectionMaskBox()->setChecked(true);
+    Named<QCheckBox>(m_p_Box, "SelectionMaskBox")->setChecked(true);
     Image()->GetSelectionMask()->Clean(0);
     m_p_Box->BlendButtonPressed();
     EXPECT_EQ(changes.m_i_Count, 0) << "two points, empty selection";
@@ -280,7 +281,7 @@ TEST_F(BlendBoxTest, BlendThatWritesNothingLeavesNoUndoState)
     m_p_Box->BlendButtonPressed();
     EXPECT_EQ(changes.m_i_Count, 0);
     EXPECT_EQ(Image()->Get(10, 10), 0x808080u);
-    m_p_Box->GetSelectionMaskBox()->setChecked(false);
+    Named<QCheckBox>(m_p_Box, "SelectionMaskBox")->setChecked(false);
     m_p_Box->BlendButtonPressed();
     EXPECT_EQ(changes.m_i_Count, 1);
 }
@@ -295,10 +296,10 @@ TEST_F(BlendBoxTest, SwatchFollowsTheSelectedPointAndRecoloursTheSelection)
     AddPoint(20, 24, 0x708090);
     Stroke(Area(), {{30, 8}});
     ASSERT_TRUE(Layer()->GetObject(1)->IsSelected());
-    EXPECT_EQ(m_p_Box->GetColorWidget()->GetColor(), 0x405060u);
+    EXPECT_EQ(Named<QUColorDragLabeledWidget>(m_p_Box, "ColorWidget")->GetColor(), 0x405060u);
 
     Layer()->GetObject(0)->SelectObject(true);
-    emit m_p_Box->GetColorWidget()->GetSwatch()->ColorChanged(0xABCDEF);
+    emit Named<QUColorDragLabeledWidget>(m_p_Box, "ColorWidget")->GetSwatch()->ColorChanged(0xABCDEF);
     EXPECT_EQ(Layer()->GetObject(0)->GetColor(), 0xABCDEFu);
     EXPECT_EQ(Layer()->GetObject(1)->GetColor(), 0xABCDEFu);
     EXPECT_EQ(Layer()->GetObject(2)->GetColor(), 0x708090u);
@@ -312,12 +313,12 @@ TEST_F(BlendBoxTest, SwatchFollowsTheSelectedPointAndRecoloursTheSelection)
 
     // Delete takes the selected points.
     Layer()->GetObject(2)->SelectObject(true);
-    m_p_Box->GetDeleteButton()->click();
+    Named<QPushButton>(m_p_Box, "DeleteButton")->click();
     EXPECT_EQ(Layer()->GetObjectCount(), 2);
-    EXPECT_TRUE(m_p_Box->GetBlendButton()->isEnabled());
+    EXPECT_TRUE(Named<QPushButton>(m_p_Box, "BlendButton")->isEnabled());
     Layer()->GetObject(0)->SelectObject(true);
-    m_p_Box->GetDeleteButton()->click();
-    EXPECT_FALSE(m_p_Box->GetBlendButton()->isEnabled());
+    Named<QPushButton>(m_p_Box, "DeleteButton")->click();
+    EXPECT_FALSE(Named<QPushButton>(m_p_Box, "BlendButton")->isEnabled());
 }
 
 // A document keeps the points and their colours, not the settings.
@@ -326,8 +327,8 @@ TEST_F(BlendBoxTest, DocumentKeepsThePointsOnly)
     m_p_Box->show();
     AddPoint(12.5f, 3.25f, 0x112233);
     AddPoint(30, 20, 0x445566);
-    Check(m_p_Box->GetTransparencyBox(), true);
-    Check(m_p_Box->GetSmoothBox(), false);
+    Check(Named<QCheckBox>(m_p_Box, "TransparencyBox"), true);
+    Check(Named<QCheckBox>(m_p_Box, "SmoothBox"), false);
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
         EXPECT_EQ(m_p_Box->WriteFile(&w, "BlendBox"), 0);
@@ -338,9 +339,9 @@ TEST_F(BlendBoxTest, DocumentKeepsThePointsOnly)
     EXPECT_EQ(type, "BlendBox");
     EXPECT_EQ(document.Entries(), QStringList({"ObjectLayer{GraphicObjectLayer}"}));
 
-    m_p_Box->GetDeleteAllButton()->click();
+    Named<QPushButton>(m_p_Box, "DeleteAllButton")->click();
     AddPoint(1, 1, 0xFFFFFF);
-    Check(m_p_Box->GetTransparencyBox(), false);
+    Check(Named<QCheckBox>(m_p_Box, "TransparencyBox"), false);
     TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_TRUE(reader);
     EXPECT_EQ(m_p_Box->LoadFile(reader), 0);
@@ -355,7 +356,7 @@ TEST_F(BlendBoxTest, DocumentKeepsThePointsOnly)
     EXPECT_EQ(Layer()->GetObject(1)->GetColor(), 0x445566u);
     EXPECT_FALSE(m_p_Box->IsTransparencyOn()) << "settings are not in the document";
     EXPECT_FALSE(m_p_Box->IsSmooth());
-    EXPECT_TRUE(m_p_Box->GetBlendButton()->isEnabled());
+    EXPECT_TRUE(Named<QPushButton>(m_p_Box, "BlendButton")->isEnabled());
 }
 
 // Coordinates from a document may be any float: the blend takes them held

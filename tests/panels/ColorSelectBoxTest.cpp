@@ -10,11 +10,13 @@
 #include <memory>
 
 #include "ColorCalculation.h"
+#include "ColorPickerPictures.h"
 #include "ColorSelectBox.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
 #include "GraphicObjectPoint.h"
 #include "ImageFrame.h"
+#include "NamedControl.h"
 #include "MainFrame.h"
 #include "MaskBox.h"
 #include "ObjectDocument.h"
@@ -29,6 +31,23 @@
 #include "WindowAnswer.h"
 
 namespace {
+
+QULabelSlider* Slider(const ColorSelectBox& box, const QString& colour)
+{
+    return Named<QULabelSlider>(box, colour + "Slider");
+}
+
+QULabelSlider* Slider(const ColorSelectBox* box, const QString& colour) { return Slider(*box, colour); }
+
+QUColorDragWidget* Current(const ColorSelectBox& box) { return Named<QUColorDragWidget>(box, "ColorWidget"); }
+
+QUColorDragWidget* History(const ColorSelectBox& box, int i)
+{
+    return Named<QUColorDragWidget>(box, QString("HistoryWidget%1").arg(i));
+}
+
+QUColorDragWidget* History(const ColorSelectBox* box, int i) { return History(*box, i); }
+
 struct Colour
 {
     int r, g, b, h, l, s;
@@ -41,9 +60,9 @@ std::string Describe(const Colour& c)
 
 Colour Shown(const ColorSelectBox& box)
 {
-    return {box.GetRedSlider()->GetValue(), box.GetGreenSlider()->GetValue(), box.GetBlueSlider()->GetValue(),
-            box.GetHueSlider()->GetValue(), box.GetLightnessSlider()->GetValue(),
-            box.GetSaturationSlider()->GetValue()};
+    return {Slider(box, "Red")->GetValue(),       Slider(box, "Green")->GetValue(),
+            Slider(box, "Blue")->GetValue(),      Slider(box, "Hue")->GetValue(),
+            Slider(box, "Lightness")->GetValue(), Slider(box, "Saturation")->GetValue()};
 }
 
 Colour Held(const ColorSelectBox& box)
@@ -57,7 +76,7 @@ void ExpectColour(const ColorSelectBox& box, const Colour& want, const std::stri
 {
     EXPECT_EQ(Describe(Held(box)), Describe(want)) << where;
     EXPECT_EQ(Describe(Shown(box)), Describe(want)) << where;
-    EXPECT_EQ(box.GetColorWidget()->GetColor(), Pixel(want.r << 16 | want.g << 8 | want.b)) << where;
+    EXPECT_EQ(Current(box)->GetColor(), Pixel(want.r << 16 | want.g << 8 | want.b)) << where;
 }
 
 void ExpectMarker(GraphicObjectPoint* marker, float x, float y, const std::string& where)
@@ -77,8 +96,8 @@ protected:
         PanelTestWindow::App();
         m_p_Box = std::make_unique<ColorSelectBox>(nullptr, nullptr);
     }
-    DrawingArea* Wheel() { return m_p_Box->GetColorView()->GetDrawingArea(); }
-    DrawingArea* Strip() { return m_p_Box->GetLightnessView()->GetDrawingArea(); }
+    DrawingArea* Wheel() { return Named<ImageFrame>(m_p_Box.get(), "ColorView")->GetDrawingArea(); }
+    DrawingArea* Strip() { return Named<ImageFrame>(m_p_Box.get(), "LightnessView")->GetDrawingArea(); }
 
     std::unique_ptr<ColorSelectBox> m_p_Box;
 };
@@ -95,14 +114,14 @@ TEST_F(ColorSelectBoxTest, StartsWithTheWarmLightColourAndABlackHistory)
     ExpectMarker(box.GetLightnessMarker(), 20, 166, "strip marker");
     EXPECT_EQ(box.GetLightnessMarker()->GetColor(), 0u);
     for (int i = 0; i < ColorSelectBox::HistorySize; ++i) {
-        EXPECT_EQ(box.GetHistoryWidget(i)->GetColor(), 0u) << i;
-        EXPECT_EQ(box.GetHistoryWidget(i)->size(), QSize(20, 20)) << i;
+        EXPECT_EQ(History(box, i)->GetColor(), 0u) << i;
+        EXPECT_EQ(History(box, i)->size(), QSize(20, 20)) << i;
     }
-    EXPECT_EQ(box.GetColorWidget()->size(), QSize(48, 32));
-    EXPECT_EQ(box.GetColorView()->size(), QSize(250, 250));
-    EXPECT_EQ(box.GetLightnessView()->size(), QSize(40, 202));
-    EXPECT_EQ(box.GetColorView()->GetActualPixelBuffer()->GetWidth(), 201);
-    EXPECT_EQ(box.GetLightnessView()->GetActualPixelBuffer()->GetHeight(), 202);
+    EXPECT_EQ(Current(box)->size(), QSize(48, 32));
+    EXPECT_EQ(Named<ImageFrame>(box, "ColorView")->size(), QSize(250, 250));
+    EXPECT_EQ(Named<ImageFrame>(box, "LightnessView")->size(), QSize(40, 202));
+    EXPECT_EQ(Named<ImageFrame>(box, "ColorView")->GetActualPixelBuffer()->GetWidth(), 201);
+    EXPECT_EQ(Named<ImageFrame>(box, "LightnessView")->GetActualPixelBuffer()->GetHeight(), 202);
 }
 
 TEST_F(ColorSelectBoxTest, WheelPointsGiveHueByDirectionAndSaturationByDistance)
@@ -128,7 +147,7 @@ TEST_F(ColorSelectBoxTest, WheelPointsGiveHueByDirectionAndSaturationByDistance)
     for (const auto& c : cases) {
         int hue = -1;
         int saturation = -1;
-        ColorSelectBox::WheelPointToHueSaturation(c.x, c.y, 100, hue, saturation);
+        ColorPickerPictures::WheelPointToHueSaturation(c.x, c.y, 100, hue, saturation);
         EXPECT_EQ(hue, c.hue) << c.x << "," << c.y;
         EXPECT_EQ(saturation, c.saturation) << c.x << "," << c.y;
     }
@@ -136,7 +155,7 @@ TEST_F(ColorSelectBoxTest, WheelPointsGiveHueByDirectionAndSaturationByDistance)
 
 TEST_F(ColorSelectBoxTest, WheelImageShowsHueAtHalfLightness)
 {
-    PixelBuffer* wheel = m_p_Box->GetColorView()->GetActualPixelBuffer();
+    PixelBuffer* wheel = Named<ImageFrame>(m_p_Box.get(), "ColorView")->GetActualPixelBuffer();
     const struct { int x, y; Pixel colour; } cases[] = {
         {100, 0, 0xFF0000},   // hue 0: red
         {0, 100, 0x7FFF00},   // hue 90: r = (240 - 210) / 60 = 0.5 -> 127
@@ -172,11 +191,11 @@ TEST_F(ColorSelectBoxTest, SlidersConvertBetweenRGBAndHLS)
         {false, 360, 50, 100, {255, 0, 0, 360, 50, 100}},
     };
     for (const auto& c : cases) {
-        QULabelSlider* sliders[3] = {box.GetRedSlider(), box.GetGreenSlider(), box.GetBlueSlider()};
+        QULabelSlider* sliders[3] = {Slider(box, "Red"), Slider(box, "Green"), Slider(box, "Blue")};
         if (!c.rgb) {
-            sliders[0] = box.GetHueSlider();
-            sliders[1] = box.GetLightnessSlider();
-            sliders[2] = box.GetSaturationSlider();
+            sliders[0] = Slider(box, "Hue");
+            sliders[1] = Slider(box, "Lightness");
+            sliders[2] = Slider(box, "Saturation");
         }
         sliders[0]->GetSlider()->setValue(c.a);
         sliders[1]->GetSlider()->setValue(c.b);
@@ -197,15 +216,15 @@ TEST_F(ColorSelectBoxTest, MarkerStandsAtHueAndSaturationAndTheStripFollows)
         {45, 60, 0, 100, 100, 0},
     };
     for (const auto& c : cases) {
-        box.GetHueSlider()->GetSlider()->setValue(c.hue);
-        box.GetLightnessSlider()->GetSlider()->setValue(c.lightness);
-        box.GetSaturationSlider()->GetSlider()->setValue(c.saturation);
+        Slider(box, "Hue")->GetSlider()->setValue(c.hue);
+        Slider(box, "Lightness")->GetSlider()->setValue(c.lightness);
+        Slider(box, "Saturation")->GetSlider()->setValue(c.saturation);
         const std::string where = std::to_string(c.hue) + " " + std::to_string(c.lightness);
         ExpectMarker(box.GetColorMarker(), c.x, c.y, where);
         ExpectMarker(box.GetLightnessMarker(), 20, float(2 * c.lightness), where);
         EXPECT_EQ(box.GetLightnessMarker()->GetColor(), c.stripMarker) << where;
         // The strip shows the hue and saturation at every lightness, two rows each.
-        PixelBuffer* strip = box.GetLightnessView()->GetActualPixelBuffer();
+        PixelBuffer* strip = Named<ImageFrame>(box, "LightnessView")->GetActualPixelBuffer();
         for (int l : {0, 25, 50, 100}) {
             int r, g, b;
             ColorCalculation::HLSToRGB(c.hue, l, c.saturation, r, g, b);
@@ -240,10 +259,10 @@ TEST_F(ColorSelectBoxTest, PressAndDragOnTheWheelChooseHueAndSaturation)
 
     // Magnified twice and scrolled to the top left corner, window pixel
     // (1, 201) is image pixel (0, 100).
-    box.GetZoomSlider()->setValue(2);
-    EXPECT_EQ(box.GetColorView()->GetZoomFactor(), 2);
-    box.GetColorView()->GetBottomScrollbar()->setValue(0);
-    box.GetColorView()->GetRightScrollbar()->setValue(0);
+    Named<QSlider>(box, "ZoomSlider")->setValue(2);
+    EXPECT_EQ(Named<ImageFrame>(box, "ColorView")->GetZoomFactor(), 2);
+    Named<ImageFrame>(box, "ColorView")->GetBottomScrollbar()->setValue(0);
+    Named<ImageFrame>(box, "ColorView")->GetRightScrollbar()->setValue(0);
     Press(Wheel(), QPoint(1, 201));
     EXPECT_EQ(box.GetHue(), 90);
     EXPECT_EQ(box.GetSaturation(), 100);
@@ -255,7 +274,7 @@ TEST_F(ColorSelectBoxTest, PressAndDragOnTheStripChooseLightness)
     box.show();
     QApplication::processEvents();
     // 0/204/170: hue (2 + 170/204) x 60 = 169.99.. -> 169, saturation 100.
-    box.GetRedSlider()->GetSlider()->setValue(0);
+    Slider(box, "Red")->GetSlider()->setValue(0);
     const Colour before = Held(box);
     EXPECT_EQ(before.h, 169);
     EXPECT_EQ(before.s, 100);
@@ -270,12 +289,12 @@ TEST_F(ColorSelectBoxTest, PressAndDragOnTheStripChooseLightness)
         else
             DragTo(Strip(), QPoint(10, c.y));
         EXPECT_EQ(box.GetLightness(), c.lightness) << c.y;
-        EXPECT_EQ(box.GetLightnessSlider()->GetValue(), c.lightness) << c.y;
+        EXPECT_EQ(Slider(box, "Lightness")->GetValue(), c.lightness) << c.y;
         EXPECT_EQ(box.GetHue(), before.h) << c.y;
         EXPECT_EQ(box.GetSaturation(), before.s) << c.y;
         int r, g, b;
         ColorCalculation::HLSToRGB(before.h, c.lightness, before.s, r, g, b);
-        EXPECT_EQ(box.GetColorWidget()->GetColor(), Pixel(r << 16 | g << 8 | b)) << c.y;
+        EXPECT_EQ(Current(box)->GetColor(), Pixel(r << 16 | g << 8 | b)) << c.y;
     }
     Release(Strip(), QPoint(10, 100));
     Hover(Strip(), QPoint(10, 100));
@@ -285,14 +304,14 @@ TEST_F(ColorSelectBoxTest, PressAndDragOnTheStripChooseLightness)
 TEST_F(ColorSelectBoxTest, ColourDroppedOnTheCurrentSwatchUpdatesEverything)
 {
     ColorSelectBox& box = *m_p_Box;
-    emit box.GetColorWidget()->ColorChanged(0xFF00FFFF); // a top byte is no part of the colour
+    emit Current(box)->ColorChanged(0xFF00FFFF); // a top byte is no part of the colour
     ExpectColour(box, {0, 255, 255, 180, 50, 100}, "dropped cyan");
     ExpectMarker(box.GetColorMarker(), 100, 200, "dropped cyan");
     // The history swatches stand alone: a colour given to one changes only it.
-    box.GetHistoryWidget(3)->SetColor(0x123456);
-    emit box.GetHistoryWidget(3)->ColorChanged(0x123456);
+    History(box, 3)->SetColor(0x123456);
+    emit History(box, 3)->ColorChanged(0x123456);
     ExpectColour(box, {0, 255, 255, 180, 50, 100}, "history drop");
-    EXPECT_EQ(box.GetHistoryWidget(2)->GetColor(), 0u);
+    EXPECT_EQ(History(box, 2)->GetColor(), 0u);
 }
 
 TEST_F(ColorSelectBoxTest, DraggedColoursEnterTheHistoryMostRecentFirst)
@@ -300,11 +319,11 @@ TEST_F(ColorSelectBoxTest, DraggedColoursEnterTheHistoryMostRecentFirst)
     ColorSelectBox& box = *m_p_Box;
     const int n = ColorSelectBox::HistorySize;
     for (int i = 1; i <= n + 2; ++i) {
-        box.GetColorWidget()->SetColor(Pixel(i));
-        emit box.GetColorWidget()->DragStarted(0xABCDEF); // the argument is not read
+        Current(box)->SetColor(Pixel(i));
+        emit Current(box)->DragStarted(0xABCDEF); // the argument is not read
     }
     for (int i = 0; i < n; ++i)
-        EXPECT_EQ(box.GetHistoryWidget(i)->GetColor(), Pixel(n + 2 - i)) << i; // 1 and 2 are gone
+        EXPECT_EQ(History(box, i)->GetColor(), Pixel(n + 2 - i)) << i; // 1 and 2 are gone
 }
 
 TEST_F(ColorSelectBoxTest, PipettePicksFromTheWindowImage)
@@ -324,8 +343,8 @@ TEST_F(ColorSelectBoxTest, PipettePicksFromTheWindowImage)
         view.ReplacePixelbuffer(image);
         view.show();
         ColorSelectBox box(nullptr, view.GetGlobalStorage());
-        SendMouse(box.GetColorWidget(), QEvent::MouseButtonPress, QPoint(5, 5), Qt::MiddleButton, Qt::MiddleButton);
-        SendMouse(box.GetColorWidget(), QEvent::MouseButtonRelease, QPoint(5, 5), Qt::MiddleButton, Qt::NoButton);
+        SendMouse(Current(box), QEvent::MouseButtonPress, QPoint(5, 5), Qt::MiddleButton, Qt::MiddleButton);
+        SendMouse(Current(box), QEvent::MouseButtonRelease, QPoint(5, 5), Qt::MiddleButton, Qt::NoButton);
         Press(view.GetDrawingArea(), c.click);
         Release(view.GetDrawingArea(), c.click);
         const std::string where = std::to_string(c.width) + " x " + std::to_string(c.height);
@@ -338,10 +357,10 @@ TEST_F(ColorSelectBoxTest, PipettePicksFromTheWindowImage)
 TEST_F(ColorSelectBoxTest, DocumentCarriesCurrentColourAndHistory)
 {
     ColorSelectBox& written = *m_p_Box;
-    written.GetColorWidget()->SetColor(0x336699);
-    emit written.GetColorWidget()->ColorChanged(0x336699);
+    Current(written)->SetColor(0x336699);
+    emit Current(written)->ColorChanged(0x336699);
     for (int i = 0; i < ColorSelectBox::HistorySize; ++i)
-        written.GetHistoryWidget(i)->SetColor(Pixel(0x010101 * (i + 1)));
+        History(written, i)->SetColor(Pixel(0x010101 * (i + 1)));
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
         EXPECT_EQ(written.WriteFile(&w, "ColorSelectBox"), 0);
@@ -357,7 +376,7 @@ TEST_F(ColorSelectBoxTest, DocumentCarriesCurrentColourAndHistory)
     ColorCalculation::RGBToHLS(0x33, 0x66, 0x99, h, l, s);
     ExpectColour(read, {0x33, 0x66, 0x99, h, l, s}, "read back");
     for (int i = 0; i < ColorSelectBox::HistorySize; ++i)
-        EXPECT_EQ(read.GetHistoryWidget(i)->GetColor(), Pixel(0x010101 * (i + 1))) << i;
+        EXPECT_EQ(History(read, i)->GetColor(), Pixel(0x010101 * (i + 1))) << i;
 }
 
 TEST_F(ColorSelectBoxTest, DocumentValuesAreHeldToWhatTheSwatchesShow)
@@ -391,7 +410,7 @@ TEST_F(ColorSelectBoxTest, DocumentValuesAreHeldToWhatTheSwatchesShow)
         {17, 0x0000FF}, {0, 0x333333}, {5, 0xFFFFFF}, {6, 0}, {7, 0}, {1, 0}, {16, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(m_p_Box->GetHistoryWidget(c.index)->GetColor(), c.colour) << c.index;
+        EXPECT_EQ(History(m_p_Box.get(), c.index)->GetColor(), c.colour) << c.index;
 
     // An out-of-range current colour is held to white and shown as such.
     ObjectDocument big;
@@ -410,11 +429,11 @@ TEST_F(ColorSelectBoxTest, CloseHidesAndKeepsTheColour)
 {
     ColorSelectBox& box = *m_p_Box;
     box.show();
-    box.GetGreenSlider()->GetSlider()->setValue(0);
+    Slider(box, "Green")->GetSlider()->setValue(0);
     box.ClosePressed();
     EXPECT_TRUE(box.isHidden());
     EXPECT_EQ(box.GetGreen(), 0);
-    EXPECT_EQ(box.GetColorWidget()->GetColor(), 0xFF00AAu);
+    EXPECT_EQ(Current(box)->GetColor(), 0xFF00AAu);
 }
 
 TEST_F(ColorSelectBoxTest, NumbersTypedWithReturnTakeEffectAndKeepThePanelUp)
@@ -425,8 +444,8 @@ TEST_F(ColorSelectBoxTest, NumbersTypedWithReturnTakeEffectAndKeepThePanelUp)
     // 255/128/170: lightness (1 + 0.5) / 2 = 75, saturation 0.5 / (2 - 1.5) = 100,
     // hue 360 - (170 - 128) / 127 x 60 = 340.2.
     const struct { QULabelSlider* slider; const char* typed; Colour want; } cases[] = {
-        {box.GetGreenSlider(), "128", {255, 128, 170, 340, 75, 100}},
-        {box.GetSaturationSlider(), "0", {191, 191, 191, 340, 75, 0}},
+        {Slider(box, "Green"), "128", {255, 128, 170, 340, 75, 100}},
+        {Slider(box, "Saturation"), "0", {191, 191, 191, 340, 75, 0}},
     };
     for (const auto& c : cases) {
         QLineEdit* field = c.slider->GetEdit();
@@ -445,19 +464,19 @@ TEST_F(ColorSelectBoxTest, WindowDocumentCarriesThePanelsColours)
     PanelTestWindow test;
     auto* box = qobject_cast<ColorSelectBox*>(test.Window()->GetColorSelectBox());
     ASSERT_NE(box, nullptr);
-    box->GetBlueSlider()->GetSlider()->setValue(0); // 255/204/0
-    box->GetHistoryWidget(17)->SetColor(0x00FF00);
+    Slider(box, "Blue")->GetSlider()->setValue(0); // 255/204/0
+    History(box, 17)->SetColor(0x00FF00);
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { EXPECT_EQ(test.Window()->WriteFile(&w, "MainFrame"), 0); }));
 
-    box->GetRedSlider()->GetSlider()->setValue(0);
-    box->GetHistoryWidget(17)->SetColor(0);
+    Slider(box, "Red")->GetSlider()->setValue(0);
+    History(box, 17)->SetColor(0);
     TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_NE(reader, nullptr);
     test.Window()->LoadFile(reader);
     // 255/204/0: hue (0.8 - 0) / 1 x 60 = 48, lightness 50, saturation 100.
     ExpectColour(*box, {255, 204, 0, 48, 50, 100}, "read back through the window");
-    EXPECT_EQ(box->GetHistoryWidget(17)->GetColor(), 0x00FF00u);
+    EXPECT_EQ(History(box, 17)->GetColor(), 0x00FF00u);
 }
 
 TEST_F(ColorSelectBoxTest, TheWindowsColourSwatchesOpenItsOwnPanel)
@@ -479,10 +498,10 @@ TEST_F(ColorSelectBoxTest, TheWindowsColourSwatchesOpenItsOwnPanel)
         {"recolour from", paint->GetRecolorFromSwatch(), true},
         {"recolour to", paint->GetRecolorToSwatch(), true},
         {"fill tolerance colour", paint->GetFillColorSwatch(), false},
-        {"safety tint", mask->GetSafetyColorWidget(), true},
-        {"selection tint", mask->GetSelectionColorWidget(), true},
-        {"current colour", select->GetColorWidget(), false},
-        {"history", select->GetHistoryWidget(0), false},
+        {"safety tint", Named<QUColorDragWidget>(mask, "SafetyColorWidget"), true},
+        {"selection tint", Named<QUColorDragWidget>(mask, "SelectionColorWidget"), true},
+        {"current colour", Current(*select), false},
+        {"history", History(select, 0), false},
     };
     for (const auto& c : cases) {
         select->hide();

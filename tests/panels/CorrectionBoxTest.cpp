@@ -21,6 +21,7 @@
 #include "ChangeCounter.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
+#include "NamedControl.h"
 #include "MessageServer.h"
 #include "ObjectDocument.h"
 #include "PanelTestWindow.h"
@@ -148,12 +149,12 @@ TEST_F(CorrectionBoxTest, StartsInLightnessModeWithIdentityCurves)
     EXPECT_EQ(box.windowTitle(), "Color Correction");
     EXPECT_EQ(box.GetPositionKey(), "CorrectionBox");
     EXPECT_EQ(box.GetMode(), CorrectionBox::LightnessMode);
-    EXPECT_EQ(box.GetTypeGroup()->checkedId(), 0);
+    EXPECT_EQ(Named<QButtonGroup>(box, "TypeGroup")->checkedId(), 0);
     // "Refresh Histogram" sits beside the choices but is not one of them.
-    EXPECT_EQ(box.GetTypeGroup()->buttons().size(), 2);
-    EXPECT_FALSE(box.GetLightnessGroup()->isHidden());
-    EXPECT_TRUE(box.GetColorGroup()->isHidden());
-    EXPECT_FALSE(box.GetVisibleBox()->isChecked());
+    EXPECT_EQ(Named<QButtonGroup>(box, "TypeGroup")->buttons().size(), 2);
+    EXPECT_FALSE(Named<QGroupBox>(box, "LightnessGroup")->isHidden());
+    EXPECT_TRUE(Named<QGroupBox>(box, "ColorGroup")->isHidden());
+    EXPECT_FALSE(Named<QCheckBox>(box, "VisibleBox")->isChecked());
     EXPECT_FALSE(box.IsPreviewVisible());
     for (const unsigned char* t :
          {box.GetLightnessTable(), box.GetRedTable(), box.GetGreenTable(), box.GetBlueTable()})
@@ -189,15 +190,17 @@ TEST_F(CorrectionBoxTest, ApplyMapsThePixelsThroughTheCurves)
         ShowPanel();
         CorrectionBox& box = *m_p_Box;
         if (c.mode == 1)
-            Click(box.GetTypeGroup()->button(1));
+            Click(Named<QButtonGroup>(box, "TypeGroup")->button(1));
         const std::pair<const char*, QUCorrectionCurve*> curves[] = {
-            {c.lightness, box.GetLightnessCurve()}, {c.red, box.GetRedCurve()},
-            {c.green, box.GetGreenCurve()}, {c.blue, box.GetBlueCurve()}};
+            {c.lightness, Named<QUCorrectionCurve>(box, "LightnessCurve")},
+            {c.red, Named<QUCorrectionCurve>(box, "RedCurve")},
+            {c.green, Named<QUCorrectionCurve>(box, "GreenCurve")},
+            {c.blue, Named<QUCorrectionCurve>(box, "BlueCurve")}};
         for (const auto& [gamma, curve] : curves)
             if (gamma)
                 TypeGamma(curve, gamma);
         if (c.preview)
-            Click(box.GetVisibleBox());
+            Click(Named<QCheckBox>(box, "VisibleBox"));
 
         auto table = [](const char* gamma) { return gamma ? GammaTable(std::atof(gamma)) : Identity(); };
         const Table r = table(c.mode == 0 ? c.lightness : c.red);
@@ -206,7 +209,7 @@ TEST_F(CorrectionBoxTest, ApplyMapsThePixelsThroughTheCurves)
         std::unique_ptr<PixelBuffer> original(NewPicture(c.masks));
         ChangeCounter changes(Storage()->m_p_MessageServer);
         const int states = m_p_Window->GetUndo()->GetActualImageIndex();
-        QTest::mouseClick(box.GetApplyButton(), Qt::LeftButton);
+        QTest::mouseClick(Named<QPushButton>(box, "ApplyButton"), Qt::LeftButton);
 
         int wrong = 0;
         for (int y = 0; y < original->GetHeight(); ++y)
@@ -217,7 +220,7 @@ TEST_F(CorrectionBoxTest, ApplyMapsThePixelsThroughTheCurves)
         EXPECT_EQ(wrong, 0) << c.name;
         EXPECT_EQ(changes.m_i_Count, 1) << c.name;
         EXPECT_EQ(m_p_Window->GetUndo()->GetActualImageIndex(), states + 1) << c.name;
-        EXPECT_FALSE(box.GetVisibleBox()->isChecked()) << c.name;
+        EXPECT_FALSE(Named<QCheckBox>(box, "VisibleBox")->isChecked()) << c.name;
         EXPECT_FALSE(box.IsPreviewVisible()) << c.name;
         EXPECT_EQ(ShownUnchanged(), 0) << c.name << ": the view shows the image without preview";
         // The curves stay as the user left them.
@@ -237,37 +240,37 @@ TEST_F(CorrectionBoxTest, PreviewShowsTheCurvesWithoutChangingTheImage)
     const Table half = GammaTable(0.5), two = GammaTable(2.0), three = GammaTable(3.0);
 
     // Changing a curve without the preview leaves the view alone.
-    TypeGamma(box.GetLightnessCurve(), "2");
+    TypeGamma(Named<QUCorrectionCurve>(box, "LightnessCurve"), "2");
     EXPECT_EQ(ShownUnchanged(), 0);
-    Click(box.GetVisibleBox());
+    Click(Named<QCheckBox>(box, "VisibleBox"));
     EXPECT_TRUE(box.IsPreviewVisible());
     EXPECT_EQ(ShownDifferently(two, two, two), 0);
 
     // While previewing, every change shows at once.
-    TypeGamma(box.GetLightnessCurve(), "0.5");
+    TypeGamma(Named<QUCorrectionCurve>(box, "LightnessCurve"), "0.5");
     EXPECT_EQ(ShownDifferently(half, half, half), 0);
-    TypeGamma(box.GetRedCurve(), "3");
+    TypeGamma(Named<QUCorrectionCurve>(box, "RedCurve"), "3");
     EXPECT_EQ(ShownDifferently(three, Identity(), Identity()), 0) << "the last changed editor's tables";
 
     // The mode hands over its tables.
-    Click(box.GetTypeGroup()->button(1));
-    EXPECT_FALSE(box.GetLightnessGroup()->isVisible());
-    EXPECT_TRUE(box.GetColorGroup()->isVisible());
-    TypeGamma(box.GetBlueCurve(), "2");
+    Click(Named<QButtonGroup>(box, "TypeGroup")->button(1));
+    EXPECT_FALSE(Named<QGroupBox>(box, "LightnessGroup")->isVisible());
+    EXPECT_TRUE(Named<QGroupBox>(box, "ColorGroup")->isVisible());
+    TypeGamma(Named<QUCorrectionCurve>(box, "BlueCurve"), "2");
     EXPECT_EQ(ShownDifferently(three, Identity(), two), 0);
-    Click(box.GetTypeGroup()->button(0));
+    Click(Named<QButtonGroup>(box, "TypeGroup")->button(0));
     EXPECT_EQ(ShownDifferently(half, half, half), 0);
-    Click(box.GetTypeGroup()->button(1));
+    Click(Named<QButtonGroup>(box, "TypeGroup")->button(1));
     EXPECT_EQ(ShownDifferently(three, Identity(), two), 0);
 
     // Unchecking and closing withdraw the preview.
-    Click(box.GetVisibleBox());
+    Click(Named<QCheckBox>(box, "VisibleBox"));
     EXPECT_EQ(ShownUnchanged(), 0);
-    Click(box.GetVisibleBox());
+    Click(Named<QCheckBox>(box, "VisibleBox"));
     EXPECT_NE(ShownUnchanged(), 0);
     QTest::mouseClick(box.GetCloseButton(), Qt::LeftButton);
     EXPECT_FALSE(box.isVisible());
-    EXPECT_FALSE(box.GetVisibleBox()->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(box, "VisibleBox")->isChecked());
     EXPECT_FALSE(box.IsPreviewVisible());
     EXPECT_EQ(ShownUnchanged(), 0);
 
@@ -279,16 +282,16 @@ TEST_F(CorrectionBoxTest, ANewOrResizedImageTurnsThePreviewOffAndKeepsTheCurves)
 {
     ShowPanel();
     CorrectionBox& box = *m_p_Box;
-    TypeGamma(box.GetLightnessCurve(), "2");
+    TypeGamma(Named<QUCorrectionCurve>(box, "LightnessCurve"), "2");
     for (const char* how : {"new buffer", "resize"}) {
-        Click(box.GetVisibleBox());
+        Click(Named<QCheckBox>(box, "VisibleBox"));
         ASSERT_TRUE(box.IsPreviewVisible()) << how;
         if (std::string(how) == "new buffer")
             m_p_Window->ReplaceNewImage(NewPicture(NoMask), "other.png");
         else
             Storage()->m_p_MessageServer->SendMessage(0, m_p_Window, "ImageResize", nullptr);
         EXPECT_FALSE(box.IsPreviewVisible()) << how;
-        EXPECT_FALSE(box.GetVisibleBox()->isChecked()) << how;
+        EXPECT_FALSE(Named<QCheckBox>(box, "VisibleBox")->isChecked()) << how;
         EXPECT_EQ(ShownUnchanged(), 0) << how;
         EXPECT_EQ(TableOf(box.GetLightnessTable()), GammaTable(2.0)) << how;
     }
@@ -323,17 +326,17 @@ TEST_F(CorrectionBoxTest, HistogramsAreCountedOnlyWhenTheirTimeComes)
     const unsigned all = unsigned(Image()->GetWidth() * Image()->GetHeight());
     Image()->Clean(0x000000);
     EXPECT_EQ(counts(box.GetLightnessHistogram()), lightness) << "drawing leaves them";
-    QTest::mouseClick(box.GetRefreshButton(), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(box, "RefreshButton"), Qt::LeftButton);
     EXPECT_EQ(box.GetLightnessHistogram()->Get(0), all);
     EXPECT_EQ(box.GetBlueHistogram()->Get(0), all);
     EXPECT_EQ(box.GetMode(), CorrectionBox::LightnessMode) << "refresh is no mode choice";
-    EXPECT_EQ(box.GetTypeGroup()->checkedId(), 0);
+    EXPECT_EQ(Named<QButtonGroup>(box, "TypeGroup")->checkedId(), 0);
 
     Image()->Clean(0xFFFFFF);
-    Click(box.GetTypeGroup()->button(1));
+    Click(Named<QButtonGroup>(box, "TypeGroup")->button(1));
     EXPECT_EQ(box.GetRedHistogram()->Get(255), all) << "counted on a mode change";
     Image()->Clean(0x808080);
-    QTest::mouseClick(box.GetApplyButton(), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(box, "ApplyButton"), Qt::LeftButton);
     EXPECT_EQ(box.GetGreenHistogram()->Get(128), all) << "counted after apply";
 }
 
@@ -341,10 +344,10 @@ TEST_F(CorrectionBoxTest, WindowDocumentCarriesTheCurvesIntoASecondWindow)
 {
     ShowPanel();
     CorrectionBox& box = *m_p_Box;
-    TypeGamma(box.GetLightnessCurve(), "3");
-    Click(box.GetTypeGroup()->button(1));
-    TypeGamma(box.GetRedCurve(), "2");
-    TypeGamma(box.GetGreenCurve(), "0.5");
+    TypeGamma(Named<QUCorrectionCurve>(box, "LightnessCurve"), "3");
+    Click(Named<QButtonGroup>(box, "TypeGroup")->button(1));
+    TypeGamma(Named<QUCorrectionCurve>(box, "RedCurve"), "2");
+    TypeGamma(Named<QUCorrectionCurve>(box, "GreenCurve"), "0.5");
 
     ObjectDocument section;
     ASSERT_TRUE(section.Write([&](TesselFileWriter& w) { EXPECT_EQ(box.WriteFile(&w, "CorrectionBox"), 0); }));
@@ -364,14 +367,14 @@ TEST_F(CorrectionBoxTest, WindowDocumentCarriesTheCurvesIntoASecondWindow)
     ASSERT_NE(reader, nullptr);
     second.Window()->LoadFile(reader);
     EXPECT_EQ(read->GetMode(), CorrectionBox::ColorMode);
-    EXPECT_EQ(read->GetTypeGroup()->checkedId(), 1);
-    EXPECT_TRUE(read->GetLightnessGroup()->isHidden());
-    EXPECT_FALSE(read->GetColorGroup()->isHidden());
+    EXPECT_EQ(Named<QButtonGroup>(read, "TypeGroup")->checkedId(), 1);
+    EXPECT_TRUE(Named<QGroupBox>(read, "LightnessGroup")->isHidden());
+    EXPECT_FALSE(Named<QGroupBox>(read, "ColorGroup")->isHidden());
     EXPECT_EQ(TableOf(read->GetLightnessTable()), GammaTable(3.0));
     EXPECT_EQ(TableOf(read->GetRedTable()), GammaTable(2.0));
     EXPECT_EQ(TableOf(read->GetGreenTable()), GammaTable(0.5));
     // An untouched line editor announces the table of its line as read.
-    EXPECT_EQ(TableOf(read->GetBlueTable()), TableOf(read->GetBlueCurve()->GetTable()));
+    EXPECT_EQ(TableOf(read->GetBlueTable()), TableOf(Named<QUCorrectionCurve>(read, "BlueCurve")->GetTable()));
 }
 
 TEST_F(CorrectionBoxTest, AnyModeButZeroReadsAsTheColourCurves)
@@ -398,7 +401,7 @@ TEST_F(CorrectionBoxTest, AnyModeButZeroReadsAsTheColourCurves)
         const std::string what = c.value ? c.value : "missing, after 99999999999";
         EXPECT_EQ(document.RemainingLines().value(0), "After=1") << what;
         EXPECT_EQ(box.GetMode(), c.mode) << what;
-        EXPECT_EQ(box.GetTypeGroup()->checkedId(), c.mode) << what;
-        EXPECT_EQ(box.GetColorGroup()->isHidden(), c.mode == 0) << what;
+        EXPECT_EQ(Named<QButtonGroup>(box, "TypeGroup")->checkedId(), c.mode) << what;
+        EXPECT_EQ(Named<QGroupBox>(box, "ColorGroup")->isHidden(), c.mode == 0) << what;
     }
 }

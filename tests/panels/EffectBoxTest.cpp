@@ -21,6 +21,7 @@
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MessageServer.h"
+#include "NamedControl.h"
 #include "ObjectDocument.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
@@ -73,6 +74,16 @@ PixelBuffer* NewPicture(bool selection)
     return image;
 }
 
+QUIconButton* EffectButton(const EffectBox& box, int mode)
+{
+    return Named<QUIconButton>(box, QString("EffectButton%1").arg(mode));
+}
+
+QGroupBox* OptionGroup(const EffectBox& box, int mode)
+{
+    return Named<QGroupBox>(box, QString("OptionGroup%1").arg(mode));
+}
+
 void Click(QAbstractButton* button)
 {
     // On the indicator: check boxes and radio buttons take clicks only on their box and text.
@@ -112,23 +123,23 @@ TEST_F(EffectBoxTest, StartsWithTheComicOptionsAndTheirDefaults)
     EXPECT_EQ(box.GetPositionKey(), "EffectBox");
     EXPECT_EQ(box.GetShownMode(), EffectBox::ComicMode);
     for (int m = 0; m < EffectBox::NumberOfModes; ++m) {
-        EXPECT_EQ(box.GetEffectButton(m)->GetSelected(), m == 0) << m;
-        EXPECT_EQ(box.GetOptionGroup(m)->isHidden(), m != 0) << m;
+        EXPECT_EQ(EffectButton(box, m)->GetSelected(), m == 0) << m;
+        EXPECT_EQ(OptionGroup(box, m)->isHidden(), m != 0) << m;
     }
-    EXPECT_EQ(box.GetEffectButton(EffectBox::ReduceMode)->toolTip(), "Reduce Color");
-    EXPECT_TRUE(box.GetLineDetectionBox()->isChecked());
-    EXPECT_EQ(box.GetLineLevelSlider()->GetValue(), 20);
-    EXPECT_FALSE(box.GetPreBoostBox()->isChecked());
-    EXPECT_EQ(box.GetCalculationGroup()->checkedId(), 0);
-    EXPECT_EQ(box.GetFormGroup()->checkedId(), 0);
-    EXPECT_EQ(box.GetMosaicSizeSlider()->GetValue(), 5);
-    EXPECT_TRUE(box.GetVarySizeBox()->isChecked());
-    EXPECT_EQ(box.GetShineSlider()->GetValue(), 0);
-    EXPECT_EQ(box.GetColorsSlider()->GetValue(), 10);
-    EXPECT_EQ(box.GetDifferenceSlider()->GetValue(), 15);
-    EXPECT_EQ(box.GetFromSwatch()->GetColor(), 0x000000u);
-    EXPECT_EQ(box.GetToSwatch()->GetColor(), 0xFFFFFFu);
-    EXPECT_FALSE(box.GetOpticalBox()->isChecked());
+    EXPECT_EQ(EffectButton(box, EffectBox::ReduceMode)->toolTip(), "Reduce Color");
+    EXPECT_TRUE(Named<QCheckBox>(box, "LineDetectionBox")->isChecked());
+    EXPECT_EQ(Named<QULabelSlider>(box, "LineLevelSlider")->GetValue(), 20);
+    EXPECT_FALSE(Named<QCheckBox>(box, "PreBoostBox")->isChecked());
+    EXPECT_EQ(Named<QButtonGroup>(box, "CalculationGroup")->checkedId(), 0);
+    EXPECT_EQ(Named<QButtonGroup>(box, "FormGroup")->checkedId(), 0);
+    EXPECT_EQ(Named<QULabelSlider>(box, "MosaicSizeSlider")->GetValue(), 5);
+    EXPECT_TRUE(Named<QCheckBox>(box, "VarySizeBox")->isChecked());
+    EXPECT_EQ(Named<QULabelSlider>(box, "ShineSlider")->GetValue(), 0);
+    EXPECT_EQ(Named<QULabelSlider>(box, "ColorsSlider")->GetValue(), 10);
+    EXPECT_EQ(Named<QULabelSlider>(box, "DifferenceSlider")->GetValue(), 15);
+    EXPECT_EQ(Named<QUColorDragLabeledWidget>(box, "FromSwatch")->GetColor(), 0x000000u);
+    EXPECT_EQ(Named<QUColorDragLabeledWidget>(box, "ToSwatch")->GetColor(), 0xFFFFFFu);
+    EXPECT_FALSE(Named<QCheckBox>(box, "OpticalBox")->isChecked());
 }
 
 TEST_F(EffectBoxTest, IconButtonsShowOneEffectsOptions)
@@ -136,11 +147,11 @@ TEST_F(EffectBoxTest, IconButtonsShowOneEffectsOptions)
     ShowPicture(false);
     EffectBox& box = *m_p_Box;
     for (int m : {2, 3, 1, 1, 0, 3}) {
-        QTest::mouseClick(box.GetEffectButton(m), Qt::LeftButton);
+        QTest::mouseClick(EffectButton(box, m), Qt::LeftButton);
         EXPECT_EQ(box.GetShownMode(), m);
         for (int i = 0; i < EffectBox::NumberOfModes; ++i) {
-            EXPECT_EQ(box.GetEffectButton(i)->GetSelected(), i == m) << m << " " << i;
-            EXPECT_EQ(box.GetOptionGroup(i)->isVisible(), i == m) << m << " " << i;
+            EXPECT_EQ(EffectButton(box, i)->GetSelected(), i == m) << m << " " << i;
+            EXPECT_EQ(OptionGroup(box, i)->isVisible(), i == m) << m << " " << i;
         }
         // Shrunk to the options shown.
         EXPECT_EQ(box.size(), box.minimumSizeHint().expandedTo(box.minimumSize())) << m;
@@ -151,13 +162,13 @@ TEST_F(EffectBoxTest, LineDetectionOffDisablesItsLevelAndBoost)
 {
     ShowPicture(false);
     EffectBox& box = *m_p_Box;
-    Click(box.GetLineDetectionBox());
-    EXPECT_FALSE(box.IsLineDetection());
-    EXPECT_FALSE(box.GetLineLevelSlider()->isEnabled());
-    EXPECT_FALSE(box.GetPreBoostBox()->isEnabled());
-    Click(box.GetLineDetectionBox());
-    EXPECT_TRUE(box.GetLineLevelSlider()->isEnabled());
-    EXPECT_TRUE(box.GetPreBoostBox()->isEnabled());
+    Click(Named<QCheckBox>(box, "LineDetectionBox"));
+    EXPECT_FALSE(box.GetState().m_b_LineDetection);
+    EXPECT_FALSE(Named<QULabelSlider>(box, "LineLevelSlider")->isEnabled());
+    EXPECT_FALSE(Named<QCheckBox>(box, "PreBoostBox")->isEnabled());
+    Click(Named<QCheckBox>(box, "LineDetectionBox"));
+    EXPECT_TRUE(Named<QULabelSlider>(box, "LineLevelSlider")->isEnabled());
+    EXPECT_TRUE(Named<QCheckBox>(box, "PreBoostBox")->isEnabled());
 }
 
 TEST_F(EffectBoxTest, ThresholdAndActionFollowTheControls)
@@ -184,7 +195,7 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
     };
     const Case cases[] = {
         {"comic with the start values", false,
-         [](EffectBox& b) { QTest::mouseClick(b.GetComicButton(), Qt::LeftButton); },
+         [](EffectBox& b) { QTest::mouseClick(Named<QPushButton>(b, "ComicButton"), Qt::LeftButton); },
          [](Effects& e, PixelBuffer* p) {
              e.SetComicBlackLineLevel(true, 181);
              e.SetComicAlgorithmus(1, 0);
@@ -192,10 +203,10 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
          }},
         {"comic flatten, boost, level 50", false,
          [](EffectBox& b) {
-             Click(b.GetCalculationGroup()->button(1));
-             Click(b.GetPreBoostBox());
-             b.GetLineLevelSlider()->GetSlider()->setValue(50);
-             QTest::mouseClick(b.GetComicButton(), Qt::LeftButton);
+             Click(Named<QButtonGroup>(b, "CalculationGroup")->button(1));
+             Click(Named<QCheckBox>(b, "PreBoostBox"));
+             Named<QULabelSlider>(b, "LineLevelSlider")->GetSlider()->setValue(50);
+             QTest::mouseClick(Named<QPushButton>(b, "ComicButton"), Qt::LeftButton);
          },
          [](Effects& e, PixelBuffer* p) {
              e.SetComicBlackLineLevel(true, 1097);
@@ -204,9 +215,9 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
          }},
         {"comic without lines, flatten and boost, in the selection", true,
          [](EffectBox& b) {
-             Click(b.GetCalculationGroup()->button(3));
-             Click(b.GetLineDetectionBox());
-             QTest::mouseClick(b.GetComicButton(), Qt::LeftButton);
+             Click(Named<QButtonGroup>(b, "CalculationGroup")->button(3));
+             Click(Named<QCheckBox>(b, "LineDetectionBox"));
+             QTest::mouseClick(Named<QPushButton>(b, "ComicButton"), Qt::LeftButton);
          },
          [](Effects& e, PixelBuffer* p) {
              e.SetComicBlackLineLevel(false, 181);
@@ -215,13 +226,13 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
          }},
         {"square mosaic, fixed size 3, shine 4", false,
          [](EffectBox& b) {
-             QTest::mouseClick(b.GetEffectButton(EffectBox::MosaicMode), Qt::LeftButton);
-             Click(b.GetFormGroup()->button(1));
-             b.GetMosaicSizeSlider()->GetSlider()->setValue(3);
-             Click(b.GetVarySizeBox());
-             b.GetShineSlider()->GetSlider()->setValue(4);
+             QTest::mouseClick(EffectButton(b, EffectBox::MosaicMode), Qt::LeftButton);
+             Click(Named<QButtonGroup>(b, "FormGroup")->button(1));
+             Named<QULabelSlider>(b, "MosaicSizeSlider")->GetSlider()->setValue(3);
+             Click(Named<QCheckBox>(b, "VarySizeBox"));
+             Named<QULabelSlider>(b, "ShineSlider")->GetSlider()->setValue(4);
              srandom(11);
-             QTest::mouseClick(b.GetMosaicButton(), Qt::LeftButton);
+             QTest::mouseClick(Named<QPushButton>(b, "MosaicButton"), Qt::LeftButton);
          },
          [](Effects& e, PixelBuffer* p) {
              e.SetMosaicForm(1);
@@ -232,9 +243,9 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
          }},
         {"round mosaic of varying size", false,
          [](EffectBox& b) {
-             QTest::mouseClick(b.GetEffectButton(EffectBox::MosaicMode), Qt::LeftButton);
+             QTest::mouseClick(EffectButton(b, EffectBox::MosaicMode), Qt::LeftButton);
              srandom(5);
-             QTest::mouseClick(b.GetMosaicButton(), Qt::LeftButton);
+             QTest::mouseClick(Named<QPushButton>(b, "MosaicButton"), Qt::LeftButton);
          },
          [](Effects& e, PixelBuffer* p) {
              e.SetMosaicForm(0);
@@ -245,28 +256,28 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
          }},
         {"two colours, least difference 50", false,
          [](EffectBox& b) {
-             QTest::mouseClick(b.GetEffectButton(EffectBox::ReduceMode), Qt::LeftButton);
-             b.GetColorsSlider()->GetSlider()->setValue(2);
-             b.GetDifferenceSlider()->GetSlider()->setValue(50);
-             QTest::mouseClick(b.GetReduceButton(), Qt::LeftButton);
+             QTest::mouseClick(EffectButton(b, EffectBox::ReduceMode), Qt::LeftButton);
+             Named<QULabelSlider>(b, "ColorsSlider")->GetSlider()->setValue(2);
+             Named<QULabelSlider>(b, "DifferenceSlider")->GetSlider()->setValue(50);
+             QTest::mouseClick(Named<QPushButton>(b, "ReduceButton"), Qt::LeftButton);
          },
          [](Effects& e, PixelBuffer* p) {
              e.SetColorReduceLeastDifference(50);
              e.DoColorReduce(p, 2);
          }},
         {"reduction with the start values", false,
-         [](EffectBox& b) { QTest::mouseClick(b.GetReduceButton(), Qt::LeftButton); },
+         [](EffectBox& b) { QTest::mouseClick(Named<QPushButton>(b, "ReduceButton"), Qt::LeftButton); },
          [](Effects& e, PixelBuffer* p) {
              e.SetColorReduceLeastDifference(15);
              e.DoColorReduce(p, 10);
          }},
         {"black to blue, optical", false,
          [](EffectBox& b) {
-             QTest::mouseClick(b.GetEffectButton(EffectBox::BlackWhiteMode), Qt::LeftButton);
-             b.GetToSwatch()->GetSwatch()->SetColor(0x0000FF);
-             emit b.GetToSwatch()->GetSwatch()->ColorChanged(0x0000FF);
-             Click(b.GetOpticalBox());
-             QTest::mouseClick(b.GetBlackWhiteButton(), Qt::LeftButton);
+             QTest::mouseClick(EffectButton(b, EffectBox::BlackWhiteMode), Qt::LeftButton);
+             Named<QUColorDragLabeledWidget>(b, "ToSwatch")->GetSwatch()->SetColor(0x0000FF);
+             emit Named<QUColorDragLabeledWidget>(b, "ToSwatch")->GetSwatch()->ColorChanged(0x0000FF);
+             Click(Named<QCheckBox>(b, "OpticalBox"));
+             QTest::mouseClick(Named<QPushButton>(b, "BlackWhiteButton"), Qt::LeftButton);
          },
          [](Effects& e, PixelBuffer* p) {
              e.SetBlackWhiteColors(0x000000, 0x0000FF);
@@ -337,20 +348,20 @@ TEST_F(EffectBoxTest, WindowDocumentCarriesTheSettingsIntoASecondWindow)
 {
     ShowPicture(false);
     EffectBox& box = *m_p_Box;
-    Click(box.GetPreBoostBox());
-    Click(box.GetCalculationGroup()->button(2));
-    box.GetLineLevelSlider()->GetSlider()->setValue(64);
-    Click(box.GetLineDetectionBox());
-    QTest::mouseClick(box.GetEffectButton(EffectBox::MosaicMode), Qt::LeftButton);
-    Click(box.GetFormGroup()->button(1));
-    box.GetMosaicSizeSlider()->GetSlider()->setValue(8);
-    Click(box.GetVarySizeBox());
-    box.GetShineSlider()->GetSlider()->setValue(6);
-    box.GetColorsSlider()->GetSlider()->setValue(33);
-    box.GetDifferenceSlider()->GetSlider()->setValue(7);
-    emit box.GetFromSwatch()->GetSwatch()->ColorChanged(0x123456);
-    emit box.GetToSwatch()->GetSwatch()->ColorChanged(0x0000FF);
-    Click(box.GetOpticalBox());
+    Click(Named<QCheckBox>(box, "PreBoostBox"));
+    Click(Named<QButtonGroup>(box, "CalculationGroup")->button(2));
+    Named<QULabelSlider>(box, "LineLevelSlider")->GetSlider()->setValue(64);
+    Click(Named<QCheckBox>(box, "LineDetectionBox"));
+    QTest::mouseClick(EffectButton(box, EffectBox::MosaicMode), Qt::LeftButton);
+    Click(Named<QButtonGroup>(box, "FormGroup")->button(1));
+    Named<QULabelSlider>(box, "MosaicSizeSlider")->GetSlider()->setValue(8);
+    Click(Named<QCheckBox>(box, "VarySizeBox"));
+    Named<QULabelSlider>(box, "ShineSlider")->GetSlider()->setValue(6);
+    Named<QULabelSlider>(box, "ColorsSlider")->GetSlider()->setValue(33);
+    Named<QULabelSlider>(box, "DifferenceSlider")->GetSlider()->setValue(7);
+    emit Named<QUColorDragLabeledWidget>(box, "FromSwatch")->GetSwatch()->ColorChanged(0x123456);
+    emit Named<QUColorDragLabeledWidget>(box, "ToSwatch")->GetSwatch()->ColorChanged(0x0000FF);
+    Click(Named<QCheckBox>(box, "OpticalBox"));
 
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { EXPECT_EQ(m_p_Window->WriteFile(&w, "MainFrame"), 0); }));
@@ -360,34 +371,34 @@ TEST_F(EffectBoxTest, WindowDocumentCarriesTheSettingsIntoASecondWindow)
     ASSERT_NE(reader, nullptr);
     second.Window()->LoadFile(reader);
 
-    EXPECT_TRUE(read->IsPreCalculationBoost());
-    EXPECT_EQ(read->GetCalculationMode(), 2);
-    EXPECT_EQ(read->GetLineDetectionLevel(), 64);
-    EXPECT_FALSE(read->IsLineDetection());
-    EXPECT_EQ(read->GetMosaicSize(), 8);
-    EXPECT_EQ(read->GetMosaicForm(), 1);
-    EXPECT_FALSE(read->IsVarySize());
-    EXPECT_EQ(read->GetShineThrough(), 6);
-    EXPECT_EQ(read->GetNumberOfColors(), 33);
-    EXPECT_EQ(read->GetLeastDifference(), 7);
-    EXPECT_EQ(read->GetFromColor(), 0x123456u);
-    EXPECT_EQ(read->GetToColor(), 0x0000FFu);
-    EXPECT_TRUE(read->IsOpticalCorrection());
+    EXPECT_TRUE(read->GetState().m_b_PreCalculationBoost);
+    EXPECT_EQ(read->GetState().m_i_CalculationMode, 2);
+    EXPECT_EQ(read->GetState().m_i_LineDetectionLevel, 64);
+    EXPECT_FALSE(read->GetState().m_b_LineDetection);
+    EXPECT_EQ(read->GetState().m_i_MosaicSize, 8);
+    EXPECT_EQ(read->GetState().m_i_MosaicForm, 1);
+    EXPECT_FALSE(read->GetState().m_b_VarySize);
+    EXPECT_EQ(read->GetState().m_i_ShineThrough, 6);
+    EXPECT_EQ(read->GetState().m_i_NumberOfColors, 33);
+    EXPECT_EQ(read->GetState().m_i_LeastDifference, 7);
+    EXPECT_EQ(read->GetState().m_px_FromColor, 0x123456u);
+    EXPECT_EQ(read->GetState().m_px_ToColor, 0x0000FFu);
+    EXPECT_TRUE(read->GetState().m_b_OpticalCorrection);
     // The controls show what was read; the shown effect stays.
-    EXPECT_TRUE(read->GetPreBoostBox()->isChecked());
-    EXPECT_EQ(read->GetCalculationGroup()->checkedId(), 2);
-    EXPECT_EQ(read->GetLineLevelSlider()->GetValue(), 64);
-    EXPECT_FALSE(read->GetLineDetectionBox()->isChecked());
-    EXPECT_FALSE(read->GetLineLevelSlider()->isEnabled());
-    EXPECT_EQ(read->GetFormGroup()->checkedId(), 1);
-    EXPECT_EQ(read->GetMosaicSizeSlider()->GetValue(), 8);
-    EXPECT_FALSE(read->GetVarySizeBox()->isChecked());
-    EXPECT_EQ(read->GetShineSlider()->GetValue(), 6);
-    EXPECT_EQ(read->GetColorsSlider()->GetValue(), 33);
-    EXPECT_EQ(read->GetDifferenceSlider()->GetValue(), 7);
-    EXPECT_EQ(read->GetFromSwatch()->GetColor(), 0x123456u);
-    EXPECT_EQ(read->GetToSwatch()->GetColor(), 0x0000FFu);
-    EXPECT_TRUE(read->GetOpticalBox()->isChecked());
+    EXPECT_TRUE(Named<QCheckBox>(read, "PreBoostBox")->isChecked());
+    EXPECT_EQ(Named<QButtonGroup>(read, "CalculationGroup")->checkedId(), 2);
+    EXPECT_EQ(Named<QULabelSlider>(read, "LineLevelSlider")->GetValue(), 64);
+    EXPECT_FALSE(Named<QCheckBox>(read, "LineDetectionBox")->isChecked());
+    EXPECT_FALSE(Named<QULabelSlider>(read, "LineLevelSlider")->isEnabled());
+    EXPECT_EQ(Named<QButtonGroup>(read, "FormGroup")->checkedId(), 1);
+    EXPECT_EQ(Named<QULabelSlider>(read, "MosaicSizeSlider")->GetValue(), 8);
+    EXPECT_FALSE(Named<QCheckBox>(read, "VarySizeBox")->isChecked());
+    EXPECT_EQ(Named<QULabelSlider>(read, "ShineSlider")->GetValue(), 6);
+    EXPECT_EQ(Named<QULabelSlider>(read, "ColorsSlider")->GetValue(), 33);
+    EXPECT_EQ(Named<QULabelSlider>(read, "DifferenceSlider")->GetValue(), 7);
+    EXPECT_EQ(Named<QUColorDragLabeledWidget>(read, "FromSwatch")->GetColor(), 0x123456u);
+    EXPECT_EQ(Named<QUColorDragLabeledWidget>(read, "ToSwatch")->GetColor(), 0x0000FFu);
+    EXPECT_TRUE(Named<QCheckBox>(read, "OpticalBox")->isChecked());
     EXPECT_EQ(read->GetShownMode(), EffectBox::ComicMode);
 }
 
@@ -403,32 +414,33 @@ TEST_F(EffectBoxTest, HostileDocumentValuesAreHeldToTheControls)
         std::function<int(EffectBox&)> control;
         int expected;
     } cases[] = {
-        {"ComicLineDectection", "1000", &EffectBox::GetLineDetectionLevel,
-         [](EffectBox& b) { return b.GetLineLevelSlider()->GetValue(); }, 100},
-        {"ComicLineDectection", "-3", &EffectBox::GetLineDetectionLevel,
-         [](EffectBox& b) { return b.GetLineLevelSlider()->GetValue(); }, 1},
-        {"MosaicElementSize", "0", &EffectBox::GetMosaicSize,
-         [](EffectBox& b) { return b.GetMosaicSizeSlider()->GetValue(); }, 1},
-        {"MosaicElementSize", "99999999999", &EffectBox::GetMosaicSize,
-         [](EffectBox& b) { return b.GetMosaicSizeSlider()->GetValue(); }, 10},
-        {"MosaicShineFactor", "11", &EffectBox::GetShineThrough,
-         [](EffectBox& b) { return b.GetShineSlider()->GetValue(); }, 10},
-        {"ReduceNumberColors", "0", &EffectBox::GetNumberOfColors,
-         [](EffectBox& b) { return b.GetColorsSlider()->GetValue(); }, 2},
-        {"ReduceNumberColors", "5000", &EffectBox::GetNumberOfColors,
-         [](EffectBox& b) { return b.GetColorsSlider()->GetValue(); }, 100},
-        {"ReduceLeastDifference", "zero", &EffectBox::GetLeastDifference,
-         [](EffectBox& b) { return b.GetDifferenceSlider()->GetValue(); }, 1},
-        {"MosaicForm", "3", &EffectBox::GetMosaicForm, [](EffectBox& b) { return b.GetFormGroup()->checkedId(); }, 1},
-        {"BlackWhiteToColor", "255", [](EffectBox& b) { return int(b.GetToColor()); },
-         [](EffectBox& b) { return int(b.GetToSwatch()->GetColor()); }, 0x0000FF},
-        {"BlackWhiteToColor", "-5", [](EffectBox& b) { return int(b.GetToColor()); },
-         [](EffectBox& b) { return int(b.GetToSwatch()->GetColor()); }, 0},
-        {"BlackWhiteFromColor", "16777216", [](EffectBox& b) { return int(b.GetFromColor()); },
-         [](EffectBox& b) { return int(b.GetFromSwatch()->GetColor()); }, 0xFFFFFF},
+        {"ComicLineDectection", "1000", [](EffectBox& b) { return b.GetState().m_i_LineDetectionLevel; },
+         [](EffectBox& b) { return Named<QULabelSlider>(b, "LineLevelSlider")->GetValue(); }, 100},
+        {"ComicLineDectection", "-3", [](EffectBox& b) { return b.GetState().m_i_LineDetectionLevel; },
+         [](EffectBox& b) { return Named<QULabelSlider>(b, "LineLevelSlider")->GetValue(); }, 1},
+        {"MosaicElementSize", "0", [](EffectBox& b) { return b.GetState().m_i_MosaicSize; },
+         [](EffectBox& b) { return Named<QULabelSlider>(b, "MosaicSizeSlider")->GetValue(); }, 1},
+        {"MosaicElementSize", "99999999999", [](EffectBox& b) { return b.GetState().m_i_MosaicSize; },
+         [](EffectBox& b) { return Named<QULabelSlider>(b, "MosaicSizeSlider")->GetValue(); }, 10},
+        {"MosaicShineFactor", "11", [](EffectBox& b) { return b.GetState().m_i_ShineThrough; },
+         [](EffectBox& b) { return Named<QULabelSlider>(b, "ShineSlider")->GetValue(); }, 10},
+        {"ReduceNumberColors", "0", [](EffectBox& b) { return b.GetState().m_i_NumberOfColors; },
+         [](EffectBox& b) { return Named<QULabelSlider>(b, "ColorsSlider")->GetValue(); }, 2},
+        {"ReduceNumberColors", "5000", [](EffectBox& b) { return b.GetState().m_i_NumberOfColors; },
+         [](EffectBox& b) { return Named<QULabelSlider>(b, "ColorsSlider")->GetValue(); }, 100},
+        {"ReduceLeastDifference", "zero", [](EffectBox& b) { return b.GetState().m_i_LeastDifference; },
+         [](EffectBox& b) { return Named<QULabelSlider>(b, "DifferenceSlider")->GetValue(); }, 1},
+        {"MosaicForm", "3", [](EffectBox& b) { return b.GetState().m_i_MosaicForm; },
+         [](EffectBox& b) { return Named<QButtonGroup>(b, "FormGroup")->checkedId(); }, 1},
+        {"BlackWhiteToColor", "255", [](EffectBox& b) { return int(b.GetState().m_px_ToColor); },
+         [](EffectBox& b) { return int(Named<QUColorDragLabeledWidget>(b, "ToSwatch")->GetColor()); }, 0x0000FF},
+        {"BlackWhiteToColor", "-5", [](EffectBox& b) { return int(b.GetState().m_px_ToColor); },
+         [](EffectBox& b) { return int(Named<QUColorDragLabeledWidget>(b, "ToSwatch")->GetColor()); }, 0},
+        {"BlackWhiteFromColor", "16777216", [](EffectBox& b) { return int(b.GetState().m_px_FromColor); },
+         [](EffectBox& b) { return int(Named<QUColorDragLabeledWidget>(b, "FromSwatch")->GetColor()); }, 0xFFFFFF},
         // No button stands for 9: none is checked, and a run takes it as "Copy".
-        {"ComicAlgorithmus", "9", &EffectBox::GetCalculationMode,
-         [](EffectBox& b) { return b.GetCalculationGroup()->checkedId() == -1 ? 9 : -2; }, 9},
+        {"ComicAlgorithmus", "9", [](EffectBox& b) { return b.GetState().m_i_CalculationMode; },
+         [](EffectBox& b) { return Named<QButtonGroup>(b, "CalculationGroup")->checkedId() == -1 ? 9 : -2; }, 9},
     };
     EffectBox* box = m_p_Box;
     for (const auto& c : cases) {
@@ -489,6 +501,6 @@ TEST_F(EffectBoxTest, UnknownCalculationIndexRunsAsCopy)
     effects.SetComicBlackLineLevel(true, 181);
     effects.SetComicAlgorithmus(1, 0);
     effects.DoComicEffect(expected.get());
-    QTest::mouseClick(m_p_Box->GetComicButton(), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(m_p_Box, "ComicButton"), Qt::LeftButton);
     EXPECT_TRUE(Image()->CompareBuffer(expected.get(), false));
 }

@@ -21,6 +21,7 @@
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MessageServer.h"
+#include "NamedControl.h"
 #include "ObjectDocument.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
@@ -107,7 +108,7 @@ protected:
         TesselFileWriter* reader = document.OpenAtFirstStructure();
         ASSERT_TRUE(reader);
         m_p_Box->LoadFile(reader);
-        m_p_Box->GetKernelTree()->clearSelection();
+        Named<QUTreePath>(m_p_Box, "KernelTree")->clearSelection();
         m_p_Box->ActivateRegular();
     }
     void TearDown() override { m_p_Box->hide(); }
@@ -138,7 +139,7 @@ protected:
     // Opens the folders of the path with clicks on their arrows and clicks its name.
     void ChooseKernel(const QString& path)
     {
-        QUTreePath* tree = m_p_Box->GetKernelTree();
+        QUTreePath* tree = Named<QUTreePath>(m_p_Box, "KernelTree");
         QTreeWidgetItem* item = tree->topLevelItem(0);
         ASSERT_NE(item, nullptr);
         const QStringList parts = path.split('/');
@@ -175,11 +176,11 @@ TEST_F(FilterBoxTest, StartsOnTheRegularPageAndSwitchesPagesWithTheIcons)
     FilterBox& box = *m_p_Box;
     EXPECT_EQ(box.windowTitle(), "Filter");
     EXPECT_EQ(box.GetPositionKey(), "FilterBox");
-    EXPECT_FALSE(box.GetEngageButton()->isEnabled());
-    EXPECT_EQ(box.GetOnlyOneColorWidget()->GetColor(), Marked);
+    EXPECT_FALSE(Named<QPushButton>(box, "EngageButton")->isEnabled());
+    EXPECT_EQ(Named<QUColorDragLabeledWidget>(box, "OnlyOneColorWidget")->GetColor(), Marked);
     EXPECT_EQ(box.GetKernelHandler()->GetKernalNames()->size(), 219);
     // Every kernel is a selectable row of the tree, under the root "Filters".
-    QUTreePath* tree = box.GetKernelTree();
+    QUTreePath* tree = Named<QUTreePath>(box, "KernelTree");
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Filters");
     int kernels = 0;
@@ -191,17 +192,17 @@ TEST_F(FilterBoxTest, StartsOnTheRegularPageAndSwitchesPagesWithTheIcons)
     auto shown = [&] {
         std::string s;
         for (int g = FilterBox::GroupOperation; g < FilterBox::NumberOfGroups; ++g)
-            s += box.GetGroup(g)->isVisible() ? '1' : '0';
+            s += Named<QGroupBox>(box, QString("Group%1").arg(g))->isVisible() ? '1' : '0';
         return s;
     };
     EXPECT_EQ(shown(), "111110");
-    EXPECT_TRUE(box.GetRegularButton()->GetSelected());
-    QTest::mouseClick(box.GetQuilButton(), Qt::LeftButton);
+    EXPECT_TRUE(Named<QUIconButton>(box, "RegularButton")->GetSelected());
+    QTest::mouseClick(Named<QUIconButton>(box, "QuilButton"), Qt::LeftButton);
     EXPECT_EQ(box.GetPage(), 1);
     EXPECT_EQ(shown(), "100001");
-    EXPECT_TRUE(box.GetQuilButton()->GetSelected());
-    EXPECT_FALSE(box.GetRegularButton()->GetSelected());
-    QTest::mouseClick(box.GetRegularButton(), Qt::LeftButton);
+    EXPECT_TRUE(Named<QUIconButton>(box, "QuilButton")->GetSelected());
+    EXPECT_FALSE(Named<QUIconButton>(box, "RegularButton")->GetSelected());
+    QTest::mouseClick(Named<QUIconButton>(box, "RegularButton"), Qt::LeftButton);
     EXPECT_EQ(box.GetPage(), 0);
     EXPECT_EQ(shown(), "111110");
     box.SetWidgetToMode(7);
@@ -241,16 +242,18 @@ TEST_F(FilterBoxTest, RegularButtonsGiveTheEnginesPixels)
         std::unique_ptr<PixelBuffer> picture(Photo(24, 18, c.selection));
         ShowImage(picture.get());
 
-        box.GetWidthSlider()->GetSlider()->setValue(c.width);
-        if (box.GetNearBox()->isChecked() != c.near)
-            QTest::mouseClick(box.GetNearBox(), Qt::LeftButton, {}, QPoint(6, box.GetNearBox()->height() / 2));
-        box.GetNearDistanceSlider()->GetSlider()->setValue(c.nearDistance);
-        if (box.GetOnlyOneBox()->isChecked() != c.onlyOne)
-            QTest::mouseClick(box.GetOnlyOneBox(), Qt::LeftButton, {}, QPoint(6, box.GetOnlyOneBox()->height() / 2));
-        box.GetOnlyOneDistanceSlider()->GetSlider()->setValue(c.onlyOneDistance);
-        ASSERT_EQ(box.IsNearOn(), c.near) << what;
-        ASSERT_EQ(box.IsOnlyOneOn(), c.onlyOne) << what;
-        ASSERT_EQ(box.GetFilterWidth(), c.width) << what;
+        Named<QULabelSlider>(box, "WidthSlider")->GetSlider()->setValue(c.width);
+        if (Named<QCheckBox>(box, "NearBox")->isChecked() != c.near)
+            QTest::mouseClick(Named<QCheckBox>(box, "NearBox"), Qt::LeftButton, {},
+                              QPoint(6, Named<QCheckBox>(box, "NearBox")->height() / 2));
+        Named<QULabelSlider>(box, "NearDistanceSlider")->GetSlider()->setValue(c.nearDistance);
+        if (Named<QCheckBox>(box, "OnlyOneBox")->isChecked() != c.onlyOne)
+            QTest::mouseClick(Named<QCheckBox>(box, "OnlyOneBox"), Qt::LeftButton, {},
+                              QPoint(6, Named<QCheckBox>(box, "OnlyOneBox")->height() / 2));
+        Named<QULabelSlider>(box, "OnlyOneDistanceSlider")->GetSlider()->setValue(c.onlyOneDistance);
+        ASSERT_EQ(box.GetState().m_b_NearOn, c.near) << what;
+        ASSERT_EQ(box.GetState().m_b_OnlyOneOn, c.onlyOne) << what;
+        ASSERT_EQ(box.GetState().m_i_FilterWidth, c.width) << what;
 
         PixelBuffer expected(picture.get());
         expected.SetSelectionMaskActive(c.selection);
@@ -265,9 +268,9 @@ TEST_F(FilterBoxTest, RegularButtonsGiveTheEnginesPixels)
         engine.SetOnlyOneColorDistance(c.onlyOneDistance);
         engine.DoFilter();
 
-        QPushButton* button = c.type == 1 ? box.GetMedianButton()
-                              : c.type == 2 ? box.GetMiddleButton()
-                                            : box.GetSharpButton();
+        QPushButton* button = c.type == 1 ? Named<QPushButton>(box, "MedianButton")
+                              : c.type == 2 ? Named<QPushButton>(box, "MiddleButton")
+                                            : Named<QPushButton>(box, "SharpButton");
         ASSERT_EQ(button->text(), c.button);
         ChangeCounter changes(Storage()->m_p_MessageServer);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -302,20 +305,20 @@ TEST_F(FilterBoxTest, KernelChosenInTheTreeIsRunByEngage)
 {
     FilterBox& box = *m_p_Box;
     ShowPanel();
-    QTest::mouseClick(box.GetQuilButton(), Qt::LeftButton);
+    QTest::mouseClick(Named<QUIconButton>(box, "QuilButton"), Qt::LeftButton);
     std::unique_ptr<PixelBuffer> picture(Photo(20, 14, false));
     for (const QString kernel : {"Edge/Kirsch/max", "Smooth/Mean/mean3x3", "Contrast/sub_laplace4", "power2"}) {
         const std::string what = kernel.toStdString();
         ASSERT_TRUE(s_p_Library->GetKernalNames()->contains(kernel)) << what;
         ShowImage(picture.get());
         ChooseKernel(kernel);
-        EXPECT_EQ(box.GetKernelTree()->GetSelected(), kernel) << what;
-        ASSERT_TRUE(box.GetEngageButton()->isEnabled()) << what;
+        EXPECT_EQ(Named<QUTreePath>(box, "KernelTree")->GetSelected(), kernel) << what;
+        ASSERT_TRUE(Named<QPushButton>(box, "EngageButton")->isEnabled()) << what;
 
         PixelBuffer expected(picture.get());
         s_p_Library->ProcessImage(&expected, kernel);
         ChangeCounter changes(Storage()->m_p_MessageServer);
-        QTest::mouseClick(box.GetEngageButton(), Qt::LeftButton);
+        QTest::mouseClick(Named<QPushButton>(box, "EngageButton"), Qt::LeftButton);
         EXPECT_EQ(box.GetKernelName(), kernel);
         EXPECT_EQ(changes.m_i_Count, 1) << what;
         EXPECT_EQ(changes.m_i_Waiting, 1) << what;
@@ -326,12 +329,12 @@ TEST_F(FilterBoxTest, KernelChosenInTheTreeIsRunByEngage)
 
     // A click on a folder keeps the chosen kernel; a selection that reports
     // nothing disables "Engage" again.
-    QUTreePath* tree = box.GetKernelTree();
+    QUTreePath* tree = Named<QUTreePath>(box, "KernelTree");
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, Centre(tree, tree->topLevelItem(0)));
     EXPECT_EQ(tree->GetSelected(), "power2");
-    EXPECT_TRUE(box.GetEngageButton()->isEnabled());
+    EXPECT_TRUE(Named<QPushButton>(box, "EngageButton")->isEnabled());
     tree->clearSelection();
-    EXPECT_FALSE(box.GetEngageButton()->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(box, "EngageButton")->isEnabled());
 }
 
 // Without a chosen kernel a run changes no pixel but still counts as a run.
@@ -364,21 +367,21 @@ TEST_F(FilterBoxTest, NewPanelWritesItsSixSettingsInOrder)
 TEST_F(FilterBoxTest, SettingsComeBackFromADocumentWithoutTouchingPageOrKernel)
 {
     FilterBox& box = *m_p_Box;
-    box.GetWidthSlider()->GetSlider()->setValue(7);
-    box.GetNearBox()->setChecked(true);
-    box.GetNearDistanceSlider()->GetSlider()->setValue(44);
-    box.GetOnlyOneBox()->setChecked(true);
-    box.GetOnlyOneDistanceSlider()->GetSlider()->setValue(12);
+    Named<QULabelSlider>(box, "WidthSlider")->GetSlider()->setValue(7);
+    Named<QCheckBox>(box, "NearBox")->setChecked(true);
+    Named<QULabelSlider>(box, "NearDistanceSlider")->GetSlider()->setValue(44);
+    Named<QCheckBox>(box, "OnlyOneBox")->setChecked(true);
+    Named<QULabelSlider>(box, "OnlyOneDistanceSlider")->GetSlider()->setValue(12);
     box.OnlyOneColorChanged(0x123456);
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { box.WriteFile(&w, "FilterBox"); }));
 
     // Everything different, then the document read back.
-    box.GetWidthSlider()->GetSlider()->setValue(2);
-    box.GetNearBox()->setChecked(false);
-    box.GetNearDistanceSlider()->GetSlider()->setValue(90);
-    box.GetOnlyOneBox()->setChecked(false);
-    box.GetOnlyOneDistanceSlider()->GetSlider()->setValue(80);
+    Named<QULabelSlider>(box, "WidthSlider")->GetSlider()->setValue(2);
+    Named<QCheckBox>(box, "NearBox")->setChecked(false);
+    Named<QULabelSlider>(box, "NearDistanceSlider")->GetSlider()->setValue(90);
+    Named<QCheckBox>(box, "OnlyOneBox")->setChecked(false);
+    Named<QULabelSlider>(box, "OnlyOneDistanceSlider")->GetSlider()->setValue(80);
     box.OnlyOneColorChanged(0xABCDEF);
     ShowPanel();
     box.ActivateQuil();
@@ -391,22 +394,22 @@ TEST_F(FilterBoxTest, SettingsComeBackFromADocumentWithoutTouchingPageOrKernel)
     ASSERT_TRUE(reader);
     EXPECT_EQ(box.LoadFile(reader), 0);
     EXPECT_EQ(document.NextKey(), "<end>");
-    EXPECT_EQ(box.GetFilterWidth(), 7);
-    EXPECT_EQ(box.GetWidthSlider()->GetValue(), 7);
-    EXPECT_TRUE(box.IsNearOn());
-    EXPECT_TRUE(box.GetNearBox()->isChecked());
-    EXPECT_EQ(box.GetNearDistance(), 44);
-    EXPECT_EQ(box.GetNearDistanceSlider()->GetValue(), 44);
-    EXPECT_TRUE(box.IsOnlyOneOn());
-    EXPECT_TRUE(box.GetOnlyOneBox()->isChecked());
-    EXPECT_EQ(box.GetOnlyOneDistance(), 12);
-    EXPECT_EQ(box.GetOnlyOneDistanceSlider()->GetValue(), 12);
-    EXPECT_EQ(box.GetOnlyOneColor(), 0x123456u);
-    EXPECT_EQ(box.GetOnlyOneColorWidget()->GetColor(), 0x123456u);
+    EXPECT_EQ(box.GetState().m_i_FilterWidth, 7);
+    EXPECT_EQ(Named<QULabelSlider>(box, "WidthSlider")->GetValue(), 7);
+    EXPECT_TRUE(box.GetState().m_b_NearOn);
+    EXPECT_TRUE(Named<QCheckBox>(box, "NearBox")->isChecked());
+    EXPECT_EQ(box.GetState().m_i_NearDistance, 44);
+    EXPECT_EQ(Named<QULabelSlider>(box, "NearDistanceSlider")->GetValue(), 44);
+    EXPECT_TRUE(box.GetState().m_b_OnlyOneOn);
+    EXPECT_TRUE(Named<QCheckBox>(box, "OnlyOneBox")->isChecked());
+    EXPECT_EQ(box.GetState().m_i_OnlyOneDistance, 12);
+    EXPECT_EQ(Named<QULabelSlider>(box, "OnlyOneDistanceSlider")->GetValue(), 12);
+    EXPECT_EQ(box.GetState().m_px_OnlyOneColor, 0x123456u);
+    EXPECT_EQ(Named<QUColorDragLabeledWidget>(box, "OnlyOneColorWidget")->GetColor(), 0x123456u);
     EXPECT_EQ(box.GetPage(), 1);
-    EXPECT_TRUE(box.GetGroup(FilterBox::GroupQuil)->isVisible());
-    EXPECT_EQ(box.GetKernelTree()->GetSelected(), "Edge/Kirsch/max");
-    EXPECT_TRUE(box.GetEngageButton()->isEnabled());
+    EXPECT_TRUE(Named<QGroupBox>(box, QString("Group%1").arg(FilterBox::GroupQuil))->isVisible());
+    EXPECT_EQ(Named<QUTreePath>(box, "KernelTree")->GetSelected(), "Edge/Kirsch/max");
+    EXPECT_TRUE(Named<QPushButton>(box, "EngageButton")->isEnabled());
     EXPECT_EQ(changes.m_i_Count, 0);
     EXPECT_EQ(Differences(Image(), picture.get()), 0);
 }
@@ -414,7 +417,7 @@ TEST_F(FilterBoxTest, SettingsComeBackFromADocumentWithoutTouchingPageOrKernel)
 TEST_F(FilterBoxTest, HostileValuesAreHeldToTheControlsOrIgnored)
 {
     FilterBox& box = *m_p_Box;
-    box.GetNearBox()->setChecked(true);
+    Named<QCheckBox>(box, "NearBox")->setChecked(true);
     const struct
     {
         const char* width;
@@ -458,16 +461,16 @@ TEST_F(FilterBoxTest, HostileValuesAreHeldToTheControlsOrIgnored)
         EXPECT_EQ(box.LoadFile(reader), 0) << what;
         EXPECT_EQ(document.NextKey(), "After") << what;
         EXPECT_EQ(changes.m_i_Count, 0) << what;
-        EXPECT_EQ(box.GetFilterWidth(), c.widthRead) << what;
-        EXPECT_EQ(box.GetWidthSlider()->GetValue(), c.widthRead) << what;
-        EXPECT_EQ(box.GetNearDistance(), c.nearDistanceRead) << what;
-        EXPECT_EQ(box.IsNearOn(), c.nearRead) << what;
-        EXPECT_EQ(box.GetNearBox()->isChecked(), c.nearRead) << what;
-        EXPECT_EQ(box.GetOnlyOneDistance(), c.onlyOneDistanceRead) << what;
-        EXPECT_EQ(box.GetOnlyOneColor(), c.colorRead) << what;
-        EXPECT_EQ(box.GetOnlyOneColorWidget()->GetColor(), c.colorRead) << what;
+        EXPECT_EQ(box.GetState().m_i_FilterWidth, c.widthRead) << what;
+        EXPECT_EQ(Named<QULabelSlider>(box, "WidthSlider")->GetValue(), c.widthRead) << what;
+        EXPECT_EQ(box.GetState().m_i_NearDistance, c.nearDistanceRead) << what;
+        EXPECT_EQ(box.GetState().m_b_NearOn, c.nearRead) << what;
+        EXPECT_EQ(Named<QCheckBox>(box, "NearBox")->isChecked(), c.nearRead) << what;
+        EXPECT_EQ(box.GetState().m_i_OnlyOneDistance, c.onlyOneDistanceRead) << what;
+        EXPECT_EQ(box.GetState().m_px_OnlyOneColor, c.colorRead) << what;
+        EXPECT_EQ(Named<QUColorDragLabeledWidget>(box, "OnlyOneColorWidget")->GetColor(), c.colorRead) << what;
         // A key the section does not name keeps its value.
-        EXPECT_FALSE(box.IsOnlyOneOn()) << what;
+        EXPECT_FALSE(box.GetState().m_b_OnlyOneOn) << what;
     }
     // The widest window the panel allows runs on the image once.
     ChangeCounter changes(Storage()->m_p_MessageServer);

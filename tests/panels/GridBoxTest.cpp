@@ -13,6 +13,7 @@
 #include "GridBox.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
+#include "NamedControl.h"
 #include "ObjectDocument.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
@@ -44,6 +45,7 @@ protected:
         m_p_Box = qobject_cast<GridBox*>(window->GetPanel(PanelFactory::GridPanel));
         ASSERT_NE(m_p_Box, nullptr);
     }
+    QLineEdit* Field(const char* name) const { return Named<QLineEdit>(m_p_Box, name); }
     ImageFrame* View() { return m_p_Window->GetImageFrame(); }
     DrawingArea* Area() { return View()->GetDrawingArea(); }
     void ShowImage(int width, int height)
@@ -63,15 +65,15 @@ protected:
     }
     void TypeGrid(const Grid& g)
     {
-        Type(m_p_Box->GetWidthEdit(), QString::number(g.width));
-        Type(m_p_Box->GetHeightEdit(), QString::number(g.height));
-        Type(m_p_Box->GetOffsetXEdit(), QString::number(g.offsetX));
-        Type(m_p_Box->GetOffsetYEdit(), QString::number(g.offsetY));
+        Type(Field("WidthEdit"), QString::number(g.width));
+        Type(Field("HeightEdit"), QString::number(g.height));
+        Type(Field("OffsetXEdit"), QString::number(g.offsetX));
+        Type(Field("OffsetYEdit"), QString::number(g.offsetY));
     }
     std::string Fields()
     {
-        return (m_p_Box->GetWidthEdit()->text() + " " + m_p_Box->GetHeightEdit()->text() + " " +
-                m_p_Box->GetOffsetXEdit()->text() + " " + m_p_Box->GetOffsetYEdit()->text())
+        return (Field("WidthEdit")->text() + " " + Field("HeightEdit")->text() + " " +
+                Field("OffsetXEdit")->text() + " " + Field("OffsetYEdit")->text())
             .toStdString();
     }
     // Every shown pixel of the image against the grid rule worked out here:
@@ -130,14 +132,14 @@ TEST_F(GridBoxTest, NewWindowHasAHiddenHundredPixelGrid)
     EXPECT_EQ(m_p_Box->windowTitle(), "Image Grid");
     EXPECT_EQ(m_p_Box->GetPositionKey(), "GridBox");
     EXPECT_EQ(Fields(), "100 100 0 0");
-    EXPECT_FALSE(m_p_Box->GetVisibleBox()->isChecked());
-    EXPECT_EQ(m_p_Box->GetColorWidget()->GetColor(), 0xCCFFCCu);
+    EXPECT_FALSE(Named<QCheckBox>(m_p_Box, "VisibleBox")->isChecked());
+    EXPECT_EQ(Named<QUColorDragLabeledWidget>(m_p_Box, "ColorWidget")->GetColor(), 0xCCFFCCu);
     ShowImage(250, 230);
     ExpectGrid(nullptr, "hidden");
-    m_p_Box->GetVisibleBox()->click();
+    Named<QCheckBox>(m_p_Box, "VisibleBox")->click();
     const Grid initial{100, 100, 0, 0, 0xCCFFCC};
     ExpectGrid(&initial, "shown");
-    m_p_Box->GetVisibleBox()->click();
+    Named<QCheckBox>(m_p_Box, "VisibleBox")->click();
     ExpectGrid(nullptr, "hidden again");
 }
 
@@ -150,25 +152,26 @@ TEST_F(GridBoxTest, ApplyIsEnabledOnlyForValuesInsideTheImage)
         {2, "0", true},   {2, "-1", false},  {2, "639", true}, {2, "640", false}, {2, " 12", true},
         {3, "0", true},   {3, "-1", false},  {3, "479", true}, {3, "480", false}, {3, "", false},
     };
-    QLineEdit* fields[] = {m_p_Box->GetWidthEdit(), m_p_Box->GetHeightEdit(), m_p_Box->GetOffsetXEdit(),
-                           m_p_Box->GetOffsetYEdit()};
+    QLineEdit* fields[] = {Field("WidthEdit"), Field("HeightEdit"), Field("OffsetXEdit"),
+                           Field("OffsetYEdit")};
     for (const auto& c : cases) {
         Type(fields[c.field], c.text);
-        EXPECT_EQ(m_p_Box->GetApplyButton()->isEnabled(), c.enabled) << c.field << ": \"" << c.text << '"';
+        EXPECT_EQ(Named<QPushButton>(m_p_Box, "ApplyButton")->isEnabled(), c.enabled)
+            << c.field << ": \"" << c.text << '"';
         Type(fields[c.field], "10");
     }
     // A narrower image makes a width that fitted invalid.
-    Type(m_p_Box->GetWidthEdit(), "600");
-    EXPECT_TRUE(m_p_Box->GetApplyButton()->isEnabled());
+    Type(Field("WidthEdit"), "600");
+    EXPECT_TRUE(Named<QPushButton>(m_p_Box, "ApplyButton")->isEnabled());
     ASSERT_TRUE(View()->GetActualPixelBuffer()->Rotate(90));
     View()->ChangeImageDimensions();
-    EXPECT_FALSE(m_p_Box->GetApplyButton()->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(m_p_Box, "ApplyButton")->isEnabled());
 }
 
 TEST_F(GridBoxTest, AppliedGridIsDrawnAtEveryMagnification)
 {
     ShowImage(70, 50);
-    m_p_Box->GetVisibleBox()->click();
+    Named<QCheckBox>(m_p_Box, "VisibleBox")->click();
     m_p_Box->GridColorChanged(0xFF0000);
     // Offsets beyond the cell wrap; one equal to the cell stays.
     const struct { Grid typed; Grid applied; } cases[] = {
@@ -178,10 +181,10 @@ TEST_F(GridBoxTest, AppliedGridIsDrawnAtEveryMagnification)
     };
     for (const auto& c : cases) {
         TypeGrid(c.typed);
-        ASSERT_TRUE(m_p_Box->GetApplyButton()->isEnabled());
-        m_p_Box->GetApplyButton()->click();
-        EXPECT_EQ(m_p_Box->GetOffsetX(), c.applied.offsetX);
-        EXPECT_EQ(m_p_Box->GetOffsetY(), c.applied.offsetY);
+        ASSERT_TRUE(Named<QPushButton>(m_p_Box, "ApplyButton")->isEnabled());
+        Named<QPushButton>(m_p_Box, "ApplyButton")->click();
+        EXPECT_EQ(m_p_Box->GetState().m_i_OffsetX, c.applied.offsetX);
+        EXPECT_EQ(m_p_Box->GetState().m_i_OffsetY, c.applied.offsetY);
         for (int factor : {1, 3, -2}) {
             View()->SetZoomFactor(factor);
             ExpectGrid(&c.applied, "cell " + std::to_string(c.typed.width) + " at factor " + std::to_string(factor));
@@ -197,17 +200,17 @@ TEST_F(GridBoxTest, ResetShowsTheAppliedValuesAgain)
 {
     ShowImage(640, 480);
     TypeGrid({50, 40, 5, 6, 0});
-    m_p_Box->GetApplyButton()->click();
+    Named<QPushButton>(m_p_Box, "ApplyButton")->click();
     TypeGrid({70, 80, 9, 9, 0});
-    m_p_Box->GetResetButton()->click();
+    Named<QPushButton>(m_p_Box, "ResetButton")->click();
     EXPECT_EQ(Fields(), "50 40 5 6");
-    EXPECT_EQ(m_p_Box->GetGridWidth(), 50);
+    EXPECT_EQ(m_p_Box->GetState().m_i_Width, 50);
 }
 
 TEST_F(GridBoxTest, DraggedRectangleBecomesOneCell)
 {
     ShowImage(300, 200);
-    m_p_Box->GetVisibleBox()->click();
+    Named<QCheckBox>(m_p_Box, "VisibleBox")->click();
     const struct { QPoint from, to; int width, height, offsetX, offsetY; } cases[] = {
         {{150, 130}, {249, 179}, 100, 50, 50, 30},
         {{249, 179}, {150, 130}, 100, 50, 50, 30}, // corners in any order
@@ -215,13 +218,13 @@ TEST_F(GridBoxTest, DraggedRectangleBecomesOneCell)
         {{40, 40}, {40, 40}, 1, 1, 0, 0},          // a cell of one pixel is taken as it is
     };
     for (const auto& c : cases) {
-        m_p_Box->GetSelectButton()->click();
+        Named<QPushButton>(m_p_Box, "SelectButton")->click();
         Stroke(Area(), {c.from, (c.from + c.to) / 2, c.to});
         const std::string where = std::to_string(c.from.x()) + "," + std::to_string(c.from.y());
-        EXPECT_EQ(m_p_Box->GetGridWidth(), c.width) << where;
-        EXPECT_EQ(m_p_Box->GetGridHeight(), c.height) << where;
-        EXPECT_EQ(m_p_Box->GetOffsetX(), c.offsetX) << where;
-        EXPECT_EQ(m_p_Box->GetOffsetY(), c.offsetY) << where;
+        EXPECT_EQ(m_p_Box->GetState().m_i_Width, c.width) << where;
+        EXPECT_EQ(m_p_Box->GetState().m_i_Height, c.height) << where;
+        EXPECT_EQ(m_p_Box->GetState().m_i_OffsetX, c.offsetX) << where;
+        EXPECT_EQ(m_p_Box->GetState().m_i_OffsetY, c.offsetY) << where;
         EXPECT_EQ(Fields(), std::to_string(c.width) + " " + std::to_string(c.height) + " " +
                                 std::to_string(c.offsetX) + " " + std::to_string(c.offsetY));
         const Grid g{c.width, c.height, c.offsetX, c.offsetY, 0xCCFFCC};
@@ -247,8 +250,8 @@ TEST_F(GridBoxTest, GridTravelsToTheNextWindow)
 {
     ShowImage(90, 60);
     TypeGrid({12, 9, 4, 3, 0});
-    m_p_Box->GetApplyButton()->click();
-    m_p_Box->GetVisibleBox()->click();
+    Named<QPushButton>(m_p_Box, "ApplyButton")->click();
+    Named<QCheckBox>(m_p_Box, "VisibleBox")->click();
     m_p_Box->GridColorChanged(0x1234FF);
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { EXPECT_EQ(m_p_Box->WriteFile(&w, "GridBox"), 0); }));
@@ -263,8 +266,8 @@ TEST_F(GridBoxTest, GridTravelsToTheNextWindow)
     EXPECT_EQ(m_p_Box->LoadFile(reader), 0);
     EXPECT_EQ(document.NextKey(), "<end>");
     EXPECT_EQ(Fields(), "12 9 4 3");
-    EXPECT_TRUE(m_p_Box->GetVisibleBox()->isChecked());
-    EXPECT_EQ(m_p_Box->GetColorWidget()->GetColor(), 0x1234FFu);
+    EXPECT_TRUE(Named<QCheckBox>(m_p_Box, "VisibleBox")->isChecked());
+    EXPECT_EQ(Named<QUColorDragLabeledWidget>(m_p_Box, "ColorWidget")->GetColor(), 0x1234FFu);
     const Grid loaded{12, 9, 4, 3, 0x1234FF};
     ExpectGrid(&loaded, "loaded");
     QApplication::processEvents();
@@ -300,12 +303,12 @@ TEST_F(GridBoxTest, HostileValuesAreHeldToWhatTheViewCanDraw)
         EXPECT_EQ(m_p_Box->LoadFile(reader), 0);
         EXPECT_EQ(document.NextKey(), "After");
         const std::string where = std::string("width ") + c.width;
-        EXPECT_EQ(m_p_Box->GetGridWidth(), c.shown.width) << where;
-        EXPECT_EQ(m_p_Box->GetGridHeight(), c.shown.height) << where;
-        EXPECT_EQ(m_p_Box->GetOffsetX(), c.offsetXKept) << where;
-        EXPECT_EQ(m_p_Box->GetOffsetY(), c.offsetYKept) << where;
-        EXPECT_EQ(m_p_Box->GetGridColor(), c.shown.color) << where;
-        EXPECT_TRUE(m_p_Box->IsGridVisible()) << where; // an empty flag reads as set
+        EXPECT_EQ(m_p_Box->GetState().m_i_Width, c.shown.width) << where;
+        EXPECT_EQ(m_p_Box->GetState().m_i_Height, c.shown.height) << where;
+        EXPECT_EQ(m_p_Box->GetState().m_i_OffsetX, c.offsetXKept) << where;
+        EXPECT_EQ(m_p_Box->GetState().m_i_OffsetY, c.offsetYKept) << where;
+        EXPECT_EQ(m_p_Box->GetState().m_px_GridColor, c.shown.color) << where;
+        EXPECT_TRUE(m_p_Box->GetState().m_b_Visible) << where; // an empty flag reads as set
         ExpectGrid(&c.shown, where);
     }
 }

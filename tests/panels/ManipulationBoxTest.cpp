@@ -22,6 +22,7 @@
 #include "MainFrame.h"
 #include "ManipulationBox.h"
 #include "MessageServer.h"
+#include "NamedControl.h"
 #include "ImagePanelFixture.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
@@ -33,6 +34,22 @@
 #include "WindowAnswer.h"
 
 namespace {
+
+// The numbered fields and buttons of the size panel.
+QLineEdit* FrameField(const ManipulationBox* p, int field)
+{
+    return Named<QLineEdit>(p, QString("FrameField%1").arg(field));
+}
+
+QLineEdit* ExtendField(const ManipulationBox* p, int side)
+{
+    return Named<QLineEdit>(p, QString("ExtendField%1").arg(side));
+}
+
+QRadioButton* DestinationButton(const ManipulationBox* p, int id)
+{
+    return Named<QRadioButton>(p, QString("DestinationButton%1").arg(id));
+}
 
 RectRegion Region(int x1, int y1, int x2, int y2)
 {
@@ -77,22 +94,22 @@ TEST_F(ManipulationBoxTest, SliderFillsTheNewSize)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        Panel()->GetSlider()->setValue(c.value);
-        EXPECT_EQ(Panel()->GetFactorLabel()->text(), c.factor);
-        EXPECT_EQ(Panel()->GetNewWidthField()->text(), c.width);
-        EXPECT_EQ(Panel()->GetNewHeightField()->text(), c.height);
+        Named<QSlider>(Panel(), "ScaleSlider")->setValue(c.value);
+        EXPECT_EQ(Named<QLabel>(Panel(), "FactorLabel")->text(), c.factor);
+        EXPECT_EQ(Named<QLineEdit>(Panel(), "NewWidthField")->text(), c.width);
+        EXPECT_EQ(Named<QLineEdit>(Panel(), "NewHeightField")->text(), c.height);
     }
-    EXPECT_EQ(Panel()->GetOriginalWidthField()->text(), "400");
-    EXPECT_EQ(Panel()->GetOriginalHeightField()->text(), "300");
+    EXPECT_EQ(Named<QLineEdit>(Panel(), "OriginalWidthField")->text(), "400");
+    EXPECT_EQ(Named<QLineEdit>(Panel(), "OriginalHeightField")->text(), "300");
     EXPECT_EQ(Changes(), 0) << "the slider only fills the fields";
 
     // An image change shows the new size and recomputes from the slider.
-    Panel()->GetSlider()->setValue(50);
-    Panel()->GetNewWidthField()->setText("77");
+    Named<QSlider>(Panel(), "ScaleSlider")->setValue(50);
+    Named<QLineEdit>(Panel(), "NewWidthField")->setText("77");
     NewImage(30, 20);
-    EXPECT_EQ(Panel()->GetOriginalWidthField()->text(), "30");
-    EXPECT_EQ(Panel()->GetNewWidthField()->text(), "300");
-    EXPECT_EQ(Panel()->GetNewHeightField()->text(), "200");
+    EXPECT_EQ(Named<QLineEdit>(Panel(), "OriginalWidthField")->text(), "30");
+    EXPECT_EQ(Named<QLineEdit>(Panel(), "NewWidthField")->text(), "300");
+    EXPECT_EQ(Named<QLineEdit>(Panel(), "NewHeightField")->text(), "200");
 }
 
 // Every operation of the panel gives the pixels of the library's own
@@ -108,43 +125,43 @@ TEST_F(ManipulationBoxTest, OperationsGiveTheLibrarysPixels)
     const Case cases[] = {
         {"scale down",
          [](ManipulationBox* p) {
-             p->GetNewWidthField()->setText("30");
-             p->GetNewHeightField()->setText(" 17");
-             p->GetDoButton()->click();
+             Named<QLineEdit>(p, "NewWidthField")->setText("30");
+             Named<QLineEdit>(p, "NewHeightField")->setText(" 17");
+             Named<QPushButton>(p, "ScaleButton")->click();
          },
          [](PixelBuffer* b) { return b->Scale(30, 17); }},
         {"scale up by the slider",
          [](ManipulationBox* p) {
-             p->GetSlider()->setValue(15); // 10^0.3 = 1.995
+             Named<QSlider>(p, "ScaleSlider")->setValue(15); // 10^0.3 = 1.995
              p->DoScale();
          },
          [](PixelBuffer* b) { return b->Scale(159, 119); }},
         {"scale to 2 x 2",
          [](ManipulationBox* p) {
-             p->GetNewWidthField()->setText("2");
-             p->GetNewHeightField()->setText("2");
+             Named<QLineEdit>(p, "NewWidthField")->setText("2");
+             Named<QLineEdit>(p, "NewHeightField")->setText("2");
              p->DoScale();
          },
          [](PixelBuffer* b) { return b->Scale(2, 2); }},
         {"extend",
          [](ManipulationBox* p) {
-             p->GetExtendSwatch()->SetColor(0x123456);
-             p->GetExtendField(ManipulationBox::ExtendTop)->setText("3");
-             p->GetExtendField(ManipulationBox::ExtendLeft)->setText("10");
-             p->GetExtendField(ManipulationBox::ExtendRight)->setText("-10"); // counts as 0
-             p->GetExtendField(ManipulationBox::ExtendBottom)->setText("20000"); // counts as 0
-             p->GetExtendButton()->click();
+             Named<QUColorDragWidget>(p, "ExtendSwatch")->SetColor(0x123456);
+             ExtendField(p, ManipulationBox::ExtendTop)->setText("3");
+             ExtendField(p, ManipulationBox::ExtendLeft)->setText("10");
+             ExtendField(p, ManipulationBox::ExtendRight)->setText("-10"); // counts as 0
+             ExtendField(p, ManipulationBox::ExtendBottom)->setText("20000"); // counts as 0
+             Named<QPushButton>(p, "ExtendButton")->click();
          },
          [](PixelBuffer* b) { return b->GetExtendedBuffer(10, 0, 3, 0, 0x123456); }},
         {"frame cut",
          [](ManipulationBox* p) {
-             p->GetFrameModeBox()->setChecked(true);
-             p->GetFrameField(ManipulationBox::FrameX)->setText("5");
-             p->GetFrameField(ManipulationBox::FrameY)->setText("7");
-             p->GetFrameField(ManipulationBox::FrameWidth)->setText("30");
-             p->GetFrameField(ManipulationBox::FrameHeight)->setText("12");
-             p->GetDoCutButton()->click();
-             p->GetFrameModeBox()->setChecked(false);
+             Named<QCheckBox>(p, "FrameModeBox")->setChecked(true);
+             FrameField(p, ManipulationBox::FrameX)->setText("5");
+             FrameField(p, ManipulationBox::FrameY)->setText("7");
+             FrameField(p, ManipulationBox::FrameWidth)->setText("30");
+             FrameField(p, ManipulationBox::FrameHeight)->setText("12");
+             Named<QPushButton>(p, "DoCutButton")->click();
+             Named<QCheckBox>(p, "FrameModeBox")->setChecked(false);
          },
          [](PixelBuffer* b) {
              RectRegion r;
@@ -162,7 +179,7 @@ TEST_F(ManipulationBoxTest, OperationsGiveTheLibrarysPixels)
              return b->CreateNewImageFromRegion(r);
          }},
         {"selection mask",
-         [](ManipulationBox* p) { p->GetSelectionMaskButton()->click(); },
+         [](ManipulationBox* p) { Named<QPushButton>(p, "SelectionMaskButton")->click(); },
          [](PixelBuffer* b) { return b->CreateNewImageFromSelected(nullptr, b->GetSelectionMask()); }},
     };
     for (const Case& c : cases) {
@@ -186,21 +203,21 @@ TEST_F(ManipulationBoxTest, OperationsWithoutEffectChangeNothing)
     const std::pair<const char*, std::function<void(ManipulationBox*)>> cases[] = {
         {"new width 1",
          [](ManipulationBox* p) {
-             p->GetNewWidthField()->setText("1");
-             p->GetNewHeightField()->setText("50");
+             Named<QLineEdit>(p, "NewWidthField")->setText("1");
+             Named<QLineEdit>(p, "NewHeightField")->setText("50");
              p->DoScale();
          }},
         {"new width abc",
          [](ManipulationBox* p) {
-             p->GetNewWidthField()->setText("abc");
+             Named<QLineEdit>(p, "NewWidthField")->setText("abc");
              p->DoScale();
          }},
         {"extend by nothing",
          [](ManipulationBox* p) {
-             p->GetExtendField(ManipulationBox::ExtendTop)->setText("");
-             p->GetExtendField(ManipulationBox::ExtendLeft)->setText("-10");
-             p->GetExtendField(ManipulationBox::ExtendRight)->setText("20000");
-             p->GetExtendField(ManipulationBox::ExtendBottom)->setText("x");
+             ExtendField(p, ManipulationBox::ExtendTop)->setText("");
+             ExtendField(p, ManipulationBox::ExtendLeft)->setText("-10");
+             ExtendField(p, ManipulationBox::ExtendRight)->setText("20000");
+             ExtendField(p, ManipulationBox::ExtendBottom)->setText("x");
              p->ExtendDoExtend();
          }},
         {"no selection", [](ManipulationBox* p) { p->CutSelection(); }},
@@ -228,25 +245,25 @@ TEST_F(ManipulationBoxTest, TooLargeResultsAreRefusedWithAMessage)
     const std::pair<const char*, std::function<void(ManipulationBox*)>> cases[] = {
         {"scale beyond a side",
          [](ManipulationBox* p) {
-             p->GetNewWidthField()->setText("70000");
-             p->GetNewHeightField()->setText("10");
+             Named<QLineEdit>(p, "NewWidthField")->setText("70000");
+             Named<QLineEdit>(p, "NewHeightField")->setText("10");
              p->DoScale();
          }},
         {"scale beyond the pixel count",
          [](ManipulationBox* p) {
-             p->GetNewWidthField()->setText("20000");
-             p->GetNewHeightField()->setText("20000");
+             Named<QLineEdit>(p, "NewWidthField")->setText("20000");
+             Named<QLineEdit>(p, "NewHeightField")->setText("20000");
              p->DoScale();
          }},
         {"scale beyond int",
          [](ManipulationBox* p) {
-             p->GetNewWidthField()->setText("99999999999999");
-             p->GetNewHeightField()->setText("99999999999999");
+             Named<QLineEdit>(p, "NewWidthField")->setText("99999999999999");
+             Named<QLineEdit>(p, "NewHeightField")->setText("99999999999999");
              p->DoScale();
          }},
         {"extend beyond a side",
          [](ManipulationBox* p) {
-             p->GetExtendField(ManipulationBox::ExtendLeft)->setText("6000");
+             ExtendField(p, ManipulationBox::ExtendLeft)->setText("6000");
              p->ExtendDoExtend();
          }},
     };
@@ -268,12 +285,12 @@ TEST_F(ManipulationBoxTest, TypedFrameValuesAreHeldToTheImage)
 {
     ManipulationBox* p = Panel();
     // The default frame: the middle half of 80 x 60.
-    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameX)->text(), "20");
-    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameY)->text(), "15");
-    EXPECT_FALSE(p->GetFrameField(ManipulationBox::FrameX)->isEnabled());
-    p->GetFrameModeBox()->setChecked(true);
-    EXPECT_TRUE(p->GetFrameField(ManipulationBox::FrameX)->isEnabled());
-    EXPECT_TRUE(p->GetDoCutButton()->isEnabled());
+    EXPECT_EQ(FrameField(p, ManipulationBox::FrameX)->text(), "20");
+    EXPECT_EQ(FrameField(p, ManipulationBox::FrameY)->text(), "15");
+    EXPECT_FALSE(FrameField(p, ManipulationBox::FrameX)->isEnabled());
+    Named<QCheckBox>(p, "FrameModeBox")->setChecked(true);
+    EXPECT_TRUE(FrameField(p, ManipulationBox::FrameX)->isEnabled());
+    EXPECT_TRUE(Named<QPushButton>(p, "DoCutButton")->isEnabled());
     struct Case
     {
         int field;
@@ -300,7 +317,7 @@ TEST_F(ManipulationBoxTest, TypedFrameValuesAreHeldToTheImage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.field) + " '" + c.text + "'");
-        p->GetFrameField(c.field)->setText(c.text);
+        FrameField(p, c.field)->setText(c.text);
         const RectRegion box = FrameBox();
         EXPECT_EQ(box.GetStartX(), c.x);
         EXPECT_EQ(box.GetStartY(), c.y);
@@ -310,11 +327,11 @@ TEST_F(ManipulationBoxTest, TypedFrameValuesAreHeldToTheImage)
         if (c.height >= 0) {
             EXPECT_EQ(box.GetHeight(), c.height);
         }
-        EXPECT_EQ(p->GetFrameField(c.field)->text(), c.text) << "the field keeps what was typed";
+        EXPECT_EQ(FrameField(p, c.field)->text(), c.text) << "the field keeps what was typed";
     }
-    p->GetResetButton()->click();
+    Named<QPushButton>(p, "ResetButton")->click();
     EXPECT_EQ(FrameBox().GetStartX(), 20);
-    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameWidth)->text(), QString::number(FrameBox().GetWidth()));
+    EXPECT_EQ(FrameField(p, ManipulationBox::FrameWidth)->text(), QString::number(FrameBox().GetWidth()));
     EXPECT_EQ(Changes(), 0);
 }
 
@@ -323,7 +340,7 @@ TEST_F(ManipulationBoxTest, TypedFrameValuesAreHeldToTheImage)
 TEST_F(ManipulationBoxTest, FrameMovedWithTheMouse)
 {
     ManipulationBox* p = Panel();
-    p->GetFrameModeBox()->setChecked(true);
+    Named<QCheckBox>(p, "FrameModeBox")->setChecked(true);
     const RectRegion start = FrameBox();
     Stroke(Area(), {QPoint(40, 30)}); // selects the frame
     Press(Area(), QPoint(40, 30));
@@ -333,12 +350,12 @@ TEST_F(ManipulationBoxTest, FrameMovedWithTheMouse)
     EXPECT_EQ(FrameBox().GetStartX(), start.GetStartX() - 10);
     EXPECT_EQ(FrameBox().GetStartY(), start.GetStartY() - 5);
     EXPECT_EQ(FrameBox().GetWidth(), start.GetWidth());
-    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameX)->text(), QString::number(start.GetStartX() - 10));
-    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameY)->text(), QString::number(start.GetStartY() - 5));
+    EXPECT_EQ(FrameField(p, ManipulationBox::FrameX)->text(), QString::number(start.GetStartX() - 10));
+    EXPECT_EQ(FrameField(p, ManipulationBox::FrameY)->text(), QString::number(start.GetStartY() - 5));
     EXPECT_EQ(Changes(), 0);
 
     std::unique_ptr<PixelBuffer> expected(CopyOfImage()->CreateNewImageFromRegion(FrameBox()));
-    p->GetDoCutButton()->click();
+    Named<QPushButton>(p, "DoCutButton")->click();
     EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
     EXPECT_EQ(Changes(), 1);
 }
@@ -348,7 +365,7 @@ TEST_F(ManipulationBoxTest, FrameMovedWithTheMouse)
 TEST_F(ManipulationBoxTest, FrameResizedWithTheMouse)
 {
     ManipulationBox* p = Panel();
-    p->GetFrameModeBox()->setChecked(true);
+    Named<QCheckBox>(p, "FrameModeBox")->setChecked(true);
     const RectRegion start = FrameBox();
     ASSERT_EQ(start.GetEndX(), 60);
     ASSERT_EQ(start.GetEndY(), 45);
@@ -361,11 +378,11 @@ TEST_F(ManipulationBoxTest, FrameResizedWithTheMouse)
     EXPECT_EQ(FrameBox().GetStartY(), start.GetStartY());
     EXPECT_EQ(FrameBox().GetWidth(), start.GetWidth() + 10);
     EXPECT_EQ(FrameBox().GetHeight(), start.GetHeight() + 6);
-    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameWidth)->text(), QString::number(start.GetWidth() + 10));
-    EXPECT_EQ(p->GetFrameField(ManipulationBox::FrameHeight)->text(), QString::number(start.GetHeight() + 6));
+    EXPECT_EQ(FrameField(p, ManipulationBox::FrameWidth)->text(), QString::number(start.GetWidth() + 10));
+    EXPECT_EQ(FrameField(p, ManipulationBox::FrameHeight)->text(), QString::number(start.GetHeight() + 6));
 
     std::unique_ptr<PixelBuffer> before = CopyOfImage();
-    p->GetDoCutButton()->click();
+    Named<QPushButton>(p, "DoCutButton")->click();
     ASSERT_EQ(Image()->GetWidth(), start.GetWidth() + 10);
     ASSERT_EQ(Image()->GetHeight(), start.GetHeight() + 6);
     EXPECT_EQ(Image()->Get(0, 0), before->Get(start.GetStartX(), start.GetStartY()));
@@ -376,7 +393,7 @@ TEST_F(ManipulationBoxTest, FrameResizedWithTheMouse)
 TEST_F(ManipulationBoxTest, RectangleDraggedOnceIsCutOut)
 {
     std::unique_ptr<PixelBuffer> expected(CopyOfImage()->CreateNewImageFromRegion(Region(10, 20, 50, 40)));
-    Panel()->GetRectangleButton()->click();
+    Named<QPushButton>(Panel(), "RectangleButton")->click();
     std::unique_ptr<PixelBuffer> before = CopyOfImage();
     Stroke(Area(), {QPoint(50, 40), QPoint(30, 30), QPoint(10, 20)});
     EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
@@ -402,9 +419,9 @@ TEST_F(ManipulationBoxTest, CutIntoANewWindow)
     ApplicationFrame* frame = g_Application->m_p_ApplicationFrame;
     const int windows = frame->GetNumberOfMainFrames();
     const int undoBefore = Window()->GetUndo()->GetActualImageIndex();
-    Panel()->GetDestinationButton(1)->click();
+    DestinationButton(Panel(), 1)->click();
     EXPECT_EQ(Panel()->GetCutDestination(), 1);
-    Panel()->GetSelectionMaskButton()->click();
+    Named<QPushButton>(Panel(), "SelectionMaskButton")->click();
 
     ASSERT_EQ(frame->GetNumberOfMainFrames(), windows + 1);
     MainFrame* cut = frame->GetMainFrame(windows);
@@ -422,15 +439,15 @@ TEST_F(ManipulationBoxTest, FrameModeEndsWhenAnotherPanelTakesTheInput)
 {
     ManipulationBox* p = Panel();
     GraphicObjectMain* objects = Storage()->m_p_GraphicObjectMain;
-    p->GetFrameModeBox()->setChecked(true);
+    Named<QCheckBox>(p, "FrameModeBox")->setChecked(true);
     EXPECT_TRUE(p->GetFrameLayer()->IsVisible());
     EXPECT_EQ(objects->GetActiveInputLayer(), p->GetFrameLayer());
     RotationBox* rotation = qobject_cast<RotationBox*>(Window()->GetPanel(PanelFactory::RotationPanel));
-    rotation->GetLineModeBox()->setChecked(true);
-    EXPECT_FALSE(p->GetFrameModeBox()->isChecked());
+    Named<QCheckBox>(rotation, "LineModeBox")->setChecked(true);
+    EXPECT_FALSE(Named<QCheckBox>(p, "FrameModeBox")->isChecked());
     EXPECT_FALSE(p->IsFrameMode());
     EXPECT_FALSE(p->GetFrameLayer()->IsVisible());
-    EXPECT_FALSE(p->GetDoCutButton()->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(p, "DoCutButton")->isEnabled());
     EXPECT_EQ(objects->GetActiveInputLayer(), rotation->GetLineLayer());
 
     // The frame outside a smaller image goes back to the default place.

@@ -17,6 +17,7 @@
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MaskBox.h"
+#include "NamedControl.h"
 #include "MaskSettings.h"
 #include "MessageServer.h"
 #include "PaintBox.h"
@@ -79,17 +80,16 @@ TEST_F(MaskBoxTest, StartsPaintingTheImageWithTheOperationDisabled)
     MaskBox& box = *m_p_Box;
     EXPECT_EQ(box.windowTitle(), "Masks");
     EXPECT_EQ(box.GetPositionKey(), "MaskBox");
-    EXPECT_EQ(box.GetSafetyColorWidget()->GetColor(), 0xFFAA33u);
-    EXPECT_EQ(box.GetSelectionColorWidget()->GetColor(), MaskBox::InitialSelectionColor);
+    EXPECT_EQ(Named<QUColorDragWidget>(box, "SafetyColorWidget")->GetColor(), 0xFFAA33u);
+    EXPECT_EQ(Named<QUColorDragWidget>(box, "SelectionColorWidget")->GetColor(), MaskBox::InitialSelectionColor);
     EXPECT_NE(MaskBox::InitialSelectionColor, MaskBox::InitialSafetyColor);
-    for (QCheckBox* check : {box.GetSafetyVisibleBox(), box.GetSafetyActiveBox(), box.GetSelectionVisibleBox(),
-                             box.GetSelectionActiveBox()})
-        EXPECT_FALSE(check->isChecked()) << check->text().toStdString();
-    EXPECT_EQ(box.GetPaintModeGroup()->checkedId(), 0);
-    EXPECT_EQ(box.GetDrawModeGroup()->checkedId(), 0);
-    EXPECT_FALSE(box.GetDrawModeBox()->isEnabled());
-    EXPECT_EQ(box.GetPaintModeGroup()->button(2)->text(), "Selection Mask");
-    EXPECT_EQ(box.GetDrawModeGroup()->button(1)->text(), "Reduce");
+    for (const char* name : {"SafetyVisibleBox", "SafetyActiveBox", "SelectionVisibleBox", "SelectionActiveBox"})
+        EXPECT_FALSE(Named<QCheckBox>(box, name)->isChecked()) << name;
+    EXPECT_EQ(Named<QButtonGroup>(box, "PaintModeGroup")->checkedId(), 0);
+    EXPECT_EQ(Named<QButtonGroup>(box, "DrawModeGroup")->checkedId(), 0);
+    EXPECT_FALSE(Named<QGroupBox>(box, "DrawModeBox")->isEnabled());
+    EXPECT_EQ(Named<QButtonGroup>(box, "PaintModeGroup")->button(2)->text(), "Selection Mask");
+    EXPECT_EQ(Named<QButtonGroup>(box, "DrawModeGroup")->button(1)->text(), "Reduce");
 }
 
 TEST_F(MaskBoxTest, RadioButtonsChooseWhereAndHowThePaintToolsPaint)
@@ -106,12 +106,12 @@ TEST_F(MaskBoxTest, RadioButtonsChooseWhereAndHowThePaintToolsPaint)
         {false, 0, MaskSettings::PaintSelectionMask, MaskSettings::DrawExtend, true},
     };
     for (const auto& c : cases) {
-        ClickRadio(c.paint ? box.GetPaintModeGroup() : box.GetDrawModeGroup(), c.id);
+        ClickRadio(Named<QButtonGroup>(box, c.paint ? "PaintModeGroup" : "DrawModeGroup"), c.id);
         const std::string where = (c.paint ? "paint " : "draw ") + std::to_string(c.id);
         EXPECT_EQ(Settings()->GetPaintMode(), c.paintMode) << where;
         EXPECT_EQ(Settings()->GetDraw(), c.drawMode) << where;
         EXPECT_EQ(box.GetPaintMode(), c.paintMode) << where;
-        EXPECT_EQ(box.GetDrawModeBox()->isEnabled(), c.operationEnabled) << where;
+        EXPECT_EQ(Named<QGroupBox>(box, "DrawModeBox")->isEnabled(), c.operationEnabled) << where;
     }
 }
 
@@ -126,9 +126,9 @@ TEST_F(MaskBoxTest, ChoicesStartFromTheViewSettings)
         Settings()->SetPaintMode(c.paint);
         Settings()->SetDraw(c.draw);
         MaskBox box(nullptr, Storage(), m_p_Window);
-        EXPECT_EQ(box.GetPaintModeGroup()->checkedId(), c.paintChecked) << c.paint;
-        EXPECT_EQ(box.GetDrawModeGroup()->checkedId(), c.drawChecked) << c.draw;
-        EXPECT_EQ(box.GetDrawModeBox()->isEnabled(), c.enabled) << c.paint;
+        EXPECT_EQ(Named<QButtonGroup>(box, "PaintModeGroup")->checkedId(), c.paintChecked) << c.paint;
+        EXPECT_EQ(Named<QButtonGroup>(box, "DrawModeGroup")->checkedId(), c.drawChecked) << c.draw;
+        EXPECT_EQ(Named<QGroupBox>(box, "DrawModeBox")->isEnabled(), c.enabled) << c.paint;
     }
 }
 
@@ -150,10 +150,10 @@ TEST_F(MaskBoxTest, InvertAndClearChangeOnlyAnExistingMaskAndRecordEachChange)
             other->Set(0, 0, 1);
         const int states = m_p_Window->GetUndo()->GetActualImageIndex();
         ChangeCounter changes(Storage()->m_p_MessageServer);
-        QPushButton* button = c.onSelection ? (c.invert ? m_p_Box->GetSelectionInvertButton()
-                                                        : m_p_Box->GetSelectionClearButton())
-                                            : (c.invert ? m_p_Box->GetSafetyInvertButton()
-                                                        : m_p_Box->GetSafetyClearButton());
+        QPushButton* button = c.onSelection ? (c.invert ? Named<QPushButton>(m_p_Box, "SelectionInvertButton")
+                                                        : Named<QPushButton>(m_p_Box, "SelectionClearButton"))
+                                            : (c.invert ? Named<QPushButton>(m_p_Box, "SafetyInvertButton")
+                                                        : Named<QPushButton>(m_p_Box, "SafetyClearButton"));
         button->click();
         const std::string where = button->text().toStdString() + (c.onSelection ? " selection" : " safety") +
                                   (target ? "" : " (absent)");
@@ -177,9 +177,9 @@ TEST_F(MaskBoxTest, InvertingTwiceRestoresTheMaskInTwoUndoStates)
     Image()->GetSelectionMask()->Set(3, 4, 1);
     PixelBuffer before(Image()->GetSelectionMask());
     const int states = m_p_Window->GetUndo()->GetActualImageIndex();
-    m_p_Box->GetSelectionInvertButton()->click();
+    Named<QPushButton>(m_p_Box, "SelectionInvertButton")->click();
     EXPECT_FALSE(Image()->GetSelectionMask()->CompareBuffer(&before, false));
-    m_p_Box->GetSelectionInvertButton()->click();
+    Named<QPushButton>(m_p_Box, "SelectionInvertButton")->click();
     EXPECT_TRUE(Image()->GetSelectionMask()->CompareBuffer(&before, false));
     EXPECT_EQ(m_p_Window->GetUndo()->GetActualImageIndex(), states + 2);
 }
@@ -188,7 +188,7 @@ TEST_F(MaskBoxTest, ActiveSwitchesTheMaskEffectOfTheCurrentImageOnly)
 {
     ShowImage(4, 4, true, true);
     ChangeCounter changes(Storage()->m_p_MessageServer);
-    m_p_Box->GetSafetyActiveBox()->click();
+    Named<QCheckBox>(m_p_Box, "SafetyActiveBox")->click();
     EXPECT_TRUE(Image()->GetSafetyMaskActive());
     EXPECT_FALSE(Image()->GetSelectionMaskActive());
     // Protected pixels are now skipped by painting.
@@ -197,9 +197,9 @@ TEST_F(MaskBoxTest, ActiveSwitchesTheMaskEffectOfTheCurrentImageOnly)
     Image()->Set(2, 1, 0x123456);
     EXPECT_EQ(Image()->Get(1, 1) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(Image()->Get(2, 1) & 0xFFFFFF, 0x123456u);
-    m_p_Box->GetSelectionActiveBox()->click();
+    Named<QCheckBox>(m_p_Box, "SelectionActiveBox")->click();
     EXPECT_TRUE(Image()->GetSelectionMaskActive());
-    m_p_Box->GetSafetyActiveBox()->click();
+    Named<QCheckBox>(m_p_Box, "SafetyActiveBox")->click();
     EXPECT_FALSE(Image()->GetSafetyMaskActive());
     EXPECT_EQ(changes.m_i_Count, 0);
 }
@@ -216,11 +216,11 @@ TEST_F(MaskBoxTest, ViewShowsTheMasksTinted)
     const Pixel white = 0xFFFFFF;
     // Each tint is the mean of image and mask colour; the selection tint goes first.
     const struct { QCheckBox* check; Pixel p1, p2, p3; } cases[] = {
-        {m_p_Box->GetSafetyVisibleBox(), Tint(white, safety), white, Tint(white, safety)},
-        {m_p_Box->GetSelectionVisibleBox(), Tint(white, safety), Tint(white, selection),
+        {Named<QCheckBox>(m_p_Box, "SafetyVisibleBox"), Tint(white, safety), white, Tint(white, safety)},
+        {Named<QCheckBox>(m_p_Box, "SelectionVisibleBox"), Tint(white, safety), Tint(white, selection),
          Tint(Tint(white, selection), safety)},
-        {m_p_Box->GetSafetyVisibleBox(), white, Tint(white, selection), Tint(white, selection)},
-        {m_p_Box->GetSelectionVisibleBox(), white, white, white},
+        {Named<QCheckBox>(m_p_Box, "SafetyVisibleBox"), white, Tint(white, selection), Tint(white, selection)},
+        {Named<QCheckBox>(m_p_Box, "SelectionVisibleBox"), white, white, white},
     };
     for (const auto& c : cases) {
         c.check->click();
@@ -239,17 +239,17 @@ TEST_F(MaskBoxTest, ColourChangeRedrawsOnlyWhenTheTintIsShown)
     Image()->GetSafetyMask()->Set(1, 1, 1);
     // A pixel changed behind the view's back shows whether the view was redrawn.
     Image()->Set(4, 2, 0);
-    emit m_p_Box->GetSafetyColorWidget()->ColorChanged(0x000000);
+    emit Named<QUColorDragWidget>(m_p_Box, "SafetyColorWidget")->ColorChanged(0x000000);
     EXPECT_EQ(m_p_Box->GetSafetyColor(), 0u);
     EXPECT_EQ(Shown(4, 2), 0xFFFFFFu) << "redrawn with the tint hidden";
-    m_p_Box->GetSafetyVisibleBox()->click();
+    Named<QCheckBox>(m_p_Box, "SafetyVisibleBox")->click();
     EXPECT_EQ(Shown(1, 1), 0x7F7F7Fu); // the new colour
     EXPECT_EQ(Shown(4, 2), 0u);
 
     Image()->Set(5, 2, 0);
-    emit m_p_Box->GetSelectionColorWidget()->ColorChanged(0x0000FF);
+    emit Named<QUColorDragWidget>(m_p_Box, "SelectionColorWidget")->ColorChanged(0x0000FF);
     EXPECT_EQ(Shown(5, 2), 0xFFFFFFu) << "redrawn with the selection tint hidden";
-    emit m_p_Box->GetSafetyColorWidget()->ColorChanged(0xFFFFFF);
+    emit Named<QUColorDragWidget>(m_p_Box, "SafetyColorWidget")->ColorChanged(0xFFFFFF);
     EXPECT_EQ(Shown(5, 2), 0u);
     EXPECT_EQ(Shown(1, 1), 0xFFFFFFu);
 }
@@ -260,21 +260,19 @@ TEST_F(MaskBoxTest, TinyImagesAndImagesWithoutMasksAreHandled)
     for (const auto& c : cases) {
         ShowImage(c.w, c.h, c.masks, c.masks);
         ChangeCounter changes(Storage()->m_p_MessageServer);
-        for (QAbstractButton* button :
-             std::initializer_list<QAbstractButton*>{m_p_Box->GetSafetyVisibleBox(), m_p_Box->GetSelectionVisibleBox(),
-                                                     m_p_Box->GetSafetyInvertButton(), m_p_Box->GetSelectionInvertButton(),
-                                                     m_p_Box->GetSafetyActiveBox(), m_p_Box->GetSafetyClearButton(),
-                                                     m_p_Box->GetSelectionClearButton()})
-            button->click();
+        for (const char* name : {"SafetyVisibleBox", "SelectionVisibleBox", "SafetyInvertButton",
+                                 "SelectionInvertButton", "SafetyActiveBox", "SafetyClearButton",
+                                 "SelectionClearButton"})
+            Named<QAbstractButton>(m_p_Box, name)->click();
         EXPECT_EQ(changes.m_i_Count, c.masks ? 4 : 0) << c.w;
-        m_p_Box->GetSafetyVisibleBox()->setChecked(false);
-        m_p_Box->GetSelectionVisibleBox()->setChecked(false);
-        m_p_Box->GetSafetyActiveBox()->setChecked(false);
+        Named<QCheckBox>(m_p_Box, "SafetyVisibleBox")->setChecked(false);
+        Named<QCheckBox>(m_p_Box, "SelectionVisibleBox")->setChecked(false);
+        Named<QCheckBox>(m_p_Box, "SafetyActiveBox")->setChecked(false);
     }
     // A single pixel inverted shows tinted.
     ShowImage(1, 1, true, true);
-    m_p_Box->GetSafetyVisibleBox()->click();
-    m_p_Box->GetSafetyInvertButton()->click();
+    Named<QCheckBox>(m_p_Box, "SafetyVisibleBox")->click();
+    Named<QPushButton>(m_p_Box, "SafetyInvertButton")->click();
     EXPECT_EQ(Image()->GetSafetyMask()->Get(0, 0), 1u);
     EXPECT_EQ(Shown(0, 0), 0xFFD499u);
 }
@@ -288,7 +286,7 @@ TEST_F(MaskBoxTest, MaskSwatchesOpenTheWindowsColourSelection)
     QStringList offered;
     {
         auto answer = ChooseFromNextMenu("Open Select Box", &offered);
-        QTest::mouseClick(m_p_Box->GetSelectionColorWidget(), Qt::RightButton);
+        QTest::mouseClick(Named<QUColorDragWidget>(m_p_Box, "SelectionColorWidget"), Qt::RightButton);
     }
     EXPECT_TRUE(offered.contains("Open Select Box"));
     EXPECT_TRUE(select->isVisible());
@@ -313,8 +311,8 @@ TEST_F(MaskBoxTest, ChoicesTakeEffectOnTheNextBrushStroke)
     // leaves the image alone.
     ShowImage(16, 10, true, true);
     Image()->GetSelectionMask()->Clean(1);
-    ClickRadio(m_p_Box->GetPaintModeGroup(), 2);
-    ClickRadio(m_p_Box->GetDrawModeGroup(), 1);
+    ClickRadio(Named<QButtonGroup>(m_p_Box, "PaintModeGroup"), 2);
+    ClickRadio(Named<QButtonGroup>(m_p_Box, "DrawModeGroup"), 1);
     click(QPoint(5, 5));
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 16; ++x) {
@@ -326,15 +324,15 @@ TEST_F(MaskBoxTest, ChoicesTakeEffectOnTheNextBrushStroke)
     // and reached again once the mask is switched off.
     ShowImage(16, 10, true, true);
     Image()->GetSafetyMask()->Set(10, 5, 1);
-    ClickRadio(m_p_Box->GetPaintModeGroup(), 0);
-    m_p_Box->GetSafetyActiveBox()->click();
+    ClickRadio(Named<QButtonGroup>(m_p_Box, "PaintModeGroup"), 0);
+    Named<QCheckBox>(m_p_Box, "SafetyActiveBox")->click();
     click(QPoint(10, 5));
     for (int y = 3; y <= 7; ++y)
         for (int x = 8; x <= 12; ++x) {
             const bool painted = inSquare(x, y, 10, 5) && !(x == 10 && y == 5);
             EXPECT_EQ(Image()->Get(x, y) & 0xFFFFFF, painted ? brush & 0xFFFFFF : 0xFFFFFFu) << x << "," << y;
         }
-    m_p_Box->GetSafetyActiveBox()->click();
+    Named<QCheckBox>(m_p_Box, "SafetyActiveBox")->click();
     click(QPoint(10, 5));
     EXPECT_EQ(Image()->Get(10, 5) & 0xFFFFFF, brush & 0xFFFFFF);
     EXPECT_EQ(Image()->GetSafetyMask()->Get(10, 5), 1u);

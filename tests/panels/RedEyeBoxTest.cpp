@@ -24,6 +24,7 @@
 #include "GraphicObjectPoint.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
+#include "NamedControl.h"
 #include "MessageServer.h"
 #include "ObjectDocument.h"
 #include "PanelTestWindow.h"
@@ -86,7 +87,7 @@ protected:
     // An ellipse drawn with the mouse: "Add", then a drag from the centre.
     void DrawEllipse(QPoint centre, QPoint corner)
     {
-        m_p_Box->GetAddButton()->click();
+        Named<QPushButton>(m_p_Box, "AddButton")->click();
         Stroke(Area(), {centre, corner});
     }
     void ExpectBox(int i, int x1, int y1, int x2, int y2)
@@ -113,13 +114,13 @@ TEST_F(RedEyeBoxTest, StartsInactiveWithItsLayerHidden)
     RedEyeBox& box = *m_p_Box;
     EXPECT_EQ(box.windowTitle(), "Red Eye Reduction");
     EXPECT_EQ(box.GetPositionKey(), "RedExeBox");
-    EXPECT_EQ(box.GetRegionGroup()->title(), "Elliptic Region ");
+    EXPECT_EQ(Named<QGroupBox>(box, "ObjectGroup")->title(), "Elliptic Region ");
     EXPECT_EQ(box.GetDarkening(), 1);
-    EXPECT_EQ(box.GetDarkeningSlider()->GetValue(), 1);
+    EXPECT_EQ(Named<QULabelSlider>(box, "DarkeningSlider")->GetValue(), 1);
     EXPECT_FALSE(box.IsActive());
-    EXPECT_FALSE(box.GetActiveBox()->isChecked());
-    EXPECT_FALSE(box.GetRegionGroup()->isEnabled());
-    EXPECT_FALSE(box.GetReduceButton()->isEnabled());
+    EXPECT_FALSE(Named<QCheckBox>(box, "ActiveBox")->isChecked());
+    EXPECT_FALSE(Named<QGroupBox>(box, "ObjectGroup")->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(box, "ReduceButton")->isEnabled());
     ASSERT_NE(Layer(), nullptr);
     EXPECT_EQ(Layer()->GetName(), "RedEyelayer");
     EXPECT_FALSE(Layer()->IsVisible());
@@ -140,13 +141,13 @@ TEST_F(RedEyeBoxTest, ActivationFollowsShowingTheMenuAndOtherObjectPanels)
     EXPECT_TRUE(Layer()->IsVisible());
     EXPECT_TRUE(objects->IsVisible());
     EXPECT_EQ(objects->GetActiveInputLayer(), Layer());
-    EXPECT_TRUE(box.GetRegionGroup()->isEnabled());
-    EXPECT_FALSE(box.GetReduceButton()->isEnabled()); // no ellipse yet
+    EXPECT_TRUE(Named<QGroupBox>(box, "ObjectGroup")->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(box, "ReduceButton")->isEnabled()); // no ellipse yet
 
-    box.GetActiveBox()->setChecked(false);
+    Named<QCheckBox>(box, "ActiveBox")->setChecked(false);
     EXPECT_FALSE(box.IsActive());
     EXPECT_FALSE(Layer()->IsVisible());
-    EXPECT_FALSE(box.GetRegionGroup()->isEnabled());
+    EXPECT_FALSE(Named<QGroupBox>(box, "ObjectGroup")->isEnabled());
     menu->trigger();
     EXPECT_TRUE(box.IsActive()) << "the menu activates a visible, inactive panel";
     EXPECT_EQ(objects->GetActiveInputLayer(), Layer());
@@ -157,7 +158,7 @@ TEST_F(RedEyeBoxTest, ActivationFollowsShowingTheMenuAndOtherObjectPanels)
     blend->DoActivate();
     EXPECT_TRUE(blend->IsActive());
     EXPECT_FALSE(box.IsActive());
-    EXPECT_FALSE(box.GetActiveBox()->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(box, "ActiveBox")->isChecked());
     EXPECT_FALSE(Layer()->IsVisible());
     EXPECT_EQ(objects->GetActiveInputLayer(), blend->GetLayer());
 
@@ -176,7 +177,7 @@ TEST_F(RedEyeBoxTest, DragOnTheViewAddsTheEllipseAroundItsStart)
     DrawEllipse({10, 10}, {14, 13});
     ASSERT_EQ(Layer()->GetObjectCount(), 1);
     ExpectBox(0, 6, 7, 14, 13);
-    EXPECT_TRUE(m_p_Box->GetReduceButton()->isEnabled());
+    EXPECT_TRUE(Named<QPushButton>(m_p_Box, "ReduceButton")->isEnabled());
 
     // "Add" arms one gesture only: a second drag adds nothing.
     Stroke(Area(), {{30, 20}, {33, 22}});
@@ -195,7 +196,7 @@ TEST_F(RedEyeBoxTest, ReduceGivesTheEnginesPixelsAndOneUndoState)
     ChangeCounter changes(Storage()->m_p_MessageServer);
     for (int darkening = 0; darkening <= 5; ++darkening) {
         SCOPED_TRACE("darkening " + std::to_string(darkening));
-        m_p_Box->GetDarkeningSlider()->GetSlider()->setValue(darkening);
+        Named<QULabelSlider>(m_p_Box, "DarkeningSlider")->GetSlider()->setValue(darkening);
         ASSERT_EQ(m_p_Box->GetDarkening(), darkening);
         std::unique_ptr<PixelBuffer> expected(new PixelBuffer(Image()));
         RectRegion eye;
@@ -209,7 +210,7 @@ TEST_F(RedEyeBoxTest, ReduceGivesTheEnginesPixelsAndOneUndoState)
         ASSERT_FALSE(region.IsEmpty());
 
         const int before = UndoIndex(), messages = changes.m_i_Count;
-        m_p_Box->GetReduceButton()->click();
+        Named<QPushButton>(m_p_Box, "ReduceButton")->click();
         EXPECT_EQ(changes.m_i_Count, messages + 1);
         EXPECT_EQ(UndoIndex(), before + 1);
         int differing = 0;
@@ -221,7 +222,7 @@ TEST_F(RedEyeBoxTest, ReduceGivesTheEnginesPixelsAndOneUndoState)
         PaintFace(Image());
     }
     // Outside the ellipse's box the disc keeps its red.
-    m_p_Box->GetReduceButton()->click();
+    Named<QPushButton>(m_p_Box, "ReduceButton")->click();
     EXPECT_EQ(Image()->Get(12, 7), Red);
     EXPECT_EQ(Image()->Get(7, 12), Red);
     EXPECT_NE(Image()->Get(12, 12), Red);
@@ -250,7 +251,7 @@ TEST_F(RedEyeBoxTest, ReductionThatChangesNothingLeavesNoUndoState)
     }
     // An empty layer: the button is off, and the slot does nothing either.
     m_p_Box->DeleteAllButtonPressed();
-    EXPECT_FALSE(m_p_Box->GetReduceButton()->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(m_p_Box, "ReduceButton")->isEnabled());
     m_p_Box->ReduceButtonPressed();
     EXPECT_EQ(changes.m_i_Count, 0);
     EXPECT_EQ(UndoIndex(), before);
@@ -267,15 +268,15 @@ TEST_F(RedEyeBoxTest, DeleteRemovesTheSelectedEllipsesAndDeleteAllTheRest)
     Layer()->GetObject(0)->SelectObject(true);
     Layer()->GetObject(2)->SelectObject(true);
     GraphicObject* kept = Layer()->GetObject(1);
-    m_p_Box->GetDeleteButton()->click();
+    Named<QPushButton>(m_p_Box, "DeleteButton")->click();
     ASSERT_EQ(Layer()->GetObjectCount(), 1);
     EXPECT_EQ(Layer()->GetObject(0), kept);
-    m_p_Box->GetDeleteButton()->click(); // nothing selected: nothing goes
+    Named<QPushButton>(m_p_Box, "DeleteButton")->click(); // nothing selected: nothing goes
     EXPECT_EQ(Layer()->GetObjectCount(), 1);
-    EXPECT_TRUE(m_p_Box->GetReduceButton()->isEnabled());
-    m_p_Box->GetDeleteAllButton()->click();
+    EXPECT_TRUE(Named<QPushButton>(m_p_Box, "ReduceButton")->isEnabled());
+    Named<QPushButton>(m_p_Box, "DeleteAllButton")->click();
     EXPECT_EQ(Layer()->GetObjectCount(), 0);
-    EXPECT_FALSE(m_p_Box->GetReduceButton()->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(m_p_Box, "ReduceButton")->isEnabled());
 }
 
 TEST_F(RedEyeBoxTest, DocumentKeepsEllipsesAndDarkening)
@@ -283,7 +284,7 @@ TEST_F(RedEyeBoxTest, DocumentKeepsEllipsesAndDarkening)
     m_p_Box->show();
     DrawEllipse({10, 10}, {14, 13});
     DrawEllipse({30, 20}, {32, 21});
-    m_p_Box->GetDarkeningSlider()->GetSlider()->setValue(3);
+    Named<QULabelSlider>(m_p_Box, "DarkeningSlider")->GetSlider()->setValue(3);
 
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
@@ -299,16 +300,16 @@ TEST_F(RedEyeBoxTest, DocumentKeepsEllipsesAndDarkening)
     // Read back over other contents, which the layer's replace.
     const std::vector<RectRegion> written = RedEyeMarks::GetEyeRegions(Layer());
     RedEyeBox* copy = m_p_Box;
-    copy->GetDeleteAllButton()->click();
+    Named<QPushButton>(copy, "DeleteAllButton")->click();
     copy->GetLayer()->AddObject(new GraphicObjectEllipse(0, 0, 2, 2));
-    copy->GetDarkeningSlider()->GetSlider()->setValue(0);
+    Named<QULabelSlider>(copy, "DarkeningSlider")->GetSlider()->setValue(0);
     reader = document.OpenAtFirstStructure();
     ASSERT_TRUE(reader);
     EXPECT_EQ(copy->LoadFile(reader), 0);
     EXPECT_EQ(document.NextKey(), "After");
     EXPECT_EQ(copy->GetDarkening(), 3);
-    EXPECT_EQ(copy->GetDarkeningSlider()->GetValue(), 3);
-    EXPECT_TRUE(copy->GetReduceButton()->isEnabled());
+    EXPECT_EQ(Named<QULabelSlider>(copy, "DarkeningSlider")->GetValue(), 3);
+    EXPECT_TRUE(Named<QPushButton>(copy, "ReduceButton")->isEnabled());
     const std::vector<RectRegion> read = RedEyeMarks::GetEyeRegions(copy->GetLayer());
     ASSERT_EQ(read.size(), 2u);
     const int boxes[2][4] = {{6, 7, 14, 13}, {28, 19, 32, 21}};
@@ -339,7 +340,7 @@ TEST_F(RedEyeBoxTest, DocumentValuesBeyondTheSliderAreHeldToIt)
         ASSERT_TRUE(reader);
         m_p_Box->LoadFile(reader);
         EXPECT_EQ(m_p_Box->GetDarkening(), c.darkening) << c.value;
-        EXPECT_EQ(m_p_Box->GetDarkeningSlider()->GetValue(), c.darkening) << c.value;
+        EXPECT_EQ(Named<QULabelSlider>(m_p_Box, "DarkeningSlider")->GetValue(), c.darkening) << c.value;
     }
 }
 
@@ -357,7 +358,7 @@ TEST_F(RedEyeBoxTest, WindowDocumentCarriesTheEyesAndTheBlendPoints)
 {
     m_p_Box->show();
     DrawEllipse({10, 10}, {14, 13});
-    m_p_Box->GetDarkeningSlider()->GetSlider()->setValue(4);
+    Named<QULabelSlider>(m_p_Box, "DarkeningSlider")->GetSlider()->setValue(4);
     BlendBox* blend = qobject_cast<BlendBox*>(m_p_Window->GetPanel(PanelFactory::BlendPanel));
     auto* point = new GraphicObjectPoint(12.5f, 7.0f);
     blend->GetLayer()->AddObject(point);

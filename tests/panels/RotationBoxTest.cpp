@@ -23,6 +23,7 @@
 #include "MainFrame.h"
 #include "ManipulationBox.h"
 #include "MessageServer.h"
+#include "NamedControl.h"
 #include "ObjectDocument.h"
 #include "ImagePanelFixture.h"
 #include "PanelTestWindow.h"
@@ -69,20 +70,20 @@ TEST_F(RotationBoxTest, OperationsGiveTheLibrarysPixels)
          "ImageResize"},
         {"free 30",
          [](RotationBox* p) {
-             p->GetAngleField()->setText("30");
-             Press(p->GetRotateFreeButton(), QPoint(2, 2)); // a real click on the icon
+             Named<QLineEdit>(p, "AngleField")->setText("30");
+             Press(Named<QUIconButton>(p, "RotateFreeButton"), QPoint(2, 2)); // a real click on the icon
          },
          [](PixelBuffer* b) { return b->Rotate(30 * Pi / 180); }, nullptr, "ImageNewBuffer"},
         {"free -30",
          [](RotationBox* p) {
-             p->GetAngleField()->setText("-30");
+             Named<QLineEdit>(p, "AngleField")->setText("-30");
              p->RotateFree();
          },
          [](PixelBuffer* b) { return b->Rotate(-30 * Pi / 180); }, nullptr, "ImageNewBuffer"},
         // A typed 90 is a general rotation into a new buffer, not the quarter turn.
         {"free 90",
          [](RotationBox* p) {
-             p->GetAngleField()->setText("90");
+             Named<QLineEdit>(p, "AngleField")->setText("90");
              p->RotateFree();
          },
          [](PixelBuffer* b) { return b->Rotate(90 * Pi / 180); }, nullptr, "ImageNewBuffer"},
@@ -201,11 +202,11 @@ TEST_F(RotationBoxTest, FreeAngleThatIsNoTurnChangesNothing)
         SCOPED_TRACE(text);
         std::unique_ptr<PixelBuffer> before = CopyOfImage();
         m_l_Messages.clear();
-        Panel()->GetAngleField()->setText(text);
+        Named<QLineEdit>(Panel(), "AngleField")->setText(text);
         Panel()->RotateFree();
         EXPECT_EQ(ImageDifference(Image(), before.get()), "");
         EXPECT_TRUE(m_l_Messages.isEmpty()) << m_l_Messages.join(",").toStdString();
-        EXPECT_EQ(Panel()->GetAngleField()->text(), text);
+        EXPECT_EQ(Named<QLineEdit>(Panel(), "AngleField")->text(), text);
     }
 }
 
@@ -248,7 +249,7 @@ TEST_F(RotationBoxTest, TooLargeResultsAreRefusedWithAMessage)
     QString shown;
     {
         WindowAnswer answer = AnswerNextDialog("OK", &shown);
-        Panel()->GetAngleField()->setText("45");
+        Named<QLineEdit>(Panel(), "AngleField")->setText("45");
         Panel()->RotateFree();
     }
     EXPECT_TRUE(shown.contains("too large")) << shown.toStdString();
@@ -276,36 +277,36 @@ TEST_F(RotationBoxTest, LineModeControlsAndObjectInput)
     RotationBox* p = Panel();
     GraphicObjectMain* objects = Storage()->m_p_GraphicObjectMain;
     EXPECT_FALSE(p->GetLineLayer()->IsVisible());
-    EXPECT_FALSE(p->GetHorizontalButton()->isEnabled());
-    EXPECT_FALSE(p->GetGeometricGroup()->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(p, "HorizontalButton")->isEnabled());
+    EXPECT_FALSE(Named<QGroupBox>(p, "GeometricGroup")->isEnabled());
     EXPECT_FALSE(p->GetSecondLine()->IsVisible());
 
-    p->GetLineModeBox()->setChecked(true);
+    Named<QCheckBox>(p, "LineModeBox")->setChecked(true);
     EXPECT_TRUE(p->GetLineLayer()->IsVisible());
     EXPECT_TRUE(objects->IsVisible());
     EXPECT_EQ(objects->GetActiveInputLayer(), p->GetLineLayer());
-    EXPECT_TRUE(p->GetHorizontalButton()->isEnabled());
-    EXPECT_TRUE(p->GetVerticalButton()->isEnabled());
-    EXPECT_FALSE(p->GetAdjustHorizontalButton()->isEnabled());
-    p->GetSecondLineModeBox()->setChecked(true);
+    EXPECT_TRUE(Named<QPushButton>(p, "HorizontalButton")->isEnabled());
+    EXPECT_TRUE(Named<QPushButton>(p, "VerticalButton")->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(p, "AdjustHorizontalButton")->isEnabled());
+    Named<QCheckBox>(p, "SecondLineModeBox")->setChecked(true);
     EXPECT_TRUE(p->GetSecondLine()->IsVisible());
-    EXPECT_TRUE(p->GetAdjustVerticalButton()->isEnabled());
+    EXPECT_TRUE(Named<QPushButton>(p, "AdjustVerticalButton")->isEnabled());
 
     // Another panel taking the object input switches the line mode off.
     ManipulationBox* other = qobject_cast<ManipulationBox*>(Window()->GetPanel(PanelFactory::ManipulationPanel));
-    other->GetFrameModeBox()->setChecked(true);
-    EXPECT_FALSE(p->GetLineModeBox()->isChecked());
+    Named<QCheckBox>(other, "FrameModeBox")->setChecked(true);
+    EXPECT_FALSE(Named<QCheckBox>(p, "LineModeBox")->isChecked());
     EXPECT_FALSE(p->IsLineMode());
     EXPECT_FALSE(p->GetLineLayer()->IsVisible());
     EXPECT_EQ(objects->GetActiveInputLayer(), other->GetFrameLayer());
-    EXPECT_FALSE(p->GetHorizontalButton()->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(p, "HorizontalButton")->isEnabled());
 
     // Hiding the panel ends the line mode too.
     p->show();
-    p->GetLineModeBox()->setChecked(true);
-    EXPECT_FALSE(other->GetFrameModeBox()->isChecked());
+    Named<QCheckBox>(p, "LineModeBox")->setChecked(true);
+    EXPECT_FALSE(Named<QCheckBox>(other, "FrameModeBox")->isChecked());
     p->hide();
-    EXPECT_FALSE(p->GetLineModeBox()->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(p, "LineModeBox")->isChecked());
     EXPECT_FALSE(p->GetLineLayer()->IsVisible());
 }
 
@@ -321,7 +322,7 @@ TEST_F(RotationBoxTest, LineEndDraggedWithTheMouse)
     EXPECT_EQ(p->GetFirstLine()->GetStartPoint().GetY(), 16.0f);
     EXPECT_EQ(p->GetFirstLine()->GetEndPoint().GetX(), 50.0f);
     EXPECT_EQ(p->GetFirstLine()->GetEndPoint().GetY(), 56.0f);
-    p->GetLineModeBox()->setChecked(true);
+    Named<QCheckBox>(p, "LineModeBox")->setChecked(true);
     Stroke(Area(), {QPoint(45, 36)}); // selects the line
     ASSERT_TRUE(p->GetFirstLine()->IsSelected());
     Press(Area(), QPoint(41, 17));
@@ -335,7 +336,7 @@ TEST_F(RotationBoxTest, LineEndDraggedWithTheMouse)
     EXPECT_TRUE(m_l_Messages.isEmpty()) << "moving a line is no image change";
 
     std::unique_ptr<PixelBuffer> expected(CopyOfImage()->Rotate(std::atan2(-26.0, 40.0) + 2 * Pi));
-    p->GetHorizontalButton()->click();
+    Named<QPushButton>(p, "HorizontalButton")->click();
     EXPECT_EQ(ImageDifference(Image(), expected.get()), "");
 }
 

@@ -10,6 +10,7 @@
 #include "ApplicationStorage.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
+#include "NamedControl.h"
 #include "GraphicObjectImage.h"
 #include "GraphicObjectLayer.h"
 #include "GraphicObjectLine.h"
@@ -124,7 +125,7 @@ TEST_F(TestObjectBoxTest, EveryWindowHoldsTheHiddenLayerWithOneObjectOfEachKind)
     EXPECT_EQ(Box(Object(5)->GetSize()), "101,102 140,155");
 
     // The widgets stand but are tied to nothing.
-    QTreeWidget* list = m_p_Box->GetList();
+    QTreeWidget* list = Named<QTreeWidget>(m_p_Box, "List");
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->headerItem()->text(0), "Filters");
     EXPECT_EQ(list->topLevelItem(0)->childCount(), 2);
@@ -142,7 +143,7 @@ TEST_F(TestObjectBoxTest, EnableAllLetsTheMouseMoveTheObjects)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(motives));
     ASSERT_TRUE(motives->IsActive());
 
-    QTest::mouseClick(m_p_Box->GetEnableButton(), Qt::LeftButton);
+    QTest::mouseClick(Named<QPushButton>(m_p_Box, "EnableButton"), Qt::LeftButton);
     EXPECT_TRUE(m_p_Box->GetTestLayer()->IsVisible());
     EXPECT_TRUE(Objects()->IsVisible());
     EXPECT_EQ(Objects()->GetActiveInputLayer(), m_p_Box->GetTestLayer());

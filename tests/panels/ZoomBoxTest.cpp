@@ -11,6 +11,7 @@
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
+#include "NamedControl.h"
 #include "MessageServer.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
@@ -78,7 +79,7 @@ protected:
             }
         EXPECT_GT(checked, 100) << where;
     }
-    std::string LabelText() { return m_p_Box->GetFactorLabel()->text().toStdString(); }
+    std::string LabelText() { return Named<QLabel>(m_p_Box, "FactorLabel")->text().toStdString(); }
 
     PanelTestWindow m_Test;
     MainFrame* m_p_Window = m_Test.Window();
@@ -101,13 +102,13 @@ TEST_F(ZoomBoxTest, StartsOneToOne)
 {
     EXPECT_EQ(m_p_Box->windowTitle(), "Image Zooming");
     EXPECT_EQ(m_p_Box->GetPositionKey(), "ZoomBox");
-    EXPECT_EQ(m_p_Box->GetSlider()->minimum(), -5);
-    EXPECT_EQ(m_p_Box->GetSlider()->maximum(), 10);
-    EXPECT_EQ(m_p_Box->GetSlider()->value(), 1);
-    EXPECT_EQ(m_p_Box->GetSlider()->pageStep(), 1);
+    EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->minimum(), -5);
+    EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->maximum(), 10);
+    EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->value(), 1);
+    EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->pageStep(), 1);
     EXPECT_EQ(LabelText(), "  1");
-    EXPECT_EQ(m_p_Box->GetEntireImageButton()->text(), "Entire Image");
-    EXPECT_EQ(m_p_Box->GetSelectAreaButton()->text(), "SelectArea");
+    EXPECT_EQ(Named<QPushButton>(m_p_Box, "EntireImageButton")->text(), "Entire Image");
+    EXPECT_EQ(Named<QPushButton>(m_p_Box, "SelectAreaButton")->text(), "SelectArea");
     EXPECT_NE(m_p_Box->GetCloseButton(), nullptr);
 }
 
@@ -117,7 +118,7 @@ TEST_F(ZoomBoxTest, SliderPositionsZoomTheViewAndShowTheFactor)
     ShowImage(700, 500);
     m_p_Box->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_p_Box));
-    QSlider* slider = m_p_Box->GetSlider();
+    QSlider* slider = Named<QSlider>(m_p_Box, "ZoomSlider");
     QTest::keyClick(slider, Qt::Key_Home);
     const struct { int value, factor; const char* label; } expected[] = {
         {-5, -7, " -7"}, {-4, -6, " -6"}, {-3, -5, " -5"}, {-2, -4, " -4"}, {-1, -3, " -3"}, {0, -2, " -2"},
@@ -145,7 +146,7 @@ TEST_F(ZoomBoxTest, KeysStepThroughTheFactorsAndStopAtTheEnds)
     for (int step = 1; step <= 10; ++step) {
         QTest::keyClick(m_p_Window, Qt::Key_Greater, Qt::ShiftModifier);
         const int factor = std::min(1 + step, 10);
-        EXPECT_EQ(m_p_Box->GetSlider()->value(), factor) << "step " << step;
+        EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->value(), factor) << "step " << step;
         ExpectScale(factor, "'>' " + std::to_string(step));
     }
     // Down again: 9 .. 1, then -2 .. -7, then nothing more.
@@ -155,7 +156,7 @@ TEST_F(ZoomBoxTest, KeysStepThroughTheFactorsAndStopAtTheEnds)
         EXPECT_EQ(m_p_Box->GetZoomFactor(), factor);
         ExpectScale(factor, "'<' to " + std::to_string(factor));
     }
-    EXPECT_EQ(m_p_Box->GetSlider()->value(), -5);
+    EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->value(), -5);
     EXPECT_EQ(LabelText(), " -7");
     // Without Shift, as some keyboards send them.
     QTest::keyClick(m_p_Window, Qt::Key_Greater);
@@ -175,7 +176,7 @@ TEST_F(ZoomBoxTest, ToolbarButtonsZoomInAndOutThroughTheHiddenPanel)
     };
     for (const auto& s : steps) {
         QTest::mouseClick(s.button, Qt::LeftButton);
-        EXPECT_EQ(m_p_Box->GetSlider()->value(), ZoomBox::SliderValueFromFactor(s.factor));
+        EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->value(), ZoomBox::SliderValueFromFactor(s.factor));
         ExpectScale(s.factor, (s.button == in ? "in to " : "out to ") + std::to_string(s.factor));
     }
 }
@@ -192,9 +193,9 @@ TEST_F(ZoomBoxTest, EntireImageFitsTheImageIntoTheSurface)
     };
     for (const auto& c : cases) {
         ShowImage(c.width, c.height);
-        m_p_Box->GetEntireImageButton()->click();
+        Named<QPushButton>(m_p_Box, "EntireImageButton")->click();
         const std::string where = std::to_string(c.width) + " x " + std::to_string(c.height);
-        EXPECT_EQ(m_p_Box->GetSlider()->value(), c.slider) << where;
+        EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->value(), c.slider) << where;
         EXPECT_EQ(m_p_Box->GetZoomFactor(), c.factor) << where;
         ExpectScale(c.factor, where);
     }
@@ -204,17 +205,17 @@ TEST_F(ZoomBoxTest, DraggedAreaIsZoomedToItsTopLeftCorner)
 {
     SizeSurface(450, 450);
     ShowImage(1200, 1000);
-    m_p_Box->GetSelectAreaButton()->click();
+    Named<QPushButton>(m_p_Box, "SelectAreaButton")->click();
     // A 100 x 100 image area: 4.5 times fits, so factor 4.
     Stroke(Area(), {QPoint(20, 30), QPoint(70, 80), QPoint(119, 129)});
-    EXPECT_EQ(m_p_Box->GetSlider()->value(), 4);
+    EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->value(), 4);
     EXPECT_EQ(LabelText(), "  4");
     EXPECT_EQ(View()->GetLeft(), 20);
     EXPECT_EQ(View()->GetTop(), 30);
     ExpectScale(4, "area 100 x 100");
 
     // The same image area again, now 400 window pixels wide: nothing moves.
-    m_p_Box->GetSelectAreaButton()->click();
+    Named<QPushButton>(m_p_Box, "SelectAreaButton")->click();
     Stroke(Area(), {QPoint(0, 0), QPoint(399, 399)});
     EXPECT_EQ(View()->GetZoomFactor(), 4);
     EXPECT_EQ(View()->GetLeft(), 20);
@@ -227,10 +228,10 @@ TEST_F(ZoomBoxTest, DraggedAreaIsZoomedToItsTopLeftCorner)
     QTest::mouseClick(m_p_Window->GetToolButton(4), Qt::LeftButton);
     QTest::mouseClick(m_p_Window->GetToolButton(4), Qt::LeftButton);
     ASSERT_EQ(View()->GetZoomFactor(), -2);
-    m_p_Box->GetSelectAreaButton()->click();
+    Named<QPushButton>(m_p_Box, "SelectAreaButton")->click();
     Stroke(Area(), {QPoint(0, 0), QPoint(499, 449)});
     EXPECT_EQ(m_p_Box->GetZoomFactor(), -3);
-    EXPECT_EQ(m_p_Box->GetSlider()->value(), -1);
+    EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->value(), -1);
     ExpectScale(-3, "area 999 x 899");
 
     // A gesture that was not armed by the panel leaves the zoom alone.
@@ -250,10 +251,10 @@ TEST_F(ZoomBoxTest, SliderFollowsTheViewOnlyWhenToldOfAZoomChange)
     ASSERT_GT(left + top, 0);
     for (const char* other : {"ImageResize", "ImageNewBuffer", "ZoomChange"}) {
         bus->SendMessage(0, nullptr, other, nullptr);
-        EXPECT_EQ(m_p_Box->GetSlider()->value(), 1) << other;
+        EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->value(), 1) << other;
     }
     bus->SendMessage(0, nullptr, "ZoomChanged", nullptr);
-    EXPECT_EQ(m_p_Box->GetSlider()->value(), -2);
+    EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->value(), -2);
     EXPECT_EQ(m_p_Box->GetZoomFactor(), -4);
     EXPECT_EQ(LabelText(), " -4");
     EXPECT_EQ(View()->GetZoomFactor(), -4);
@@ -273,7 +274,7 @@ TEST_F(ZoomBoxTest, NewImageResetsTheSliderWithoutZoomingAgain)
     image->Clean(0x102030);
     m_p_Window->ReplaceNewImage(image, "small.png");
     EXPECT_EQ(View()->GetZoomFactor(), 1);
-    EXPECT_EQ(m_p_Box->GetSlider()->value(), 1);
+    EXPECT_EQ(Named<QSlider>(m_p_Box, "ZoomSlider")->value(), 1);
     EXPECT_EQ(m_p_Box->GetZoomFactor(), 1);
     EXPECT_EQ(LabelText(), "  1");
     // The slider's move was a mirror only: the next step goes from 1.

@@ -24,6 +24,12 @@
 #include "XDriver.h"
 
 namespace {
+// A colour swatch of the colour panel, by its object name.
+QUColorDragWidget* Swatch(ColorSelectBox* colours, const QString& name)
+{
+    return colours->findChild<QUColorDragWidget*>(name);
+}
+
 struct Expected
 {
     QWidget* widget;
@@ -81,7 +87,7 @@ int main(int argc, char** argv)
         // The colour selection panel, opened from the menu below the window.
         auto* colours = qobject_cast<ColorSelectBox*>(window->GetColorSelectBox());
         if (under.OpenPanel(colours, "View", "Color Selection", QPoint(0, 340))) {
-            QWidget* wheel = colours->GetColorView()->GetDrawingArea();
+            QWidget* wheel = colours->findChild<ImageFrame*>("ColorView")->GetDrawingArea();
             // Around the wheel at half lightness: hue 0 above, 90 left,
             // 180 below, 270 right; the grey centre.
             const QList<Expected> start = {
@@ -91,7 +97,7 @@ int main(int argc, char** argv)
                 {wheel, QPoint(200, 100), 0x7F00FF, "wheel right"},
                 {wheel, QPoint(0, 0), 0xFFBF00, "wheel corner, hue 45"},
                 {wheel, QPoint(100, 100), 0x7F7F7F, "wheel centre"},
-                {colours->GetColorWidget(), QPoint(24, 16), 0xFFCCAA, "current colour"},
+                {Swatch(colours, "ColorWidget"), QPoint(24, 16), 0xFFCCAA, "current colour"},
             };
             ScreenShowsPixels(start, "colour-selection-start");
 
@@ -99,7 +105,7 @@ int main(int argc, char** argv)
             // lightness 83: 211/255/168.
             ClickOn(wheel, QPoint(0, 100));
             WaitFor([&] { return colours->GetHue() == 90; }, "the wheel to take the press");
-            ScreenShowsPixels({{colours->GetColorWidget(), QPoint(24, 16), 0xD3FFA8, "current colour"}},
+            ScreenShowsPixels({{Swatch(colours, "ColorWidget"), QPoint(24, 16), 0xD3FFA8, "current colour"}},
                         "colour-selection-picked");
             // The panel's own "Close" button hides it.
             PanelWindowUnderX::ClosePanel(colours);
@@ -112,14 +118,14 @@ int main(int argc, char** argv)
             const Pixel safety = Tint(white, 0xFFAA33);
             const Pixel selection = Tint(white, MaskBox::InitialSelectionColor);
             const Pixel both = Tint(selection, 0xFFAA33);
-            QCheckBox* safetyVisible = masks->GetSafetyVisibleBox();
+            QCheckBox* safetyVisible = masks->findChild<QCheckBox*>("SafetyVisibleBox");
             ClickOn(safetyVisible, QPoint(8, safetyVisible->height() / 2));
             ScreenShowsPixels({{view, QPoint(20, 20), safety, "safety mask"},
                          {view, QPoint(60, 30), safety, "both masks, selection hidden"},
                          {view, QPoint(90, 50), white, "selection mask hidden"},
                          {view, QPoint(5, 5), white, "no mask"}},
                         "mask-safety-shown");
-            QCheckBox* selectionVisible = masks->GetSelectionVisibleBox();
+            QCheckBox* selectionVisible = masks->findChild<QCheckBox*>("SelectionVisibleBox");
             ClickOn(selectionVisible, QPoint(8, selectionVisible->height() / 2));
             ScreenShowsPixels({{view, QPoint(20, 20), safety, "safety mask"},
                          {view, QPoint(60, 30), both, "both masks"},
@@ -127,7 +133,7 @@ int main(int argc, char** argv)
                          {view, QPoint(115, 85), white, "no mask"}},
                         "mask-both-shown");
             // Inverting the selection mask tints its outside instead.
-            ClickCentre(masks->GetSelectionInvertButton());
+            ClickCentre(masks->findChild<QPushButton*>("SelectionInvertButton"));
             ScreenShowsPixels({{view, QPoint(90, 50), white, "inverted selection"},
                          {view, QPoint(115, 85), selection, "inverted selection outside"},
                          {view, QPoint(20, 20), both, "safety in the inverted selection"}},
@@ -137,17 +143,17 @@ int main(int argc, char** argv)
             // tint takes it and the colour panel keeps it as its latest.
             colours->show();
             if (QTest::qWaitForWindowExposed(colours, 30000)) {
-                QUColorDragWidget* current = colours->GetColorWidget();
-                QUColorDragWidget* tint = masks->GetSafetyColorWidget();
+                QUColorDragWidget* current = Swatch(colours, "ColorWidget");
+                QUColorDragWidget* tint = masks->findChild<QUColorDragWidget*>("SafetyColorWidget");
                 const Pixel dragged = current->GetColor();
                 Xdotool(QStringList{"mousemove", "--sync"} + Centre(current) + QStringList{"mousedown", "1"}
                         + QStringList{"mousemove", "--sync"} + Point(tint, QPoint(10, 10))
                         + QStringList{"mousemove", "--sync"} + Centre(tint) + QStringList{"mouseup", "1"});
                 if (WaitFor([&] { return masks->GetSafetyColor() == dragged; },
                             "the tint to take the dragged colour")
-                    && WaitFor([&] { return colours->GetHistoryWidget(0)->GetColor() == dragged; },
+                    && WaitFor([&] { return Swatch(colours, "HistoryWidget0")->GetColor() == dragged; },
                                "the dragged colour at the head of the history")) {
-                    if (colours->GetHistoryWidget(1)->GetColor() != 0)
+                    if (Swatch(colours, "HistoryWidget1")->GetColor() != 0)
                         Fail("the history did not start black behind its new head");
                 }
                 // A drag that ends where no window of the program is leaves the
@@ -165,8 +171,8 @@ int main(int argc, char** argv)
                 dragWatch.start(5);
                 WaitFor([&] { return started && !current->findChild<QDrag*>(); }, "the drag outside to end");
                 dragWatch.stop();
-                if (colours->GetHistoryWidget(0)->GetColor() != dragged
-                    || colours->GetHistoryWidget(1)->GetColor() != 0)
+                if (Swatch(colours, "HistoryWidget0")->GetColor() != dragged
+                    || Swatch(colours, "HistoryWidget1")->GetColor() != 0)
                     Fail("a drag that ended outside the program changed the history");
             }
         }

@@ -18,6 +18,7 @@
 #include "GraphicObjectSpline.h"
 #include "MainFrame.h"
 #include "MotiveBox.h"
+#include "NamedControl.h"
 #include "PixelBuffer.h"
 #include "QUCorrectionCurve.h"
 #include "RedEyeBox.h"
@@ -157,8 +158,8 @@ QString GiveEveryPanelState(MainFrame* window)
     redEye->GetLayer()->AddObject(new GraphicObjectEllipse(30, 12, 37, 18));
 
     int bend = 0;
-    for (QUCorrectionCurve* curve : {correction->GetLightnessCurve(), correction->GetRedCurve(),
-                                     correction->GetGreenCurve(), correction->GetBlueCurve()}) {
+    for (const char* name : {"LightnessCurve", "RedCurve", "GreenCurve", "BlueCurve"}) {
+        QUCorrectionCurve* curve = Named<QUCorrectionCurve>(correction, name);
         bend += 9;
         if (curve->GetGammaPoint())
             curve->GetGammaPoint()->MoveOffset(float(bend), float(-bend));
