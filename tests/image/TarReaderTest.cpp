@@ -142,7 +142,7 @@ TEST(TarReaderFields, PaxRecords)
 TEST_F(TarReaderTest, ReadsWhatTheSystemTarWrites)
 {
     QDir().mkpath(Path("in/folder"));
-    const std::string longName = std::string(120, 'n') + ".txt";
+    const std::string longName = std::string(120, 'n').append(".txt");
     const std::vector<std::pair<std::string, QByteArray>> files = {
         {"ControlFile", "MainImage=PixelBuffer{\n Filename=FILE00000000\n }\n"},
         {"FILE00000000", Pattern(70000, 1)},
