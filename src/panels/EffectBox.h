@@ -113,19 +113,15 @@ private:
     QULabelSlider* m_p_LineLevelSlider = nullptr;
     QCheckBox* m_p_PreBoostBox = nullptr;
     QButtonGroup* m_p_CalculationGroup = nullptr;
-    QPushButton* m_p_ComicButton = nullptr;
     QButtonGroup* m_p_FormGroup = nullptr;
     QULabelSlider* m_p_MosaicSizeSlider = nullptr;
     QCheckBox* m_p_VarySizeBox = nullptr;
     QULabelSlider* m_p_ShineSlider = nullptr;
-    QPushButton* m_p_MosaicButton = nullptr;
     QULabelSlider* m_p_ColorsSlider = nullptr;
     QULabelSlider* m_p_DifferenceSlider = nullptr;
-    QPushButton* m_p_ReduceButton = nullptr;
     QUColorDragLabeledWidget* m_p_FromSwatch = nullptr;
     QUColorDragLabeledWidget* m_p_ToSwatch = nullptr;
     QCheckBox* m_p_OpticalBox = nullptr;
-    QPushButton* m_p_BlackWhiteButton = nullptr;
 };
 
 #endif

@@ -119,12 +119,12 @@ QGroupBox* EffectBox::BuildComicGroup(QWidget* content)
     }
     ComicSetEffectAlgorithmusWidget(m_State.m_i_CalculationMode);
     comic->layout()->addWidget(calculation);
-    m_p_ComicButton = NewButton(comic, "ComicButton", tr("Do comic Effect"));
+    QPushButton* run = NewButton(comic, "ComicButton", tr("Do comic Effect"));
     connect(m_p_LineDetectionBox, &QCheckBox::toggled, this, &EffectBox::ComicLineDetectionToggled);
     connect(m_p_LineLevelSlider, &QULabelSlider::valueChanged, this, &EffectBox::ComicLineDetectionChanged);
     connect(m_p_PreBoostBox, &QCheckBox::toggled, this, &EffectBox::ComicPreCalculationBoostCheckModeToggled);
     connect(m_p_CalculationGroup, &QButtonGroup::idClicked, this, &EffectBox::ComicAlgorithmusChanged);
-    connect(m_p_ComicButton, &QPushButton::clicked, this, &EffectBox::ComicDoEffect);
+    connect(run, &QPushButton::clicked, this, &EffectBox::ComicDoEffect);
     return comic;
 }
 
@@ -148,12 +148,12 @@ QGroupBox* EffectBox::BuildMosaicGroup(QWidget* content)
     m_p_VarySizeBox = NewCheckBox(mosaic, "VarySizeBox", tr("Vary in Size"), m_State.m_b_VarySize);
     m_p_ShineSlider = NewSlider(mosaic, "ShineSlider", EffectBoxState::ShineMin, EffectBoxState::ShineMax,
                                 m_State.m_i_ShineThrough, tr("Shine through"));
-    m_p_MosaicButton = NewButton(mosaic, "MosaicButton", tr("Do mosaic Effect"));
+    QPushButton* run = NewButton(mosaic, "MosaicButton", tr("Do mosaic Effect"));
     connect(m_p_FormGroup, &QButtonGroup::idClicked, this, &EffectBox::MosaicFormChanged);
     connect(m_p_MosaicSizeSlider, &QULabelSlider::valueChanged, this, &EffectBox::MosaicSizeChanged);
     connect(m_p_VarySizeBox, &QCheckBox::toggled, this, &EffectBox::MosaicVarySizeToggled);
     connect(m_p_ShineSlider, &QULabelSlider::valueChanged, this, &EffectBox::MosaicShineFactorChanged);
-    connect(m_p_MosaicButton, &QPushButton::clicked, this, &EffectBox::MosaicDoEffect);
+    connect(run, &QPushButton::clicked, this, &EffectBox::MosaicDoEffect);
     return mosaic;
 }
 
@@ -165,10 +165,10 @@ QGroupBox* EffectBox::BuildReduceGroup(QWidget* content)
     m_p_DifferenceSlider = NewSlider(reduce, "DifferenceSlider", EffectBoxState::DifferenceMin,
                                      EffectBoxState::DifferenceMax, m_State.m_i_LeastDifference,
                                      tr("Least Color Difference"));
-    m_p_ReduceButton = NewButton(reduce, "ReduceButton", tr("Reduce Colors"));
+    QPushButton* run = NewButton(reduce, "ReduceButton", tr("Reduce Colors"));
     connect(m_p_ColorsSlider, &QULabelSlider::valueChanged, this, &EffectBox::ReduceColorNumberChanged);
     connect(m_p_DifferenceSlider, &QULabelSlider::valueChanged, this, &EffectBox::ReduceLeastDifferenceChanged);
-    connect(m_p_ReduceButton, &QPushButton::clicked, this, &EffectBox::ReduceDoEffect);
+    connect(run, &QPushButton::clicked, this, &EffectBox::ReduceDoEffect);
     return reduce;
 }
 
@@ -187,10 +187,10 @@ QGroupBox* EffectBox::BuildBlackWhiteGroup(QWidget* content)
     m_p_FromSwatch = newSwatch("FromSwatch", tr("From Color"), m_State.m_px_FromColor);
     m_p_ToSwatch = newSwatch("ToSwatch", tr("To Color"), m_State.m_px_ToColor);
     m_p_OpticalBox = NewCheckBox(blackWhite, "OpticalBox", tr("Optical Correction"), m_State.m_b_OpticalCorrection);
-    m_p_BlackWhiteButton = NewButton(blackWhite, "BlackWhiteButton", tr("Reduce to Black/White"));
+    QPushButton* run = NewButton(blackWhite, "BlackWhiteButton", tr("Reduce to Black/White"));
     connect(m_p_FromSwatch, &QUColorDragLabeledWidget::ColorChanged, this, &EffectBox::BlackWhiteFromColorChanged);
     connect(m_p_ToSwatch, &QUColorDragLabeledWidget::ColorChanged, this, &EffectBox::BlackWhiteToColorChanged);
     connect(m_p_OpticalBox, &QCheckBox::toggled, this, &EffectBox::BlackWhiteCorrectionChecked);
-    connect(m_p_BlackWhiteButton, &QPushButton::clicked, this, &EffectBox::BlackWhiteDoEffect);
+    connect(run, &QPushButton::clicked, this, &EffectBox::BlackWhiteDoEffect);
     return blackWhite;
 }
