@@ -24,6 +24,7 @@
 #include "GraphikBox.h"
 #include "GraphikBoxFixture.h"
 #include "MotiveBox.h"
+#include "NamedControl.h"
 #include "ObjectDocument.h"
 #include "QUColorOrPattern.h"
 #include "QULabelSlider.h"
@@ -76,10 +77,10 @@ protected:
     std::string Sensitivity()
     {
         std::string s;
-        for (QWidget* w : std::vector<QWidget*>{m_p_Panel->GetNewButton(), m_p_Panel->GetDrawButton(),
-                                                m_p_Panel->GetEditButton(), m_p_Panel->GetAddButton(),
-                                                m_p_Panel->GetDeleteButton(), m_p_Panel->GetClosedBox(),
-                                                m_p_Panel->GetSplineBox()})
+        for (QWidget* w : std::vector<QWidget*>{Named<QPushButton>(m_p_Panel, "NewButton"), Named<QPushButton>(m_p_Panel, "DrawButton"),
+                                                Named<QPushButton>(m_p_Panel, "EditButton"), Named<QPushButton>(m_p_Panel, "AddButton"),
+                                                Named<QPushButton>(m_p_Panel, "DeleteButton"), Named<QCheckBox>(m_p_Panel, "ClosedBox"),
+                                                Named<QCheckBox>(m_p_Panel, "SplineBox")})
             s += w->isEnabled() ? '1' : '0';
         return s;
     }
@@ -99,7 +100,7 @@ TEST_F(GraphikBoxConstruct, FigureIsEnteredPointByPointAndClosedOnItsLastPoint)
     m_p_Panel->ActivateConstruct();
     EXPECT_EQ(m_p_Panel->GetMode(), GraphikBox::Construct);
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Entering);
-    EXPECT_FALSE(m_p_Panel->GetConstructGroup()->isHidden());
+    EXPECT_FALSE(Named<QGroupBox>(m_p_Panel, "ConstructGroup")->isHidden());
     EXPECT_TRUE(m_p_Panel->GetLayer()->IsVisible());
     EXPECT_TRUE(Objects()->IsVisible());
     EXPECT_EQ(Sensitivity(), "0000011");
@@ -128,7 +129,7 @@ TEST_F(GraphikBoxConstruct, FigureIsEnteredPointByPointAndClosedOnItsLastPoint)
     EXPECT_EQ(m_i_Changes, 0);
 
     // A one-point figure closed on itself is dropped.
-    m_p_Panel->GetNewButton()->click();
+    Named<QPushButton>(m_p_Panel, "NewButton")->click();
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Entering);
     Clicks({QPoint(5, 5), QPoint(5, 5)});
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
@@ -160,8 +161,8 @@ TEST_F(GraphikBoxConstruct, AnotherToolMidEntryStoresTheFigureAsTheBoxesSay)
         m_p_Panel->ActivateConstruct();
         if (m_p_Panel->GetConstructState() != GraphikBox::Entering)
             m_p_Panel->ConstructNewPolygon();
-        m_p_Panel->GetClosedBox()->setChecked(c.closed);
-        m_p_Panel->GetSplineBox()->setChecked(c.spline);
+        Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(c.closed);
+        Named<QCheckBox>(m_p_Panel, "SplineBox")->setChecked(c.spline);
         EXPECT_EQ(m_p_Panel->GetSplinePreview()->IsVisible(), c.spline);
         const int before = m_p_Panel->GetFigures().size();
         Clicks(c.points);
@@ -196,7 +197,7 @@ TEST_F(GraphikBoxConstruct, PointsAreEditedInsertedAndDeleted)
     // "delete" counts selected objects against points as an unsigned number.
     SelectOnly(figure);
     EXPECT_EQ(Sensitivity(), "1110100");
-    m_p_Panel->GetEditButton()->click();
+    Named<QPushButton>(m_p_Panel, "EditButton")->click();
     EXPECT_EQ(m_p_Panel->GetEditedFigure(), figure);
     EXPECT_EQ(m_p_Panel->GetConstructPoints().size(), 4);
     EXPECT_EQ(m_p_Panel->GetConstructLines().size(), 4);
@@ -229,7 +230,7 @@ TEST_F(GraphikBoxConstruct, PointsAreEditedInsertedAndDeleted)
     // "add" after point 0: pressed points go in after it, a press on the
     // last inserted one ends the insertion and stores the figure.
     SelectOnly(m_p_Panel->GetConstructPoints()[0]);
-    m_p_Panel->GetAddButton()->click();
+    Named<QPushButton>(m_p_Panel, "AddButton")->click();
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Inserting);
     EXPECT_EQ(m_p_Panel->GetInsertionIndex(), 0);
     EXPECT_EQ(Sensitivity(), "0000011");
@@ -245,8 +246,8 @@ TEST_F(GraphikBoxConstruct, PointsAreEditedInsertedAndDeleted)
     // Switching to a spline while editing replaces the polygon at the end.
     SelectOnly(figure);
     m_p_Panel->ConstructEditPoint();
-    m_p_Panel->GetSplineBox()->setChecked(true);
-    m_p_Panel->GetClosedBox()->setChecked(false);
+    Named<QCheckBox>(m_p_Panel, "SplineBox")->setChecked(true);
+    Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(false);
     EXPECT_FALSE(m_p_Panel->GetConstructLines().last()->IsVisible());
     m_p_Panel->ConstructEditPoint();
     ASSERT_EQ(m_p_Panel->GetFigures().size(), 1);
@@ -283,15 +284,15 @@ TEST_F(GraphikBoxConstruct, MovingAPointDragsItsTwoLines)
 
 TEST_F(GraphikBoxConstruct, DrawIntoImagePaintsEveryStoredFigureOnce)
 {
-    m_p_Panel->GetDrawInnerBox()->setChecked(true);
+    Named<QCheckBox>(m_p_Panel, "DrawInnerBox")->setChecked(true);
     m_p_Panel->ActivateConstruct();
     Clicks({QPoint(10, 10), QPoint(40, 10), QPoint(40, 30), QPoint(10, 30), QPoint(10, 30)});
-    m_p_Panel->GetNewButton()->click();
-    m_p_Panel->GetClosedBox()->setChecked(false);
+    Named<QPushButton>(m_p_Panel, "NewButton")->click();
+    Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(false);
     Clicks({QPoint(50, 5), QPoint(50, 40), QPoint(50, 40)});
     ASSERT_EQ(m_p_Panel->GetFigures().size(), 2);
     EXPECT_EQ(m_i_Changes, 0);
-    m_p_Panel->GetDrawButton()->click();
+    Named<QPushButton>(m_p_Panel, "DrawButton")->click();
     Expected expected(Image()->GetWidth(), Image()->GetHeight());
     expected.Rectangle(10, 10, 40, 30, 1, true);
     for (int y = 5; y <= 40; ++y)
@@ -329,13 +330,13 @@ TEST_F(GraphikBoxConstruct, ReentrantSwitchesStayClean)
             SelectOnly(m_p_Panel->GetFigures().last());
             m_p_Panel->ConstructEditPoint();
             SelectOnly(m_p_Panel->GetConstructPoints()[0]);
-            m_p_Panel->GetAddButton()->click();
+            Named<QPushButton>(m_p_Panel, "AddButton")->click();
             EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Inserting) << round;
             Click(QPoint(12, 40));
             m_p_Panel->ActivateFreeDraw();
             break;
         default: // the spline box flips mid-entry, then "Complex" again
-            m_p_Panel->GetSplineBox()->setChecked(round % 8 == 3);
+            Named<QCheckBox>(m_p_Panel, "SplineBox")->setChecked(round % 8 == 3);
             m_p_Panel->ActivateConstruct();
             break;
         }
@@ -414,17 +415,17 @@ TEST_F(GraphikBoxConstruct, NewPanelWritesItsSettingsInOrder)
 
 TEST_F(GraphikBoxConstruct, SettingsAndFiguresTravelToAnotherWindow)
 {
-    m_p_Panel->GetLineWidthSlider()->GetSlider()->setValue(4);
-    m_p_Panel->GetDrawInnerBox()->setChecked(true);
-    m_p_Panel->GetTransparencyBox()->setChecked(true);
-    m_p_Panel->GetTransparencySlider()->GetSlider()->setValue(30);
-    m_p_Panel->GetLineChooser()->SetColor(0x123456);
-    m_p_Panel->GetInnerChooser()->SetColor(0x654321);
+    Named<QULabelSlider>(m_p_Panel, "LineWidthSlider")->GetSlider()->setValue(4);
+    Named<QCheckBox>(m_p_Panel, "DrawInnerBox")->setChecked(true);
+    Named<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
+    Named<QULabelSlider>(m_p_Panel, "TransparencySlider")->GetSlider()->setValue(30);
+    Named<QUColorOrPattern>(m_p_Panel, "LineChooser")->SetColor(0x123456);
+    Named<QUColorOrPattern>(m_p_Panel, "InnerChooser")->SetColor(0x654321);
     m_p_Panel->ActivateConstruct();
     Clicks({QPoint(10, 10), QPoint(40, 10), QPoint(25, 30), QPoint(25, 30)});
-    m_p_Panel->GetNewButton()->click();
-    m_p_Panel->GetClosedBox()->setChecked(false);
-    m_p_Panel->GetSplineBox()->setChecked(true);
+    Named<QPushButton>(m_p_Panel, "NewButton")->click();
+    Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(false);
+    Named<QCheckBox>(m_p_Panel, "SplineBox")->setChecked(true);
     Clicks({QPoint(5, 40), QPoint(30, 44), QPoint(60, 40), QPoint(60, 40)});
     ASSERT_EQ(m_p_Panel->GetFigures().size(), 2);
 
@@ -436,14 +437,14 @@ TEST_F(GraphikBoxConstruct, SettingsAndFiguresTravelToAnotherWindow)
     EXPECT_EQ(b->LoadFile(reader), 0);
     EXPECT_EQ(document.NextKey(), "<end>");
 
-    EXPECT_EQ(b->GetLineWidth(), 4);
-    EXPECT_EQ(b->GetLineWidthSlider()->GetValue(), 4);
-    EXPECT_TRUE(b->IsDrawInner());
-    EXPECT_TRUE(b->GetDrawInnerBox()->isChecked());
-    EXPECT_TRUE(b->IsTransparencyOn());
-    EXPECT_EQ(b->GetTransparencyFactor(), 30);
-    EXPECT_EQ(b->GetLineChooser()->GetColor(), 0x123456u);
-    EXPECT_EQ(b->GetInnerChooser()->GetColor(), 0x654321u);
+    EXPECT_EQ(b->GetState().m_i_LineWidth, 4);
+    EXPECT_EQ(Named<QULabelSlider>(b, "LineWidthSlider")->GetValue(), 4);
+    EXPECT_TRUE(b->GetState().m_b_DrawInner);
+    EXPECT_TRUE(Named<QCheckBox>(b, "DrawInnerBox")->isChecked());
+    EXPECT_TRUE(b->GetState().m_b_TransparencyOn);
+    EXPECT_EQ(b->GetState().m_i_TransparencyFactor, 30);
+    EXPECT_EQ(Named<QUColorOrPattern>(b, "LineChooser")->GetColor(), 0x123456u);
+    EXPECT_EQ(Named<QUColorOrPattern>(b, "InnerChooser")->GetColor(), 0x654321u);
     ASSERT_EQ(b->GetFigures().size(), 2);
     EXPECT_NE(dynamic_cast<GraphicObjectPolygon*>(b->GetFigures()[0]), nullptr);
     EXPECT_TRUE(b->GetFigures()[0]->IsClosedFigure());
@@ -472,7 +473,7 @@ TEST_F(GraphikBoxConstruct, SettingsAndFiguresTravelToAnotherWindow)
 
 TEST_F(GraphikBoxConstruct, WindowDocumentCarriesTheFigures)
 {
-    m_p_Panel->GetLineWidthSlider()->GetSlider()->setValue(3);
+    Named<QULabelSlider>(m_p_Panel, "LineWidthSlider")->GetSlider()->setValue(3);
     m_p_Panel->ActivateConstruct();
     Clicks({QPoint(10, 10), QPoint(40, 10), QPoint(25, 30), QPoint(25, 30)});
     const QString path = m_Home.filePath("figures.tessel");
@@ -481,7 +482,7 @@ TEST_F(GraphikBoxConstruct, WindowDocumentCarriesTheFigures)
     ASSERT_TRUE(other);
     m_l_Extra.push_back(other);
     GraphikBox* b = PanelOf(other);
-    EXPECT_EQ(b->GetLineWidth(), 3);
+    EXPECT_EQ(b->GetState().m_i_LineWidth, 3);
     ASSERT_EQ(b->GetFigures().size(), 1);
     EXPECT_EQ(Coordinates(b->GetFigures()[0]), "(10,10)(40,10)(25,30)");
 }
@@ -515,11 +516,11 @@ TEST_F(GraphikBoxConstruct, HostileDocumentsAreClampedOrRefused)
     ASSERT_TRUE(reader);
     m_p_Panel->LoadFile(reader);
     EXPECT_EQ(document.NextKey(), "After");
-    EXPECT_EQ(m_p_Panel->GetLineWidth(), 30);
-    EXPECT_EQ(m_p_Panel->GetLineWidthSlider()->GetValue(), 30);
-    EXPECT_EQ(m_p_Panel->GetTransparencyFactor(), 0);
-    EXPECT_FALSE(m_p_Panel->IsDrawInner());
-    EXPECT_EQ(m_p_Panel->GetLineChooser()->GetColor(), LineInk);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_LineWidth, 30);
+    EXPECT_EQ(Named<QULabelSlider>(m_p_Panel, "LineWidthSlider")->GetValue(), 30);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_TransparencyFactor, 0);
+    EXPECT_FALSE(m_p_Panel->GetState().m_b_DrawInner);
+    EXPECT_EQ(Named<QUColorOrPattern>(m_p_Panel, "LineChooser")->GetColor(), LineInk);
 
     ASSERT_EQ(m_p_Panel->GetFigures().size(), 3);
     GraphicObjectMultipoint* far = m_p_Panel->GetFigures()[0];
@@ -531,10 +532,10 @@ TEST_F(GraphikBoxConstruct, HostileDocumentsAreClampedOrRefused)
 
     // Painting them, wide and filled, stays inside the image and does not
     // hang; the one-point spline is left out.
-    m_p_Panel->GetDrawInnerBox()->setChecked(true);
+    Named<QCheckBox>(m_p_Panel, "DrawInnerBox")->setChecked(true);
     m_p_Panel->ActivateConstruct();
     ASSERT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
-    m_p_Panel->GetDrawButton()->click();
+    Named<QPushButton>(m_p_Panel, "DrawButton")->click();
     EXPECT_EQ(m_i_Changes, 1);
 
     // Editing the one-point figure and leaving gives it back selectable.
@@ -554,7 +555,7 @@ TEST_F(GraphikBoxConstruct, SectionThatCannotBeWrittenFails)
 {
     PixelBuffer pattern(4, 4, 32, false, false, false);
     pattern.Clean(0x112233);
-    m_p_Panel->GetInnerChooser()->SetPattern(&pattern);
+    Named<QUColorOrPattern>(m_p_Panel, "InnerChooser")->SetPattern(&pattern);
     QTemporaryDir dir;
     TesselFileWriter writer;
     ASSERT_EQ(writer.OpenForWrite(dir.filePath("missing/shapes.tessel")), 0);
@@ -591,7 +592,7 @@ TEST_F(GraphikBoxConstruct, WindowClosedMidConstructionIsClean)
             Objects(other)->DeselectAllObjects();
             b->GetConstructPoints()[1]->SelectObject(true);
             b->ConstructSetSensitivity();
-            b->GetAddButton()->click();
+            Named<QPushButton>(b, "AddButton")->click();
         }
         ASSERT_EQ(b->GetConstructState(), state);
         m_p_Frame->RemoveMainFrame(other);
