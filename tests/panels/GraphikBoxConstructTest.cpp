@@ -366,7 +366,7 @@ TEST_F(GraphikBoxConstruct, ObjectPanelsAndTheConstructionHandTheInputOver)
     const Callback construction(GraphikBox::GraphicObjectCallbackCB, m_p_Panel);
     for (int round = 0; round < 100; ++round) {
         motive->show();
-        motive->GetActiveBox()->setChecked(true);
+        Named<QCheckBox>(motive, "ActiveBox")->setChecked(true);
         ASSERT_TRUE(motive->IsActive()) << round;
         m_p_Panel->ActivateConstruct();
         if (m_p_Panel->GetConstructState() != GraphikBox::Entering)
