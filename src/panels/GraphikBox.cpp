@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 
 #include "BufferPainter.h"
+#include "FigureConstruction.h"
 #include "GlobalStorage.h"
 #include "GraphicObjectLayer.h"
 #include "GraphicObjectLine.h"
@@ -35,15 +36,8 @@ GraphikBox::GraphikBox(QWidget* parent, GlobalStorage* storage, MainFrame* frame
     if (storage && storage->m_p_GraphicObjectMain) {
         m_p_Layer = storage->m_p_GraphicObjectMain->CreateLayer("GraphicBox");
         m_p_Layer->SetVisible(false);
-        m_p_RubberBand = new GraphicObjectLine(0.0f, 0.0f, 0.0f, 0.0f);
-        m_p_RubberBand->SetVisible(false);
-        m_p_RubberBand->SetSelectable(false);
-        m_p_Layer->AddObject(m_p_RubberBand);
-        m_p_SplinePreview = new GraphicObjectSpline();
-        m_p_SplinePreview->SetVisible(false);
-        m_p_SplinePreview->SetSelectable(false);
-        m_p_Layer->AddObject(m_p_SplinePreview);
     }
+    m_p_Construction = std::make_unique<FigureConstruction>(m_p_Layer);
 
     m_p_Painter = std::make_unique<BufferPainter>();
     m_p_Painter->SetLineWidth(m_State.m_i_LineWidth);
@@ -74,9 +68,6 @@ GraphikBox::~GraphikBox()
         }
         ObjectLayerInput::Withdraw(m_p_GlobalStorage, Callback(GraphicObjectCallbackCB, this));
     }
-    m_l_Points.clear();
-    m_l_Lines.clear();
-    m_l_Figures.clear();
 }
 
 void GraphikBox::OnMessageReceive(QString name, void*)
@@ -148,7 +139,9 @@ void GraphikBox::ActivateFreeDraw() { ActivateTool(8, tr("Free"), FreeHand); }
 void GraphikBox::ActivateConstruct()
 {
     SetModeTo(Construct);
-    ConstructSwitchToMode(m_l_Points.isEmpty() && m_l_Figures.isEmpty() ? Entering : Editing);
+    ConstructSwitchToMode(m_p_Construction->GetPoints().isEmpty() && m_p_Construction->GetFigures().isEmpty()
+                              ? Entering
+                              : Editing);
 }
 
 // ---- settings
@@ -335,7 +328,9 @@ SectionTable<GraphikBoxState> GraphikBox::Section()
         T::Number("TransparencyFactor", &S::m_i_TransparencyFactor, FactorMin, FactorMax),
         T::Structure(
             "PolygonList", nullptr,
-            [this](TesselFileWriter& w, const QString& key, const S&) { return ConstructWriteFile(&w, key); },
+            [this](TesselFileWriter& w, const QString& key, const S&) {
+                return m_p_Construction->WriteFigures(&w, key);
+            },
             [this](TesselFileWriter& r, S&) { ConstructLoadFile(&r); }),
     };
 }

@@ -15,6 +15,7 @@
 #include "Tracer.h"
 
 class BufferPainter;
+class FigureConstruction;
 class GlobalStorage;
 class GraphicObject;
 class GraphicObjectLayer;
@@ -102,13 +103,7 @@ public:
     int GetConstructState() const { return m_i_ConstructState; }
     BufferPainter* GetPainter() const { return m_p_Painter.get(); }
     GraphicObjectLayer* GetLayer() const { return m_p_Layer; }
-    const QList<GraphicObjectPoint*>& GetConstructPoints() const { return m_l_Points; }
-    const QList<GraphicObjectLine*>& GetConstructLines() const { return m_l_Lines; }
-    const QList<GraphicObjectMultipoint*>& GetFigures() const { return m_l_Figures; }
-    GraphicObjectMultipoint* GetEditedFigure() const { return m_p_EditedFigure; }
-    GraphicObjectLine* GetRubberBand() const { return m_p_RubberBand; }
-    GraphicObjectSpline* GetSplinePreview() const { return m_p_SplinePreview; }
-    int GetInsertionIndex() const { return m_i_InsertIndex; }
+    const FigureConstruction& GetConstruction() const { return *m_p_Construction; }
 
 public slots:
     void ActivatePoint();
@@ -181,15 +176,9 @@ private:
     void ConstructPointsToPolygon();
     void ContructPolygonToPoints(GraphicObjectMultipoint* figure);
     void ConstructDeleteCurvePoints();
-    void ConstructDeleteAllPolygons();
-    void ConstructRemoveObject(GraphicObject* object);
     void ConstructSetLastLinesVisible();
     RectRegion ConstructReCalcConstructSpline();
-    int ConstructWriteFile(TesselFileWriter* writer, const QString& key);
     int ConstructLoadFile(TesselFileWriter* reader);
-    GraphicObjectPoint* NewConstructPoint(int index, float x, float y);
-    GraphicObjectLine* NewConstructLine(int index, float x1, float y1, float x2, float y2);
-    void DeleteLayerObject(GraphicObject* object);
 
     MainFrame* m_p_MainFrame;
 
@@ -217,18 +206,11 @@ private:
     std::unique_ptr<BufferPainter> m_p_Painter;
     GraphicObjectLayer* m_p_Layer = nullptr;
 
-    // Construction. The lists do not own their objects: the layer does, and
-    // the panel takes them off it before deleting them.
-    QList<GraphicObjectPoint*> m_l_Points;
-    QList<GraphicObjectLine*> m_l_Lines;
-    QList<GraphicObjectMultipoint*> m_l_Figures;
-    GraphicObjectPoint* m_p_RubberOrigin = nullptr;
-    GraphicObjectLine* m_p_RubberBand = nullptr;
-    GraphicObjectMultipoint* m_p_EditedFigure = nullptr;
-    GraphicObjectSpline* m_p_SplinePreview = nullptr;
+    // Construction: the points and figures on the layer, and the state the
+    // panel's input is in.
+    std::unique_ptr<FigureConstruction> m_p_Construction;
     int m_i_ConstructState = Idle;
     int m_i_Busy = 0;
-    int m_i_InsertIndex = -1;
 };
 
 #endif

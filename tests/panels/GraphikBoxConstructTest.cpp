@@ -21,6 +21,7 @@
 #include "GraphicObjectPoint.h"
 #include "GraphicObjectPolygon.h"
 #include "GraphicObjectSpline.h"
+#include "FigureConstruction.h"
 #include "GraphikBox.h"
 #include "GraphikBoxFixture.h"
 #include "MotiveBox.h"
@@ -106,21 +107,21 @@ TEST_F(GraphikBoxConstruct, FigureIsEnteredPointByPointAndClosedOnItsLastPoint)
     EXPECT_EQ(Sensitivity(), "0000011");
 
     Clicks({QPoint(10, 10), QPoint(50, 10)});
-    EXPECT_EQ(m_p_Panel->GetConstructPoints().size(), 2);
-    EXPECT_EQ(m_p_Panel->GetConstructLines().size(), 1);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 2);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines().size(), 1);
     // The rubber band follows the pointer from the last point.
     Hover(QPoint(40, 30));
-    GraphicObjectLine* band = m_p_Panel->GetRubberBand();
+    GraphicObjectLine* band = m_p_Panel->GetConstruction().GetRubberBand();
     EXPECT_TRUE(band->IsVisible());
     EXPECT_EQ(band->GetStartPoint().GetX(), 50.0f);
     EXPECT_EQ(band->GetEndPoint().GetY(), 30.0f);
 
     Clicks({QPoint(30, 40), QPoint(30, 40)});
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
-    EXPECT_TRUE(m_p_Panel->GetConstructPoints().isEmpty());
-    EXPECT_TRUE(m_p_Panel->GetConstructLines().isEmpty());
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 1);
-    GraphicObjectMultipoint* figure = m_p_Panel->GetFigures()[0];
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetPoints().isEmpty());
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetLines().isEmpty());
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 1);
+    GraphicObjectMultipoint* figure = m_p_Panel->GetConstruction().GetFigures()[0];
     EXPECT_NE(dynamic_cast<GraphicObjectPolygon*>(figure), nullptr);
     EXPECT_TRUE(figure->IsClosedFigure());
     EXPECT_EQ(Coordinates(figure), "(10,10)(50,10)(30,40)");
@@ -133,8 +134,8 @@ TEST_F(GraphikBoxConstruct, FigureIsEnteredPointByPointAndClosedOnItsLastPoint)
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Entering);
     Clicks({QPoint(5, 5), QPoint(5, 5)});
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
-    EXPECT_EQ(m_p_Panel->GetFigures().size(), 1);
-    EXPECT_TRUE(m_p_Panel->GetConstructPoints().isEmpty());
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 1);
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetPoints().isEmpty());
 
     // "Complex" again with stored figures goes straight to editing.
     m_p_Panel->ActivateLine();
@@ -163,19 +164,19 @@ TEST_F(GraphikBoxConstruct, AnotherToolMidEntryStoresTheFigureAsTheBoxesSay)
             m_p_Panel->ConstructNewPolygon();
         Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(c.closed);
         Named<QCheckBox>(m_p_Panel, "SplineBox")->setChecked(c.spline);
-        EXPECT_EQ(m_p_Panel->GetSplinePreview()->IsVisible(), c.spline);
-        const int before = m_p_Panel->GetFigures().size();
+        EXPECT_EQ(m_p_Panel->GetConstruction().GetSplinePreview()->IsVisible(), c.spline);
+        const int before = m_p_Panel->GetConstruction().GetFigures().size();
         Clicks(c.points);
         if (c.spline) {
-            EXPECT_EQ(m_p_Panel->GetSplinePreview()->GetCoordinateCount(), (int)c.points.size());
+            EXPECT_EQ(m_p_Panel->GetConstruction().GetSplinePreview()->GetCoordinateCount(), (int)c.points.size());
         }
         m_p_Panel->ActivateRectangle();
         EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Idle);
         EXPECT_FALSE(m_p_Panel->GetLayer()->IsVisible());
-        ASSERT_EQ(m_p_Panel->GetFigures().size(), before + c.figures);
+        ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), before + c.figures);
         if (!c.figures)
             continue;
-        GraphicObjectMultipoint* figure = m_p_Panel->GetFigures().last();
+        GraphicObjectMultipoint* figure = m_p_Panel->GetConstruction().GetFigures().last();
         EXPECT_EQ(figure->IsClosedFigure(), c.closed);
         EXPECT_EQ(dynamic_cast<GraphicObjectSpline*>(figure) != nullptr, c.spline);
         EXPECT_EQ(figure->GetCoordinateCount(), (int)c.points.size());
@@ -190,55 +191,55 @@ TEST_F(GraphikBoxConstruct, PointsAreEditedInsertedAndDeleted)
 {
     m_p_Panel->ActivateConstruct();
     Clicks({QPoint(10, 10), QPoint(40, 10), QPoint(40, 30), QPoint(10, 30), QPoint(10, 30)});
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 1);
-    GraphicObjectMultipoint* figure = m_p_Panel->GetFigures()[0];
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 1);
+    GraphicObjectMultipoint* figure = m_p_Panel->GetConstruction().GetFigures()[0];
 
     // "edit" opens the selected figure as points, one line per point.
     // "delete" counts selected objects against points as an unsigned number.
     SelectOnly(figure);
     EXPECT_EQ(Sensitivity(), "1110100");
     Named<QPushButton>(m_p_Panel, "EditButton")->click();
-    EXPECT_EQ(m_p_Panel->GetEditedFigure(), figure);
-    EXPECT_EQ(m_p_Panel->GetConstructPoints().size(), 4);
-    EXPECT_EQ(m_p_Panel->GetConstructLines().size(), 4);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetEditedFigure(), figure);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 4);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines().size(), 4);
     EXPECT_FALSE(figure->IsSelectable());
     EXPECT_EQ(figure->GetColor(), 0x777777u);
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
     EXPECT_EQ(Sensitivity(), "1110011");
 
     // One point selected: "add" and "delete" are on; three: "delete" is off.
-    SelectOnly(m_p_Panel->GetConstructPoints()[1]);
+    SelectOnly(m_p_Panel->GetConstruction().GetPoints()[1]);
     EXPECT_EQ(Sensitivity(), "1111111");
     for (int i = 0; i < 3; ++i)
-        m_p_Panel->GetConstructPoints()[i]->SelectObject(true);
+        m_p_Panel->GetConstruction().GetPoints()[i]->SelectObject(true);
     m_p_Panel->ConstructSetSensitivity();
     EXPECT_EQ(Sensitivity(), "1110011");
 
     // Deleting two points keeps two and joins the lines round them.
     Objects()->DeselectAllObjects();
-    m_p_Panel->GetConstructPoints()[1]->SelectObject(true);
-    m_p_Panel->GetConstructPoints()[3]->SelectObject(true);
+    m_p_Panel->GetConstruction().GetPoints()[1]->SelectObject(true);
+    m_p_Panel->GetConstruction().GetPoints()[3]->SelectObject(true);
     m_p_Panel->ConstructDeletePoint();
-    ASSERT_EQ(m_p_Panel->GetConstructPoints().size(), 2);
-    EXPECT_EQ(m_p_Panel->GetConstructLines()[0]->GetEndPoint().GetX(), 40.0f);
-    EXPECT_EQ(m_p_Panel->GetConstructLines()[0]->GetEndPoint().GetY(), 30.0f);
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 2);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines()[0]->GetEndPoint().GetX(), 40.0f);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines()[0]->GetEndPoint().GetY(), 30.0f);
     // Never fewer than two.
-    m_p_Panel->GetConstructPoints()[0]->SelectObject(true);
+    m_p_Panel->GetConstruction().GetPoints()[0]->SelectObject(true);
     m_p_Panel->ConstructDeletePoint();
-    EXPECT_EQ(m_p_Panel->GetConstructPoints().size(), 2);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 2);
 
     // "add" after point 0: pressed points go in after it, a press on the
     // last inserted one ends the insertion and stores the figure.
-    SelectOnly(m_p_Panel->GetConstructPoints()[0]);
+    SelectOnly(m_p_Panel->GetConstruction().GetPoints()[0]);
     Named<QPushButton>(m_p_Panel, "AddButton")->click();
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Inserting);
-    EXPECT_EQ(m_p_Panel->GetInsertionIndex(), 0);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetInsertIndex(), 0);
     EXPECT_EQ(Sensitivity(), "0000011");
     Clicks({QPoint(25, 2), QPoint(45, 20), QPoint(45, 20)});
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
-    EXPECT_TRUE(m_p_Panel->GetConstructPoints().isEmpty());
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 1);
-    EXPECT_EQ(m_p_Panel->GetFigures()[0], figure); // the same polygon, reused
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetPoints().isEmpty());
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 1);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetFigures()[0], figure); // the same polygon, reused
     EXPECT_EQ(Coordinates(figure), "(10,10)(25,2)(45,20)(40,30)");
     EXPECT_TRUE(figure->IsSelectable());
     EXPECT_EQ(figure->GetColor(), 0u);
@@ -248,10 +249,10 @@ TEST_F(GraphikBoxConstruct, PointsAreEditedInsertedAndDeleted)
     m_p_Panel->ConstructEditPoint();
     Named<QCheckBox>(m_p_Panel, "SplineBox")->setChecked(true);
     Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(false);
-    EXPECT_FALSE(m_p_Panel->GetConstructLines().last()->IsVisible());
+    EXPECT_FALSE(m_p_Panel->GetConstruction().GetLines().last()->IsVisible());
     m_p_Panel->ConstructEditPoint();
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 1);
-    GraphicObjectMultipoint* spline = m_p_Panel->GetFigures()[0];
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 1);
+    GraphicObjectMultipoint* spline = m_p_Panel->GetConstruction().GetFigures()[0];
     EXPECT_NE(dynamic_cast<GraphicObjectSpline*>(spline), nullptr);
     EXPECT_FALSE(spline->IsClosedFigure());
     EXPECT_EQ(Coordinates(spline), "(10,10)(25,2)(45,20)(40,30)");
@@ -259,27 +260,27 @@ TEST_F(GraphikBoxConstruct, PointsAreEditedInsertedAndDeleted)
     // A selected figure is deleted with "delete".
     SelectOnly(spline);
     m_p_Panel->ConstructDeletePoint();
-    EXPECT_TRUE(m_p_Panel->GetFigures().isEmpty());
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetFigures().isEmpty());
 }
 
 TEST_F(GraphikBoxConstruct, MovingAPointDragsItsTwoLines)
 {
     m_p_Panel->ActivateConstruct();
     Clicks({QPoint(10, 10), QPoint(40, 10), QPoint(40, 30), QPoint(40, 30)});
-    SelectOnly(m_p_Panel->GetFigures()[0]);
+    SelectOnly(m_p_Panel->GetConstruction().GetFigures()[0]);
     m_p_Panel->ConstructEditPoint();
-    ASSERT_EQ(m_p_Panel->GetConstructPoints().size(), 3);
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 3);
     // Press on point 1 and drag it by (5, 6).
     Stroke({QPoint(40, 10), QPoint(43, 13), QPoint(45, 16)});
-    const GeoCoordinate moved = m_p_Panel->GetConstructPoints()[1]->GetPosition();
+    const GeoCoordinate moved = m_p_Panel->GetConstruction().GetPoints()[1]->GetPosition();
     EXPECT_EQ(moved.GetX(), 45.0f);
     EXPECT_EQ(moved.GetY(), 16.0f);
-    EXPECT_EQ(m_p_Panel->GetConstructLines()[0]->GetEndPoint().GetX(), 45.0f);
-    EXPECT_EQ(m_p_Panel->GetConstructLines()[1]->GetStartPoint().GetY(), 16.0f);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines()[0]->GetEndPoint().GetX(), 45.0f);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines()[1]->GetStartPoint().GetY(), 16.0f);
     // Stored back by "edit" with no figure selected.
     Objects()->DeselectAllObjects();
     m_p_Panel->ConstructEditPoint();
-    EXPECT_EQ(Coordinates(m_p_Panel->GetFigures()[0]), "(10,10)(45,16)(40,30)");
+    EXPECT_EQ(Coordinates(m_p_Panel->GetConstruction().GetFigures()[0]), "(10,10)(45,16)(40,30)");
 }
 
 TEST_F(GraphikBoxConstruct, DrawIntoImagePaintsEveryStoredFigureOnce)
@@ -290,7 +291,7 @@ TEST_F(GraphikBoxConstruct, DrawIntoImagePaintsEveryStoredFigureOnce)
     Named<QPushButton>(m_p_Panel, "NewButton")->click();
     Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(false);
     Clicks({QPoint(50, 5), QPoint(50, 40), QPoint(50, 40)});
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 2);
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 2);
     EXPECT_EQ(m_i_Changes, 0);
     Named<QPushButton>(m_p_Panel, "DrawButton")->click();
     Expected expected(Image()->GetWidth(), Image()->GetHeight());
@@ -300,7 +301,7 @@ TEST_F(GraphikBoxConstruct, DrawIntoImagePaintsEveryStoredFigureOnce)
     EXPECT_EQ(expected.Compare(Image()), "");
     EXPECT_EQ(m_i_Changes, 1);
     // The figures stay for another run.
-    EXPECT_EQ(m_p_Panel->GetFigures().size(), 2);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 2);
     EXPECT_EQ(m_p_Panel->GetLayer()->GetObjectCount(), 4); // rubber band, preview, two figures
 }
 
@@ -319,7 +320,7 @@ TEST_F(GraphikBoxConstruct, ReentrantSwitchesStayClean)
             break;
         case 1: // "edit" stores the points and takes the object input
             m_p_Panel->ConstructEditPoint();
-            SelectOnly(m_p_Panel->GetFigures().last());
+            SelectOnly(m_p_Panel->GetConstruction().GetFigures().last());
             m_p_Panel->ConstructEditPoint();
             // another layer takes the object input: event 5 mid-edit
             Objects()->SetActiveLayer("Other");
@@ -327,9 +328,9 @@ TEST_F(GraphikBoxConstruct, ReentrantSwitchesStayClean)
             break;
         case 2: // closed on the last point, then the tool changes while editing
             Click(QPoint(20, 30));
-            SelectOnly(m_p_Panel->GetFigures().last());
+            SelectOnly(m_p_Panel->GetConstruction().GetFigures().last());
             m_p_Panel->ConstructEditPoint();
-            SelectOnly(m_p_Panel->GetConstructPoints()[0]);
+            SelectOnly(m_p_Panel->GetConstruction().GetPoints()[0]);
             Named<QPushButton>(m_p_Panel, "AddButton")->click();
             EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Inserting) << round;
             Click(QPoint(12, 40));
@@ -340,16 +341,16 @@ TEST_F(GraphikBoxConstruct, ReentrantSwitchesStayClean)
             m_p_Panel->ActivateConstruct();
             break;
         }
-        EXPECT_TRUE(m_p_Panel->GetConstructPoints().isEmpty() || m_p_Panel->GetConstructState() == GraphikBox::Editing)
+        EXPECT_TRUE(m_p_Panel->GetConstruction().GetPoints().isEmpty() || m_p_Panel->GetConstructState() == GraphikBox::Editing)
             << round;
         // Keep the layer small: the figures go with "delete".
         if (m_p_Panel->GetConstructState() != GraphikBox::Editing)
             m_p_Panel->ActivateConstruct();
         Objects()->DeselectAllObjects();
-        for (GraphicObjectMultipoint* figure : m_p_Panel->GetFigures())
+        for (GraphicObjectMultipoint* figure : m_p_Panel->GetConstruction().GetFigures())
             figure->SelectObject(true);
         m_p_Panel->ConstructDeletePoint();
-        ASSERT_LE(m_p_Panel->GetFigures().size(), 1) << round;
+        ASSERT_LE(m_p_Panel->GetConstruction().GetFigures().size(), 1) << round;
     }
     EXPECT_EQ(other->GetObjectCount(), 0);
     EXPECT_EQ(m_i_Changes, 0);
@@ -390,10 +391,10 @@ TEST_F(GraphikBoxConstruct, ObjectPanelsAndTheConstructionHandTheInputOver)
 
         m_p_Panel->ActivateConstruct();
         Objects()->DeselectAllObjects();
-        for (GraphicObjectMultipoint* figure : m_p_Panel->GetFigures())
+        for (GraphicObjectMultipoint* figure : m_p_Panel->GetConstruction().GetFigures())
             figure->SelectObject(true);
         m_p_Panel->ConstructDeletePoint();
-        ASSERT_TRUE(m_p_Panel->GetFigures().isEmpty()) << round;
+        ASSERT_TRUE(m_p_Panel->GetConstruction().GetFigures().isEmpty()) << round;
     }
     EXPECT_EQ(motive->GetMotiveLayer()->GetObjectCount(), 0);
     EXPECT_EQ(m_i_Changes, 0);
@@ -427,7 +428,7 @@ TEST_F(GraphikBoxConstruct, SettingsAndFiguresTravelToAnotherWindow)
     Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(false);
     Named<QCheckBox>(m_p_Panel, "SplineBox")->setChecked(true);
     Clicks({QPoint(5, 40), QPoint(30, 44), QPoint(60, 40), QPoint(60, 40)});
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 2);
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 2);
 
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { EXPECT_EQ(m_p_Panel->WriteFile(&w, "GraphikBox"), 0); }));
@@ -445,28 +446,28 @@ TEST_F(GraphikBoxConstruct, SettingsAndFiguresTravelToAnotherWindow)
     EXPECT_EQ(b->GetState().m_i_TransparencyFactor, 30);
     EXPECT_EQ(Named<QUColorOrPattern>(b, "LineChooser")->GetColor(), 0x123456u);
     EXPECT_EQ(Named<QUColorOrPattern>(b, "InnerChooser")->GetColor(), 0x654321u);
-    ASSERT_EQ(b->GetFigures().size(), 2);
-    EXPECT_NE(dynamic_cast<GraphicObjectPolygon*>(b->GetFigures()[0]), nullptr);
-    EXPECT_TRUE(b->GetFigures()[0]->IsClosedFigure());
-    EXPECT_EQ(Coordinates(b->GetFigures()[0]), "(10,10)(40,10)(25,30)");
-    EXPECT_NE(dynamic_cast<GraphicObjectSpline*>(b->GetFigures()[1]), nullptr);
-    EXPECT_FALSE(b->GetFigures()[1]->IsClosedFigure());
-    EXPECT_EQ(Coordinates(b->GetFigures()[1]), "(5,40)(30,44)(60,40)");
-    EXPECT_EQ(b->GetFigures()[1]->GetObjectType(), GraphicObjectTypeSpline);
+    ASSERT_EQ(b->GetConstruction().GetFigures().size(), 2);
+    EXPECT_NE(dynamic_cast<GraphicObjectPolygon*>(b->GetConstruction().GetFigures()[0]), nullptr);
+    EXPECT_TRUE(b->GetConstruction().GetFigures()[0]->IsClosedFigure());
+    EXPECT_EQ(Coordinates(b->GetConstruction().GetFigures()[0]), "(10,10)(40,10)(25,30)");
+    EXPECT_NE(dynamic_cast<GraphicObjectSpline*>(b->GetConstruction().GetFigures()[1]), nullptr);
+    EXPECT_FALSE(b->GetConstruction().GetFigures()[1]->IsClosedFigure());
+    EXPECT_EQ(Coordinates(b->GetConstruction().GetFigures()[1]), "(5,40)(30,44)(60,40)");
+    EXPECT_EQ(b->GetConstruction().GetFigures()[1]->GetObjectType(), GraphicObjectTypeSpline);
     EXPECT_EQ(b->GetLayer()->GetObjectCount(), 4);
     // Loading changes no state.
     EXPECT_EQ(b->GetConstructState(), GraphikBox::Idle);
 
     // Loading into a panel that is editing drops the points in progress
     // and the old figures, and keeps the state.
-    SelectOnly(m_p_Panel->GetFigures()[0]);
+    SelectOnly(m_p_Panel->GetConstruction().GetFigures()[0]);
     m_p_Panel->ConstructEditPoint();
-    ASSERT_FALSE(m_p_Panel->GetConstructPoints().isEmpty());
+    ASSERT_FALSE(m_p_Panel->GetConstruction().GetPoints().isEmpty());
     reader = document.OpenAtFirstStructure();
     m_p_Panel->LoadFile(reader);
-    EXPECT_TRUE(m_p_Panel->GetConstructPoints().isEmpty());
-    EXPECT_EQ(m_p_Panel->GetEditedFigure(), nullptr);
-    EXPECT_EQ(m_p_Panel->GetFigures().size(), 2);
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetPoints().isEmpty());
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetEditedFigure(), nullptr);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 2);
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
     EXPECT_EQ(m_p_Panel->GetLayer()->GetObjectCount(), 4);
 }
@@ -483,8 +484,8 @@ TEST_F(GraphikBoxConstruct, WindowDocumentCarriesTheFigures)
     m_l_Extra.push_back(other);
     GraphikBox* b = PanelOf(other);
     EXPECT_EQ(b->GetState().m_i_LineWidth, 3);
-    ASSERT_EQ(b->GetFigures().size(), 1);
-    EXPECT_EQ(Coordinates(b->GetFigures()[0]), "(10,10)(40,10)(25,30)");
+    ASSERT_EQ(b->GetConstruction().GetFigures().size(), 1);
+    EXPECT_EQ(Coordinates(b->GetConstruction().GetFigures()[0]), "(10,10)(40,10)(25,30)");
 }
 
 TEST_F(GraphikBoxConstruct, HostileDocumentsAreClampedOrRefused)
@@ -522,13 +523,13 @@ TEST_F(GraphikBoxConstruct, HostileDocumentsAreClampedOrRefused)
     EXPECT_FALSE(m_p_Panel->GetState().m_b_DrawInner);
     EXPECT_EQ(Named<QUColorOrPattern>(m_p_Panel, "LineChooser")->GetColor(), LineInk);
 
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 3);
-    GraphicObjectMultipoint* far = m_p_Panel->GetFigures()[0];
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 3);
+    GraphicObjectMultipoint* far = m_p_Panel->GetConstruction().GetFigures()[0];
     EXPECT_EQ(far->GetObjectType(), GraphicObjectTypePolygon);
     EXPECT_EQ(Coordinates(far), "(1000000,5)(3,4)(-1000000,-1000000)");
-    EXPECT_EQ(m_p_Panel->GetFigures()[1]->GetCoordinateCount(), 1);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetFigures()[1]->GetCoordinateCount(), 1);
 
-    EXPECT_EQ(Coordinates(m_p_Panel->GetFigures()[2]), "(1000000,1000000)(5,5)(-1000000,3)(20,-1000000)");
+    EXPECT_EQ(Coordinates(m_p_Panel->GetConstruction().GetFigures()[2]), "(1000000,1000000)(5,5)(-1000000,3)(20,-1000000)");
 
     // Painting them, wide and filled, stays inside the image and does not
     // hang; the one-point spline is left out.
@@ -539,10 +540,10 @@ TEST_F(GraphikBoxConstruct, HostileDocumentsAreClampedOrRefused)
     EXPECT_EQ(m_i_Changes, 1);
 
     // Editing the one-point figure and leaving gives it back selectable.
-    GraphicObjectMultipoint* single = m_p_Panel->GetFigures()[1];
+    GraphicObjectMultipoint* single = m_p_Panel->GetConstruction().GetFigures()[1];
     SelectOnly(single);
     m_p_Panel->ConstructEditPoint();
-    EXPECT_EQ(m_p_Panel->GetConstructPoints().size(), 1);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 1);
     m_p_Panel->ActivatePoint();
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Idle);
     EXPECT_TRUE(single->IsSelectable());
@@ -585,12 +586,12 @@ TEST_F(GraphikBoxConstruct, WindowClosedMidConstructionIsClean)
         if (state != GraphikBox::Entering) {
             ::Stroke(area, {QPoint(20, 20)});
             Objects(other)->DeselectAllObjects();
-            b->GetFigures()[0]->SelectObject(true);
+            b->GetConstruction().GetFigures()[0]->SelectObject(true);
             b->ConstructEditPoint();
         }
         if (state == GraphikBox::Inserting) {
             Objects(other)->DeselectAllObjects();
-            b->GetConstructPoints()[1]->SelectObject(true);
+            b->GetConstruction().GetPoints()[1]->SelectObject(true);
             b->ConstructSetSensitivity();
             Named<QPushButton>(b, "AddButton")->click();
         }
