@@ -3,8 +3,6 @@
 
 #include "StandardDialog.h"
 
-#include <QList>
-
 #include <memory>
 
 #include "DocumentSection.h"
@@ -17,13 +15,9 @@
 class BufferPainter;
 class FigureConstruction;
 class GlobalStorage;
-class GraphicObject;
 class GraphicObjectLayer;
-class GraphicObjectLine;
 class GraphicObjectMainEvent;
 class GraphicObjectMultipoint;
-class GraphicObjectPoint;
-class GraphicObjectSpline;
 class MainFrame;
 class PixelBuffer;
 class QCheckBox;
@@ -35,10 +29,6 @@ class QUIconButton;
 class QULabelSlider;
 class TesselFileWriter;
 
-// Draws points, lines, rectangles, squares, ellipses, circles and free-hand
-// figures into the image (or a mask) with one mouse gesture each, and builds
-// polygons and splines point by point on its own object layer, painting
-// them into the image on request.
 // The panel's settings, as documents keep them.
 struct GraphikBoxState
 {
@@ -48,6 +38,10 @@ struct GraphikBoxState
     int m_i_TransparencyFactor = 50;
 };
 
+// Draws points, lines, rectangles, squares, ellipses, circles and free-hand
+// figures into the image (or a mask) with one mouse gesture each, and builds
+// polygons and splines point by point on its own object layer, painting
+// them into the image on request.
 class GraphikBox : public StandardDialog, public DocumentSection, public Tracer
 {
     Q_OBJECT

@@ -23,12 +23,6 @@ class QUImageDragLabel;
 class QULabelSlider;
 class TesselFileWriter;
 
-// Cut-out pictures ("motives") floating above the image as image objects of
-// the view's hidden layer "MotiveLayer": made from the selection mask, a
-// rectangle or a free-hand gesture, or from a dropped image; moved and
-// resized with the view's object editing; finally stamped into the image,
-// optionally semi-transparent and with a fading border. The same layer is
-// what the motive brush of the painting tools paints with.
 // The settings of the motive panel; documents keep the motives only.
 struct MotiveBoxState
 {
@@ -40,6 +34,12 @@ struct MotiveBoxState
     bool m_b_ScaleDisplay = true;
 };
 
+// Cut-out pictures ("motives") floating above the image as image objects of
+// the view's hidden layer "MotiveLayer": made from the selection mask, a
+// rectangle or a free-hand gesture, or from a dropped image; moved and
+// resized with the view's object editing; finally stamped into the image,
+// optionally semi-transparent and with a fading border. The same layer is
+// what the motive brush of the painting tools paints with.
 class MotiveBox : public StandardDialog, public DocumentSection
 {
     Q_OBJECT
