@@ -24,6 +24,7 @@ public:
     using ReadValue = std::function<void(State& state, const QString& value)>;
     // A nested structure: written under key (0, or -1 when it failed, which
     // fails the section), read from just behind its start line up to its end.
+    // A row without a type takes the structure whatever type it names.
     using WriteStructure = std::function<int(TesselFileWriter& writer, const QString& key, const State& state)>;
     using ReadStructure = std::function<void(TesselFileWriter& reader, State& state)>;
 
@@ -118,7 +119,7 @@ public:
             },
             [&](const QString& key, const QString& type) {
                 for (const Row& row : m_Rows) {
-                    if (row.readStructure && row.key == key && row.type == type) {
+                    if (row.readStructure && row.key == key && (row.type.isEmpty() || row.type == type)) {
                         row.readStructure(*reader, state);
                         return true;
                     }

@@ -3,23 +3,21 @@
 
 #include "StandardDialog.h"
 
-#include <QList>
+#include <memory>
 
 #include "DocumentSection.h"
 #include "PainterBrush.h"
 #include "Pixel.h"
 #include "RectRegion.h"
+#include "SectionTable.h"
 #include "Tracer.h"
 
 class BufferPainter;
+class FigureConstruction;
 class GlobalStorage;
-class GraphicObject;
 class GraphicObjectLayer;
-class GraphicObjectLine;
 class GraphicObjectMainEvent;
 class GraphicObjectMultipoint;
-class GraphicObjectPoint;
-class GraphicObjectSpline;
 class MainFrame;
 class PixelBuffer;
 class QCheckBox;
@@ -30,6 +28,15 @@ class QUColorOrPattern;
 class QUIconButton;
 class QULabelSlider;
 class TesselFileWriter;
+
+// The panel's settings, as documents keep them.
+struct GraphikBoxState
+{
+    int m_i_LineWidth = 1;
+    bool m_b_DrawInner = false;
+    bool m_b_TransparencyOn = false;
+    int m_i_TransparencyFactor = 50;
+};
 
 // Draws points, lines, rectangles, squares, ellipses, circles and free-hand
 // figures into the image (or a mask) with one mouse gesture each, and builds
@@ -59,6 +66,9 @@ public:
         Inserting = 3
     };
     static constexpr int NumberOfTools = 8;
+    // Control ranges; values read from documents are held to them as well.
+    static constexpr int WidthMin = 0, WidthMax = 30;
+    static constexpr int FactorMin = 0, FactorMax = 100;
 
     GraphikBox(QWidget* parent, GlobalStorage* storage, MainFrame* frame);
     ~GraphikBox() override;
@@ -80,40 +90,14 @@ public:
     // Enables the construction controls for the state and the selected objects.
     void ConstructSetSensitivity();
 
-    // The state of the panel, for the window and the tests.
+    // The settings, the painter they drive and the construction, for the
+    // window and the tests; the controls are found by their object names.
+    const GraphikBoxState& GetState() const { return m_State; }
     int GetMode() const { return m_i_Mode; }
     int GetConstructState() const { return m_i_ConstructState; }
-    BufferPainter* GetPainter() const { return m_p_Painter; }
-    int GetLineWidth() const { return m_i_LineWidth; }
-    bool IsDrawInner() const { return m_i_DrawInner != 0; }
-    bool IsTransparencyOn() const { return m_i_TransparencyOn != 0; }
-    int GetTransparencyFactor() const { return m_i_TransparencyFactor; }
+    BufferPainter* GetPainter() const { return m_p_Painter.get(); }
     GraphicObjectLayer* GetLayer() const { return m_p_Layer; }
-    const QList<GraphicObjectPoint*>& GetConstructPoints() const { return m_l_Points; }
-    const QList<GraphicObjectLine*>& GetConstructLines() const { return m_l_Lines; }
-    const QList<GraphicObjectMultipoint*>& GetFigures() const { return m_l_Figures; }
-    GraphicObjectMultipoint* GetEditedFigure() const { return m_p_EditedFigure; }
-    GraphicObjectLine* GetRubberBand() const { return m_p_RubberBand; }
-    GraphicObjectSpline* GetSplinePreview() const { return m_p_SplinePreview; }
-    int GetInsertionIndex() const { return m_i_InsertIndex; }
-
-    // Buttons in the order of the modes 1 to 8.
-    QUIconButton* GetToolButton(int mode) const;
-    QULabelSlider* GetLineWidthSlider() const { return m_p_LineWidthSlider; }
-    QULabelSlider* GetTransparencySlider() const { return m_p_TransparencySlider; }
-    QUColorOrPattern* GetLineChooser() const { return m_p_LineChooser; }
-    QUColorOrPattern* GetInnerChooser() const { return m_p_InnerChooser; }
-    QCheckBox* GetDrawInnerBox() const { return m_p_DrawInnerBox; }
-    QCheckBox* GetTransparencyBox() const { return m_p_TransparencyBox; }
-    QGroupBox* GetInnerGroup() const { return m_p_InnerGroup; }
-    QGroupBox* GetConstructGroup() const { return m_p_ConstructGroup; }
-    QPushButton* GetNewButton() const { return m_p_NewButton; }
-    QPushButton* GetDrawButton() const { return m_p_DrawButton; }
-    QPushButton* GetEditButton() const { return m_p_EditButton; }
-    QPushButton* GetAddButton() const { return m_p_AddButton; }
-    QPushButton* GetDeleteButton() const { return m_p_DeleteButton; }
-    QCheckBox* GetClosedBox() const { return m_p_ClosedBox; }
-    QCheckBox* GetSplineBox() const { return m_p_SplineBox; }
+    const FigureConstruction& GetConstruction() const { return *m_p_Construction; }
 
 public slots:
     void ActivatePoint();
@@ -148,8 +132,20 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The controls, one builder per group, in the order they stand.
     void BuildControls();
+    void BuildToolGroup(QWidget* content);
+    void BuildLineGroup(QWidget* content, QWidget* selectBox);
+    void BuildInnerGroup(QWidget* content, QWidget* selectBox);
+    void BuildTransparencyGroup(QWidget* content);
     void BuildConstructGroup(QWidget* content);
+    // The document structure: the settings and, beside them, the colour
+    // choosers and the figures.
+    SectionTable<GraphikBoxState> Section();
+    // The controls and the painter set from the settings read.
+    void ApplyState();
+    // The tool's button; modes 1 to 8.
+    QUIconButton* ToolButton(int mode) const;
     void ActivateTool(int selectionType, const QString& name, int mode);
     MotivePixelSource* MotiveLayer() const;
     void Redraw(const RectRegion& region);
@@ -174,15 +170,9 @@ private:
     void ConstructPointsToPolygon();
     void ContructPolygonToPoints(GraphicObjectMultipoint* figure);
     void ConstructDeleteCurvePoints();
-    void ConstructDeleteAllPolygons();
-    void ConstructRemoveObject(GraphicObject* object);
     void ConstructSetLastLinesVisible();
     RectRegion ConstructReCalcConstructSpline();
-    int ConstructWriteFile(TesselFileWriter* writer);
     int ConstructLoadFile(TesselFileWriter* reader);
-    GraphicObjectPoint* NewConstructPoint(int index, float x, float y);
-    GraphicObjectLine* NewConstructLine(int index, float x1, float y1, float x2, float y2);
-    void DeleteLayerObject(GraphicObject* object);
 
     MainFrame* m_p_MainFrame;
 
@@ -206,25 +196,15 @@ private:
 
     // Settings and painter.
     int m_i_Mode = NoTool;
-    int m_i_LineWidth = 1;
-    int m_i_DrawInner = 0;
-    int m_i_TransparencyOn = 0;
-    int m_i_TransparencyFactor = 50;
-    BufferPainter* m_p_Painter = nullptr;
+    GraphikBoxState m_State;
+    std::unique_ptr<BufferPainter> m_p_Painter;
     GraphicObjectLayer* m_p_Layer = nullptr;
 
-    // Construction. The lists do not own their objects: the layer does, and
-    // the panel takes them off it before deleting them.
-    QList<GraphicObjectPoint*> m_l_Points;
-    QList<GraphicObjectLine*> m_l_Lines;
-    QList<GraphicObjectMultipoint*> m_l_Figures;
-    GraphicObjectPoint* m_p_RubberOrigin = nullptr;
-    GraphicObjectLine* m_p_RubberBand = nullptr;
-    GraphicObjectMultipoint* m_p_EditedFigure = nullptr;
-    GraphicObjectSpline* m_p_SplinePreview = nullptr;
+    // Construction: the points and figures on the layer, and the state the
+    // panel's input is in.
+    std::unique_ptr<FigureConstruction> m_p_Construction;
     int m_i_ConstructState = Idle;
     int m_i_Busy = 0;
-    int m_i_InsertIndex = -1;
 };
 
 #endif

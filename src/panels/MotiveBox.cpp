@@ -1,21 +1,13 @@
 #include "MotiveBox.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 
-#include "ApplicationStorage.h"
-#include "BufferPainter.h"
 #include "GlobalStorage.h"
 #include "GraphicObjectAttribute.h"
 #include "GraphicObjectImage.h"
@@ -24,6 +16,7 @@
 #include "GraphicObjectMainEvent.h"
 #include "ImageFrame.h"
 #include "MessageServer.h"
+#include "MotiveGeometry.h"
 #include "ObjectLayerInput.h"
 #include "PaintTarget.h"
 #include "PixelBuffer.h"
@@ -31,46 +24,12 @@
 #include "QUClickLabel.h"
 #include "QUImageDragLabel.h"
 #include "QULabelSlider.h"
-#include "QtUtilReadOnlyLineEdit.h"
-#include "QtUtility.h"
 #include "Selection.h"
 #include "TesselFileWriter.h"
 #include "Zoom.h"
 
 namespace
 {
-// The leading number of a typed text as atof reads it (leading blanks and a
-// sign allowed, no number gives 0), but in the C locale whatever the user's.
-float LeadingNumber(const QString& text)
-{
-    const QByteArray bytes = text.toLatin1();
-    const char* p = bytes.constData();
-    const char* end = p + bytes.size();
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
-        ++p;
-    if (p < end && *p == '+')
-        ++p;
-    double value = 0.0;
-    if (std::from_chars(p, end, value).ec != std::errc())
-        return 0.0f;
-    return (float)value;
-}
-
-// A motive's box may lie this far outside any image and be this large; a
-// document that says more is not followed, so that no drawing or insertion
-// walks giant boxes.
-constexpr float MaxCoordinate = 2.0f * (float)PixelBuffer::MaxSide;
-constexpr float MaxExtent = (float)PixelBuffer::MaxSide;
-
-bool IsReasonableBox(const RectRegion& box)
-{
-    const float values[] = {box.GetStartXFloat(), box.GetStartYFloat(), box.GetEndXFloat(), box.GetEndYFloat()};
-    for (float v : values)
-        if (!std::isfinite(v) || std::fabs(v) > MaxCoordinate)
-            return false;
-    return !box.IsEmpty() && box.GetWidthFloat() <= MaxExtent && box.GetHeightFloat() <= MaxExtent;
-}
-
 PixelBuffer* MotivePicture(GraphicObject* object)
 {
     GraphicObjectAttribute* attribute = object ? object->GetAttribute(GraphicAttributeTypeImage) : nullptr;
@@ -119,104 +78,6 @@ MotiveBox::~MotiveBox()
     ObjectLayerInput::Withdraw(m_p_GlobalStorage, Callback(GraphicObjectCallbackCB, this));
     if (m_b_Active && ObjectLayerInput::Holds(m_p_GlobalStorage, m_p_MotiveLayer))
         m_p_GlobalStorage->m_p_GraphicObjectMain->ActivateInput(false);
-}
-
-void MotiveBox::BuildControls()
-{
-    QWidget* content = GetContentWidget();
-    QVBoxLayout* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(1, 1, 1, 1);
-    const int fontWidth = g_Application && g_Application->m_p_QtUtility
-                              ? g_Application->m_p_QtUtility->GetMaximalFontWidth()
-                              : fontMetrics().maxWidth();
-
-    m_p_ActiveBox = new QCheckBox(tr("Active"), content);
-    layout->addWidget(m_p_ActiveBox);
-    connect(m_p_ActiveBox, &QCheckBox::toggled, this, &MotiveBox::ActiveModeToggled);
-    m_p_ViewTransparentBox = new QCheckBox(tr("View Transparent"), content);
-    layout->addWidget(m_p_ViewTransparentBox);
-    connect(m_p_ViewTransparentBox, &QCheckBox::toggled, this, &MotiveBox::ViewTransparenToggled);
-
-    // Every button acts at the press, as the panel always did.
-    auto button = [this](QWidget* parent, const QString& text, void (MotiveBox::*slot)()) {
-        QPushButton* b = new QPushButton(text, parent);
-        parent->layout()->addWidget(b);
-        connect(b, &QPushButton::pressed, this, slot);
-        return b;
-    };
-    auto group = [&](const QString& title, bool vertical) {
-        QGroupBox* box = new QGroupBox(title, content);
-        if (vertical)
-            new QVBoxLayout(box);
-        else
-            new QHBoxLayout(box);
-        layout->addWidget(box);
-        return box;
-    };
-
-    QGroupBox* cut = group(tr("Cut"), false);
-    m_p_CutSelectionButton = button(cut, tr("Selection Mask"), &MotiveBox::CutSelectionMaskPressed);
-    m_p_CutRectangleButton = button(cut, tr("Rectangle"), &MotiveBox::CutRectanglePressed);
-    m_p_CutFreehandButton = button(cut, tr("Free Hand"), &MotiveBox::CutFreehandPressed);
-
-    QGroupBox* remove = group(tr("Delete"), false);
-    m_p_DeleteButton = button(remove, tr("Selected"), &MotiveBox::DeleteButtonPressed);
-    m_p_DeleteAllButton = button(remove, tr("All"), &MotiveBox::DeleteAllButtonPressed);
-
-    QGroupBox* insert = group(tr("Insert"), true);
-    QWidget* insertRow = new QWidget(insert);
-    new QHBoxLayout(insertRow);
-    insertRow->layout()->setContentsMargins(0, 0, 0, 0);
-    insert->layout()->addWidget(insertRow);
-    m_p_InsertButton = button(insertRow, tr("Selected"), &MotiveBox::InsertButtonPressed);
-    m_p_InsertAllButton = button(insertRow, tr("All"), &MotiveBox::InsertAllButtonPressed);
-    m_p_TransparencyBox = new QCheckBox(tr("Transparency"), insert);
-    m_p_TransparencyBox->setChecked(m_b_TransparencyOn);
-    insert->layout()->addWidget(m_p_TransparencyBox);
-    connect(m_p_TransparencyBox, &QCheckBox::toggled, this, &MotiveBox::TransparencyEnableChanged);
-    m_p_FactorSlider = new QULabelSlider(insert, 3, 0, 100, m_i_TransparencyFactor, tr("Factor"), 6);
-    insert->layout()->addWidget(m_p_FactorSlider);
-    connect(m_p_FactorSlider, &QULabelSlider::valueChanged, this, &MotiveBox::TransparencyFactorChanged);
-    m_p_BorderBox = new QCheckBox(tr("Transparency at Border"), insert);
-    m_p_BorderBox->setChecked(m_b_BorderBlendingOn);
-    insert->layout()->addWidget(m_p_BorderBox);
-    connect(m_p_BorderBox, &QCheckBox::toggled, this, &MotiveBox::TransparencyBorderEnableChanged);
-    m_p_BorderSlider = new QULabelSlider(insert, 3, 0, 100, m_i_BorderWidth, tr("Border Width"), 12);
-    insert->layout()->addWidget(m_p_BorderSlider);
-    connect(m_p_BorderSlider, &QULabelSlider::valueChanged, this, &MotiveBox::TransparencyBorderFactorChanged);
-
-    QGroupBox* order = group(tr("Object Order"), false);
-    m_p_OrderUpButton = button(order, tr("At Top"), &MotiveBox::OrderUpClicked);
-    m_p_OrderDownButton = button(order, tr("At Bottom"), &MotiveBox::OrderDownClicked);
-
-    QWidget* bottom = new QWidget(content);
-    QHBoxLayout* bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(bottom);
-    m_p_Swatch = new QUImageDragLabel(bottom, 5, m_p_GlobalStorage, m_i_SwatchSize, m_i_SwatchSize);
-    bottomRow->addWidget(m_p_Swatch);
-    connect(m_p_Swatch, &QUImageDragLabel::ImageDropped, this, &MotiveBox::MotiveDropped);
-
-    QWidget* info = new QWidget(bottom);
-    QGridLayout* grid = new QGridLayout(info);
-    grid->setContentsMargins(0, 0, 0, 0);
-    bottomRow->addWidget(info);
-    auto row = [&](int r, const QString& caption, QLineEdit*& original, QUClickLabel*& label, QLineEdit*& size,
-                   void (MotiveBox::*changed)(const QString&)) {
-        grid->addWidget(new QLabel(caption, info), r, 0);
-        original = new QtUtilReadOnlyLineEdit(info);
-        original->setMaximumWidth(4 * fontWidth);
-        grid->addWidget(original, r, 1);
-        label = new QUClickLabel(tr("Scale"), info);
-        grid->addWidget(label, r, 2);
-        connect(label, &QUClickLabel::clicked, this, &MotiveBox::SizeLabelClicked);
-        size = new QLineEdit(info);
-        size->setMaximumWidth(6 * fontWidth);
-        grid->addWidget(size, r, 3);
-        connect(size, &QLineEdit::textChanged, this, changed);
-    };
-    row(0, tr("Original Width"), m_p_OriginalWidth, m_p_SizeLabelX, m_p_SizeX, &MotiveBox::SizeXTextChanged);
-    row(1, tr("Original Height"), m_p_OriginalHeight, m_p_SizeLabelY, m_p_SizeY, &MotiveBox::SizeYTextChanged);
 }
 
 // ---- activation
@@ -375,24 +236,11 @@ void MotiveBox::CutRectangleImage()
 
 void MotiveBox::CutFreeHandImage()
 {
-    PixelBuffer* image = CurrentImage();
     Selection* selection = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_Selection : nullptr;
-    if (!image || !image->IsValid() || !selection)
+    if (!selection)
         return;
-    PMemVector<PixelCoordinate>* points = selection->GetSelectionPointList();
-    if (!points || points->GetCount() == 0)
-        return;
-    PixelBuffer stencil(image, 1, false, false, false);
-    if (!stencil.IsValid())
-        return;
-    BufferPainter painter;
-    painter.SetBorderColor(1);
-    painter.SetInnerColor(1);
-    painter.SetDrawInnerEnable(true);
-    painter.DrawFreeFigure(&stencil, points, true);
     RectRegion box;
-    PixelBuffer* cut = image->CreateNewImageFromSelected(&box, &stencil);
-    if (cut)
+    if (PixelBuffer* cut = MotiveGeometry::CutFreeHand(CurrentImage(), selection->GetSelectionPointList(), box))
         AddImageToWorkArea(cut, box.GetStartX(), box.GetStartY());
 }
 
@@ -419,8 +267,8 @@ void MotiveBox::SetSensitivity()
     m_p_DeleteButton->setEnabled(n > 0);
     m_p_InsertButton->setEnabled(n > 0);
     m_p_InsertAllButton->setEnabled(count > 0);
-    m_p_FactorSlider->setEnabled(m_b_TransparencyOn);
-    m_p_BorderSlider->setEnabled(m_b_BorderBlendingOn);
+    m_p_FactorSlider->setEnabled(m_State.m_b_TransparencyOn);
+    m_p_BorderSlider->setEnabled(m_State.m_b_BorderBlendingOn);
 }
 
 void MotiveBox::SetObjectInfo(GraphicObject* object)
@@ -431,25 +279,20 @@ void MotiveBox::SetObjectInfo(GraphicObject* object)
             field->setText(" ");
     } else if (PixelBuffer* image = MotivePicture(object)) {
         const int iw = image->GetWidth(), ih = image->GetHeight();
-        const RectRegion box = object->GetSize();
-        const int w = box.GetWidth(), h = box.GetHeight();
         m_p_OriginalWidth->setText(QString::asprintf("%d", iw));
         m_p_OriginalHeight->setText(QString::asprintf("%d", ih));
-        if (m_b_ScaleDisplay && iw > 0 && ih > 0) {
-            m_p_SizeX->setText(QString::asprintf("%7f", (double)((float)w / (float)iw)));
-            m_p_SizeY->setText(QString::asprintf("%7f", (double)((float)h / (float)ih)));
-        } else {
-            m_p_SizeX->setText(QString::asprintf("%d", w));
-            m_p_SizeY->setText(QString::asprintf("%d", h));
-        }
+        const MotiveGeometry::SizeTexts sizes =
+            MotiveGeometry::SizeFields(object->GetSize(), iw, ih, m_State.m_b_ScaleDisplay);
+        m_p_SizeX->setText(sizes.x);
+        m_p_SizeY->setText(sizes.y);
     }
     m_b_FillingFields = false;
 }
 
 void MotiveBox::SizeLabelClicked()
 {
-    m_b_ScaleDisplay = !m_b_ScaleDisplay;
-    const QString text = m_b_ScaleDisplay ? tr("Scale") : tr("New");
+    m_State.m_b_ScaleDisplay = !m_State.m_b_ScaleDisplay;
+    const QString text = m_State.m_b_ScaleDisplay ? tr("Scale") : tr("New");
     m_p_SizeLabelX->setText(text);
     m_p_SizeLabelY->setText(text);
     GraphicObject* first = nullptr;
@@ -471,14 +314,9 @@ void MotiveBox::SizeTextChanged(const QString& text, bool horizontal)
     PixelBuffer* picture = static_cast<GraphicObjectImage*>(first)->GetImageData();
     if (!picture)
         return;
-    const float v = LeadingNumber(text);
-    if (!(v > 0.0f) || !std::isfinite(v))
-        return;
-    const int own = horizontal ? picture->GetWidth() : picture->GetHeight();
-    const float size = m_b_ScaleDisplay ? (float)own * v : v;
-    // "inf", "1e30" and sizes below one pixel would make a box nothing can
-    // draw or insert.
-    if (!std::isfinite(size) || size < 1.0f || size > MaxExtent)
+    float size = 0.0f;
+    if (!MotiveGeometry::TypedSide(text, horizontal ? picture->GetWidth() : picture->GetHeight(),
+                                   m_State.m_b_ScaleDisplay, size))
         return;
 
     RectRegion old = first->GetSize();
@@ -551,8 +389,8 @@ void MotiveBox::InsertObjects(const QList<GraphicObject*>& objects)
     for (GraphicObject* object : objects) {
         stamp.SetPicture(MotivePicture(object));
         stamp.SetRegion(object->GetSize());
-        stamp.SetTransparency(m_b_TransparencyOn, m_i_TransparencyFactor);
-        stamp.SetMergeBorder(m_b_BorderBlendingOn, m_i_BorderWidth);
+        stamp.SetTransparency(m_State.m_b_TransparencyOn, m_State.m_i_TransparencyFactor);
+        stamp.SetMergeBorder(m_State.m_b_BorderBlendingOn, m_State.m_i_BorderWidth);
         changed.AddRegion(stamp.InsertObject());
     }
     Redraw(changed);
@@ -588,19 +426,19 @@ void MotiveBox::DeleteAllButtonPressed()
 
 void MotiveBox::TransparencyEnableChanged(bool on)
 {
-    m_b_TransparencyOn = on;
+    m_State.m_b_TransparencyOn = on;
     SetSensitivity();
 }
 
-void MotiveBox::TransparencyFactorChanged(int factor) { m_i_TransparencyFactor = std::clamp(factor, 0, 100); }
+void MotiveBox::TransparencyFactorChanged(int factor) { m_State.m_i_TransparencyFactor = std::clamp(factor, 0, 100); }
 
 void MotiveBox::TransparencyBorderEnableChanged(bool on)
 {
-    m_b_BorderBlendingOn = on;
+    m_State.m_b_BorderBlendingOn = on;
     SetSensitivity();
 }
 
-void MotiveBox::TransparencyBorderFactorChanged(int width) { m_i_BorderWidth = std::clamp(width, 0, 100); }
+void MotiveBox::TransparencyBorderFactorChanged(int width) { m_State.m_i_BorderWidth = std::clamp(width, 0, 100); }
 
 // ---- messages and documents
 
@@ -623,48 +461,61 @@ void MotiveBox::PutMotivesOverTheImage()
     }
 }
 
+SectionTable<MotiveBoxState> MotiveBox::Section()
+{
+    using S = MotiveBoxState;
+    using T = SectionTable<S>;
+    return T{
+        T::Structure(
+            "ObjectLayer", "GraphicObjectLayer",
+            [this](TesselFileWriter& w, const QString& key, const S&) {
+                return m_p_MotiveLayer ? m_p_MotiveLayer->WriteFile(&w, key) : 0;
+            },
+            [this](TesselFileWriter& r, S&) { ReadMotives(&r); }),
+    };
+}
+
 int MotiveBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    int result = writer->StartStructure(name, "MotiveBox") == 0 ? 0 : -1;
-    if (m_p_MotiveLayer && m_p_MotiveLayer->WriteFile(writer, "ObjectLayer") != 0)
-        result = -1;
-    if (writer->FinishStructure() != 0)
-        result = -1;
-    return result;
+    return Section().Write(writer, name, "MotiveBox", m_State);
 }
 
 int MotiveBox::LoadFile(TesselFileWriter* writer)
 {
-    writer->ReadStructure({}, [&](const QString& key, const QString& type) {
-        if (key != "ObjectLayer" || type != "GraphicObjectLayer" || !m_p_MotiveLayer)
-            return false;
-        ReleaseSwatch();
-        m_p_MotiveLayer->DeleteAllObjects();
-        // Read aside first: the layer's name is not the document's to
-        // change, and only image objects are motives.
-        GraphicObjectLayer read("MotiveLayer");
-        read.LoadFile(writer);
-        while (read.GetObjectCount() > 0) {
-            GraphicObject* object = read.GetObject(0);
-            read.RemoveObject(object);
-            PixelBuffer* picture = object->GetObjectType() == GraphicObjectTypeImage ? MotivePicture(object) : nullptr;
-            if (!picture) {
-                delete object;
-                continue;
-            }
-            PrepareMotivePicture(picture);
-            // A box that no image could show returns to the picture's own
-            // size at the origin.
-            if (!IsReasonableBox(object->GetSize())) {
-                object->MoveTo(0.0f, 0.0f);
-                object->SetSize(RectRegion(0.0f, 0.0f, (float)picture->GetWidth(), (float)picture->GetHeight()));
-            }
-            m_p_MotiveLayer->AddObject(object);
-        }
-        SetSensitivity();
-        return true;
-    });
+    Section().Read(writer, m_State);
     return 0;
+}
+
+// The motives read replace the present ones. They are read aside first: the
+// layer's name is not the document's to change, and only image objects are
+// motives.
+void MotiveBox::ReadMotives(TesselFileWriter* reader)
+{
+    if (!m_p_MotiveLayer) {
+        reader->SkipStructure();
+        return;
+    }
+    ReleaseSwatch();
+    m_p_MotiveLayer->DeleteAllObjects();
+    GraphicObjectLayer read("MotiveLayer");
+    read.LoadFile(reader);
+    while (read.GetObjectCount() > 0) {
+        std::unique_ptr<GraphicObject> object(read.GetObject(0));
+        read.RemoveObject(object.get());
+        PixelBuffer* picture =
+            object->GetObjectType() == GraphicObjectTypeImage ? MotivePicture(object.get()) : nullptr;
+        if (!picture)
+            continue;
+        PrepareMotivePicture(picture);
+        // A box that no image could show returns to the picture's own size
+        // at the origin.
+        if (!MotiveGeometry::IsReasonableBox(object->GetSize())) {
+            object->MoveTo(0.0f, 0.0f);
+            object->SetSize(RectRegion(0.0f, 0.0f, (float)picture->GetWidth(), (float)picture->GetHeight()));
+        }
+        m_p_MotiveLayer->AddObject(object.release());
+    }
+    SetSensitivity();
 }
 
 // ---- helpers

@@ -5,6 +5,7 @@
 
 #include "DocumentSection.h"
 #include "RectRegion.h"
+#include "SectionTable.h"
 
 #include <QList>
 
@@ -14,12 +15,24 @@ class GraphicObjectLayer;
 struct GraphicObjectMainEvent;
 class PixelBuffer;
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QUClickLabel;
 class QUImageDragLabel;
 class QULabelSlider;
 class TesselFileWriter;
+
+// The settings of the motive panel; documents keep the motives only.
+struct MotiveBoxState
+{
+    bool m_b_TransparencyOn = false;
+    int m_i_TransparencyFactor = 50;
+    bool m_b_BorderBlendingOn = false;
+    int m_i_BorderWidth = 10;
+    // The size fields show scales of the picture, else sizes in pixels.
+    bool m_b_ScaleDisplay = true;
+};
 
 // Cut-out pictures ("motives") floating above the image as image objects of
 // the view's hidden layer "MotiveLayer": made from the selection mask, a
@@ -55,32 +68,11 @@ public:
     static void* GraphicObjectCallbackCB(void* panel, void* event);
     void GraphicObjectCallback(GraphicObjectMainEvent* event);
 
-    // State and controls, for the tests.
+    // The settings and what the panel is doing, for the tests; the controls
+    // are found by their object names.
+    const MotiveBoxState& GetState() const { return m_State; }
     bool IsActive() const { return m_b_Active; }
     int GetCutMode() const { return m_i_CutMode; }
-    bool IsScaleDisplay() const { return m_b_ScaleDisplay; }
-    QCheckBox* GetActiveBox() const { return m_p_ActiveBox; }
-    QCheckBox* GetViewTransparentBox() const { return m_p_ViewTransparentBox; }
-    QPushButton* GetCutSelectionButton() const { return m_p_CutSelectionButton; }
-    QPushButton* GetCutRectangleButton() const { return m_p_CutRectangleButton; }
-    QPushButton* GetCutFreehandButton() const { return m_p_CutFreehandButton; }
-    QPushButton* GetDeleteButton() const { return m_p_DeleteButton; }
-    QPushButton* GetDeleteAllButton() const { return m_p_DeleteAllButton; }
-    QPushButton* GetInsertButton() const { return m_p_InsertButton; }
-    QPushButton* GetInsertAllButton() const { return m_p_InsertAllButton; }
-    QCheckBox* GetTransparencyBox() const { return m_p_TransparencyBox; }
-    QULabelSlider* GetFactorSlider() const { return m_p_FactorSlider; }
-    QCheckBox* GetBorderBox() const { return m_p_BorderBox; }
-    QULabelSlider* GetBorderSlider() const { return m_p_BorderSlider; }
-    QPushButton* GetOrderUpButton() const { return m_p_OrderUpButton; }
-    QPushButton* GetOrderDownButton() const { return m_p_OrderDownButton; }
-    QUImageDragLabel* GetSwatch() const { return m_p_Swatch; }
-    QLineEdit* GetOriginalWidthField() const { return m_p_OriginalWidth; }
-    QLineEdit* GetOriginalHeightField() const { return m_p_OriginalHeight; }
-    QUClickLabel* GetSizeLabelX() const { return m_p_SizeLabelX; }
-    QUClickLabel* GetSizeLabelY() const { return m_p_SizeLabelY; }
-    QLineEdit* GetSizeXField() const { return m_p_SizeX; }
-    QLineEdit* GetSizeYField() const { return m_p_SizeY; }
 
 public slots:
     void ActiveModeToggled(bool on);
@@ -108,7 +100,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The controls, one builder per group, in the order they stand.
     void BuildControls();
+    void BuildCutGroups(QWidget* content);
+    void BuildInsertGroup(QWidget* content);
+    void BuildInfo(QWidget* content);
+    QPushButton* NewButton(QWidget* parent, const QString& text, const char* name, void (MotiveBox::*slot)());
+    QGroupBox* NewGroup(QWidget* content, const QString& title, bool vertical);
+    // The document structure: the motive layer.
+    SectionTable<MotiveBoxState> Section();
+    void ReadMotives(TesselFileWriter* reader);
     void ArmCut(int mode, int selectionType, const QString& name);
     void CutRectangleImage();
     void CutFreeHandImage();
@@ -130,15 +131,11 @@ private:
     void RedrawAll(bool erase);
 
     GraphicObjectLayer* m_p_MotiveLayer = nullptr;
+    MotiveBoxState m_State;
     bool m_b_Active = false;
     int m_i_SwatchSize = 64;
     int m_i_CutMode = 0;
-    int m_i_TransparencyFactor = 50;
-    bool m_b_TransparencyOn = false;
-    int m_i_BorderWidth = 10;
-    bool m_b_BorderBlendingOn = false;
     bool m_b_FillingFields = false;
-    bool m_b_ScaleDisplay = true;
 
     QCheckBox* m_p_ActiveBox = nullptr;
     QCheckBox* m_p_ViewTransparentBox = nullptr;

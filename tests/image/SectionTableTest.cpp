@@ -119,3 +119,30 @@ TEST(SectionTable, ReadingHoldsRangesAndPassesOverTheUnknown)
         EXPECT_EQ(s.inner, c.inner) << c.control;
     }
 }
+
+// A structure row without a type takes the structure under its key whatever
+// type the document gives it; typed rows beside it still pass others over.
+TEST(SectionTable, UntypedStructureTakesAnyType)
+{
+    using T = SectionTable<State>;
+    const T table{
+        T::Structure(
+            "List", nullptr, [](TesselFileWriter&, const QString&, const State&) { return 0; },
+            [](TesselFileWriter& r, State& s) {
+                r.ReadStructure([&](const QString& k, const QString& v) {
+                    if (k == "Text")
+                        s.inner = v;
+                });
+            }),
+        T::Number("Size", &State::size, 1, 10),
+    };
+    for (const char* type : {"List", "Else"}) {
+        TesselFileWriter r;
+        const QByteArray control = QByteArray("List=") + type + "{\nText=taken\n}\nSize=3\n}\n";
+        ASSERT_EQ(r.OpenForReadControlData(control), 0);
+        State s;
+        EXPECT_EQ(table.Read(&r, s), 0) << type;
+        EXPECT_EQ(s.inner, "taken") << type;
+        EXPECT_EQ(s.size, 3) << type;
+    }
+}

@@ -21,9 +21,11 @@
 #include "GraphicObjectPoint.h"
 #include "GraphicObjectPolygon.h"
 #include "GraphicObjectSpline.h"
+#include "FigureConstruction.h"
 #include "GraphikBox.h"
 #include "GraphikBoxFixture.h"
 #include "MotiveBox.h"
+#include "NamedControl.h"
 #include "ObjectDocument.h"
 #include "QUColorOrPattern.h"
 #include "QULabelSlider.h"
@@ -76,10 +78,10 @@ protected:
     std::string Sensitivity()
     {
         std::string s;
-        for (QWidget* w : std::vector<QWidget*>{m_p_Panel->GetNewButton(), m_p_Panel->GetDrawButton(),
-                                                m_p_Panel->GetEditButton(), m_p_Panel->GetAddButton(),
-                                                m_p_Panel->GetDeleteButton(), m_p_Panel->GetClosedBox(),
-                                                m_p_Panel->GetSplineBox()})
+        for (QWidget* w : std::vector<QWidget*>{Named<QPushButton>(m_p_Panel, "NewButton"), Named<QPushButton>(m_p_Panel, "DrawButton"),
+                                                Named<QPushButton>(m_p_Panel, "EditButton"), Named<QPushButton>(m_p_Panel, "AddButton"),
+                                                Named<QPushButton>(m_p_Panel, "DeleteButton"), Named<QCheckBox>(m_p_Panel, "ClosedBox"),
+                                                Named<QCheckBox>(m_p_Panel, "SplineBox")})
             s += w->isEnabled() ? '1' : '0';
         return s;
     }
@@ -99,27 +101,27 @@ TEST_F(GraphikBoxConstruct, FigureIsEnteredPointByPointAndClosedOnItsLastPoint)
     m_p_Panel->ActivateConstruct();
     EXPECT_EQ(m_p_Panel->GetMode(), GraphikBox::Construct);
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Entering);
-    EXPECT_FALSE(m_p_Panel->GetConstructGroup()->isHidden());
+    EXPECT_FALSE(Named<QGroupBox>(m_p_Panel, "ConstructGroup")->isHidden());
     EXPECT_TRUE(m_p_Panel->GetLayer()->IsVisible());
     EXPECT_TRUE(Objects()->IsVisible());
     EXPECT_EQ(Sensitivity(), "0000011");
 
     Clicks({QPoint(10, 10), QPoint(50, 10)});
-    EXPECT_EQ(m_p_Panel->GetConstructPoints().size(), 2);
-    EXPECT_EQ(m_p_Panel->GetConstructLines().size(), 1);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 2);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines().size(), 1);
     // The rubber band follows the pointer from the last point.
     Hover(QPoint(40, 30));
-    GraphicObjectLine* band = m_p_Panel->GetRubberBand();
+    GraphicObjectLine* band = m_p_Panel->GetConstruction().GetRubberBand();
     EXPECT_TRUE(band->IsVisible());
     EXPECT_EQ(band->GetStartPoint().GetX(), 50.0f);
     EXPECT_EQ(band->GetEndPoint().GetY(), 30.0f);
 
     Clicks({QPoint(30, 40), QPoint(30, 40)});
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
-    EXPECT_TRUE(m_p_Panel->GetConstructPoints().isEmpty());
-    EXPECT_TRUE(m_p_Panel->GetConstructLines().isEmpty());
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 1);
-    GraphicObjectMultipoint* figure = m_p_Panel->GetFigures()[0];
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetPoints().isEmpty());
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetLines().isEmpty());
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 1);
+    GraphicObjectMultipoint* figure = m_p_Panel->GetConstruction().GetFigures()[0];
     EXPECT_NE(dynamic_cast<GraphicObjectPolygon*>(figure), nullptr);
     EXPECT_TRUE(figure->IsClosedFigure());
     EXPECT_EQ(Coordinates(figure), "(10,10)(50,10)(30,40)");
@@ -128,12 +130,12 @@ TEST_F(GraphikBoxConstruct, FigureIsEnteredPointByPointAndClosedOnItsLastPoint)
     EXPECT_EQ(m_i_Changes, 0);
 
     // A one-point figure closed on itself is dropped.
-    m_p_Panel->GetNewButton()->click();
+    Named<QPushButton>(m_p_Panel, "NewButton")->click();
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Entering);
     Clicks({QPoint(5, 5), QPoint(5, 5)});
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
-    EXPECT_EQ(m_p_Panel->GetFigures().size(), 1);
-    EXPECT_TRUE(m_p_Panel->GetConstructPoints().isEmpty());
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 1);
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetPoints().isEmpty());
 
     // "Complex" again with stored figures goes straight to editing.
     m_p_Panel->ActivateLine();
@@ -160,21 +162,21 @@ TEST_F(GraphikBoxConstruct, AnotherToolMidEntryStoresTheFigureAsTheBoxesSay)
         m_p_Panel->ActivateConstruct();
         if (m_p_Panel->GetConstructState() != GraphikBox::Entering)
             m_p_Panel->ConstructNewPolygon();
-        m_p_Panel->GetClosedBox()->setChecked(c.closed);
-        m_p_Panel->GetSplineBox()->setChecked(c.spline);
-        EXPECT_EQ(m_p_Panel->GetSplinePreview()->IsVisible(), c.spline);
-        const int before = m_p_Panel->GetFigures().size();
+        Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(c.closed);
+        Named<QCheckBox>(m_p_Panel, "SplineBox")->setChecked(c.spline);
+        EXPECT_EQ(m_p_Panel->GetConstruction().GetSplinePreview()->IsVisible(), c.spline);
+        const int before = m_p_Panel->GetConstruction().GetFigures().size();
         Clicks(c.points);
         if (c.spline) {
-            EXPECT_EQ(m_p_Panel->GetSplinePreview()->GetCoordinateCount(), (int)c.points.size());
+            EXPECT_EQ(m_p_Panel->GetConstruction().GetSplinePreview()->GetCoordinateCount(), (int)c.points.size());
         }
         m_p_Panel->ActivateRectangle();
         EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Idle);
         EXPECT_FALSE(m_p_Panel->GetLayer()->IsVisible());
-        ASSERT_EQ(m_p_Panel->GetFigures().size(), before + c.figures);
+        ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), before + c.figures);
         if (!c.figures)
             continue;
-        GraphicObjectMultipoint* figure = m_p_Panel->GetFigures().last();
+        GraphicObjectMultipoint* figure = m_p_Panel->GetConstruction().GetFigures().last();
         EXPECT_EQ(figure->IsClosedFigure(), c.closed);
         EXPECT_EQ(dynamic_cast<GraphicObjectSpline*>(figure) != nullptr, c.spline);
         EXPECT_EQ(figure->GetCoordinateCount(), (int)c.points.size());
@@ -189,55 +191,55 @@ TEST_F(GraphikBoxConstruct, PointsAreEditedInsertedAndDeleted)
 {
     m_p_Panel->ActivateConstruct();
     Clicks({QPoint(10, 10), QPoint(40, 10), QPoint(40, 30), QPoint(10, 30), QPoint(10, 30)});
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 1);
-    GraphicObjectMultipoint* figure = m_p_Panel->GetFigures()[0];
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 1);
+    GraphicObjectMultipoint* figure = m_p_Panel->GetConstruction().GetFigures()[0];
 
     // "edit" opens the selected figure as points, one line per point.
     // "delete" counts selected objects against points as an unsigned number.
     SelectOnly(figure);
     EXPECT_EQ(Sensitivity(), "1110100");
-    m_p_Panel->GetEditButton()->click();
-    EXPECT_EQ(m_p_Panel->GetEditedFigure(), figure);
-    EXPECT_EQ(m_p_Panel->GetConstructPoints().size(), 4);
-    EXPECT_EQ(m_p_Panel->GetConstructLines().size(), 4);
+    Named<QPushButton>(m_p_Panel, "EditButton")->click();
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetEditedFigure(), figure);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 4);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines().size(), 4);
     EXPECT_FALSE(figure->IsSelectable());
     EXPECT_EQ(figure->GetColor(), 0x777777u);
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
     EXPECT_EQ(Sensitivity(), "1110011");
 
     // One point selected: "add" and "delete" are on; three: "delete" is off.
-    SelectOnly(m_p_Panel->GetConstructPoints()[1]);
+    SelectOnly(m_p_Panel->GetConstruction().GetPoints()[1]);
     EXPECT_EQ(Sensitivity(), "1111111");
     for (int i = 0; i < 3; ++i)
-        m_p_Panel->GetConstructPoints()[i]->SelectObject(true);
+        m_p_Panel->GetConstruction().GetPoints()[i]->SelectObject(true);
     m_p_Panel->ConstructSetSensitivity();
     EXPECT_EQ(Sensitivity(), "1110011");
 
     // Deleting two points keeps two and joins the lines round them.
     Objects()->DeselectAllObjects();
-    m_p_Panel->GetConstructPoints()[1]->SelectObject(true);
-    m_p_Panel->GetConstructPoints()[3]->SelectObject(true);
+    m_p_Panel->GetConstruction().GetPoints()[1]->SelectObject(true);
+    m_p_Panel->GetConstruction().GetPoints()[3]->SelectObject(true);
     m_p_Panel->ConstructDeletePoint();
-    ASSERT_EQ(m_p_Panel->GetConstructPoints().size(), 2);
-    EXPECT_EQ(m_p_Panel->GetConstructLines()[0]->GetEndPoint().GetX(), 40.0f);
-    EXPECT_EQ(m_p_Panel->GetConstructLines()[0]->GetEndPoint().GetY(), 30.0f);
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 2);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines()[0]->GetEndPoint().GetX(), 40.0f);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines()[0]->GetEndPoint().GetY(), 30.0f);
     // Never fewer than two.
-    m_p_Panel->GetConstructPoints()[0]->SelectObject(true);
+    m_p_Panel->GetConstruction().GetPoints()[0]->SelectObject(true);
     m_p_Panel->ConstructDeletePoint();
-    EXPECT_EQ(m_p_Panel->GetConstructPoints().size(), 2);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 2);
 
     // "add" after point 0: pressed points go in after it, a press on the
     // last inserted one ends the insertion and stores the figure.
-    SelectOnly(m_p_Panel->GetConstructPoints()[0]);
-    m_p_Panel->GetAddButton()->click();
+    SelectOnly(m_p_Panel->GetConstruction().GetPoints()[0]);
+    Named<QPushButton>(m_p_Panel, "AddButton")->click();
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Inserting);
-    EXPECT_EQ(m_p_Panel->GetInsertionIndex(), 0);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetInsertIndex(), 0);
     EXPECT_EQ(Sensitivity(), "0000011");
     Clicks({QPoint(25, 2), QPoint(45, 20), QPoint(45, 20)});
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
-    EXPECT_TRUE(m_p_Panel->GetConstructPoints().isEmpty());
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 1);
-    EXPECT_EQ(m_p_Panel->GetFigures()[0], figure); // the same polygon, reused
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetPoints().isEmpty());
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 1);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetFigures()[0], figure); // the same polygon, reused
     EXPECT_EQ(Coordinates(figure), "(10,10)(25,2)(45,20)(40,30)");
     EXPECT_TRUE(figure->IsSelectable());
     EXPECT_EQ(figure->GetColor(), 0u);
@@ -245,12 +247,12 @@ TEST_F(GraphikBoxConstruct, PointsAreEditedInsertedAndDeleted)
     // Switching to a spline while editing replaces the polygon at the end.
     SelectOnly(figure);
     m_p_Panel->ConstructEditPoint();
-    m_p_Panel->GetSplineBox()->setChecked(true);
-    m_p_Panel->GetClosedBox()->setChecked(false);
-    EXPECT_FALSE(m_p_Panel->GetConstructLines().last()->IsVisible());
+    Named<QCheckBox>(m_p_Panel, "SplineBox")->setChecked(true);
+    Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(false);
+    EXPECT_FALSE(m_p_Panel->GetConstruction().GetLines().last()->IsVisible());
     m_p_Panel->ConstructEditPoint();
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 1);
-    GraphicObjectMultipoint* spline = m_p_Panel->GetFigures()[0];
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 1);
+    GraphicObjectMultipoint* spline = m_p_Panel->GetConstruction().GetFigures()[0];
     EXPECT_NE(dynamic_cast<GraphicObjectSpline*>(spline), nullptr);
     EXPECT_FALSE(spline->IsClosedFigure());
     EXPECT_EQ(Coordinates(spline), "(10,10)(25,2)(45,20)(40,30)");
@@ -258,40 +260,40 @@ TEST_F(GraphikBoxConstruct, PointsAreEditedInsertedAndDeleted)
     // A selected figure is deleted with "delete".
     SelectOnly(spline);
     m_p_Panel->ConstructDeletePoint();
-    EXPECT_TRUE(m_p_Panel->GetFigures().isEmpty());
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetFigures().isEmpty());
 }
 
 TEST_F(GraphikBoxConstruct, MovingAPointDragsItsTwoLines)
 {
     m_p_Panel->ActivateConstruct();
     Clicks({QPoint(10, 10), QPoint(40, 10), QPoint(40, 30), QPoint(40, 30)});
-    SelectOnly(m_p_Panel->GetFigures()[0]);
+    SelectOnly(m_p_Panel->GetConstruction().GetFigures()[0]);
     m_p_Panel->ConstructEditPoint();
-    ASSERT_EQ(m_p_Panel->GetConstructPoints().size(), 3);
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 3);
     // Press on point 1 and drag it by (5, 6).
     Stroke({QPoint(40, 10), QPoint(43, 13), QPoint(45, 16)});
-    const GeoCoordinate moved = m_p_Panel->GetConstructPoints()[1]->GetPosition();
+    const GeoCoordinate moved = m_p_Panel->GetConstruction().GetPoints()[1]->GetPosition();
     EXPECT_EQ(moved.GetX(), 45.0f);
     EXPECT_EQ(moved.GetY(), 16.0f);
-    EXPECT_EQ(m_p_Panel->GetConstructLines()[0]->GetEndPoint().GetX(), 45.0f);
-    EXPECT_EQ(m_p_Panel->GetConstructLines()[1]->GetStartPoint().GetY(), 16.0f);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines()[0]->GetEndPoint().GetX(), 45.0f);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetLines()[1]->GetStartPoint().GetY(), 16.0f);
     // Stored back by "edit" with no figure selected.
     Objects()->DeselectAllObjects();
     m_p_Panel->ConstructEditPoint();
-    EXPECT_EQ(Coordinates(m_p_Panel->GetFigures()[0]), "(10,10)(45,16)(40,30)");
+    EXPECT_EQ(Coordinates(m_p_Panel->GetConstruction().GetFigures()[0]), "(10,10)(45,16)(40,30)");
 }
 
 TEST_F(GraphikBoxConstruct, DrawIntoImagePaintsEveryStoredFigureOnce)
 {
-    m_p_Panel->GetDrawInnerBox()->setChecked(true);
+    Named<QCheckBox>(m_p_Panel, "DrawInnerBox")->setChecked(true);
     m_p_Panel->ActivateConstruct();
     Clicks({QPoint(10, 10), QPoint(40, 10), QPoint(40, 30), QPoint(10, 30), QPoint(10, 30)});
-    m_p_Panel->GetNewButton()->click();
-    m_p_Panel->GetClosedBox()->setChecked(false);
+    Named<QPushButton>(m_p_Panel, "NewButton")->click();
+    Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(false);
     Clicks({QPoint(50, 5), QPoint(50, 40), QPoint(50, 40)});
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 2);
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 2);
     EXPECT_EQ(m_i_Changes, 0);
-    m_p_Panel->GetDrawButton()->click();
+    Named<QPushButton>(m_p_Panel, "DrawButton")->click();
     Expected expected(Image()->GetWidth(), Image()->GetHeight());
     expected.Rectangle(10, 10, 40, 30, 1, true);
     for (int y = 5; y <= 40; ++y)
@@ -299,7 +301,7 @@ TEST_F(GraphikBoxConstruct, DrawIntoImagePaintsEveryStoredFigureOnce)
     EXPECT_EQ(expected.Compare(Image()), "");
     EXPECT_EQ(m_i_Changes, 1);
     // The figures stay for another run.
-    EXPECT_EQ(m_p_Panel->GetFigures().size(), 2);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 2);
     EXPECT_EQ(m_p_Panel->GetLayer()->GetObjectCount(), 4); // rubber band, preview, two figures
 }
 
@@ -318,7 +320,7 @@ TEST_F(GraphikBoxConstruct, ReentrantSwitchesStayClean)
             break;
         case 1: // "edit" stores the points and takes the object input
             m_p_Panel->ConstructEditPoint();
-            SelectOnly(m_p_Panel->GetFigures().last());
+            SelectOnly(m_p_Panel->GetConstruction().GetFigures().last());
             m_p_Panel->ConstructEditPoint();
             // another layer takes the object input: event 5 mid-edit
             Objects()->SetActiveLayer("Other");
@@ -326,29 +328,29 @@ TEST_F(GraphikBoxConstruct, ReentrantSwitchesStayClean)
             break;
         case 2: // closed on the last point, then the tool changes while editing
             Click(QPoint(20, 30));
-            SelectOnly(m_p_Panel->GetFigures().last());
+            SelectOnly(m_p_Panel->GetConstruction().GetFigures().last());
             m_p_Panel->ConstructEditPoint();
-            SelectOnly(m_p_Panel->GetConstructPoints()[0]);
-            m_p_Panel->GetAddButton()->click();
+            SelectOnly(m_p_Panel->GetConstruction().GetPoints()[0]);
+            Named<QPushButton>(m_p_Panel, "AddButton")->click();
             EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Inserting) << round;
             Click(QPoint(12, 40));
             m_p_Panel->ActivateFreeDraw();
             break;
         default: // the spline box flips mid-entry, then "Complex" again
-            m_p_Panel->GetSplineBox()->setChecked(round % 8 == 3);
+            Named<QCheckBox>(m_p_Panel, "SplineBox")->setChecked(round % 8 == 3);
             m_p_Panel->ActivateConstruct();
             break;
         }
-        EXPECT_TRUE(m_p_Panel->GetConstructPoints().isEmpty() || m_p_Panel->GetConstructState() == GraphikBox::Editing)
+        EXPECT_TRUE(m_p_Panel->GetConstruction().GetPoints().isEmpty() || m_p_Panel->GetConstructState() == GraphikBox::Editing)
             << round;
         // Keep the layer small: the figures go with "delete".
         if (m_p_Panel->GetConstructState() != GraphikBox::Editing)
             m_p_Panel->ActivateConstruct();
         Objects()->DeselectAllObjects();
-        for (GraphicObjectMultipoint* figure : m_p_Panel->GetFigures())
+        for (GraphicObjectMultipoint* figure : m_p_Panel->GetConstruction().GetFigures())
             figure->SelectObject(true);
         m_p_Panel->ConstructDeletePoint();
-        ASSERT_LE(m_p_Panel->GetFigures().size(), 1) << round;
+        ASSERT_LE(m_p_Panel->GetConstruction().GetFigures().size(), 1) << round;
     }
     EXPECT_EQ(other->GetObjectCount(), 0);
     EXPECT_EQ(m_i_Changes, 0);
@@ -365,7 +367,7 @@ TEST_F(GraphikBoxConstruct, ObjectPanelsAndTheConstructionHandTheInputOver)
     const Callback construction(GraphikBox::GraphicObjectCallbackCB, m_p_Panel);
     for (int round = 0; round < 100; ++round) {
         motive->show();
-        motive->GetActiveBox()->setChecked(true);
+        Named<QCheckBox>(motive, "ActiveBox")->setChecked(true);
         ASSERT_TRUE(motive->IsActive()) << round;
         m_p_Panel->ActivateConstruct();
         if (m_p_Panel->GetConstructState() != GraphikBox::Entering)
@@ -389,10 +391,10 @@ TEST_F(GraphikBoxConstruct, ObjectPanelsAndTheConstructionHandTheInputOver)
 
         m_p_Panel->ActivateConstruct();
         Objects()->DeselectAllObjects();
-        for (GraphicObjectMultipoint* figure : m_p_Panel->GetFigures())
+        for (GraphicObjectMultipoint* figure : m_p_Panel->GetConstruction().GetFigures())
             figure->SelectObject(true);
         m_p_Panel->ConstructDeletePoint();
-        ASSERT_TRUE(m_p_Panel->GetFigures().isEmpty()) << round;
+        ASSERT_TRUE(m_p_Panel->GetConstruction().GetFigures().isEmpty()) << round;
     }
     EXPECT_EQ(motive->GetMotiveLayer()->GetObjectCount(), 0);
     EXPECT_EQ(m_i_Changes, 0);
@@ -414,19 +416,19 @@ TEST_F(GraphikBoxConstruct, NewPanelWritesItsSettingsInOrder)
 
 TEST_F(GraphikBoxConstruct, SettingsAndFiguresTravelToAnotherWindow)
 {
-    m_p_Panel->GetLineWidthSlider()->GetSlider()->setValue(4);
-    m_p_Panel->GetDrawInnerBox()->setChecked(true);
-    m_p_Panel->GetTransparencyBox()->setChecked(true);
-    m_p_Panel->GetTransparencySlider()->GetSlider()->setValue(30);
-    m_p_Panel->GetLineChooser()->SetColor(0x123456);
-    m_p_Panel->GetInnerChooser()->SetColor(0x654321);
+    Named<QULabelSlider>(m_p_Panel, "LineWidthSlider")->GetSlider()->setValue(4);
+    Named<QCheckBox>(m_p_Panel, "DrawInnerBox")->setChecked(true);
+    Named<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
+    Named<QULabelSlider>(m_p_Panel, "TransparencySlider")->GetSlider()->setValue(30);
+    Named<QUColorOrPattern>(m_p_Panel, "LineChooser")->SetColor(0x123456);
+    Named<QUColorOrPattern>(m_p_Panel, "InnerChooser")->SetColor(0x654321);
     m_p_Panel->ActivateConstruct();
     Clicks({QPoint(10, 10), QPoint(40, 10), QPoint(25, 30), QPoint(25, 30)});
-    m_p_Panel->GetNewButton()->click();
-    m_p_Panel->GetClosedBox()->setChecked(false);
-    m_p_Panel->GetSplineBox()->setChecked(true);
+    Named<QPushButton>(m_p_Panel, "NewButton")->click();
+    Named<QCheckBox>(m_p_Panel, "ClosedBox")->setChecked(false);
+    Named<QCheckBox>(m_p_Panel, "SplineBox")->setChecked(true);
     Clicks({QPoint(5, 40), QPoint(30, 44), QPoint(60, 40), QPoint(60, 40)});
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 2);
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 2);
 
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { EXPECT_EQ(m_p_Panel->WriteFile(&w, "GraphikBox"), 0); }));
@@ -436,43 +438,43 @@ TEST_F(GraphikBoxConstruct, SettingsAndFiguresTravelToAnotherWindow)
     EXPECT_EQ(b->LoadFile(reader), 0);
     EXPECT_EQ(document.NextKey(), "<end>");
 
-    EXPECT_EQ(b->GetLineWidth(), 4);
-    EXPECT_EQ(b->GetLineWidthSlider()->GetValue(), 4);
-    EXPECT_TRUE(b->IsDrawInner());
-    EXPECT_TRUE(b->GetDrawInnerBox()->isChecked());
-    EXPECT_TRUE(b->IsTransparencyOn());
-    EXPECT_EQ(b->GetTransparencyFactor(), 30);
-    EXPECT_EQ(b->GetLineChooser()->GetColor(), 0x123456u);
-    EXPECT_EQ(b->GetInnerChooser()->GetColor(), 0x654321u);
-    ASSERT_EQ(b->GetFigures().size(), 2);
-    EXPECT_NE(dynamic_cast<GraphicObjectPolygon*>(b->GetFigures()[0]), nullptr);
-    EXPECT_TRUE(b->GetFigures()[0]->IsClosedFigure());
-    EXPECT_EQ(Coordinates(b->GetFigures()[0]), "(10,10)(40,10)(25,30)");
-    EXPECT_NE(dynamic_cast<GraphicObjectSpline*>(b->GetFigures()[1]), nullptr);
-    EXPECT_FALSE(b->GetFigures()[1]->IsClosedFigure());
-    EXPECT_EQ(Coordinates(b->GetFigures()[1]), "(5,40)(30,44)(60,40)");
-    EXPECT_EQ(b->GetFigures()[1]->GetObjectType(), GraphicObjectTypeSpline);
+    EXPECT_EQ(b->GetState().m_i_LineWidth, 4);
+    EXPECT_EQ(Named<QULabelSlider>(b, "LineWidthSlider")->GetValue(), 4);
+    EXPECT_TRUE(b->GetState().m_b_DrawInner);
+    EXPECT_TRUE(Named<QCheckBox>(b, "DrawInnerBox")->isChecked());
+    EXPECT_TRUE(b->GetState().m_b_TransparencyOn);
+    EXPECT_EQ(b->GetState().m_i_TransparencyFactor, 30);
+    EXPECT_EQ(Named<QUColorOrPattern>(b, "LineChooser")->GetColor(), 0x123456u);
+    EXPECT_EQ(Named<QUColorOrPattern>(b, "InnerChooser")->GetColor(), 0x654321u);
+    ASSERT_EQ(b->GetConstruction().GetFigures().size(), 2);
+    EXPECT_NE(dynamic_cast<GraphicObjectPolygon*>(b->GetConstruction().GetFigures()[0]), nullptr);
+    EXPECT_TRUE(b->GetConstruction().GetFigures()[0]->IsClosedFigure());
+    EXPECT_EQ(Coordinates(b->GetConstruction().GetFigures()[0]), "(10,10)(40,10)(25,30)");
+    EXPECT_NE(dynamic_cast<GraphicObjectSpline*>(b->GetConstruction().GetFigures()[1]), nullptr);
+    EXPECT_FALSE(b->GetConstruction().GetFigures()[1]->IsClosedFigure());
+    EXPECT_EQ(Coordinates(b->GetConstruction().GetFigures()[1]), "(5,40)(30,44)(60,40)");
+    EXPECT_EQ(b->GetConstruction().GetFigures()[1]->GetObjectType(), GraphicObjectTypeSpline);
     EXPECT_EQ(b->GetLayer()->GetObjectCount(), 4);
     // Loading changes no state.
     EXPECT_EQ(b->GetConstructState(), GraphikBox::Idle);
 
     // Loading into a panel that is editing drops the points in progress
     // and the old figures, and keeps the state.
-    SelectOnly(m_p_Panel->GetFigures()[0]);
+    SelectOnly(m_p_Panel->GetConstruction().GetFigures()[0]);
     m_p_Panel->ConstructEditPoint();
-    ASSERT_FALSE(m_p_Panel->GetConstructPoints().isEmpty());
+    ASSERT_FALSE(m_p_Panel->GetConstruction().GetPoints().isEmpty());
     reader = document.OpenAtFirstStructure();
     m_p_Panel->LoadFile(reader);
-    EXPECT_TRUE(m_p_Panel->GetConstructPoints().isEmpty());
-    EXPECT_EQ(m_p_Panel->GetEditedFigure(), nullptr);
-    EXPECT_EQ(m_p_Panel->GetFigures().size(), 2);
+    EXPECT_TRUE(m_p_Panel->GetConstruction().GetPoints().isEmpty());
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetEditedFigure(), nullptr);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 2);
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
     EXPECT_EQ(m_p_Panel->GetLayer()->GetObjectCount(), 4);
 }
 
 TEST_F(GraphikBoxConstruct, WindowDocumentCarriesTheFigures)
 {
-    m_p_Panel->GetLineWidthSlider()->GetSlider()->setValue(3);
+    Named<QULabelSlider>(m_p_Panel, "LineWidthSlider")->GetSlider()->setValue(3);
     m_p_Panel->ActivateConstruct();
     Clicks({QPoint(10, 10), QPoint(40, 10), QPoint(25, 30), QPoint(25, 30)});
     const QString path = m_Home.filePath("figures.tessel");
@@ -481,9 +483,9 @@ TEST_F(GraphikBoxConstruct, WindowDocumentCarriesTheFigures)
     ASSERT_TRUE(other);
     m_l_Extra.push_back(other);
     GraphikBox* b = PanelOf(other);
-    EXPECT_EQ(b->GetLineWidth(), 3);
-    ASSERT_EQ(b->GetFigures().size(), 1);
-    EXPECT_EQ(Coordinates(b->GetFigures()[0]), "(10,10)(40,10)(25,30)");
+    EXPECT_EQ(b->GetState().m_i_LineWidth, 3);
+    ASSERT_EQ(b->GetConstruction().GetFigures().size(), 1);
+    EXPECT_EQ(Coordinates(b->GetConstruction().GetFigures()[0]), "(10,10)(40,10)(25,30)");
 }
 
 TEST_F(GraphikBoxConstruct, HostileDocumentsAreClampedOrRefused)
@@ -515,33 +517,33 @@ TEST_F(GraphikBoxConstruct, HostileDocumentsAreClampedOrRefused)
     ASSERT_TRUE(reader);
     m_p_Panel->LoadFile(reader);
     EXPECT_EQ(document.NextKey(), "After");
-    EXPECT_EQ(m_p_Panel->GetLineWidth(), 30);
-    EXPECT_EQ(m_p_Panel->GetLineWidthSlider()->GetValue(), 30);
-    EXPECT_EQ(m_p_Panel->GetTransparencyFactor(), 0);
-    EXPECT_FALSE(m_p_Panel->IsDrawInner());
-    EXPECT_EQ(m_p_Panel->GetLineChooser()->GetColor(), LineInk);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_LineWidth, 30);
+    EXPECT_EQ(Named<QULabelSlider>(m_p_Panel, "LineWidthSlider")->GetValue(), 30);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_TransparencyFactor, 0);
+    EXPECT_FALSE(m_p_Panel->GetState().m_b_DrawInner);
+    EXPECT_EQ(Named<QUColorOrPattern>(m_p_Panel, "LineChooser")->GetColor(), LineInk);
 
-    ASSERT_EQ(m_p_Panel->GetFigures().size(), 3);
-    GraphicObjectMultipoint* far = m_p_Panel->GetFigures()[0];
+    ASSERT_EQ(m_p_Panel->GetConstruction().GetFigures().size(), 3);
+    GraphicObjectMultipoint* far = m_p_Panel->GetConstruction().GetFigures()[0];
     EXPECT_EQ(far->GetObjectType(), GraphicObjectTypePolygon);
     EXPECT_EQ(Coordinates(far), "(1000000,5)(3,4)(-1000000,-1000000)");
-    EXPECT_EQ(m_p_Panel->GetFigures()[1]->GetCoordinateCount(), 1);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetFigures()[1]->GetCoordinateCount(), 1);
 
-    EXPECT_EQ(Coordinates(m_p_Panel->GetFigures()[2]), "(1000000,1000000)(5,5)(-1000000,3)(20,-1000000)");
+    EXPECT_EQ(Coordinates(m_p_Panel->GetConstruction().GetFigures()[2]), "(1000000,1000000)(5,5)(-1000000,3)(20,-1000000)");
 
     // Painting them, wide and filled, stays inside the image and does not
     // hang; the one-point spline is left out.
-    m_p_Panel->GetDrawInnerBox()->setChecked(true);
+    Named<QCheckBox>(m_p_Panel, "DrawInnerBox")->setChecked(true);
     m_p_Panel->ActivateConstruct();
     ASSERT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Editing);
-    m_p_Panel->GetDrawButton()->click();
+    Named<QPushButton>(m_p_Panel, "DrawButton")->click();
     EXPECT_EQ(m_i_Changes, 1);
 
     // Editing the one-point figure and leaving gives it back selectable.
-    GraphicObjectMultipoint* single = m_p_Panel->GetFigures()[1];
+    GraphicObjectMultipoint* single = m_p_Panel->GetConstruction().GetFigures()[1];
     SelectOnly(single);
     m_p_Panel->ConstructEditPoint();
-    EXPECT_EQ(m_p_Panel->GetConstructPoints().size(), 1);
+    EXPECT_EQ(m_p_Panel->GetConstruction().GetPoints().size(), 1);
     m_p_Panel->ActivatePoint();
     EXPECT_EQ(m_p_Panel->GetConstructState(), GraphikBox::Idle);
     EXPECT_TRUE(single->IsSelectable());
@@ -554,7 +556,7 @@ TEST_F(GraphikBoxConstruct, SectionThatCannotBeWrittenFails)
 {
     PixelBuffer pattern(4, 4, 32, false, false, false);
     pattern.Clean(0x112233);
-    m_p_Panel->GetInnerChooser()->SetPattern(&pattern);
+    Named<QUColorOrPattern>(m_p_Panel, "InnerChooser")->SetPattern(&pattern);
     QTemporaryDir dir;
     TesselFileWriter writer;
     ASSERT_EQ(writer.OpenForWrite(dir.filePath("missing/shapes.tessel")), 0);
@@ -584,14 +586,14 @@ TEST_F(GraphikBoxConstruct, WindowClosedMidConstructionIsClean)
         if (state != GraphikBox::Entering) {
             ::Stroke(area, {QPoint(20, 20)});
             Objects(other)->DeselectAllObjects();
-            b->GetFigures()[0]->SelectObject(true);
+            b->GetConstruction().GetFigures()[0]->SelectObject(true);
             b->ConstructEditPoint();
         }
         if (state == GraphikBox::Inserting) {
             Objects(other)->DeselectAllObjects();
-            b->GetConstructPoints()[1]->SelectObject(true);
+            b->GetConstruction().GetPoints()[1]->SelectObject(true);
             b->ConstructSetSensitivity();
-            b->GetAddButton()->click();
+            Named<QPushButton>(b, "AddButton")->click();
         }
         ASSERT_EQ(b->GetConstructState(), state);
         m_p_Frame->RemoveMainFrame(other);

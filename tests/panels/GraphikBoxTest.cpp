@@ -75,8 +75,8 @@ TEST_F(GraphikBoxFixture, EveryToolPaintsItsShapeWithOneUndoState)
     for (const Case& c : cases) {
         Image()->Clean(White);
         m_i_Changes = 0;
-        m_p_Panel->GetLineWidthSlider()->GetSlider()->setValue(c.width);
-        m_p_Panel->GetDrawInnerBox()->setChecked(c.inner);
+        Named<QULabelSlider>(m_p_Panel, "LineWidthSlider")->GetSlider()->setValue(c.width);
+        Named<QCheckBox>(m_p_Panel, "DrawInnerBox")->setChecked(c.inner);
         ChooseTool(c.mode);
         const int before = UndoIndex();
         Stroke(c.path);
@@ -86,8 +86,8 @@ TEST_F(GraphikBoxFixture, EveryToolPaintsItsShapeWithOneUndoState)
         EXPECT_EQ(m_i_Changes, 1) << c.name;
         EXPECT_EQ(UndoIndex(), before + 1) << c.name;
     }
-    EXPECT_TRUE(m_p_Panel->GetToolButton(GraphikBox::FreeHand)->GetSelected());
-    EXPECT_FALSE(m_p_Panel->GetToolButton(GraphikBox::Circle)->GetSelected());
+    EXPECT_TRUE(ToolButton(m_p_Panel, GraphikBox::FreeHand)->GetSelected());
+    EXPECT_FALSE(ToolButton(m_p_Panel, GraphikBox::Circle)->GetSelected());
 }
 
 TEST_F(GraphikBoxFixture, LineWithoutMovementPaintsAndRecordsNothing)
@@ -106,7 +106,7 @@ TEST_F(GraphikBoxFixture, LineWithoutMovementPaintsAndRecordsNothing)
 
 TEST_F(GraphikBoxFixture, MaskModesPaintTheMaskAndLeaveTheImage)
 {
-    m_p_Panel->GetDrawInnerBox()->setChecked(true);
+    Named<QCheckBox>(m_p_Panel, "DrawInnerBox")->setChecked(true);
     m_p_Panel->ActivateRectangle();
     PixelBuffer* mask = Image()->GetSelectionMask();
     mask->Clean(1);
@@ -134,15 +134,15 @@ TEST_F(GraphikBoxFixture, MaskModesPaintTheMaskAndLeaveTheImage)
 
 TEST_F(GraphikBoxFixture, TransparencyAndMotiveReachThePainter)
 {
-    m_p_Panel->GetTransparencyBox()->setChecked(true);
-    m_p_Panel->GetTransparencySlider()->GetSlider()->setValue(100);
-    EXPECT_TRUE(m_p_Panel->IsTransparencyOn());
-    EXPECT_EQ(m_p_Panel->GetTransparencyFactor(), 100);
+    Named<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
+    Named<QULabelSlider>(m_p_Panel, "TransparencySlider")->GetSlider()->setValue(100);
+    EXPECT_TRUE(m_p_Panel->GetState().m_b_TransparencyOn);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_TransparencyFactor, 100);
     m_p_Panel->ActivateRectangle();
     Stroke({QPoint(5, 5), QPoint(9, 9)});
     EXPECT_EQ(Image()->Get(5, 5), White); // fully transparent
     EXPECT_EQ(m_i_Changes, 1);
-    m_p_Panel->GetTransparencyBox()->setChecked(false);
+    Named<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(false);
 
     // A motive source without motives paints nothing, and draws no crash.
     m_p_Panel->LineModeChanged(BrushMode(2));
@@ -158,17 +158,17 @@ TEST_F(GraphikBoxFixture, HiddenPanelKeepsItsModeUntilShown)
     m_p_Panel->hide();
     m_p_Panel->ActivateEllipse();
     EXPECT_EQ(m_p_Panel->GetMode(), GraphikBox::NoTool);
-    EXPECT_FALSE(m_p_Panel->GetToolButton(GraphikBox::Ellipse)->GetSelected());
+    EXPECT_FALSE(ToolButton(m_p_Panel, GraphikBox::Ellipse)->GetSelected());
     // The selection is armed all the same: a gesture paints under the old mode (none).
     Stroke({QPoint(20, 20), QPoint(30, 25)});
     EXPECT_EQ(m_i_Changes, 0);
     m_p_Panel->show();
     m_p_Panel->ActivateLine();
-    EXPECT_TRUE(m_p_Panel->GetInnerGroup()->isHidden());
+    EXPECT_TRUE(Named<QGroupBox>(m_p_Panel, "InnerGroup")->isHidden());
     m_p_Panel->hide();
     m_p_Panel->show();
-    EXPECT_TRUE(m_p_Panel->GetToolButton(GraphikBox::Line)->GetSelected());
-    EXPECT_TRUE(m_p_Panel->GetConstructGroup()->isHidden());
+    EXPECT_TRUE(ToolButton(m_p_Panel, GraphikBox::Line)->GetSelected());
+    EXPECT_TRUE(Named<QGroupBox>(m_p_Panel, "ConstructGroup")->isHidden());
 }
 
 TEST_F(GraphikBoxFixture, PanelFitsTheGroupsOfEachMode)

@@ -26,6 +26,7 @@
 #include "MainFrame.h"
 #include "MessageServer.h"
 #include "MotiveBox.h"
+#include "NamedControl.h"
 #include "ObjectDocument.h"
 #include "PaintBox.h"
 #include "PanelTestWindow.h"
@@ -170,19 +171,19 @@ TEST_F(MotiveBoxTest, ShowingTakesTheObjectInputAndHidingGivesItBack)
     EXPECT_EQ(m_p_Box->windowTitle(), "Motive");
     EXPECT_EQ(m_p_Box->GetPositionKey(), "MotiveBox");
     EXPECT_FALSE(Layer()->IsVisible());
-    EXPECT_EQ(m_p_Box->GetFactorSlider()->GetValue(), 50);
-    EXPECT_EQ(m_p_Box->GetBorderSlider()->GetValue(), 10);
-    for (QLineEdit* field : {m_p_Box->GetOriginalWidthField(), m_p_Box->GetOriginalHeightField(),
-                             m_p_Box->GetSizeXField(), m_p_Box->GetSizeYField()})
+    EXPECT_EQ(Named<QULabelSlider>(m_p_Box, "FactorSlider")->GetValue(), 50);
+    EXPECT_EQ(Named<QULabelSlider>(m_p_Box, "BorderSlider")->GetValue(), 10);
+    for (QLineEdit* field : {Named<QLineEdit>(m_p_Box, "OriginalWidthField"), Named<QLineEdit>(m_p_Box, "OriginalHeightField"),
+                             Named<QLineEdit>(m_p_Box, "SizeXField"), Named<QLineEdit>(m_p_Box, "SizeYField")})
         EXPECT_EQ(field->text(), " ");
 
     Open();
-    EXPECT_TRUE(m_p_Box->GetActiveBox()->isChecked());
+    EXPECT_TRUE(Named<QCheckBox>(m_p_Box, "ActiveBox")->isChecked());
     EXPECT_TRUE(Layer()->IsVisible());
     EXPECT_EQ(Storage()->m_p_GraphicObjectMain->GetActiveInputLayer(), Layer());
-    EXPECT_FALSE(m_p_Box->GetInsertButton()->isEnabled());
-    EXPECT_FALSE(m_p_Box->GetInsertAllButton()->isEnabled());
-    EXPECT_FALSE(m_p_Box->GetFactorSlider()->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(m_p_Box, "InsertButton")->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(m_p_Box, "InsertAllButton")->isEnabled());
+    EXPECT_FALSE(Named<QULabelSlider>(m_p_Box, "FactorSlider")->isEnabled());
 
     m_p_Box->hide();
     EXPECT_FALSE(m_p_Box->IsActive());
@@ -202,7 +203,7 @@ TEST_F(MotiveBoxTest, SelectionMaskCutLiesOverItsOrigin)
             if (inL(x, y))
                 mask->Set(x, y, 1);
     Open();
-    Push(m_p_Box->GetCutSelectionButton());
+    Push(Named<QPushButton>(m_p_Box, "CutSelectionButton"));
     ASSERT_EQ(Layer()->GetObjectCount(), 1);
     EXPECT_EQ(Box(Motive(0)->GetSize()), "8,5 10x10");
     ExpectCutOut(Picture(0), 8, 5, inL);
@@ -211,7 +212,7 @@ TEST_F(MotiveBoxTest, SelectionMaskCutLiesOverItsOrigin)
 
     // An empty selection makes nothing.
     mask->Clean(0);
-    Push(m_p_Box->GetCutSelectionButton());
+    Push(Named<QPushButton>(m_p_Box, "CutSelectionButton"));
     EXPECT_EQ(Layer()->GetObjectCount(), 1);
 }
 
@@ -220,7 +221,7 @@ TEST_F(MotiveBoxTest, SelectionMaskCutLiesOverItsOrigin)
 TEST_F(MotiveBoxTest, GesturesCutRectangleAndFreeHandFigure)
 {
     Open();
-    Push(m_p_Box->GetCutRectangleButton());
+    Push(Named<QPushButton>(m_p_Box, "CutRectangleButton"));
     EXPECT_EQ(m_p_Box->GetCutMode(), 1);
     Stroke(Area(), {QPoint(40, 30), QPoint(55, 36), QPoint(75, 50)});
     EXPECT_EQ(m_p_Box->GetCutMode(), 0);
@@ -229,8 +230,8 @@ TEST_F(MotiveBoxTest, GesturesCutRectangleAndFreeHandFigure)
     ExpectCutOut(Picture(0), 40, 30, [](int, int) { return true; });
 
     // A second press replaces the armed cut instead of cancelling it.
-    Push(m_p_Box->GetCutRectangleButton());
-    Push(m_p_Box->GetCutFreehandButton());
+    Push(Named<QPushButton>(m_p_Box, "CutRectangleButton"));
+    Push(Named<QPushButton>(m_p_Box, "CutFreehandButton"));
     EXPECT_EQ(m_p_Box->GetCutMode(), 2);
     Stroke(Area(), {QPoint(10, 10), QPoint(30, 10), QPoint(30, 25), QPoint(10, 25)});
     ASSERT_EQ(Layer()->GetObjectCount(), 2);
@@ -258,21 +259,21 @@ TEST_F(MotiveBoxTest, MouseMovesAndScalesTheMotive)
     Stroke(Area(), {QPoint(20, 18), QPoint(23, 20), QPoint(26, 23)});
     EXPECT_EQ(Box(Motive(0)->GetSize()), "16,15 20x16");
     EXPECT_TRUE(Motive(0)->IsSelected());
-    EXPECT_EQ(m_p_Box->GetOriginalWidthField()->text(), "20");
-    EXPECT_EQ(m_p_Box->GetOriginalHeightField()->text(), "16");
-    EXPECT_TRUE(m_p_Box->GetInsertButton()->isEnabled());
-    EXPECT_EQ(m_p_Box->GetSwatch()->GetPixelBuffer(), Picture(0));
+    EXPECT_EQ(Named<QLineEdit>(m_p_Box, "OriginalWidthField")->text(), "20");
+    EXPECT_EQ(Named<QLineEdit>(m_p_Box, "OriginalHeightField")->text(), "16");
+    EXPECT_TRUE(Named<QPushButton>(m_p_Box, "InsertButton")->isEnabled());
+    EXPECT_EQ(Named<QUImageDragLabel>(m_p_Box, "Swatch")->GetPixelBuffer(), Picture(0));
 
     // The bottom right corner (35, 30) dragged to (55, 38): twice as wide,
     // one and a half times as high.
     Stroke(Area(), {QPoint(35, 30), QPoint(45, 34), QPoint(55, 38)});
     EXPECT_EQ(Box(Motive(0)->GetSize()), "16,15 40x24");
-    EXPECT_EQ(m_p_Box->GetSizeXField()->text(), "2.000000");
-    EXPECT_EQ(m_p_Box->GetSizeYField()->text(), "1.500000");
+    EXPECT_EQ(Named<QLineEdit>(m_p_Box, "SizeXField")->text(), "2.000000");
+    EXPECT_EQ(Named<QLineEdit>(m_p_Box, "SizeYField")->text(), "1.500000");
 
     m_p_Box->SizeLabelClicked();
-    EXPECT_EQ(m_p_Box->GetSizeXField()->text(), "40");
-    EXPECT_EQ(m_p_Box->GetSizeYField()->text(), "24");
+    EXPECT_EQ(Named<QLineEdit>(m_p_Box, "SizeXField")->text(), "40");
+    EXPECT_EQ(Named<QLineEdit>(m_p_Box, "SizeYField")->text(), "24");
     ExpectImageUntouched();
     EXPECT_EQ(m_i_Changes, 0);
 }
@@ -282,9 +283,9 @@ TEST_F(MotiveBoxTest, TypedSizesScaleTheSelectedMotiveAndOddTextIsIgnored)
     Open();
     AddMotive(4, 6, 20, 10, 0x0000AA);
     Motive(0)->SelectObject(true);
-    m_p_Box->GetTransparencyBox()->toggle();
-    m_p_Box->GetTransparencyBox()->toggle(); // refreshes the fields
-    ASSERT_EQ(m_p_Box->GetSizeXField()->text(), "1.000000");
+    Named<QCheckBox>(m_p_Box, "TransparencyBox")->toggle();
+    Named<QCheckBox>(m_p_Box, "TransparencyBox")->toggle(); // refreshes the fields
+    ASSERT_EQ(Named<QLineEdit>(m_p_Box, "SizeXField")->text(), "1.000000");
 
     struct Case { const char* text; const char* box; };
     const Case scaled[] = {
@@ -293,16 +294,16 @@ TEST_F(MotiveBoxTest, TypedSizesScaleTheSelectedMotiveAndOddTextIsIgnored)
         {"  1.5xyz", "4,6 30x10"},
     };
     for (const Case& c : scaled) {
-        m_p_Box->GetSizeXField()->setText(c.text);
+        Named<QLineEdit>(m_p_Box, "SizeXField")->setText(c.text);
         EXPECT_EQ(Box(Motive(0)->GetSize()), c.box) << c.text;
     }
     m_p_Box->SizeLabelClicked();
-    EXPECT_FALSE(m_p_Box->IsScaleDisplay());
-    m_p_Box->GetSizeXField()->setText("120");
+    EXPECT_FALSE(m_p_Box->GetState().m_b_ScaleDisplay);
+    Named<QLineEdit>(m_p_Box, "SizeXField")->setText("120");
     EXPECT_EQ(Box(Motive(0)->GetSize()), "4,6 120x10");
-    m_p_Box->GetSizeYField()->setText("7");
+    Named<QLineEdit>(m_p_Box, "SizeYField")->setText("7");
     EXPECT_EQ(Box(Motive(0)->GetSize()), "4,6 120x7");
-    m_p_Box->GetSizeXField()->setText("99999999");
+    Named<QLineEdit>(m_p_Box, "SizeXField")->setText("99999999");
     EXPECT_EQ(Box(Motive(0)->GetSize()), "4,6 120x7");
 }
 
@@ -316,13 +317,13 @@ TEST_F(MotiveBoxTest, InsertionBlendsTransparencyAndSoftBorder)
     AddMotive(30, 20, 6, 6, 0xC02000);
     Motive(0)->SetSize(RectRegion(5, 4, 18, 8));
     Motive(0)->SelectObject(true);
-    m_p_Box->GetTransparencyBox()->setChecked(true);
-    m_p_Box->GetBorderBox()->setChecked(true);
-    m_p_Box->GetBorderSlider()->GetSlider()->setValue(3);
-    EXPECT_TRUE(m_p_Box->GetBorderSlider()->isEnabled());
+    Named<QCheckBox>(m_p_Box, "TransparencyBox")->setChecked(true);
+    Named<QCheckBox>(m_p_Box, "BorderBox")->setChecked(true);
+    Named<QULabelSlider>(m_p_Box, "BorderSlider")->GetSlider()->setValue(3);
+    EXPECT_TRUE(Named<QULabelSlider>(m_p_Box, "BorderSlider")->isEnabled());
     const int undo = m_Test.Window()->GetUndo()->GetActualImageIndex();
 
-    Push(m_p_Box->GetInsertButton());
+    Push(Named<QPushButton>(m_p_Box, "InsertButton"));
     EXPECT_EQ(m_i_Changes, 1);
     EXPECT_EQ(m_Test.Window()->GetUndo()->GetActualImageIndex(), undo + 1);
     for (int y = 0; y < 40; ++y)
@@ -341,9 +342,9 @@ TEST_F(MotiveBoxTest, InsertionBlendsTransparencyAndSoftBorder)
         }
     // The motives stay; "All" stamps the unselected one as well.
     EXPECT_EQ(Layer()->GetObjectCount(), 2);
-    m_p_Box->GetTransparencyBox()->setChecked(false);
-    m_p_Box->GetBorderBox()->setChecked(false);
-    Push(m_p_Box->GetInsertAllButton());
+    Named<QCheckBox>(m_p_Box, "TransparencyBox")->setChecked(false);
+    Named<QCheckBox>(m_p_Box, "BorderBox")->setChecked(false);
+    Push(Named<QPushButton>(m_p_Box, "InsertAllButton"));
     EXPECT_EQ(m_i_Changes, 2);
     EXPECT_EQ(Image()->Get(30, 20), 0xC02000u);
     EXPECT_EQ(Image()->Get(10, 8), ink);
@@ -361,7 +362,7 @@ TEST_F(MotiveBoxTest, OversizedEmptyAndDistantMotives)
     AddMotive(-20, -10, 100, 80, 0x123456);
     AddMotive(0, 0, 4, 4, 0x654321);
     Motive(1)->SetSize(RectRegion(1.0e9f, 1.0e9f, 3.0e8f, 3.0e8f));
-    Push(m_p_Box->GetInsertAllButton());
+    Push(Named<QPushButton>(m_p_Box, "InsertAllButton"));
     for (auto [x, y] : {std::pair{0, 0}, {59, 39}, {30, 20}})
         EXPECT_EQ(Image()->Get(x, y), 0x123456u);
     EXPECT_EQ(m_i_Changes, 1);
@@ -403,10 +404,10 @@ TEST_F(MotiveBoxTest, OrderButtonsMoveTheSelectedMotives)
     GraphicObject* d = Motive(3);
     a->SelectObject(true);
     c->SelectObject(true);
-    Push(m_p_Box->GetOrderUpButton());
+    Push(Named<QPushButton>(m_p_Box, "OrderUpButton"));
     EXPECT_EQ(std::vector<GraphicObject*>({Motive(0), Motive(1), Motive(2), Motive(3)}),
               std::vector<GraphicObject*>({b, d, a, c}));
-    Push(m_p_Box->GetOrderDownButton());
+    Push(Named<QPushButton>(m_p_Box, "OrderDownButton"));
     EXPECT_EQ(std::vector<GraphicObject*>({Motive(0), Motive(1), Motive(2), Motive(3)}),
               std::vector<GraphicObject*>({c, a, b, d}));
 }
@@ -417,14 +418,14 @@ TEST_F(MotiveBoxTest, DeletingLetsTheSwatchGoFirst)
     AddMotive(2, 2, 5, 5, 0x111111);
     AddMotive(20, 20, 5, 5, 0x222222);
     Stroke(Area(), {QPoint(22, 22)});
-    ASSERT_EQ(m_p_Box->GetSwatch()->GetPixelBuffer(), Picture(1));
-    Push(m_p_Box->GetDeleteButton());
+    ASSERT_EQ(Named<QUImageDragLabel>(m_p_Box, "Swatch")->GetPixelBuffer(), Picture(1));
+    Push(Named<QPushButton>(m_p_Box, "DeleteButton"));
     ASSERT_EQ(Layer()->GetObjectCount(), 1);
-    EXPECT_EQ(m_p_Box->GetSwatch()->GetPixelBuffer(), nullptr);
-    EXPECT_EQ(m_p_Box->GetSizeXField()->text(), " ");
-    Push(m_p_Box->GetDeleteAllButton());
+    EXPECT_EQ(Named<QUImageDragLabel>(m_p_Box, "Swatch")->GetPixelBuffer(), nullptr);
+    EXPECT_EQ(Named<QLineEdit>(m_p_Box, "SizeXField")->text(), " ");
+    Push(Named<QPushButton>(m_p_Box, "DeleteAllButton"));
     EXPECT_EQ(Layer()->GetObjectCount(), 0);
-    EXPECT_FALSE(m_p_Box->GetInsertAllButton()->isEnabled());
+    EXPECT_FALSE(Named<QPushButton>(m_p_Box, "InsertAllButton")->isEnabled());
 }
 
 TEST_F(MotiveBoxTest, MotivesOffTheResizedImageReturnToTheOrigin)
@@ -440,7 +441,7 @@ TEST_F(MotiveBoxTest, MotivesOffTheResizedImageReturnToTheOrigin)
 TEST_F(MotiveBoxTest, MotiveBrushPaintsTheMotiveMadeHere)
 {
     Open();
-    Push(m_p_Box->GetCutRectangleButton());
+    Push(Named<QPushButton>(m_p_Box, "CutRectangleButton"));
     Stroke(Area(), {QPoint(2, 2), QPoint(21, 17)});
     ASSERT_EQ(Layer()->GetObjectCount(), 1);
     Stroke(Area(), {QPoint(12, 10), QPoint(22, 20), QPoint(32, 30)});

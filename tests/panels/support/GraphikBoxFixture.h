@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GraphikBox.h"
+#include "NamedControl.h"
 #include "QUIconButton.h"
 #include "ShapeRules.h"
 #include "ViewPanelFixture.h"
@@ -37,10 +38,18 @@ protected:
     {
         return qobject_cast<GraphikBox*>(window->GetPanel(PanelFactory::GraphikPanel));
     }
+    // The button of a tool, modes 1 to 8.
+    static QUIconButton* ToolButton(GraphikBox* panel, int mode)
+    {
+        const char* names[GraphikBox::NumberOfTools + 1] = {
+            "",           "GraphPoint",  "GraphLine", "GraphRectangle", "GraphQuadrat",
+            "GraphEllipse", "GraphCircle", "GraphFree", "GraphConstruct"};
+        return Named<QUIconButton>(panel, names[mode]);
+    }
     // A click on the tool's button in the panel.
     void ChooseTool(int mode)
     {
-        QWidget* button = (QWidget*)m_p_Panel->GetToolButton(mode);
+        QWidget* button = ToolButton(m_p_Panel, mode);
         const QPoint centre = button->rect().center();
         ::Press(button, centre);
         ::Release(button, centre);
