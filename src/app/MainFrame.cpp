@@ -1072,7 +1072,7 @@ void* MainFrame::ParentUpdateMessageCB(void* window, void* message)
 void* MainFrame::ParentUpdateMessage(void* message)
 {
     PictureUpdateMessage* update = static_cast<PictureUpdateMessage*>(message);
-    if (update && update->m_i_Code == 2) {
+    if (update && update->m_i_Code == PictureUpdateMessage::ParentEnds) {
         if (m_p_UpdateAction)
             m_p_UpdateAction->setVisible(false);
         m_p_ParentLink = nullptr;

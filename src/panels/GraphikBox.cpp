@@ -25,6 +25,7 @@
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MotiveBox.h"
+#include "MouseEvent.h"
 #include "NumberText.h"
 #include "ObjectLayerInput.h"
 #include "PMemVector.h"
@@ -144,7 +145,7 @@ GraphikBox::~GraphikBox()
         const Callback self(SelectionEventArrivedCB, this);
         if (Selection* selection = m_p_GlobalStorage->m_p_Selection) {
             selection->WithdrawShortTimeSelection(self);
-            for (int type = 1; type <= 8; ++type)
+            for (int type = Selection::Point; type <= Selection::FreeDraw; ++type)
                 selection->DeactivateSelection(type, QString(), self);
         }
         ObjectLayerInput::Withdraw(m_p_GlobalStorage, Callback(GraphicObjectCallbackCB, this));
@@ -325,13 +326,13 @@ void GraphikBox::ActivateTool(int selectionType, const QString& name, int mode)
     SetModeTo(mode);
 }
 
-void GraphikBox::ActivatePoint() { ActivateTool(1, tr("Point"), Point); }
-void GraphikBox::ActivateLine() { ActivateTool(3, tr("Line"), Line); }
-void GraphikBox::ActivateRectangle() { ActivateTool(2, tr("Rectangle"), Rectangle); }
-void GraphikBox::ActivateQuadrat() { ActivateTool(7, tr("Quadrat"), Quadrat); }
-void GraphikBox::ActivateEllipse() { ActivateTool(5, tr("Ellipse"), Ellipse); }
-void GraphikBox::ActivateCircle() { ActivateTool(6, tr("Circle"), Circle); }
-void GraphikBox::ActivateFreeDraw() { ActivateTool(8, tr("Free"), FreeHand); }
+void GraphikBox::ActivatePoint() { ActivateTool(Selection::Point, tr("Point"), Point); }
+void GraphikBox::ActivateLine() { ActivateTool(Selection::Line, tr("Line"), Line); }
+void GraphikBox::ActivateRectangle() { ActivateTool(Selection::Rectangle, tr("Rectangle"), Rectangle); }
+void GraphikBox::ActivateQuadrat() { ActivateTool(Selection::Square, tr("Quadrat"), Quadrat); }
+void GraphikBox::ActivateEllipse() { ActivateTool(Selection::Ellipse, tr("Ellipse"), Ellipse); }
+void GraphikBox::ActivateCircle() { ActivateTool(Selection::Circle, tr("Circle"), Circle); }
+void GraphikBox::ActivateFreeDraw() { ActivateTool(Selection::FreeDraw, tr("Free"), FreeHand); }
 
 void GraphikBox::ActivateConstruct()
 {
@@ -479,12 +480,12 @@ void* GraphikBox::SelectionEventArrived(void* data)
     const SelectionCallbackData* event = static_cast<const SelectionCallbackData*>(data);
     if (!event || !m_p_GlobalStorage || !m_p_GlobalStorage->m_p_Selection)
         return nullptr;
-    if (event->m_i_Reason == 2) {
+    if (event->m_i_Reason == SelectionCallbackData::SelectionEnded) {
         if (m_i_Mode == Construct)
             ConstructSwitchToMode(Idle);
         return nullptr;
     }
-    if (event->m_i_Reason != 1)
+    if (event->m_i_Reason != SelectionCallbackData::GestureDone)
         return nullptr;
     switch (m_i_Mode) {
     case Point: DrawPoint(); break;
@@ -513,7 +514,7 @@ void GraphikBox::ConstructTakeSelection()
         objects->SetEventCallback(Callback());
     }
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection)
-        m_p_GlobalStorage->m_p_Selection->ActivateSelection(4, tr("Construct complex Figures"),
+        m_p_GlobalStorage->m_p_Selection->ActivateSelection(Selection::Continuous, tr("Construct complex Figures"),
                                                             Callback(SelectionEventArrivedCB, this));
 }
 
@@ -604,9 +605,9 @@ void* GraphikBox::GraphicObjectCallbackCB(void* panel, void* data)
 
 void GraphikBox::GraphicObjektCallback(GraphicObjectMainEvent* event)
 {
-    if (event->m_i_Type == 5) {
+    if (event->m_i_Type == GraphicObjectMainEvent::InputEnded) {
         ConstructSwitchToMode(Idle);
-    } else if (event->m_i_Type == 0) {
+    } else if (event->m_i_Type == GraphicObjectMainEvent::Moving) {
         const int i = m_l_Points.indexOf(static_cast<GraphicObjectPoint*>(event->m_p_Object));
         if (i < 0 || m_l_Lines.isEmpty() || i >= m_l_Lines.size())
             return;
@@ -657,7 +658,7 @@ void GraphikBox::DrawConstruct()
     const float x = (float)ix, y = (float)iy;
     RectRegion region;
 
-    if (type == 3) {
+    if (type == MouseEvent::Hover) {
         if (!m_l_Points.isEmpty() && m_p_RubberOrigin) {
             region = m_p_RubberBand->GetSize();
             const GeoCoordinate origin = m_p_RubberOrigin->GetPosition();
@@ -665,7 +666,7 @@ void GraphikBox::DrawConstruct()
             m_p_RubberBand->SetVisible(true);
             region.AddRegion(m_p_RubberBand->GetSize());
         }
-    } else if (type == 0) {
+    } else if (type == MouseEvent::Press) {
         if (m_l_Points.isEmpty()) {
             m_p_RubberOrigin = NewConstructPoint(0, x, y);
             region = m_p_RubberOrigin->GetSize();
