@@ -32,13 +32,16 @@
 #include "DrawingArea.h"
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
+#include "FixedRotation.h"
 #include "GlobalStorage.h"
 #include "Hardcopy.h"
 #include "IconLibrary.h"
 #include "ImageFrame.h"
+#include "ImageDropTarget.h"
 #include "ImageInfoBox.h"
 #include "MessageServer.h"
 #include "NewImageBox.h"
+#include "ObjectModeStart.h"
 #include "PictureUpdateConnection.h"
 #include "PixelBuffer.h"
 #include "QUToolButton.h"
@@ -51,6 +54,7 @@
 #include "TracerBox.h"
 #include "Undo.h"
 #include "Zoom.h"
+#include "ZoomSteps.h"
 
 namespace {
 PanelFactory* g_p_PanelFactory = nullptr;
@@ -181,11 +185,9 @@ void MainFrame::CreateSimple(QApplication* application, ApplicationFrame* frame)
     m_p_GlobalStorage->m_p_Undo = m_p_Undo;
 
     // The panels in their fixed order; the shell's own dialogs among them.
-    // The window keeps the factory it was built with.
-    m_p_PanelFactory = g_p_PanelFactory;
     auto panel = [this](PanelFactory::PanelKind kind) {
-        if (m_p_PanelFactory)
-            SetPanel(kind, m_p_PanelFactory->CreatePanel(kind, this, m_p_GlobalStorage));
+        if (g_p_PanelFactory)
+            SetPanel(kind, g_p_PanelFactory->CreatePanel(kind, this, m_p_GlobalStorage));
     };
     panel(PanelFactory::ColorSelectPanel);
     panel(PanelFactory::ManipulationPanel);
@@ -383,9 +385,9 @@ void MainFrame::dropEvent(QDropEvent* event)
         int x = 0;
         int y = 0;
         m_p_GlobalStorage->m_p_Zoom->GetBufferCoordinate(local.x(), local.y(), x, y);
-        if (m_p_MotiveBox && m_p_PanelFactory) {
+        if (ImageDropTarget* target = dynamic_cast<ImageDropTarget*>(m_p_MotiveBox)) {
             ShowPanel(m_p_MotiveBox);
-            m_p_PanelFactory->AddImageToWorkArea(m_p_MotiveBox, image, x, y);
+            target->AddImageToWorkArea(image, x, y);
         } else {
             delete image;
         }
@@ -471,19 +473,15 @@ void MainFrame::SnapshotBoxMenu() { ShowPanel(m_p_SnapshotBox); }
 void MainFrame::ImageInfoBoxMenu() { ShowPanel(m_p_ImageInfoBox); }
 void MainFrame::TestObjectBoxMenu() { ShowPanel(m_p_TestObjectBox); }
 
-void MainFrame::RedEyeBoxMenu()
+void MainFrame::ShowAndStartPanel(QWidget* panel)
 {
-    ShowPanel(m_p_RedEyeBox);
-    if (m_p_RedEyeBox && m_p_PanelFactory)
-        m_p_PanelFactory->Activate(m_p_RedEyeBox);
+    ShowPanel(panel);
+    if (ObjectModeStart* start = dynamic_cast<ObjectModeStart*>(panel))
+        start->DoActivate();
 }
 
-void MainFrame::BlendBoxMenu()
-{
-    ShowPanel(m_p_BlendBox);
-    if (m_p_BlendBox && m_p_PanelFactory)
-        m_p_PanelFactory->Activate(m_p_BlendBox);
-}
+void MainFrame::RedEyeBoxMenu() { ShowAndStartPanel(m_p_RedEyeBox); }
+void MainFrame::BlendBoxMenu() { ShowAndStartPanel(m_p_BlendBox); }
 
 void MainFrame::SettingsMenu()
 {
@@ -593,33 +591,25 @@ void MainFrame::UndoSelectionMenu()
 
 void MainFrame::ZoomInAccelPressed()
 {
-    if (m_p_ZoomBox && m_p_PanelFactory)
-        m_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, true);
+    if (ZoomSteps* zoom = dynamic_cast<ZoomSteps*>(m_p_ZoomBox))
+        zoom->ZoomInOneStep();
 }
 
 void MainFrame::ZoomOutAccelPressed()
 {
-    if (m_p_ZoomBox && m_p_PanelFactory)
-        m_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, false);
+    if (ZoomSteps* zoom = dynamic_cast<ZoomSteps*>(m_p_ZoomBox))
+        zoom->ZoomOutOneStep();
 }
 
-void MainFrame::RotateLeftPressed()
+void MainFrame::RotateImage(int degrees)
 {
-    if (m_p_RotationBox && m_p_PanelFactory)
-        m_p_PanelFactory->Rotate(m_p_RotationBox, 270);
+    if (FixedRotation* rotation = dynamic_cast<FixedRotation*>(m_p_RotationBox))
+        rotation->RotateFixedAngle(degrees);
 }
 
-void MainFrame::RotateRightPressed()
-{
-    if (m_p_RotationBox && m_p_PanelFactory)
-        m_p_PanelFactory->Rotate(m_p_RotationBox, 90);
-}
-
-void MainFrame::Rotate180Pressed()
-{
-    if (m_p_RotationBox && m_p_PanelFactory)
-        m_p_PanelFactory->Rotate(m_p_RotationBox, 180);
-}
+void MainFrame::RotateLeftPressed() { RotateImage(270); }
+void MainFrame::RotateRightPressed() { RotateImage(90); }
+void MainFrame::Rotate180Pressed() { RotateImage(180); }
 
 void MainFrame::KeyUpPressed() { m_p_ImageFrame->ScrollbarShortcut(true, false, false, false); }
 void MainFrame::KeyDownPressed() { m_p_ImageFrame->ScrollbarShortcut(false, true, false, false); }

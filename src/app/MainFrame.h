@@ -157,6 +157,10 @@ private:
     void CreateSimple(QApplication* application, ApplicationFrame* frame);
     void CreateMenu();
     void ShowPanel(QWidget* panel);
+    // Shows the panel and starts its object mode, where it has one.
+    void ShowAndStartPanel(QWidget* panel);
+    // Quarter turns through the rotation panel, where there is one.
+    void RotateImage(int degrees);
     // Takes this window off its parent's link, as when it ends: the parent
     // hears code 1, and the link lets go of this window.
     void LeaveParentPicture();
@@ -230,7 +234,6 @@ private:
     QMenu* m_p_NewImageMenu = nullptr;
     QMenu* m_p_OptionsMenu = nullptr;
     Undo* m_p_Undo = nullptr;
-    PanelFactory* m_p_PanelFactory = nullptr;
     int m_i_TimerId = 0;
     bool m_b_Modified = false;
     bool m_b_Closing = false;
