@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 #include "AboutBox.h"
@@ -185,11 +186,10 @@ void MainFrame::CreateSimple(QApplication* application, ApplicationFrame* frame)
 {
     setWindowTitle("Tessel");
     if (g_Application && g_Application->m_p_IconLibrary) {
-        QPixmap* icon = g_Application->m_p_IconLibrary->GetPixmap("Tessel", IconLibrary::KeyColor);
-        if (icon) {
+        const std::unique_ptr<QPixmap> icon(
+            g_Application->m_p_IconLibrary->GetPixmap("Tessel", IconLibrary::KeyColor));
+        if (icon)
             setWindowIcon(QIcon(*icon));
-            delete icon;
-        }
     }
     setIconSize(QSize(32, 32));
 
@@ -402,7 +402,7 @@ void MainFrame::dropEvent(QDropEvent* event)
         LoadWithSection(name);
         event->acceptProposedAction();
     } else if (type == DragAndDropImage) {
-        PixelBuffer* image = m_DragAndDrop.GetPixelBuffer(event);
+        std::unique_ptr<PixelBuffer> image(m_DragAndDrop.GetPixelBuffer(event));
         if (!image)
             return;
         DrawingArea* area = m_p_GlobalStorage->m_p_DrawingArea;
@@ -412,9 +412,7 @@ void MainFrame::dropEvent(QDropEvent* event)
         m_p_GlobalStorage->m_p_Zoom->GetBufferCoordinate(local.x(), local.y(), x, y);
         if (ImageDropTarget* target = dynamic_cast<ImageDropTarget*>(m_p_MotiveBox)) {
             ShowPanel(m_p_MotiveBox);
-            target->AddImageToWorkArea(image, x, y);
-        } else {
-            delete image;
+            target->AddImageToWorkArea(image.release(), x, y);
         }
         event->acceptProposedAction();
     }
@@ -529,9 +527,8 @@ void MainFrame::TracerBoxMenu()
 
 void MainFrame::HardcopyPressed()
 {
-    Hardcopy* hardcopy = new Hardcopy(m_p_GlobalStorage);
-    hardcopy->DoHardcopy();
-    delete hardcopy;
+    Hardcopy hardcopy(m_p_GlobalStorage);
+    hardcopy.DoHardcopy();
 }
 
 // ---- undo
@@ -812,17 +809,15 @@ MainFrame* MainFrame::OpenInNewWindow(QString name, QApplication* application, A
 {
     // A window that kept its starting image name: a plain image file opens
     // as "default", a document with the name stored in it.
-    MainFrame* window = new MainFrame(nullptr, application, frame, 100, 100);
-    if (!window->OpenFile(name, reportTo, false)) {
-        // No window that could be taken for the file.
-        delete window;
+    std::unique_ptr<MainFrame> window(new MainFrame(nullptr, application, frame, 100, 100));
+    // No window that could be taken for the file.
+    if (!window->OpenFile(name, reportTo, false))
         return nullptr;
-    }
     if (frame)
-        frame->AddMainFrame(window);
+        frame->AddMainFrame(window.get());
     window->m_qs_Filename = name;
     window->show();
-    return window;
+    return window.release();
 }
 
 void MainFrame::NewFileLoad()
@@ -835,11 +830,15 @@ void MainFrame::NewFileLoad()
 
 void MainFrame::NewFileBlank()
 {
-    NewImageBox* box = new NewImageBox(this, m_p_GlobalStorage);
-    const bool accepted = box->exec() == QDialog::Accepted;
-    const int width = box->GetWidth();
-    const int height = box->GetHeight();
-    delete box;
+    bool accepted = false;
+    int width = 0;
+    int height = 0;
+    {
+        NewImageBox box(this, m_p_GlobalStorage);
+        accepted = box.exec() == QDialog::Accepted;
+        width = box.GetWidth();
+        height = box.GetHeight();
+    }
     if (!accepted || width <= 0 || height <= 0)
         return;
     if (!FileLoader::IsImageSizeAllowed(width, height)) {
@@ -850,37 +849,35 @@ void MainFrame::NewFileBlank()
                                  .arg(FileLoader::GetImageSizeLimitText()));
         return;
     }
-    MainFrame* window = new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, width, height);
+    std::unique_ptr<MainFrame> window(new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, width, height));
     PixelBuffer* image = window->m_p_ImageFrame->GetActualPixelBuffer();
     if (!image->IsValid()) {
-        delete window;
+        window.reset();
         QMessageBox::warning(this, tr("Tessel: Create Empty"),
                              tr("There is not enough memory for an image of %1 x %2 pixels.").arg(width).arg(height));
         return;
     }
     if (m_p_ApplicationFrame)
-        m_p_ApplicationFrame->AddMainFrame(window);
+        m_p_ApplicationFrame->AddMainFrame(window.get());
     // The new image protects nothing, so this is every pixel set white.
     image->Clean(0xFFFFFF);
     window->DoChangedProcessing();
-    window->show();
+    window.release()->show();
 }
 
 MainFrame* MainFrame::NewPicture(PixelBuffer* image)
 {
     if (!image)
         return nullptr;
-    PixelBuffer* copy = new PixelBuffer(image);
-    if (!copy->IsValid()) {
-        delete copy;
+    std::unique_ptr<PixelBuffer> copy(new PixelBuffer(image));
+    if (!copy->IsValid())
         return nullptr;
-    }
     ApplicationFrame* frame = g_Application ? g_Application->m_p_ApplicationFrame : nullptr;
     QApplication* application = g_Application ? g_Application->m_p_Application : nullptr;
     MainFrame* window = new MainFrame(nullptr, application, frame, 100, 100);
     if (frame)
         frame->AddMainFrame(window);
-    window->m_p_ImageFrame->ReplacePixelbuffer(copy);
+    window->m_p_ImageFrame->ReplacePixelbuffer(copy.release());
     window->DoChangedProcessing();
     window->setWindowTitle(QString());
     window->m_qs_Filename.clear();
@@ -928,9 +925,7 @@ void MainFrame::ShowSaveFailure(QString caption, QString what, QString name, boo
 
 int MainFrame::AskAndSave()
 {
-    FileLoader* asker = new FileLoader(this);
-    const QString name = asker->AskForFilename(false, m_qs_Filename);
-    delete asker;
+    const QString name = FileLoader(this).AskForFilename(false, m_qs_Filename);
     if (name.isEmpty())
         return -1;
     const bool existed = QFileInfo::exists(name);

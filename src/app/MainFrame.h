@@ -166,7 +166,7 @@ private:
     // Quarter turns through the rotation panel, where there is one.
     void RotateImage(int degrees);
     // Takes this window off its parent's link, as when it ends: the parent
-    // hears code 1, and the link lets go of this window.
+    // hears that its child ends, and the link lets go of this window.
     void LeaveParentPicture();
     enum UndoStep { UndoStepBack, UndoStepForward, UndoStepJump };
     // Undo, redo or a jump to state index; then the view, the size news and
