@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 #include "AboutBox.h"
@@ -32,13 +33,16 @@
 #include "DrawingArea.h"
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
+#include "FixedRotation.h"
 #include "GlobalStorage.h"
 #include "Hardcopy.h"
 #include "IconLibrary.h"
 #include "ImageFrame.h"
+#include "ImageDropTarget.h"
 #include "ImageInfoBox.h"
 #include "MessageServer.h"
 #include "NewImageBox.h"
+#include "ObjectModeStart.h"
 #include "PictureUpdateConnection.h"
 #include "PixelBuffer.h"
 #include "QUToolButton.h"
@@ -51,16 +55,53 @@
 #include "TracerBox.h"
 #include "Undo.h"
 #include "Zoom.h"
+#include "ZoomSteps.h"
 
 namespace {
 PanelFactory* g_p_PanelFactory = nullptr;
 
-// The structures of the window's document section, in their fixed order;
-// all but the last are written by the panel of that class name.
-const char* const k_SectionNames[] = {"MotiveBox", "GridBox", "ColorSelectBox", "RedEyeBox",
-                                      "FilterBox", "PaintBox", "GraphikBox", "RotationBox",
-                                      "CorrectionBox", "BlendBox", "EffectBox", "ImageInfo"};
+// The last structure of the window's document section, after the panels'.
+const char* const k_ImageInfoSection = "ImageInfo";
+
+QWidget* MakeTracerBox(MainFrame* window, GlobalStorage*) { return new TracerBox(window, nullptr); }
+QWidget* MakeAboutBox(MainFrame* window, GlobalStorage*) { return new AboutBox(window); }
+QWidget* MakeSnapshotBox(MainFrame* window, GlobalStorage*) { return new SnapshotBox(window); }
+QWidget* MakeImageInfoBox(MainFrame* window, GlobalStorage* storage) { return new ImageInfoBox(window, storage); }
 } // namespace
+
+// The window's panels in the order they are built and deleted: the
+// factory's kinds, with the shell's own dialogs among them. A panel with a
+// section name keeps its settings under that name in the window's document
+// section, at its place there; the image information comes after them.
+const MainFrame::PanelRow MainFrame::s_PanelRows[] = {
+    {&MainFrame::m_p_ColorSelectBox, PanelFactory::ColorSelectPanel, nullptr, "ColorSelectBox", 2},
+    {&MainFrame::m_p_ManipulationBox, PanelFactory::ManipulationPanel, nullptr, nullptr, -1},
+    {&MainFrame::m_p_RotationBox, PanelFactory::RotationPanel, nullptr, "RotationBox", 7},
+    {&MainFrame::m_p_ZoomBox, PanelFactory::ZoomPanel, nullptr, nullptr, -1},
+    {&MainFrame::m_p_GraphikBox, PanelFactory::GraphikPanel, nullptr, "GraphikBox", 6},
+    {&MainFrame::m_p_PaintBox, PanelFactory::PaintPanel, nullptr, "PaintBox", 5},
+    {&MainFrame::m_p_TracerBox, ShellDialog, MakeTracerBox, nullptr, -1},
+    {&MainFrame::m_p_FilterBox, PanelFactory::FilterPanel, nullptr, "FilterBox", 4},
+    {&MainFrame::m_p_MaskBox, PanelFactory::MaskPanel, nullptr, nullptr, -1},
+    {&MainFrame::m_p_AboutBox, ShellDialog, MakeAboutBox, nullptr, -1},
+    {&MainFrame::m_p_GridBox, PanelFactory::GridPanel, nullptr, "GridBox", 1},
+    {&MainFrame::m_p_TestObjectBox, PanelFactory::TestObjectPanel, nullptr, nullptr, -1},
+    {&MainFrame::m_p_CorrectionBox, PanelFactory::CorrectionPanel, nullptr, "CorrectionBox", 8},
+    {&MainFrame::m_p_RedEyeBox, PanelFactory::RedEyePanel, nullptr, "RedEyeBox", 3},
+    {&MainFrame::m_p_MotiveBox, PanelFactory::MotivePanel, nullptr, "MotiveBox", 0},
+    {&MainFrame::m_p_BlendBox, PanelFactory::BlendPanel, nullptr, "BlendBox", 9},
+    {&MainFrame::m_p_EffectBox, PanelFactory::EffectPanel, nullptr, "EffectBox", 10},
+    {&MainFrame::m_p_SnapshotBox, ShellDialog, MakeSnapshotBox, nullptr, -1},
+    {&MainFrame::m_p_ImageInfoBox, ShellDialog, MakeImageInfoBox, nullptr, -1},
+};
+
+const MainFrame::PanelRow* MainFrame::SectionRowAt(int place)
+{
+    for (const PanelRow& row : s_PanelRows)
+        if (row.section && row.sectionPlace == place)
+            return &row;
+    return nullptr;
+}
 
 void MainFrame::SetPanelFactory(PanelFactory* factory)
 {
@@ -102,18 +143,10 @@ MainFrame::~MainFrame()
     // The panels go before the view: they hold its record and are
     // registered with its message bus. Their positions are recorded as
     // they are deleted.
-    QWidget* const panels[] = {m_p_ColorSelectBox, m_p_ManipulationBox, m_p_RotationBox, m_p_ZoomBox,
-                               m_p_GraphikBox, m_p_PaintBox, m_p_TracerBox, m_p_FilterBox, m_p_MaskBox,
-                               m_p_AboutBox, m_p_GridBox, m_p_TestObjectBox, m_p_CorrectionBox, m_p_RedEyeBox,
-                               m_p_MotiveBox, m_p_BlendBox, m_p_EffectBox, m_p_SnapshotBox, m_p_ImageInfoBox};
-    for (QWidget* panel : panels)
-        delete panel;
-    for (int kind = 0; kind < PanelFactory::NumberOfPanels; ++kind)
-        SetPanel(PanelFactory::PanelKind(kind), nullptr);
-    m_p_TracerBox = nullptr;
-    m_p_AboutBox = nullptr;
-    m_p_SnapshotBox = nullptr;
-    m_p_ImageInfoBox = nullptr;
+    for (const PanelRow& row : s_PanelRows) {
+        delete (this->*row.field);
+        this->*row.field = nullptr;
+    }
 
     delete m_p_Undo;
     m_p_Undo = nullptr;
@@ -129,34 +162,34 @@ MainFrame::~MainFrame()
     delete status;
 }
 
-QWidget* MainFrame::* const MainFrame::s_PanelFields[PanelFactory::NumberOfPanels] = {
-    &MainFrame::m_p_ColorSelectBox, &MainFrame::m_p_ManipulationBox, &MainFrame::m_p_RotationBox,
-    &MainFrame::m_p_ZoomBox,        &MainFrame::m_p_GraphikBox,      &MainFrame::m_p_PaintBox,
-    &MainFrame::m_p_FilterBox,      &MainFrame::m_p_MaskBox,         &MainFrame::m_p_GridBox,
-    &MainFrame::m_p_TestObjectBox,  &MainFrame::m_p_CorrectionBox,   &MainFrame::m_p_RedEyeBox,
-    &MainFrame::m_p_MotiveBox,      &MainFrame::m_p_BlendBox,        &MainFrame::m_p_EffectBox};
-
-void MainFrame::SetPanel(PanelFactory::PanelKind kind, QWidget* panel)
-{
-    this->*s_PanelFields[kind] = panel;
-    if (panel)
-        panel->hide();
-}
-
 QWidget* MainFrame::GetPanel(PanelFactory::PanelKind kind) const
 {
-    return kind >= 0 && kind < PanelFactory::NumberOfPanels ? this->*s_PanelFields[kind] : nullptr;
+    if (kind < 0 || kind >= PanelFactory::NumberOfPanels)
+        return nullptr;
+    for (const PanelRow& row : s_PanelRows)
+        if (row.kind == kind)
+            return this->*row.field;
+    return nullptr;
+}
+
+ImageInfoBox* MainFrame::GetImageInfoBox() const
+{
+    return static_cast<ImageInfoBox*>(m_p_ImageInfoBox);
+}
+
+SnapshotBox* MainFrame::GetSnapshotBox() const
+{
+    return static_cast<SnapshotBox*>(m_p_SnapshotBox);
 }
 
 void MainFrame::CreateSimple(QApplication* application, ApplicationFrame* frame)
 {
     setWindowTitle("Tessel");
     if (g_Application && g_Application->m_p_IconLibrary) {
-        QPixmap* icon = g_Application->m_p_IconLibrary->GetPixmap("Tessel", IconLibrary::KeyColor);
-        if (icon) {
+        const std::unique_ptr<QPixmap> icon(
+            g_Application->m_p_IconLibrary->GetPixmap("Tessel", IconLibrary::KeyColor));
+        if (icon)
             setWindowIcon(QIcon(*icon));
-            delete icon;
-        }
     }
     setIconSize(QSize(32, 32));
 
@@ -180,63 +213,63 @@ void MainFrame::CreateSimple(QApplication* application, ApplicationFrame* frame)
     m_p_Undo = new Undo(this, nullptr);
     m_p_GlobalStorage->m_p_Undo = m_p_Undo;
 
-    // The panels in their fixed order; the shell's own dialogs among them.
-    // The window keeps the factory it was built with.
-    m_p_PanelFactory = g_p_PanelFactory;
-    auto panel = [this](PanelFactory::PanelKind kind) {
-        if (m_p_PanelFactory)
-            SetPanel(kind, m_p_PanelFactory->CreatePanel(kind, this, m_p_GlobalStorage));
-    };
-    panel(PanelFactory::ColorSelectPanel);
-    panel(PanelFactory::ManipulationPanel);
-    panel(PanelFactory::RotationPanel);
-    panel(PanelFactory::ZoomPanel);
-    panel(PanelFactory::GraphikPanel);
-    panel(PanelFactory::PaintPanel);
-    m_p_TracerBox = new TracerBox(this, nullptr);
-    panel(PanelFactory::FilterPanel);
-    panel(PanelFactory::MaskPanel);
-    m_p_AboutBox = new AboutBox(this);
-    panel(PanelFactory::GridPanel);
-    panel(PanelFactory::TestObjectPanel);
-    panel(PanelFactory::CorrectionPanel);
-    panel(PanelFactory::RedEyePanel);
-    panel(PanelFactory::MotivePanel);
-    panel(PanelFactory::BlendPanel);
-    panel(PanelFactory::EffectPanel);
-    m_p_SnapshotBox = new SnapshotBox(this);
-    m_p_ImageInfoBox = new ImageInfoBox(this, m_p_GlobalStorage);
-
+    CreatePanels();
     setCentralWidget(m_p_ImageFrame);
     CreateMenu();
 
     m_p_GlobalStorage->m_p_StatusBar = new StatusBar(statusBar());
     m_p_GlobalStorage->m_p_Application = application;
 
-    const struct { const char* icon; const char* tip; } buttons[7] = {
-        {"Undo", QT_TR_NOOP("Undo")},           {"Redo", QT_TR_NOOP("Redo")},
-        {"ColorSelect", QT_TR_NOOP("Color Selection")}, {"ZoomIn", QT_TR_NOOP("Zoom In")},
-        {"ZoomOut", QT_TR_NOOP("Zoom Out")},    {"Snapshot", QT_TR_NOOP("Snapshot")},
-        {"Hardcopy", QT_TR_NOOP("Grab Image")}};
-    for (int i = 0; i < 7; ++i) {
-        m_p_ToolButtons[i] = new QUToolButton(m_p_Toolbar, buttons[i].icon, tr(buttons[i].tip), 0);
-        m_p_Toolbar->addWidget(m_p_ToolButtons[i]);
-    }
-    connect(m_p_ToolButtons[0], &QToolButton::pressed, this, &MainFrame::UndoButtonPressed);
-    connect(m_p_ToolButtons[1], &QToolButton::pressed, this, &MainFrame::RedoButtonPressed);
-    SetUndoMenu();
-    connect(m_p_ToolButtons[2], &QToolButton::pressed, this, &MainFrame::ColorSelectMenu);
-    connect(m_p_ToolButtons[3], &QToolButton::pressed, this, &MainFrame::ZoomInAccelPressed);
-    connect(m_p_ToolButtons[4], &QToolButton::pressed, this, &MainFrame::ZoomOutAccelPressed);
+    CreateToolButtons();
     connect(m_p_Undo, &Undo::IconSelected, this, &MainFrame::UndoIconSelected);
-    connect(m_p_ToolButtons[5], &QToolButton::pressed, this, &MainFrame::SnapshotPressed);
-    connect(m_p_ToolButtons[6], &QToolButton::pressed, this, &MainFrame::HardcopyPressed);
-    connect(m_p_ImageInfoBox, &ImageInfoBox::InformationChanged, this, &MainFrame::ImageInformationChanged);
-
+    connect(GetImageInfoBox(), &ImageInfoBox::InformationChanged, this, &MainFrame::ImageInformationChanged);
     m_p_GlobalStorage->m_p_MessageServer->AddMessageReceiver(OnMessageReceiveCB, this, "ImageChanged");
 
     resize(400, 500);
+    CreateKeys();
 
+    m_p_Autosave = new Autosave(this);
+    m_i_TimerId = startTimer(1000);
+
+    UpdateImageSize();
+    GetImageInfoBox()->SetImageInfo(&m_ImageInfo);
+}
+
+void MainFrame::CreatePanels()
+{
+    for (const PanelRow& row : s_PanelRows) {
+        QWidget* panel = nullptr;
+        if (row.make) {
+            panel = row.make(this, m_p_GlobalStorage);
+        } else if (g_p_PanelFactory) {
+            panel = g_p_PanelFactory->CreatePanel(row.kind, this, m_p_GlobalStorage);
+            if (panel)
+                panel->hide();
+        }
+        this->*row.field = panel;
+    }
+}
+
+void MainFrame::CreateToolButtons()
+{
+    const struct { const char* icon; const char* tip; void (MainFrame::*slot)(); } buttons[NumberOfToolButtons] = {
+        {"Undo", QT_TR_NOOP("Undo"), &MainFrame::UndoButtonPressed},
+        {"Redo", QT_TR_NOOP("Redo"), &MainFrame::RedoButtonPressed},
+        {"ColorSelect", QT_TR_NOOP("Color Selection"), &MainFrame::ColorSelectMenu},
+        {"ZoomIn", QT_TR_NOOP("Zoom In"), &MainFrame::ZoomInAccelPressed},
+        {"ZoomOut", QT_TR_NOOP("Zoom Out"), &MainFrame::ZoomOutAccelPressed},
+        {"Snapshot", QT_TR_NOOP("Snapshot"), &MainFrame::SnapshotPressed},
+        {"Hardcopy", QT_TR_NOOP("Grab Image"), &MainFrame::HardcopyPressed}};
+    for (int i = 0; i < NumberOfToolButtons; ++i) {
+        m_p_ToolButtons[i] = new QUToolButton(m_p_Toolbar, buttons[i].icon, tr(buttons[i].tip), 0);
+        m_p_Toolbar->addWidget(m_p_ToolButtons[i]);
+        connect(m_p_ToolButtons[i], &QToolButton::pressed, this, buttons[i].slot);
+    }
+    SetUndoMenu();
+}
+
+void MainFrame::CreateKeys()
+{
     // "<" and ">" are typed with Shift on most layouts, and the key then
     // arrives with the Shift modifier: both forms are bound.
     const struct { QKeyCombination key; void (MainFrame::*slot)(); } keys[] = {
@@ -252,12 +285,6 @@ void MainFrame::CreateSimple(QApplication* application, ApplicationFrame* frame)
         connect(shortcut, &QShortcut::activated, this, k.slot);
         m_l_Keys.append(shortcut);
     }
-
-    m_p_Autosave = new Autosave(this);
-    m_i_TimerId = startTimer(1000);
-
-    UpdateImageSize();
-    m_p_ImageInfoBox->SetImageInfo(&m_ImageInfo);
 }
 
 void MainFrame::CreateMenu()
@@ -317,7 +344,7 @@ void MainFrame::CreateMenu()
 
 QUToolButton* MainFrame::GetToolButton(int index) const
 {
-    return index >= 0 && index < 7 ? m_p_ToolButtons[index] : nullptr;
+    return index >= 0 && index < NumberOfToolButtons ? m_p_ToolButtons[index] : nullptr;
 }
 
 QApplication* MainFrame::GetApplication() const
@@ -375,7 +402,7 @@ void MainFrame::dropEvent(QDropEvent* event)
         LoadWithSection(name);
         event->acceptProposedAction();
     } else if (type == DragAndDropImage) {
-        PixelBuffer* image = m_DragAndDrop.GetPixelBuffer(event);
+        std::unique_ptr<PixelBuffer> image(m_DragAndDrop.GetPixelBuffer(event));
         if (!image)
             return;
         DrawingArea* area = m_p_GlobalStorage->m_p_DrawingArea;
@@ -383,11 +410,9 @@ void MainFrame::dropEvent(QDropEvent* event)
         int x = 0;
         int y = 0;
         m_p_GlobalStorage->m_p_Zoom->GetBufferCoordinate(local.x(), local.y(), x, y);
-        if (m_p_MotiveBox && m_p_PanelFactory) {
+        if (ImageDropTarget* target = dynamic_cast<ImageDropTarget*>(m_p_MotiveBox)) {
             ShowPanel(m_p_MotiveBox);
-            m_p_PanelFactory->AddImageToWorkArea(m_p_MotiveBox, image, x, y);
-        } else {
-            delete image;
+            target->AddImageToWorkArea(image.release(), x, y);
         }
         event->acceptProposedAction();
     }
@@ -471,19 +496,15 @@ void MainFrame::SnapshotBoxMenu() { ShowPanel(m_p_SnapshotBox); }
 void MainFrame::ImageInfoBoxMenu() { ShowPanel(m_p_ImageInfoBox); }
 void MainFrame::TestObjectBoxMenu() { ShowPanel(m_p_TestObjectBox); }
 
-void MainFrame::RedEyeBoxMenu()
+void MainFrame::ShowAndStartPanel(QWidget* panel)
 {
-    ShowPanel(m_p_RedEyeBox);
-    if (m_p_RedEyeBox && m_p_PanelFactory)
-        m_p_PanelFactory->Activate(m_p_RedEyeBox);
+    ShowPanel(panel);
+    if (ObjectModeStart* start = dynamic_cast<ObjectModeStart*>(panel))
+        start->DoActivate();
 }
 
-void MainFrame::BlendBoxMenu()
-{
-    ShowPanel(m_p_BlendBox);
-    if (m_p_BlendBox && m_p_PanelFactory)
-        m_p_PanelFactory->Activate(m_p_BlendBox);
-}
+void MainFrame::RedEyeBoxMenu() { ShowAndStartPanel(m_p_RedEyeBox); }
+void MainFrame::BlendBoxMenu() { ShowAndStartPanel(m_p_BlendBox); }
 
 void MainFrame::SettingsMenu()
 {
@@ -500,15 +521,14 @@ void MainFrame::AutosaveBoxMenu()
 void MainFrame::TracerBoxMenu()
 {
     if (m_p_TracerBox)
-        m_p_TracerBox->Reload();
+        static_cast<TracerBox*>(m_p_TracerBox)->Reload();
     ShowPanel(m_p_TracerBox);
 }
 
 void MainFrame::HardcopyPressed()
 {
-    Hardcopy* hardcopy = new Hardcopy(m_p_GlobalStorage);
-    hardcopy->DoHardcopy();
-    delete hardcopy;
+    Hardcopy hardcopy(m_p_GlobalStorage);
+    hardcopy.DoHardcopy();
 }
 
 // ---- undo
@@ -593,33 +613,25 @@ void MainFrame::UndoSelectionMenu()
 
 void MainFrame::ZoomInAccelPressed()
 {
-    if (m_p_ZoomBox && m_p_PanelFactory)
-        m_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, true);
+    if (ZoomSteps* zoom = dynamic_cast<ZoomSteps*>(m_p_ZoomBox))
+        zoom->ZoomInOneStep();
 }
 
 void MainFrame::ZoomOutAccelPressed()
 {
-    if (m_p_ZoomBox && m_p_PanelFactory)
-        m_p_PanelFactory->ZoomOneStep(m_p_ZoomBox, false);
+    if (ZoomSteps* zoom = dynamic_cast<ZoomSteps*>(m_p_ZoomBox))
+        zoom->ZoomOutOneStep();
 }
 
-void MainFrame::RotateLeftPressed()
+void MainFrame::RotateImage(int degrees)
 {
-    if (m_p_RotationBox && m_p_PanelFactory)
-        m_p_PanelFactory->Rotate(m_p_RotationBox, 270);
+    if (FixedRotation* rotation = dynamic_cast<FixedRotation*>(m_p_RotationBox))
+        rotation->RotateFixedAngle(degrees);
 }
 
-void MainFrame::RotateRightPressed()
-{
-    if (m_p_RotationBox && m_p_PanelFactory)
-        m_p_PanelFactory->Rotate(m_p_RotationBox, 90);
-}
-
-void MainFrame::Rotate180Pressed()
-{
-    if (m_p_RotationBox && m_p_PanelFactory)
-        m_p_PanelFactory->Rotate(m_p_RotationBox, 180);
-}
+void MainFrame::RotateLeftPressed() { RotateImage(270); }
+void MainFrame::RotateRightPressed() { RotateImage(90); }
+void MainFrame::Rotate180Pressed() { RotateImage(180); }
 
 void MainFrame::KeyUpPressed() { m_p_ImageFrame->ScrollbarShortcut(true, false, false, false); }
 void MainFrame::KeyDownPressed() { m_p_ImageFrame->ScrollbarShortcut(false, true, false, false); }
@@ -653,7 +665,7 @@ void MainFrame::UpdateImageSize()
 {
     PixelBuffer* image = m_p_ImageFrame->GetActualPixelBuffer();
     if (image && m_p_ImageInfoBox)
-        m_p_ImageInfoBox->SetSize(image->GetWidth(), image->GetHeight());
+        GetImageInfoBox()->SetSize(image->GetWidth(), image->GetHeight());
 }
 
 void MainFrame::TakeImageName(QString name, FileLoaderOptions* options)
@@ -662,21 +674,21 @@ void MainFrame::TakeImageName(QString name, FileLoaderOptions* options)
         m_ImageInfo.SetImageName(FileLoader::GetPureName(name));
     if (options && options->IsExifInfoValid())
         m_ImageInfo.SetExifInfo(options->GetExifInfo());
-    m_p_SnapshotBox->SetImageName(m_ImageInfo.m_qs_ImageName);
-    m_p_ImageInfoBox->SetImageInfo(&m_ImageInfo);
+    GetSnapshotBox()->SetImageName(m_ImageInfo.m_qs_ImageName);
+    GetImageInfoBox()->SetImageInfo(&m_ImageInfo);
     UpdateImageSize();
 }
 
 void MainFrame::ImageInformationChanged()
 {
     const ImageInfo before = m_ImageInfo;
-    m_p_ImageInfoBox->GetImageInfo(&m_ImageInfo);
+    GetImageInfoBox()->GetImageInfo(&m_ImageInfo);
     // Documents keep the information, so a change of it is a change to save.
     if (m_ImageInfo.m_qs_ImageName != before.m_qs_ImageName || m_ImageInfo.m_qs_Author != before.m_qs_Author
         || m_ImageInfo.m_qs_Comment != before.m_qs_Comment)
         m_b_Modified = true;
     if (!m_ImageInfo.m_qs_ImageName.isEmpty())
-        m_p_SnapshotBox->SetImageName(m_ImageInfo.m_qs_ImageName);
+        GetSnapshotBox()->SetImageName(m_ImageInfo.m_qs_ImageName);
 }
 
 // ---- loading
@@ -797,17 +809,15 @@ MainFrame* MainFrame::OpenInNewWindow(QString name, QApplication* application, A
 {
     // A window that kept its starting image name: a plain image file opens
     // as "default", a document with the name stored in it.
-    MainFrame* window = new MainFrame(nullptr, application, frame, 100, 100);
-    if (!window->OpenFile(name, reportTo, false)) {
-        // No window that could be taken for the file.
-        delete window;
+    std::unique_ptr<MainFrame> window(new MainFrame(nullptr, application, frame, 100, 100));
+    // No window that could be taken for the file.
+    if (!window->OpenFile(name, reportTo, false))
         return nullptr;
-    }
     if (frame)
-        frame->AddMainFrame(window);
+        frame->AddMainFrame(window.get());
     window->m_qs_Filename = name;
     window->show();
-    return window;
+    return window.release();
 }
 
 void MainFrame::NewFileLoad()
@@ -820,11 +830,15 @@ void MainFrame::NewFileLoad()
 
 void MainFrame::NewFileBlank()
 {
-    NewImageBox* box = new NewImageBox(this, m_p_GlobalStorage);
-    const bool accepted = box->exec() == QDialog::Accepted;
-    const int width = box->GetWidth();
-    const int height = box->GetHeight();
-    delete box;
+    bool accepted = false;
+    int width = 0;
+    int height = 0;
+    {
+        NewImageBox box(this, m_p_GlobalStorage);
+        accepted = box.exec() == QDialog::Accepted;
+        width = box.GetWidth();
+        height = box.GetHeight();
+    }
     if (!accepted || width <= 0 || height <= 0)
         return;
     if (!FileLoader::IsImageSizeAllowed(width, height)) {
@@ -835,37 +849,35 @@ void MainFrame::NewFileBlank()
                                  .arg(FileLoader::GetImageSizeLimitText()));
         return;
     }
-    MainFrame* window = new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, width, height);
+    std::unique_ptr<MainFrame> window(new MainFrame(nullptr, GetApplication(), m_p_ApplicationFrame, width, height));
     PixelBuffer* image = window->m_p_ImageFrame->GetActualPixelBuffer();
     if (!image->IsValid()) {
-        delete window;
+        window.reset();
         QMessageBox::warning(this, tr("Tessel: Create Empty"),
                              tr("There is not enough memory for an image of %1 x %2 pixels.").arg(width).arg(height));
         return;
     }
     if (m_p_ApplicationFrame)
-        m_p_ApplicationFrame->AddMainFrame(window);
+        m_p_ApplicationFrame->AddMainFrame(window.get());
     // The new image protects nothing, so this is every pixel set white.
     image->Clean(0xFFFFFF);
     window->DoChangedProcessing();
-    window->show();
+    window.release()->show();
 }
 
 MainFrame* MainFrame::NewPicture(PixelBuffer* image)
 {
     if (!image)
         return nullptr;
-    PixelBuffer* copy = new PixelBuffer(image);
-    if (!copy->IsValid()) {
-        delete copy;
+    std::unique_ptr<PixelBuffer> copy(new PixelBuffer(image));
+    if (!copy->IsValid())
         return nullptr;
-    }
     ApplicationFrame* frame = g_Application ? g_Application->m_p_ApplicationFrame : nullptr;
     QApplication* application = g_Application ? g_Application->m_p_Application : nullptr;
     MainFrame* window = new MainFrame(nullptr, application, frame, 100, 100);
     if (frame)
         frame->AddMainFrame(window);
-    window->m_p_ImageFrame->ReplacePixelbuffer(copy);
+    window->m_p_ImageFrame->ReplacePixelbuffer(copy.release());
     window->DoChangedProcessing();
     window->setWindowTitle(QString());
     window->m_qs_Filename.clear();
@@ -913,9 +925,7 @@ void MainFrame::ShowSaveFailure(QString caption, QString what, QString name, boo
 
 int MainFrame::AskAndSave()
 {
-    FileLoader* asker = new FileLoader(this);
-    const QString name = asker->AskForFilename(false, m_qs_Filename);
-    delete asker;
+    const QString name = FileLoader(this).AskForFilename(false, m_qs_Filename);
     if (name.isEmpty())
         return -1;
     const bool existed = QFileInfo::exists(name);
@@ -933,35 +943,24 @@ void MainFrame::SaveFile()
     AskAndSave();
 }
 
-void MainFrame::GetSectionPanels(QWidget* panels[11]) const
-{
-    // In the order of k_SectionNames.
-    QWidget* const ordered[11] = {m_p_MotiveBox, m_p_GridBox, m_p_ColorSelectBox, m_p_RedEyeBox,
-                                  m_p_FilterBox, m_p_PaintBox, m_p_GraphikBox, m_p_RotationBox,
-                                  m_p_CorrectionBox, m_p_BlendBox, m_p_EffectBox};
-    for (int i = 0; i < 11; ++i)
-        panels[i] = ordered[i];
-}
-
 int MainFrame::WriteFile(TesselFileWriter* writer, QString name)
 {
-    QWidget* panels[11];
-    GetSectionPanels(panels);
     int result = writer->StartStructure(name, "MainFrame");
-    for (int i = 0; i < 11 && result == 0; ++i) {
-        DocumentSection* section = dynamic_cast<DocumentSection*>(panels[i]);
-        if (section) {
-            result = section->WriteFile(writer, k_SectionNames[i]);
+    for (int place = 0; const PanelRow* row = SectionRowAt(place); ++place) {
+        if (result != 0)
+            break;
+        if (DocumentSection* section = dynamic_cast<DocumentSection*>(this->*row->field)) {
+            result = section->WriteFile(writer, row->section);
         } else {
             // A window without that panel still writes its place, so every
             // document has the same layout.
-            result = writer->StartStructure(k_SectionNames[i], k_SectionNames[i]);
+            result = writer->StartStructure(row->section, row->section);
             if (result == 0)
                 result = writer->FinishStructure();
         }
     }
     if (result == 0)
-        result = m_ImageInfo.WriteFile(writer, "ImageInfo");
+        result = m_ImageInfo.WriteFile(writer, k_ImageInfoSection);
     if (result == 0)
         result = writer->FinishStructure();
     return result;
@@ -969,27 +968,33 @@ int MainFrame::WriteFile(TesselFileWriter* writer, QString name)
 
 int MainFrame::LoadFile(TesselFileWriter* writer)
 {
-    QWidget* panels[11];
-    GetSectionPanels(panels);
     m_ImageInfo.Clear();
-    writer->ReadStructure(nullptr, [&](const QString& key, const QString& type) {
-        int found = -1;
-        for (int i = 0; i < 12; ++i)
-            if (key == k_SectionNames[i] && type == k_SectionNames[i])
-                found = i;
-        if (found == 11) {
-            m_ImageInfo.LoadFile(writer);
+    // Every structure is read whatever an earlier one gave; the first
+    // failure is the answer.
+    int failure = 0;
+    auto note = [&failure](int result) {
+        if (failure == 0)
+            failure = result;
+    };
+    const int read = writer->ReadStructure(nullptr, [&](const QString& key, const QString& type) {
+        if (key != type)
+            return false;
+        if (key == QLatin1String(k_ImageInfoSection)) {
+            note(m_ImageInfo.LoadFile(writer));
             return true;
         }
-        if (found >= 0) {
-            if (DocumentSection* section = dynamic_cast<DocumentSection*>(panels[found])) {
-                section->LoadFile(writer);
-                return true;
-            }
+        for (const PanelRow& row : s_PanelRows) {
+            if (!row.section || key != QLatin1String(row.section))
+                continue;
+            DocumentSection* section = dynamic_cast<DocumentSection*>(this->*row.field);
+            if (!section)
+                return false;
+            note(section->LoadFile(writer));
+            return true;
         }
         return false;
     });
-    return 0;
+    return failure != 0 ? failure : read;
 }
 
 // ---- snapshots and the parent link
@@ -1023,7 +1028,7 @@ void MainFrame::SnapshotPressed()
     }
     if (!reason.isEmpty())
         ShowSaveFailure(tr("Tessel: Snapshot"), tr("The snapshot"), path, false, reason);
-    m_p_SnapshotBox->Update();
+    GetSnapshotBox()->Update();
 }
 
 void MainFrame::SetParentPicture(PictureUpdateConnection* link)
@@ -1072,7 +1077,7 @@ void* MainFrame::ParentUpdateMessageCB(void* window, void* message)
 void* MainFrame::ParentUpdateMessage(void* message)
 {
     PictureUpdateMessage* update = static_cast<PictureUpdateMessage*>(message);
-    if (update && update->m_i_Code == 2) {
+    if (update && update->m_i_Code == PictureUpdateMessage::ParentEnds) {
         if (m_p_UpdateAction)
             m_p_UpdateAction->setVisible(false);
         m_p_ParentLink = nullptr;

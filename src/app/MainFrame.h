@@ -9,7 +9,6 @@
 #include "ImageInfo.h"
 #include "PanelFactory.h"
 
-class AboutBox;
 class ApplicationFrame;
 class Autosave;
 class FileLoader;
@@ -27,7 +26,6 @@ class QToolBar;
 class QUToolButton;
 class SnapshotBox;
 class TesselFileWriter;
-class TracerBox;
 class Undo;
 
 // The main window of one image: its view, undo history, tool panels,
@@ -50,11 +48,14 @@ public:
     void AddToToolbar(QWidget* widget);
     QToolBar* GetSystemToolbar() const { return m_p_Toolbar; }
     Undo* GetUndo() const { return m_p_Undo; }
-    ImageInfoBox* GetImageInfoBox() const { return m_p_ImageInfoBox; }
-    SnapshotBox* GetSnapshotBox() const { return m_p_SnapshotBox; }
+    ImageInfoBox* GetImageInfoBox() const;
+    SnapshotBox* GetSnapshotBox() const;
     Autosave* GetAutosave() const { return m_p_Autosave; }
     ImageInfo* GetImageInfo() { return &m_ImageInfo; }
     QString GetFilename() const { return m_qs_Filename; }
+    // The toolbar's buttons: Undo, Redo, Color Selection, Zoom In, Zoom Out,
+    // Snapshot, Grab Image.
+    static constexpr int NumberOfToolButtons = 7;
     QUToolButton* GetToolButton(int index) const;
     QAction* GetUndoAction() const { return m_p_UndoAction; }
     QMenu* GetFileMenu() const { return m_p_FileMenu; }
@@ -155,16 +156,22 @@ protected:
 private:
     void Construct();
     void CreateSimple(QApplication* application, ApplicationFrame* frame);
+    void CreatePanels();
+    void CreateToolButtons();
+    void CreateKeys();
     void CreateMenu();
     void ShowPanel(QWidget* panel);
+    // Shows the panel and starts its object mode, where it has one.
+    void ShowAndStartPanel(QWidget* panel);
+    // Quarter turns through the rotation panel, where there is one.
+    void RotateImage(int degrees);
     // Takes this window off its parent's link, as when it ends: the parent
-    // hears code 1, and the link lets go of this window.
+    // hears that its child ends, and the link lets go of this window.
     void LeaveParentPicture();
     enum UndoStep { UndoStepBack, UndoStepForward, UndoStepJump };
     // Undo, redo or a jump to state index; then the view, the size news and
     // the undo controls follow.
     void RunUndoStep(int step, int index);
-    void GetSectionPanels(QWidget* panels[11]) const;
     // The open dialog; empty text when dismissed.
     QString AskForFileToLoad();
     // Reads the file into this window, a document with its window section;
@@ -186,12 +193,27 @@ private:
     // the name as caption.
     void ShowLoadedImage(PixelBuffer* image, QString name);
     QApplication* GetApplication() const;
-    void SetPanel(PanelFactory::PanelKind kind, QWidget* panel);
+
+    // The kind of a row for a dialog of the shell itself.
+    static constexpr PanelFactory::PanelKind ShellDialog = PanelFactory::NumberOfPanels;
+    // One panel of the window: where the window keeps it, what builds it
+    // (the factory by kind, or make for the shell's own dialogs), and its
+    // structure in the window's document section with its place there
+    // (none for a panel that keeps nothing in documents).
+    struct PanelRow
+    {
+        QWidget* MainFrame::*field;
+        PanelFactory::PanelKind kind;
+        QWidget* (*make)(MainFrame* window, GlobalStorage* storage);
+        const char* section;
+        int sectionPlace;
+    };
+    static const PanelRow s_PanelRows[];
+    // The row at that place in the document section; null past the last.
+    static const PanelRow* SectionRowAt(int place);
 
     ApplicationFrame* m_p_ApplicationFrame = nullptr;
     ImageFrame* m_p_ImageFrame = nullptr;
-    // Where the window keeps the panel of each kind the factory builds.
-    static QWidget* MainFrame::* const s_PanelFields[PanelFactory::NumberOfPanels];
     QWidget* m_p_ColorSelectBox = nullptr;
     QWidget* m_p_ManipulationBox = nullptr;
     QWidget* m_p_RotationBox = nullptr;
@@ -199,20 +221,20 @@ private:
     QWidget* m_p_GraphikBox = nullptr;
     QWidget* m_p_PaintBox = nullptr;
     GlobalStorage* m_p_GlobalStorage = nullptr;
-    TracerBox* m_p_TracerBox = nullptr;
+    QWidget* m_p_TracerBox = nullptr;
     QWidget* m_p_FilterBox = nullptr;
     QWidget* m_p_MaskBox = nullptr;
-    AboutBox* m_p_AboutBox = nullptr;
+    QWidget* m_p_AboutBox = nullptr;
     QWidget* m_p_GridBox = nullptr;
     QWidget* m_p_TestObjectBox = nullptr;
     QWidget* m_p_CorrectionBox = nullptr;
     QWidget* m_p_RedEyeBox = nullptr;
     QWidget* m_p_BlendBox = nullptr;
     QWidget* m_p_EffectBox = nullptr;
-    SnapshotBox* m_p_SnapshotBox = nullptr;
-    ImageInfoBox* m_p_ImageInfoBox = nullptr;
+    QWidget* m_p_SnapshotBox = nullptr;
+    QWidget* m_p_ImageInfoBox = nullptr;
     QToolBar* m_p_Toolbar = nullptr;
-    QUToolButton* m_p_ToolButtons[7] = {};
+    QUToolButton* m_p_ToolButtons[NumberOfToolButtons] = {};
     DragAndDrop m_DragAndDrop;
     QWidget* m_p_MotiveBox = nullptr;
     QMenu* m_p_UndoMenu = nullptr;
@@ -230,7 +252,6 @@ private:
     QMenu* m_p_NewImageMenu = nullptr;
     QMenu* m_p_OptionsMenu = nullptr;
     Undo* m_p_Undo = nullptr;
-    PanelFactory* m_p_PanelFactory = nullptr;
     int m_i_TimerId = 0;
     bool m_b_Modified = false;
     bool m_b_Closing = false;

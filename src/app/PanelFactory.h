@@ -3,13 +3,14 @@
 
 class GlobalStorage;
 class MainFrame;
-class PixelBuffer;
 class QWidget;
 
 // The tool panels live in a library above the shell. A main window builds
-// them, and starts the few operations it triggers on them, through the one
-// factory the program installs at start (MainFrame::SetPanelFactory).
-// Panels that keep settings in documents also implement DocumentSection.
+// them through the one factory the program installs at start
+// (MainFrame::SetPanelFactory). What the window asks of a panel afterwards
+// goes through small interfaces the panel implements: DocumentSection for
+// its settings in documents, FixedRotation, ZoomSteps, ObjectModeStart and
+// ImageDropTarget for the window's keys, menus and drops.
 class PanelFactory
 {
 public:
@@ -39,15 +40,6 @@ public:
     // A new hidden panel with the window as parent; null when the kind is
     // not built.
     virtual QWidget* CreatePanel(PanelKind kind, MainFrame* window, GlobalStorage* storage) = 0;
-
-    // Quarter turns through the rotation panel: 90, 180 or 270 degrees.
-    virtual void Rotate(QWidget* rotationPanel, int degrees) = 0;
-    virtual void ZoomOneStep(QWidget* zoomPanel, bool zoomIn) = 0;
-    // The red-eye and blend panels start their object mode when opened.
-    virtual void Activate(QWidget* panel) = 0;
-    // The motive panel takes over the image (the caller's copy) as a
-    // motive at image position (x, y).
-    virtual void AddImageToWorkArea(QWidget* motivePanel, PixelBuffer* image, int x, int y) = 0;
 };
 
 #endif

@@ -43,7 +43,8 @@ int BlendCoordinate(float v)
 } // namespace
 
 BlendBox::BlendBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
-    : ObjectLayerPanel(parent, storage, "BlendBox", "BlendLayer", 1, tr("Add Blend Point")), m_p_MainFrame(window)
+    : ObjectLayerPanel(parent, storage, "BlendBox", "BlendLayer", Selection::Point, tr("Add Blend Point")),
+      m_p_MainFrame(window)
 {
     LoadPosition("BlendBox");
     setWindowTitle(tr("Color Blend"));
@@ -103,7 +104,8 @@ void BlendBox::GraphicObjectCallback(GraphicObjectMainEvent* event)
     GraphicObject* first = nullptr;
     // The swatch shows the colour of the one selected point, without
     // recolouring anything.
-    if (event->m_i_Type == 2 && GetLayer() && GetLayer()->GetNumberOfSelectedObjects(first) == 1 && first)
+    if (event->m_i_Type == GraphicObjectMainEvent::Selected && GetLayer()
+        && GetLayer()->GetNumberOfSelectedObjects(first) == 1 && first)
         m_p_ColorWidget->SetColor(first->GetColor());
 }
 

@@ -293,7 +293,7 @@ void* ColorSelectBox::LightnessMouseEventArrivedCB(void* box, void* data)
 bool ColorSelectBox::IsButtonEvent(GlobalStorage* storage)
 {
     const int type = storage->m_p_MouseEvent->GetEventType();
-    return type == 0 || type == 1;
+    return type == MouseEvent::Press || type == MouseEvent::Drag;
 }
 
 void* ColorSelectBox::MouseEventArrived(void*)

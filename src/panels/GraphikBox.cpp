@@ -63,7 +63,7 @@ GraphikBox::~GraphikBox()
         const Callback self(SelectionEventArrivedCB, this);
         if (Selection* selection = m_p_GlobalStorage->m_p_Selection) {
             selection->WithdrawShortTimeSelection(self);
-            for (int type = 1; type <= 8; ++type)
+            for (int type = Selection::Point; type <= Selection::FreeDraw; ++type)
                 selection->DeactivateSelection(type, QString(), self);
         }
         ObjectLayerInput::Withdraw(m_p_GlobalStorage, Callback(GraphicObjectCallbackCB, this));
@@ -128,13 +128,13 @@ void GraphikBox::ActivateTool(int selectionType, const QString& name, int mode)
     SetModeTo(mode);
 }
 
-void GraphikBox::ActivatePoint() { ActivateTool(1, tr("Point"), Point); }
-void GraphikBox::ActivateLine() { ActivateTool(3, tr("Line"), Line); }
-void GraphikBox::ActivateRectangle() { ActivateTool(2, tr("Rectangle"), Rectangle); }
-void GraphikBox::ActivateQuadrat() { ActivateTool(7, tr("Quadrat"), Quadrat); }
-void GraphikBox::ActivateEllipse() { ActivateTool(5, tr("Ellipse"), Ellipse); }
-void GraphikBox::ActivateCircle() { ActivateTool(6, tr("Circle"), Circle); }
-void GraphikBox::ActivateFreeDraw() { ActivateTool(8, tr("Free"), FreeHand); }
+void GraphikBox::ActivatePoint() { ActivateTool(Selection::Point, tr("Point"), Point); }
+void GraphikBox::ActivateLine() { ActivateTool(Selection::Line, tr("Line"), Line); }
+void GraphikBox::ActivateRectangle() { ActivateTool(Selection::Rectangle, tr("Rectangle"), Rectangle); }
+void GraphikBox::ActivateQuadrat() { ActivateTool(Selection::Square, tr("Quadrat"), Quadrat); }
+void GraphikBox::ActivateEllipse() { ActivateTool(Selection::Ellipse, tr("Ellipse"), Ellipse); }
+void GraphikBox::ActivateCircle() { ActivateTool(Selection::Circle, tr("Circle"), Circle); }
+void GraphikBox::ActivateFreeDraw() { ActivateTool(Selection::FreeDraw, tr("Free"), FreeHand); }
 
 void GraphikBox::ActivateConstruct()
 {
@@ -284,12 +284,12 @@ void* GraphikBox::SelectionEventArrived(void* data)
     const SelectionCallbackData* event = static_cast<const SelectionCallbackData*>(data);
     if (!event || !m_p_GlobalStorage || !m_p_GlobalStorage->m_p_Selection)
         return nullptr;
-    if (event->m_i_Reason == 2) {
+    if (event->m_i_Reason == SelectionCallbackData::SelectionEnded) {
         if (m_i_Mode == Construct)
             ConstructSwitchToMode(Idle);
         return nullptr;
     }
-    if (event->m_i_Reason != 1)
+    if (event->m_i_Reason != SelectionCallbackData::GestureDone)
         return nullptr;
     switch (m_i_Mode) {
     case Point: DrawPoint(); break;

@@ -20,6 +20,7 @@
 #include "GraphicObjectPoint.h"
 #include "GraphicObjectPolygon.h"
 #include "GraphicObjectSpline.h"
+#include "MouseEvent.h"
 #include "PixelBuffer.h"
 #include "Selection.h"
 #include "TesselFileWriter.h"
@@ -54,7 +55,7 @@ void GraphikBox::ConstructTakeSelection()
         objects->SetEventCallback(Callback());
     }
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection)
-        m_p_GlobalStorage->m_p_Selection->ActivateSelection(4, tr("Construct complex Figures"),
+        m_p_GlobalStorage->m_p_Selection->ActivateSelection(Selection::Continuous, tr("Construct complex Figures"),
                                                             Callback(SelectionEventArrivedCB, this));
 }
 
@@ -142,9 +143,9 @@ void* GraphikBox::GraphicObjectCallbackCB(void* panel, void* data)
 
 void GraphikBox::GraphicObjektCallback(GraphicObjectMainEvent* event)
 {
-    if (event->m_i_Type == 5) {
+    if (event->m_i_Type == GraphicObjectMainEvent::InputEnded) {
         ConstructSwitchToMode(Idle);
-    } else if (event->m_i_Type == 0) {
+    } else if (event->m_i_Type == GraphicObjectMainEvent::Moving) {
         RectRegion region;
         if (!m_p_Construction->FollowPoint(event->m_p_Object, region))
             return;
@@ -168,9 +169,9 @@ void GraphikBox::DrawConstruct()
     selection->GetSelectionPoint(ix, iy);
     const float x = (float)ix, y = (float)iy;
     RectRegion region;
-    if (type == 3) {
+    if (type == MouseEvent::Hover) {
         region = m_p_Construction->HoverAt(x, y);
-    } else if (type == 0) {
+    } else if (type == MouseEvent::Press) {
         const bool inserting = m_i_ConstructState == Inserting;
         if (m_p_Construction->PressAt(x, y, inserting, region) == FigureConstruction::Closed)
             ConstructSwitchToMode(Editing);

@@ -218,7 +218,7 @@ void GridBox::SelectClicked()
 {
     if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_Selection)
         return;
-    m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(2, tr("Select a Grid"),
+    m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(Selection::Rectangle, tr("Select a Grid"),
                                                                   Callback(SelectionEventArrivedCB, this));
 }
 
@@ -230,7 +230,8 @@ void* GridBox::SelectionEventArrivedCB(void* panel, void* data)
 void* GridBox::SelectionEventArrived(void* data)
 {
     const SelectionCallbackData* event = static_cast<const SelectionCallbackData*>(data);
-    if (!event || event->m_i_Reason != 1 || !m_p_GlobalStorage || !m_p_GlobalStorage->m_p_Selection)
+    if (!event || event->m_i_Reason != SelectionCallbackData::GestureDone || !m_p_GlobalStorage
+        || !m_p_GlobalStorage->m_p_Selection)
         return nullptr;
     int x1, y1, x2, y2;
     m_p_GlobalStorage->m_p_Selection->GetSelectionRectangle(x1, y1, x2, y2);

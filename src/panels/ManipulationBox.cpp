@@ -188,7 +188,7 @@ void ManipulationBox::CutRectangle()
 {
     if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_Selection)
         return;
-    m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(2, tr("Cut an Image"),
+    m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(Selection::Rectangle, tr("Cut an Image"),
                                                                  Callback(SelectionEventArrivedCB, this));
 }
 
@@ -200,7 +200,8 @@ void* ManipulationBox::SelectionEventArrivedCB(void* panel, void* data)
 void* ManipulationBox::SelectionEventArrived(void* data)
 {
     SelectionCallbackData* event = static_cast<SelectionCallbackData*>(data);
-    if (!event || event->m_i_Reason != 1 || !m_p_GlobalStorage || !m_p_GlobalStorage->m_p_Selection)
+    if (!event || event->m_i_Reason != SelectionCallbackData::GestureDone || !m_p_GlobalStorage
+        || !m_p_GlobalStorage->m_p_Selection)
         return nullptr;
     PixelBuffer* image = Image();
     if (!image)
@@ -256,7 +257,7 @@ void* ManipulationBox::GraphicObjectCallback(GraphicObjectMainEvent* event)
 {
     if (!event)
         return nullptr;
-    if (event->m_i_Type != 5) {
+    if (event->m_i_Type != GraphicObjectMainEvent::InputEnded) {
         DisplayFrameRectangle();
         return nullptr;
     }

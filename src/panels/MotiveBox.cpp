@@ -132,12 +132,12 @@ void MotiveBox::GraphicObjectCallback(GraphicObjectMainEvent* event)
     if (!event)
         return;
     switch (event->m_i_Type) {
-    case 2:
-    case 3:
-    case 4:
+    case GraphicObjectMainEvent::Selected:
+    case GraphicObjectMainEvent::Deselected:
+    case GraphicObjectMainEvent::Resized:
         SetSensitivity();
         break;
-    case 5:
+    case GraphicObjectMainEvent::InputEnded:
         if (m_b_Active)
             Deactivate();
         SetSensitivity();
@@ -201,8 +201,8 @@ void MotiveBox::ArmCut(int mode, int selectionType, const QString& name)
     m_i_CutMode = mode;
 }
 
-void MotiveBox::CutRectanglePressed() { ArmCut(1, 2, tr("Cut Rectangle Motive")); }
-void MotiveBox::CutFreehandPressed() { ArmCut(2, 8, tr("Cut free Hand Motive")); }
+void MotiveBox::CutRectanglePressed() { ArmCut(1, Selection::Rectangle, tr("Cut Rectangle Motive")); }
+void MotiveBox::CutFreehandPressed() { ArmCut(2, Selection::FreeDraw, tr("Cut free Hand Motive")); }
 
 void* MotiveBox::SelectionEventArrivedCB(void* panel, void* data)
 {
@@ -214,7 +214,7 @@ void* MotiveBox::SelectionEventArrived(void* data)
     const SelectionCallbackData* event = static_cast<const SelectionCallbackData*>(data);
     const int mode = m_i_CutMode;
     m_i_CutMode = 0;
-    if (event && event->m_i_Reason == 1) {
+    if (event && event->m_i_Reason == SelectionCallbackData::GestureDone) {
         if (mode == 1)
             CutRectangleImage();
         else if (mode == 2)

@@ -4,6 +4,7 @@
 #include "StandardDialog.h"
 
 #include "DocumentSection.h"
+#include "ImageDropTarget.h"
 #include "RectRegion.h"
 #include "SectionTable.h"
 
@@ -40,7 +41,7 @@ struct MotiveBoxState
 // resized with the view's object editing; finally stamped into the image,
 // optionally semi-transparent and with a fading border. The same layer is
 // what the motive brush of the painting tools paints with.
-class MotiveBox : public StandardDialog, public DocumentSection
+class MotiveBox : public StandardDialog, public DocumentSection, public ImageDropTarget
 {
     Q_OBJECT
 public:
@@ -57,7 +58,7 @@ public:
     int LoadFile(TesselFileWriter* writer) override;
 
     // Takes over the image as a motive at image position (x, y).
-    void AddImageToWorkArea(PixelBuffer* image, int x, int y);
+    void AddImageToWorkArea(PixelBuffer* image, int x, int y) override;
 
     // The hidden layer of the view whose image objects are the motives; the
     // motive brush paints from it. Null in a view without vector objects.

@@ -123,7 +123,7 @@ void* ObjectLayerPanel::GraphicObjectCallbackCB(void* panel, void* event)
 // Another panel taking the object input ends this one's mode.
 void ObjectLayerPanel::GraphicObjectCallback(GraphicObjectMainEvent* event)
 {
-    if (event->m_i_Type != 5 || !m_b_Active)
+    if (event->m_i_Type != GraphicObjectMainEvent::InputEnded || !m_b_Active)
         return;
     ReleaseInput();
     if (m_p_Layer)
@@ -148,7 +148,8 @@ void* ObjectLayerPanel::SelectionEventArrivedCB(void* panel, void* data)
 void* ObjectLayerPanel::SelectionEventArrived(void* data)
 {
     const SelectionCallbackData* gesture = static_cast<SelectionCallbackData*>(data);
-    if (!gesture || gesture->m_i_Reason != 1 || !m_p_Layer || !m_p_GlobalStorage->m_p_Selection)
+    if (!gesture || gesture->m_i_Reason != SelectionCallbackData::GestureDone || !m_p_Layer
+        || !m_p_GlobalStorage->m_p_Selection)
         return nullptr;
     if (GraphicObject* object = NewObject(m_p_GlobalStorage->m_p_Selection))
         m_p_Layer->AddObject(object);

@@ -4,6 +4,7 @@
 #include "StandardDialog.h"
 
 #include "DocumentSection.h"
+#include "ObjectModeStart.h"
 #include "Tracer.h"
 
 class GlobalStorage;
@@ -22,7 +23,7 @@ class TesselFileWriter;
 // arms one gesture on the view that makes a new object, "Delete" and
 // "Delete All" remove them. The panel's operation then works on the marks.
 // While inactive the layer is hidden but kept, and saved with the document.
-class ObjectLayerPanel : public StandardDialog, public DocumentSection, public Tracer
+class ObjectLayerPanel : public StandardDialog, public DocumentSection, public ObjectModeStart, public Tracer
 {
     Q_OBJECT
 public:
@@ -32,7 +33,7 @@ public:
     void OnMessageReceive(QString name, void* data) override;
 
     // Makes the panel active, also when it was already visible.
-    void DoActivate();
+    void DoActivate() override;
 
     static void* SelectionEventArrivedCB(void* panel, void* data);
     void* SelectionEventArrived(void* data);

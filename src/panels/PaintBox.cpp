@@ -31,6 +31,7 @@
 #include "MainFrame.h"
 #include "MaskSettings.h"
 #include "MotiveBox.h"
+#include "MouseEvent.h"
 #include "NumberText.h"
 #include "PaintTarget.h"
 #include "PixelBuffer.h"
@@ -172,8 +173,8 @@ PaintBox::~PaintBox()
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection) {
         const Callback self(SelectionEventArrivedCB, this);
         m_p_GlobalStorage->m_p_Selection->WithdrawShortTimeSelection(self);
-        m_p_GlobalStorage->m_p_Selection->DeactivateSelection(1, QString(), self);
-        m_p_GlobalStorage->m_p_Selection->DeactivateSelection(4, QString(), self);
+        m_p_GlobalStorage->m_p_Selection->DeactivateSelection(Selection::Point, QString(), self);
+        m_p_GlobalStorage->m_p_Selection->DeactivateSelection(Selection::Continuous, QString(), self);
     }
     delete m_p_Painter;
     delete m_p_FreeFigure;
@@ -432,15 +433,15 @@ void PaintBox::ActivateTool(int mode, int selectionType, const QString& name, in
     }
 }
 
-void PaintBox::ActivateBrush() { ActivateTool(Brush, 4, tr("Brush"), 1); }
-void PaintBox::ActivateFill() { ActivateTool(Fill, 1, tr("Fill"), 1); }
-void PaintBox::ActivateLightness() { ActivateTool(Lightness, 4, tr("Lightness"), 1); }
-void PaintBox::ActivateSaturation() { ActivateTool(Saturation, 4, tr("Saturation"), 1); }
-void PaintBox::ActivateFilter() { ActivateTool(Filter, 4, tr("Filter"), 32); }
-void PaintBox::ActivateSpeckle() { ActivateTool(Speckle, 4, tr("Speckle"), 32); }
-void PaintBox::ActivateAirBrush() { ActivateTool(AirBrush, 4, tr("Airbrush"), 32); }
-void PaintBox::ActivateSmear() { ActivateTool(Smear, 4, tr("Smear"), 0); }
-void PaintBox::ActivateRecolor() { ActivateTool(Recolor, 4, tr("Change Color"), 1); }
+void PaintBox::ActivateBrush() { ActivateTool(Brush, Selection::Continuous, tr("Brush"), 1); }
+void PaintBox::ActivateFill() { ActivateTool(Fill, Selection::Point, tr("Fill"), 1); }
+void PaintBox::ActivateLightness() { ActivateTool(Lightness, Selection::Continuous, tr("Lightness"), 1); }
+void PaintBox::ActivateSaturation() { ActivateTool(Saturation, Selection::Continuous, tr("Saturation"), 1); }
+void PaintBox::ActivateFilter() { ActivateTool(Filter, Selection::Continuous, tr("Filter"), 32); }
+void PaintBox::ActivateSpeckle() { ActivateTool(Speckle, Selection::Continuous, tr("Speckle"), 32); }
+void PaintBox::ActivateAirBrush() { ActivateTool(AirBrush, Selection::Continuous, tr("Airbrush"), 32); }
+void PaintBox::ActivateSmear() { ActivateTool(Smear, Selection::Continuous, tr("Smear"), 0); }
+void PaintBox::ActivateRecolor() { ActivateTool(Recolor, Selection::Continuous, tr("Change Color"), 1); }
 
 void PaintBox::ActivateCopy()
 {
@@ -462,7 +463,8 @@ void PaintBox::ArmOriginPick()
     if (!selection)
         return;
     selection->DeactivateSelection();
-    selection->ActivateShortTimeSelection(1, tr("Select Original Point"), Callback(SelectionEventArrivedCB, this));
+    selection->ActivateShortTimeSelection(Selection::Point, tr("Select Original Point"),
+                                          Callback(SelectionEventArrivedCB, this));
 }
 
 void PaintBox::SetSensitivity()
@@ -865,9 +867,9 @@ void* PaintBox::FreeBrushPictureConnectionEventArrived(void* message)
     PictureUpdateMessage* update = static_cast<PictureUpdateMessage*>(message);
     if (!update)
         return nullptr;
-    if (update->m_i_Code == 3)
+    if (update->m_i_Code == PictureUpdateMessage::ImageHandedOver)
         BrushShapeFreeImageDropped(update->m_p_Picture);
-    else if (update->m_i_Code == 1)
+    else if (update->m_i_Code == PictureUpdateMessage::ChildEnds)
         m_o_PictureLink.CleanChild();
     return nullptr;
 }
@@ -916,14 +918,14 @@ void* PaintBox::SelectionEventArrived(void* data)
     SelectionCallbackData* event = static_cast<SelectionCallbackData*>(data);
     if (!event || !m_p_GlobalStorage || !m_p_GlobalStorage->m_p_Selection)
         return nullptr;
-    if (event->m_i_Reason == 2) {
+    if (event->m_i_Reason == SelectionCallbackData::SelectionEnded) {
         DisableCopyBrushPoint();
         return nullptr;
     }
-    if (event->m_i_Reason == 0)
+    if (event->m_i_Reason == SelectionCallbackData::NoReason)
         return nullptr;
     m_i_LastEventType = m_p_GlobalStorage->m_p_Selection->GetMouseEventType();
-    if (m_i_LastEventType == 0) {
+    if (m_i_LastEventType == MouseEvent::Press) {
         m_b_PreviousValid = false;
         if (m_i_ToolMode == Filter)
             PrepareFilterCopy();
@@ -941,13 +943,14 @@ void* PaintBox::SelectionEventArrived(void* data)
     case Copy: PaintCopyEvent(m_i_LastEventType); break;
     default: break;
     }
-    if (m_i_LastEventType == 2 && m_i_ToolMode != Fill && m_i_ToolMode >= Brush && m_i_ToolMode <= Recolor)
+    if (m_i_LastEventType == MouseEvent::Release && m_i_ToolMode != Fill && m_i_ToolMode >= Brush
+        && m_i_ToolMode <= Recolor)
         SendImageChanged();
-    if (m_i_LastEventType == 2) {
+    if (m_i_LastEventType == MouseEvent::Release) {
         m_b_PreviousValid = false;
         if (m_i_ClearMode == ClearAutomatic)
             TransparencyMaskClear();
-    } else if (m_i_LastEventType == 0 || m_i_LastEventType == 1) {
+    } else if (m_i_LastEventType == MouseEvent::Press || m_i_LastEventType == MouseEvent::Drag) {
         m_b_PreviousValid = true;
         m_p_GlobalStorage->m_p_Selection->GetSelectionPoint(m_i_PreviousX, m_i_PreviousY);
     }
@@ -988,7 +991,7 @@ template <typename Stamp> RectRegion PaintBox::StrokeStep(PixelBuffer* target, S
 
 void PaintBox::DrawBrush()
 {
-    if (m_i_LastEventType == 3)
+    if (m_i_LastEventType == MouseEvent::Hover)
         return;
     PixelBuffer* target = PrepareTarget();
     if (!target)
@@ -1001,7 +1004,7 @@ void PaintBox::DrawBrush()
 
 void PaintBox::DrawSpecial(int mode)
 {
-    if (m_i_LastEventType == 3)
+    if (m_i_LastEventType == MouseEvent::Hover)
         return;
     PixelBuffer* target = PrepareTarget();
     if (!target)
@@ -1024,7 +1027,7 @@ void PaintBox::DrawSpecial(int mode)
 void PaintBox::DrawSpeckle()
 {
     m_p_Painter->SetSpeckleParameter(m_i_SpeckleSize, m_i_SpeckleDensityMaximum - m_i_SpeckleDensity);
-    if (m_i_LastEventType == 3)
+    if (m_i_LastEventType == MouseEvent::Hover)
         return;
     PixelBuffer* target = PrepareTarget();
     if (!target)
@@ -1035,7 +1038,7 @@ void PaintBox::DrawSpeckle()
 
 void PaintBox::DrawAirBrush()
 {
-    if (m_i_LastEventType == 3)
+    if (m_i_LastEventType == MouseEvent::Hover)
         return;
     PixelBuffer* target = PrepareTarget();
     if (!target)
@@ -1055,7 +1058,7 @@ void PaintBox::DrawAirBrush()
 
 void PaintBox::DrawSmear()
 {
-    if (m_i_LastEventType == 3)
+    if (m_i_LastEventType == MouseEvent::Hover)
         return;
     MaskSettings* masks = m_p_GlobalStorage->m_p_MaskSettings;
     const int mode = masks ? masks->GetPaintMode() : MaskSettings::PaintImage;
@@ -1082,7 +1085,7 @@ void PaintBox::DrawSmear()
 void PaintBox::DrawCopy()
 {
     m_p_Painter->SetCopyBrushParameter(m_i_CopyDX, m_i_CopyDY);
-    if (m_i_LastEventType == 3)
+    if (m_i_LastEventType == MouseEvent::Hover)
         return;
     PixelBuffer* target = PrepareTarget();
     if (!target)
@@ -1126,7 +1129,7 @@ void PaintBox::PaintCopyEvent(int eventType)
     Selection* selection = m_p_GlobalStorage->m_p_Selection;
     int x, y;
     selection->GetSelectionPoint(x, y);
-    if (eventType == 3) {
+    if (eventType == MouseEvent::Hover) {
         if (!m_b_PickingOrigin && m_p_OriginLayer) {
             m_p_OriginLayer->SetVisible(true);
             if (m_b_OffsetPending)
@@ -1145,7 +1148,7 @@ void PaintBox::PaintCopyEvent(int eventType)
         if (m_p_OriginLayer)
             m_p_OriginLayer->SetVisible(true);
         MoveMarker(x, y);
-        selection->ActivateSelection(4, tr("Copy"), Callback(SelectionEventArrivedCB, this));
+        selection->ActivateSelection(Selection::Continuous, tr("Copy"), Callback(SelectionEventArrivedCB, this));
         return;
     }
     if (m_b_OffsetPending) {

@@ -18,7 +18,7 @@
 #include "TesselFileWriter.h"
 
 RedEyeBox::RedEyeBox(QWidget* parent, GlobalStorage* storage)
-    : ObjectLayerPanel(parent, storage, "RedEyeBox", "RedEyelayer", 5, tr("Create Red Eye Ellipse"))
+    : ObjectLayerPanel(parent, storage, "RedEyeBox", "RedEyelayer", Selection::Ellipse, tr("Create Red Eye Ellipse"))
 {
     LoadPosition("RedExeBox");
     setWindowTitle(tr("Red Eye Reduction"));

@@ -391,7 +391,7 @@ void* RotationBox::GraphicObjectCallbackCB(void* panel, void* event)
 
 void* RotationBox::GraphicObjectCallback(GraphicObjectMainEvent* event)
 {
-    if (!event || event->m_i_Type != 5)
+    if (!event || event->m_i_Type != GraphicObjectMainEvent::InputEnded)
         return nullptr;
     if (m_b_LineMode) {
         ObjectLayerInput::ReleaseAndHide(m_p_GlobalStorage, m_p_LineLayer);

@@ -4,6 +4,7 @@
 #include "StandardDialog.h"
 
 #include "DocumentSection.h"
+#include "FixedRotation.h"
 
 class GlobalStorage;
 class GraphicObjectLayer;
@@ -22,7 +23,7 @@ struct GraphicObjectMainEvent;
 // keystone correction from two drawn lines, and mirroring. The two lines
 // live on the panel's own object layer "Rotation-Line" and travel in the
 // window's documents.
-class RotationBox : public StandardDialog, public DocumentSection
+class RotationBox : public StandardDialog, public DocumentSection, public FixedRotation
 {
     Q_OBJECT
 public:
@@ -38,7 +39,7 @@ public:
 
     // Quarter turns of the window's image in place: 90 clockwise, 180, 270
     // counter-clockwise.
-    void RotateFixedAngle(int degrees);
+    void RotateFixedAngle(int degrees) override;
     // The first line's slope counter-clockwise from the horizontal, in
     // radians within [0, 2 pi).
     double CalculateLineAngle();

@@ -12,7 +12,6 @@
 #include "MaskBox.h"
 #include "MotiveBox.h"
 #include "PaintBox.h"
-#include "PixelBuffer.h"
 #include "RedEyeBox.h"
 #include "RotationBox.h"
 #include "TestObjectBox.h"
@@ -39,39 +38,4 @@ QWidget* ToolPanelFactory::CreatePanel(PanelKind kind, MainFrame* window, Global
     case NumberOfPanels: break;
     }
     return nullptr;
-}
-
-void ToolPanelFactory::Rotate(QWidget* rotationPanel, int degrees)
-{
-    RotationBox* box = qobject_cast<RotationBox*>(rotationPanel);
-    if (box)
-        box->RotateFixedAngle(degrees);
-}
-
-void ToolPanelFactory::ZoomOneStep(QWidget* zoomPanel, bool zoomIn)
-{
-    ZoomBox* box = qobject_cast<ZoomBox*>(zoomPanel);
-    if (!box)
-        return;
-    if (zoomIn)
-        box->ZoomInOneStep();
-    else
-        box->ZoomOutOneStep();
-}
-
-void ToolPanelFactory::Activate(QWidget* panel)
-{
-    if (RedEyeBox* redEye = qobject_cast<RedEyeBox*>(panel))
-        redEye->DoActivate();
-    else if (BlendBox* blend = qobject_cast<BlendBox*>(panel))
-        blend->DoActivate();
-}
-
-void ToolPanelFactory::AddImageToWorkArea(QWidget* motivePanel, PixelBuffer* image, int x, int y)
-{
-    MotiveBox* box = qobject_cast<MotiveBox*>(motivePanel);
-    if (box)
-        box->AddImageToWorkArea(image, x, y);
-    else
-        delete image;
 }

@@ -130,7 +130,7 @@ void ZoomBox::SelectAreaPressed()
 {
     if (!m_p_GlobalStorage || !m_p_GlobalStorage->m_p_Selection)
         return;
-    m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(2, tr("Select Zoom Area"),
+    m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(Selection::Rectangle, tr("Select Zoom Area"),
                                                                   Callback(SelectionEventArrivedCB, this));
 }
 
@@ -142,7 +142,7 @@ void* ZoomBox::SelectionEventArrivedCB(void* panel, void* data)
 void* ZoomBox::SelectionEventArrived(void* data)
 {
     const SelectionCallbackData* event = static_cast<const SelectionCallbackData*>(data);
-    if (!event || event->m_i_Reason != 1)
+    if (!event || event->m_i_Reason != SelectionCallbackData::GestureDone)
         return nullptr;
     GlobalStorage* gs = m_p_GlobalStorage;
     if (!gs || !gs->m_p_Selection || !gs->m_p_PixelBuffer || !gs->m_p_DrawingArea || !gs->m_p_ImageFrame)

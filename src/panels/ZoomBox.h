@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "StandardDialog.h"
+#include "ZoomSteps.h"
 
 class GlobalStorage;
 class QLabel;
@@ -15,7 +16,7 @@ class QSlider;
 // buttons move it whether the panel is shown or not. It also fits the whole
 // image into the view and zooms to an area dragged in the view. It keeps
 // nothing in documents.
-class ZoomBox : public StandardDialog
+class ZoomBox : public StandardDialog, public ZoomSteps
 {
     Q_OBJECT
 public:
@@ -41,8 +42,8 @@ public:
     int GetZoomFactor() const { return m_i_ZoomFactor; }
 
 public slots:
-    void ZoomInOneStep();
-    void ZoomOutOneStep();
+    void ZoomInOneStep() override;
+    void ZoomOutOneStep() override;
     void DoSliderValueChanged(int value);
     void EntireImagePressed();
     void SelectAreaPressed();

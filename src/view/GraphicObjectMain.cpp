@@ -30,7 +30,7 @@ GraphicObjectMain::~GraphicObjectMain()
 {
     // The selection must not call back into a deleted editor.
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Selection)
-        m_p_GlobalStorage->m_p_Selection->DeactivateSelection(4, QString(), InputCallback());
+        m_p_GlobalStorage->m_p_Selection->DeactivateSelection(Selection::Continuous, QString(), InputCallback());
 }
 
 GraphicObjectLayer* GraphicObjectMain::CreateLayer(QString name)
@@ -46,7 +46,7 @@ GraphicObjectLayer* GraphicObjectMain::CreateLayer(QString name)
 GraphicObjectLayer* GraphicObjectMain::SetActiveLayer(QString name)
 {
     if (m_p_ActiveLayer)
-        SendEvent(5, nullptr);
+        SendEvent(GraphicObjectMainEvent::InputEnded, nullptr);
     for (int i = 0; i < m_LayerList.GetCount(); ++i) {
         GraphicObjectLayer* layer = m_LayerList.GetLayer(i);
         if (layer && layer->GetName() == name) {
@@ -64,9 +64,9 @@ void GraphicObjectMain::ActivateInput(bool on)
     Selection* selection = m_p_GlobalStorage->m_p_Selection;
     const QString name = QCoreApplication::translate("GraphicObjectMain", "Object Work");
     if (on)
-        selection->ActivateSelection(4, name, InputCallback());
+        selection->ActivateSelection(Selection::Continuous, name, InputCallback());
     else
-        selection->DeactivateSelection(4, name, InputCallback());
+        selection->DeactivateSelection(Selection::Continuous, name, InputCallback());
 }
 
 void GraphicObjectMain::SendEvent(int type, GraphicObject* object)
@@ -104,7 +104,7 @@ RectRegion GraphicObjectMain::DeselectAllObjects()
         if (object && object->IsSelected()) {
             region.AddRegion(object->GetSize());
             object->SelectObject(false);
-            SendEvent(3, object);
+            SendEvent(GraphicObjectMainEvent::Deselected, object);
         }
         i = NextIndex(i, object);
     }
@@ -133,10 +133,10 @@ void* GraphicObjectMain::SelectionEventArrived(void* data)
     const SelectionCallbackData* report = static_cast<const SelectionCallbackData*>(data);
     if (!report)
         return nullptr;
-    if (report->m_i_Reason == 2) {
+    if (report->m_i_Reason == SelectionCallbackData::SelectionEnded) {
         m_i_Operation = 0;
         ShowCursor(0);
-        SendEvent(5, nullptr);
+        SendEvent(GraphicObjectMainEvent::InputEnded, nullptr);
         return nullptr;
     }
     Selection* selection = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_Selection : nullptr;
@@ -150,10 +150,10 @@ void* GraphicObjectMain::SelectionEventArrived(void* data)
     const int x = m_i_MouseX;
     const int y = m_i_MouseY;
     switch (m_i_MouseEventType) {
-    case 3:
+    case MouseEvent::Hover:
         ShowCursorFor(x, y);
         break;
-    case 0: {
+    case MouseEvent::Press: {
         m_i_Moved = 0;
         GraphicObject* after = (buttons & k_ControlModifier) ? m_p_ActiveLayer->GetLastSelectedObject() : nullptr;
         const RectRegion deselected = DeselectAllObjects();
@@ -164,7 +164,7 @@ void* GraphicObjectMain::SelectionEventArrived(void* data)
         if (found) {
             found->SelectObject(true);
             redraw = found->GetSize();
-            SendEvent(2, found);
+            SendEvent(GraphicObjectMainEvent::Selected, found);
         }
         redraw.AddRegion(deselected);
         Redraw(redraw);
@@ -173,14 +173,14 @@ void* GraphicObjectMain::SelectionEventArrived(void* data)
         m_i_LastY = y;
         break;
     }
-    case 1: {
+    case MouseEvent::Drag: {
         const int dx = x - m_i_LastX;
         const int dy = y - m_i_LastY;
         if (m_i_Operation == 5) {
             RectRegion changed;
             m_p_ActiveLayer->MoveSelectedObjects(dx, dy, changed);
             Redraw(changed);
-            SendEventToSelected(0);
+            SendEventToSelected(GraphicObjectMainEvent::Moving);
             m_i_Moved = 1;
         } else if (m_i_Operation >= 1 && m_i_Operation <= 4) {
             ResizeAfterMouse(x, y);
@@ -191,11 +191,11 @@ void* GraphicObjectMain::SelectionEventArrived(void* data)
         m_i_LastY = y;
         break;
     }
-    case 2:
+    case MouseEvent::Release:
         m_i_Operation = 0;
         ShowCursorFor(x, y);
         if (m_i_Moved)
-            SendEvent(1, nullptr);
+            SendEvent(GraphicObjectMainEvent::Finished, nullptr);
         break;
     default:
         break;
@@ -304,7 +304,7 @@ void GraphicObjectMain::ResizeAfterMouse(int x, int y)
     RectRegion redraw = object->GetSize();
     redraw.AddRegion(current);
     Redraw(redraw);
-    SendEvent(4, object);
+    SendEvent(GraphicObjectMainEvent::Resized, object);
 }
 
 void GraphicObjectMain::EndpointMoveAfterMouse(int x, int y)
@@ -321,5 +321,5 @@ void GraphicObjectMain::EndpointMoveAfterMouse(int x, int y)
     }
     redraw.AddRegion(object->GetSize());
     Redraw(redraw);
-    SendEvent(4, object);
+    SendEvent(GraphicObjectMainEvent::Resized, object);
 }

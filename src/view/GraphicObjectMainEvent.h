@@ -7,9 +7,19 @@ class GraphicObject;
 // call.
 struct GraphicObjectMainEvent
 {
-    // 0 moving, 1 finished, 2 selected, 3 deselected, 4 resized, 5 input ended
-    int m_i_Type = 0;
-    GraphicObject* m_p_Object = nullptr; // null for 1 and 5
+    // What happened, by the number m_i_Type carries.
+    enum Type
+    {
+        Moving = 0,
+        Finished = 1,
+        Selected = 2,
+        Deselected = 3,
+        Resized = 4,
+        InputEnded = 5
+    };
+
+    int m_i_Type = Moving;
+    GraphicObject* m_p_Object = nullptr; // null for Finished and InputEnded
 };
 
 #endif

@@ -37,25 +37,25 @@ MouseEvent::~MouseEvent()
 
 void* MouseEvent::MouseStartEventCB(void* dispatcher, void* event)
 {
-    static_cast<MouseEvent*>(dispatcher)->EventArrived(static_cast<QMouseEvent*>(event), 0);
+    static_cast<MouseEvent*>(dispatcher)->EventArrived(static_cast<QMouseEvent*>(event), Press);
     return nullptr;
 }
 
 void* MouseEvent::MouseDoEventCB(void* dispatcher, void* event)
 {
-    static_cast<MouseEvent*>(dispatcher)->EventArrived(static_cast<QMouseEvent*>(event), 1);
+    static_cast<MouseEvent*>(dispatcher)->EventArrived(static_cast<QMouseEvent*>(event), Drag);
     return nullptr;
 }
 
 void* MouseEvent::MouseEndEventCB(void* dispatcher, void* event)
 {
-    static_cast<MouseEvent*>(dispatcher)->EventArrived(static_cast<QMouseEvent*>(event), 2);
+    static_cast<MouseEvent*>(dispatcher)->EventArrived(static_cast<QMouseEvent*>(event), Release);
     return nullptr;
 }
 
 void* MouseEvent::MouseOverEventCB(void* dispatcher, void* event)
 {
-    static_cast<MouseEvent*>(dispatcher)->EventArrived(static_cast<QMouseEvent*>(event), 3);
+    static_cast<MouseEvent*>(dispatcher)->EventArrived(static_cast<QMouseEvent*>(event), Hover);
     return nullptr;
 }
 

@@ -7,11 +7,19 @@ class GlobalStorage;
 class QMouseEvent;
 
 // Turns the drawing surface's mouse events into one stream of typed events
-// (0 press, 1 drag, 2 release, 3 hover) in window and image coordinates and
-// hands each to a single listener.
+// in window and image coordinates and hands each to a single listener.
 class MouseEvent
 {
 public:
+    // The event types, by the number GetEventType gives.
+    enum EventType
+    {
+        Press = 0,
+        Drag = 1,    // a move with a button held
+        Release = 2,
+        Hover = 3    // a move without a button
+    };
+
     explicit MouseEvent(GlobalStorage* storage);
     ~MouseEvent();
 
@@ -31,7 +39,7 @@ public:
     int GetEventType() const { return m_i_EventType; }
     int GetButtonState() const { return m_i_ButtonState; }
     // True while the latest event was a press or a drag; false before any.
-    bool IsButtonHeld() const { return m_b_EventSeen && (m_i_EventType == 0 || m_i_EventType == 1); }
+    bool IsButtonHeld() const { return m_b_EventSeen && (m_i_EventType == Press || m_i_EventType == Drag); }
 
     void DisplayCoordinates(int x, int y);
 

@@ -78,7 +78,7 @@ void Selection::ActivateSelection(int type, QString name, Callback cb)
         *this << "Active Selection " << type << "\n";
     CleanUpShortTimeSelection();
     if (!m_cb_Regular.IsEmpty())
-        CallAndClear(m_cb_Regular, m_qs_RegularName, 2, m_i_RegularType);
+        CallAndClear(m_cb_Regular, m_qs_RegularName, SelectionCallbackData::SelectionEnded, m_i_RegularType);
     m_i_ShortTimeActive = 0;
     m_cb_Regular = cb;
     m_i_RegularType = type;
@@ -91,7 +91,7 @@ void Selection::ActivateSelection(int type, QString name, Callback cb)
 void Selection::DeactivateSelection()
 {
     m_cb_Regular.Clear();
-    m_i_RegularType = 0;
+    m_i_RegularType = NoGesture;
     m_qs_RegularName = QString("");
     ShowOperation(m_qs_RegularName);
 }
@@ -107,7 +107,7 @@ void Selection::ActivateShortTimeSelection(int type, QString name, Callback cb)
     if (TraceActive())
         *this << "Active Short Time Selection\n";
     if (!m_cb_ShortTime.IsEmpty())
-        CallAndClear(m_cb_ShortTime, m_qs_ShortTimeName, 2, m_i_ShortTimeType);
+        CallAndClear(m_cb_ShortTime, m_qs_ShortTimeName, SelectionCallbackData::SelectionEnded, m_i_ShortTimeType);
     m_cb_ShortTime = cb;
     m_i_ShortTimeType = type;
     m_qs_ShortTimeName = name;
@@ -130,7 +130,7 @@ void Selection::CleanUpShortTimeSelection()
     if (!m_cb_ShortTime.IsEmpty()) {
         if (TraceActive())
             *this << "Clean up short time selection\n";
-        CallAndClear(m_cb_ShortTime, m_qs_ShortTimeName, 2, m_i_ShortTimeType);
+        CallAndClear(m_cb_ShortTime, m_qs_ShortTimeName, SelectionCallbackData::SelectionEnded, m_i_ShortTimeType);
         // The rest of a gesture that is still under way belongs to nobody;
         // after a hover there is no gesture to swallow.
         MouseEvent* mouse = m_p_GlobalStorage ? m_p_GlobalStorage->m_p_MouseEvent : nullptr;
@@ -147,12 +147,12 @@ void Selection::ExecuteRegularCallback()
             *this << "Selection goes to short time selection\n";
         ShowOperation(m_cb_Regular.IsEmpty() ? QString("") : m_qs_RegularName);
         if (!m_cb_ShortTime.IsEmpty())
-            Call(m_cb_ShortTime, m_qs_ShortTimeName, 1, m_i_ShortTimeType);
+            Call(m_cb_ShortTime, m_qs_ShortTimeName, SelectionCallbackData::GestureDone, m_i_ShortTimeType);
         CleanUpShortTimeSelection();
         return;
     }
     if (!m_cb_Regular.IsEmpty())
-        Call(m_cb_Regular, m_qs_RegularName, 1, m_i_RegularType);
+        Call(m_cb_Regular, m_qs_RegularName, SelectionCallbackData::GestureDone, m_i_RegularType);
 }
 
 void* Selection::MouseEventArrivedCB(void* self, void* argument)
@@ -170,32 +170,32 @@ void* Selection::MouseEventArrived(void*)
     const int type = m_i_ShortTimeActive ? m_i_ShortTimeType : m_i_RegularType;
     const int eventType = mouse->GetEventType();
     m_i_ButtonState = mouse->GetButtonState();
-    m_i_ButtonHeld = (eventType == 0 || eventType == 1) ? 1 : 0;
+    m_i_ButtonHeld = (eventType == MouseEvent::Press || eventType == MouseEvent::Drag) ? 1 : 0;
     if (m_i_IgnoreUntilRelease) {
-        if (eventType == 2)
+        if (eventType == MouseEvent::Release)
             m_i_IgnoreUntilRelease = 0;
         return nullptr;
     }
     m_i_MouseEventType = eventType;
     switch (type) {
-    case 1:
-        if (eventType == 0) {
+    case Point:
+        if (eventType == MouseEvent::Press) {
             mouse->GetLastBufferCoordinates(m_i_StartX, m_i_StartY);
             ExecuteRegularCallback();
         }
         break;
-    case 4:
+    case Continuous:
         mouse->GetLastBufferCoordinates(m_i_StartX, m_i_StartY);
         ExecuteRegularCallback();
         break;
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 7:
+    case Rectangle:
+    case Line:
+    case Ellipse:
+    case Circle:
+    case Square:
         RubberBandEvent(type, eventType);
         break;
-    case 8:
+    case FreeDraw:
         FreeDrawEvent(eventType);
         break;
     default:
@@ -219,23 +219,23 @@ void Selection::ShowFigure(int type)
     const int x1 = m_i_StartWindowX, y1 = m_i_StartWindowY;
     const int x2 = m_i_LastWindowX, y2 = m_i_LastWindowY;
     switch (type) {
-    case 2:
+    case Rectangle:
         area->SetOverlayRectangle(x1, y1, x2, y2);
         break;
-    case 3:
+    case Line:
         area->SetOverlayLine(x1, y1, x2, y2);
         break;
-    case 5: {
+    case Ellipse: {
         const int dx = std::abs(x1 - x2), dy = std::abs(y1 - y2);
         area->SetOverlayEllipse(x1 - dx, y1 - dy, x1 + dx, y1 + dy);
         break;
     }
-    case 6: {
+    case Circle: {
         const int r = CircleRadius(x1, y1, x2, y2);
         area->SetOverlayEllipse(x1 - r, y1 - r, x1 + r, y1 + r);
         break;
     }
-    case 7: {
+    case Square: {
         int qx, qy;
         CalculateQuadratCoordinates(x1, y1, x2, y2, qx, qy);
         area->SetOverlayRectangle(x1, y1, qx, qy);
@@ -251,18 +251,18 @@ void Selection::RubberBandEvent(int type, int eventType)
     MouseEvent* mouse = m_p_GlobalStorage->m_p_MouseEvent;
     DrawingArea* area = m_p_GlobalStorage->m_p_DrawingArea;
     switch (eventType) {
-    case 0:
+    case MouseEvent::Press:
         mouse->GetLastBufferCoordinates(m_i_StartX, m_i_StartY);
         mouse->GetLastWindowCoordinates(m_i_StartWindowX, m_i_StartWindowY);
         m_i_RubberBandDrawn = 0;
         break;
-    case 1:
+    case MouseEvent::Drag:
         mouse->GetLastBufferCoordinates(m_i_EndX, m_i_EndY);
         mouse->GetLastWindowCoordinates(m_i_LastWindowX, m_i_LastWindowY);
         ShowFigure(type); // replaces the previous figure
         m_i_RubberBandDrawn = 1;
         break;
-    case 2:
+    case MouseEvent::Release:
         if (area)
             area->ClearOverlay();
         mouse->GetLastBufferCoordinates(m_i_EndX, m_i_EndY);
@@ -281,14 +281,14 @@ void Selection::FreeDrawEvent(int eventType)
     int px, py;
     mouse->GetLastWindowCoordinates(px, py);
     switch (eventType) {
-    case 0:
+    case MouseEvent::Press:
         if (TraceActive())
             *this << "Draw free" << px << py << "\n";
         m_p_WindowPointList->Clear();
         m_i_RubberBandDrawn = 0;
         Append(m_p_WindowPointList, px, py);
         break;
-    case 1: {
+    case MouseEvent::Drag: {
         const unsigned int n = m_p_WindowPointList->GetCount();
         if (n == 0)
             break;
@@ -306,7 +306,7 @@ void Selection::FreeDrawEvent(int eventType)
         m_i_RubberBandDrawn = 1;
         break;
     }
-    case 2: {
+    case MouseEvent::Release: {
         const unsigned int n = m_p_WindowPointList->GetCount();
         if (n > 0) {
             const PixelCoordinate q = *PointAt(m_p_WindowPointList, n - 1);

@@ -14,18 +14,40 @@ class PixelBuffer;
 // The record a selection callback receives; it lives only during the call.
 struct SelectionCallbackData
 {
+    // Why the callback runs.
+    enum Reason
+    {
+        NoReason = 0,
+        GestureDone = 1,   // for a continuous selection: one mouse event arrived
+        SelectionEnded = 2 // replaced, or a short-time selection handed back
+    };
+
     QString m_qs_OperationName;
-    int m_i_Reason = 0;         // 1 gesture done, 2 selection ended
-    int m_i_SelectionType = 0;
+    int m_i_Reason = NoReason;
+    int m_i_SelectionType = 0; // a Selection::Gesture
 };
 
-// Turns a view's mouse events into gestures (1 point, 2 rectangle, 3 line,
-// 4 continuous, 5 ellipse, 6 circle, 7 square, 8 free draw), shows a rubber
-// band while one is dragged and reports finished gestures to the armed
-// callback. A short-time selection runs for one gesture over the regular one.
+// Turns a view's mouse events into gestures, shows a rubber band while one
+// is dragged and reports finished gestures to the armed callback. A
+// short-time selection runs for one gesture over the regular one.
 class Selection : public Tracer
 {
 public:
+    // The gestures, by the number the activation calls take and the
+    // callback record carries; any other number arms nothing.
+    enum Gesture
+    {
+        NoGesture = 0,
+        Point = 1,      // reported at the press
+        Rectangle = 2,
+        Line = 3,
+        Continuous = 4, // reported at every mouse event, hover included
+        Ellipse = 5,
+        Circle = 6,
+        Square = 7,
+        FreeDraw = 8
+    };
+
     explicit Selection(GlobalStorage* storage);
     ~Selection();
 

@@ -15,13 +15,13 @@ void PictureUpdateConnection::SetChildCallback(Callback callback)
 
 void* PictureUpdateConnection::TellChildTerminate()
 {
-    m_Message.m_i_Code = 1;
+    m_Message.m_i_Code = PictureUpdateMessage::ChildEnds;
     return m_ParentCallback.Execute(&m_Message);
 }
 
 void* PictureUpdateConnection::TellParentTerminate()
 {
-    m_Message.m_i_Code = 2;
+    m_Message.m_i_Code = PictureUpdateMessage::ParentEnds;
     // Copied and cleared first: the child forgets the link while it is told.
     Callback child = m_ChildCallback;
     m_ChildCallback.Clear();
@@ -35,7 +35,7 @@ void* PictureUpdateConnection::RemoveChildCallback()
 
 void* PictureUpdateConnection::TellChildHasUpdatedImage(PixelBuffer* picture)
 {
-    m_Message.m_i_Code = 3;
+    m_Message.m_i_Code = PictureUpdateMessage::ImageHandedOver;
     m_Message.m_p_Picture = picture;
     return m_ParentCallback.Execute(&m_Message);
 }

@@ -5,11 +5,18 @@
 
 class PixelBuffer;
 
-// What travels over a picture link: 1 the child window ends, 2 the parent
-// ends or lets go, 3 the child hands over its current image (still the
-// child's; the parent copies what it keeps).
+// What travels over a picture link.
 struct PictureUpdateMessage
 {
+    // The code, by the number m_i_Code carries.
+    enum Code
+    {
+        ChildEnds = 1,
+        ParentEnds = 2, // or lets go
+        // The image is still the child's; the parent copies what it keeps.
+        ImageHandedOver = 3
+    };
+
     int m_i_Code = 0;
     PixelBuffer* m_p_Picture = nullptr;
 };
@@ -29,7 +36,7 @@ public:
 
     void SetParentCallback(Callback callback) { m_ParentCallback = callback; }
     // A link serves one child at a time: a child already linked is let go
-    // first (code 2), so it never calls through the link again.
+    // first (ParentEnds), so it never calls through the link again.
     void SetChildCallback(Callback callback);
     void CleanChild() { m_ChildCallback.Clear(); }
     bool HasChild() const { return !m_ChildCallback.IsEmpty(); }

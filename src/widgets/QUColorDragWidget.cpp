@@ -126,7 +126,7 @@ void QUColorDragWidget::StartPipette()
         return;
     // Armed first: arming tells the previous holder of a pick that it lost
     // it, and that holder (perhaps this swatch) puts the arrow cursor back.
-    m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(1, tr("Select a color"),
+    m_p_GlobalStorage->m_p_Selection->ActivateShortTimeSelection(Selection::Point, tr("Select a color"),
                                                                  Callback(SelectionEventArrivedCB, this));
     m_p_PipetteView = m_p_GlobalStorage->m_p_ImageFrame;
     if (m_p_GlobalStorage->m_p_ImageFrame)
@@ -144,10 +144,10 @@ void* QUColorDragWidget::SelectionEventArrived(void* argument)
     m_p_PipetteView = nullptr;
     if (!info || !m_p_GlobalStorage)
         return nullptr;
-    if (info->m_i_Reason == 2) {
+    if (info->m_i_Reason == SelectionCallbackData::SelectionEnded) {
         if (m_p_GlobalStorage->m_p_ImageFrame)
             m_p_GlobalStorage->m_p_ImageFrame->SetCursor(0);
-    } else if (info->m_i_Reason == 1 && m_p_GlobalStorage->m_p_Selection) {
+    } else if (info->m_i_Reason == SelectionCallbackData::GestureDone && m_p_GlobalStorage->m_p_Selection) {
         int x = 0;
         int y = 0;
         m_p_GlobalStorage->m_p_Selection->GetSelectionPoint(x, y);

@@ -519,12 +519,12 @@ void* QUCorrectionCurve::GraphicObjektCallback(GraphicObjectMainEvent* event)
     if (!event)
         return nullptr;
     *this << "Object Callback " << event->m_i_Type << "\n";
-    if (event->m_i_Type == 0) {
+    if (event->m_i_Type == GraphicObjectMainEvent::Moving) {
         if (m_i_Mode == 0)
             ObjectMovedLinear(event->m_p_Object);
         else
             ObjectMovedGamma();
-    } else if (event->m_i_Type == 1) {
+    } else if (event->m_i_Type == GraphicObjectMainEvent::Finished) {
         emit CurveChanged(m_uc_Table);
     }
     return nullptr;

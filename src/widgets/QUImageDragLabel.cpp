@@ -218,8 +218,8 @@ void QUImageDragLabel::ShowMenu()
     const int id = chosen ? chosen->data().toInt() : -1;
 
     switch (id) {
-    case CutRectangleEntry: ArmCut(1, 2, tr("Cut Rectangle Motive")); break;
-    case CutFreeHandEntry: ArmCut(2, 8, tr("Cut free Hand Motive")); break;
+    case CutRectangleEntry: ArmCut(1, Selection::Rectangle, tr("Cut Rectangle Motive")); break;
+    case CutFreeHandEntry: ArmCut(2, Selection::FreeDraw, tr("Cut free Hand Motive")); break;
     case CutSelectedEntry: CutSelectedImage(); break;
     case EditEntry: EditImage(); break;
     case SaveEntry: SaveImage(); break;
@@ -250,14 +250,14 @@ void* QUImageDragLabel::SelectionEventArrived(void* argument)
     const auto* info = static_cast<SelectionCallbackData*>(argument);
     if (!info)
         return nullptr;
-    if (info->m_i_Reason == 1) {
+    if (info->m_i_Reason == SelectionCallbackData::GestureDone) {
         const int mode = m_i_CutMode;
         m_i_CutMode = 0;
         if (mode == 1)
             CutRectangleImage();
         else if (mode == 2)
             CutFreeHandImage();
-    } else if (info->m_i_Reason == 2) {
+    } else if (info->m_i_Reason == SelectionCallbackData::SelectionEnded) {
         m_i_CutMode = 0;
         m_p_CutView = nullptr;
     }
@@ -359,11 +359,11 @@ void* QUImageDragLabel::PictureConnectionEventArrived(void* argument)
     auto* message = static_cast<PictureUpdateMessage*>(argument);
     if (!message)
         return nullptr;
-    if (message->m_i_Code == 3) {
+    if (message->m_i_Code == PictureUpdateMessage::ImageHandedOver) {
         // The edited window's own image: passed on, never deleted here.
         if (message->m_p_Picture && message->m_p_Picture->IsValid())
             emit ImageDropped(message->m_p_Picture);
-    } else if (message->m_i_Code == 1) {
+    } else if (message->m_i_Code == PictureUpdateMessage::ChildEnds) {
         m_PictureLink.CleanChild();
     }
     return nullptr;

@@ -18,6 +18,7 @@
 #include "FileDialogService.h"
 #include "FileLoader.h"
 #include "GlobalStorage.h"
+#include "ImageDropTarget.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "ImageInfo.h"
@@ -53,20 +54,26 @@ public:
 class MotiveRecorder : public PanelFactory
 {
 public:
+    class Panel : public QWidget, public ImageDropTarget
+    {
+    public:
+        explicit Panel(MotiveRecorder* owner) : m_p_Owner(owner) {}
+        void AddImageToWorkArea(PixelBuffer* image, int x, int y) override
+        {
+            m_p_Owner->m_b_Shown = isVisible();
+            m_p_Owner->m_i_Width = image->GetWidth();
+            m_p_Owner->m_i_X = x;
+            m_p_Owner->m_i_Y = y;
+            delete image;
+        }
+
+    private:
+        MotiveRecorder* m_p_Owner;
+    };
+
     QWidget* CreatePanel(PanelKind kind, MainFrame*, GlobalStorage*) override
     {
-        return kind == MotivePanel ? new QWidget() : nullptr;
-    }
-    void Rotate(QWidget*, int) override {}
-    void ZoomOneStep(QWidget*, bool) override {}
-    void Activate(QWidget*) override {}
-    void AddImageToWorkArea(QWidget* panel, PixelBuffer* image, int x, int y) override
-    {
-        m_b_Shown = panel->isVisible();
-        m_i_Width = image->GetWidth();
-        m_i_X = x;
-        m_i_Y = y;
-        delete image;
+        return kind == MotivePanel ? new Panel(this) : nullptr;
     }
     bool m_b_Shown = false;
     int m_i_Width = -1;

@@ -18,15 +18,19 @@
 #include "WindowAnswer.h"
 #include "ApplicationFrame.h"
 #include "DrawingArea.h"
+#include "FixedRotation.h"
 #include "GlobalStorage.h"
+#include "ImageDropTarget.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MessageServer.h"
 #include "NewImageBox.h"
+#include "ObjectModeStart.h"
 #include "PanelFactory.h"
 #include "PixelBuffer.h"
 #include "QUToolButton.h"
 #include "Undo.h"
+#include "ZoomSteps.h"
 
 namespace {
 
@@ -35,26 +39,37 @@ namespace {
 class RecordingPanels : public PanelFactory
 {
 public:
+    class Panel : public QWidget, public FixedRotation, public ZoomSteps, public ObjectModeStart, public ImageDropTarget
+    {
+    public:
+        Panel(RecordingPanels* owner, PanelKind kind) : QWidget(nullptr), m_p_Owner(owner)
+        {
+            setProperty("kind", (int)kind);
+        }
+        void RotateFixedAngle(int degrees) override
+        {
+            m_p_Owner->m_l_Calls << QString("rotate %1").arg(degrees);
+            GlobalStorage* storage = m_p_Owner->m_p_Storage;
+            ImageFrame* view = storage->m_p_ImageFrame;
+            if (storage->m_p_PixelBuffer->Rotate(degrees) && degrees != 180)
+                view->ChangeImageDimensions();
+            view->RedrawAll(true);
+            storage->m_p_MessageServer->SendMessage(0, this, "ImageChanged", nullptr);
+        }
+        void ZoomInOneStep() override { m_p_Owner->m_l_Calls << "zoom in"; }
+        void ZoomOutOneStep() override { m_p_Owner->m_l_Calls << "zoom out"; }
+        void DoActivate() override { m_p_Owner->m_l_Calls << QString("activate %1").arg(property("kind").toInt()); }
+        void AddImageToWorkArea(PixelBuffer* image, int, int) override { delete image; }
+
+    private:
+        RecordingPanels* m_p_Owner;
+    };
+
     QWidget* CreatePanel(PanelKind kind, MainFrame*, GlobalStorage* storage) override
     {
-        QWidget* panel = new QWidget(nullptr);
-        panel->setProperty("kind", (int)kind);
         m_p_Storage = storage;
-        return panel;
+        return new Panel(this, kind);
     }
-    void Rotate(QWidget* panel, int degrees) override
-    {
-        m_l_Calls << QString("rotate %1").arg(degrees);
-        GlobalStorage* storage = m_p_Storage;
-        ImageFrame* view = storage->m_p_ImageFrame;
-        if (storage->m_p_PixelBuffer->Rotate(degrees) && degrees != 180)
-            view->ChangeImageDimensions();
-        view->RedrawAll(true);
-        storage->m_p_MessageServer->SendMessage(0, panel, "ImageChanged", nullptr);
-    }
-    void ZoomOneStep(QWidget*, bool zoomIn) override { m_l_Calls << (zoomIn ? "zoom in" : "zoom out"); }
-    void Activate(QWidget* panel) override { m_l_Calls << QString("activate %1").arg(panel->property("kind").toInt()); }
-    void AddImageToWorkArea(QWidget*, PixelBuffer* image, int, int) override { delete image; }
 
     QStringList m_l_Calls;
     GlobalStorage* m_p_Storage = nullptr;

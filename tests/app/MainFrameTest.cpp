@@ -13,20 +13,25 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "AppTestSupport.h"
 #include "WindowAnswer.h"
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
+#include "DocumentSection.h"
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
 #include "ImageInfoBox.h"
 #include "MainFrame.h"
 #include "MessageServer.h"
+#include "PanelFactory.h"
 #include "PixelBuffer.h"
 #include "QUToolButton.h"
 #include "SaveProgress.h"
 #include "SnapshotBox.h"
+#include "TesselFileWriter.h"
 #include "Undo.h"
 
 #include <QLineEdit>
@@ -216,6 +221,86 @@ TEST_F(MainFrameTest, DocumentRoundTripKeepsPixelsMasksAndInformation)
         const qsizetype next = text.indexOf(QByteArray(" ") + name + "=" + name + "{", at);
         EXPECT_GT(next, at) << name;
         at = next;
+    }
+}
+
+namespace {
+// Panels whose document structures are read to their end and then answer
+// with what the test set for them.
+class AnsweringPanels : public PanelFactory
+{
+public:
+    class Panel : public QWidget, public DocumentSection
+    {
+    public:
+        explicit Panel(QWidget* parent) : QWidget(parent) {}
+        int WriteFile(TesselFileWriter* writer, QString name) override
+        {
+            const int result = writer->StartStructure(name, name);
+            return result == 0 ? writer->FinishStructure() : result;
+        }
+        int LoadFile(TesselFileWriter* writer) override
+        {
+            ++m_i_Reads;
+            writer->ReadStructure(nullptr);
+            return m_i_Answer;
+        }
+        int m_i_Answer = 0;
+        int m_i_Reads = 0;
+    };
+
+    QWidget* CreatePanel(PanelKind kind, MainFrame* window, GlobalStorage*) override
+    {
+        if (kind != ColorSelectPanel && kind != GridPanel && kind != MotivePanel && kind != EffectPanel)
+            return nullptr;
+        return m_Panels[kind] = new Panel(window);
+    }
+    std::map<PanelKind, Panel*> m_Panels;
+};
+} // namespace
+
+// The window's section reads every structure and answers with the first
+// failure in the document's order (the motive panel's comes before the
+// colour panel's, though that one is built first).
+TEST_F(MainFrameTest, WindowSectionAnswersWithTheFirstFailingStructure)
+{
+    AnsweringPanels panels;
+    MainFrame::SetPanelFactory(&panels);
+    MainFrame* window = NewWindow();
+    MainFrame::SetPanelFactory(nullptr);
+    ASSERT_EQ(panels.m_Panels.size(), 4u);
+    window->GetImageInfo()->m_qs_Comment = "kept";
+    const QString document = m_Shell.File("answers.tessel");
+    ASSERT_EQ(window->SaveFile(document), 0);
+
+    using Kind = PanelFactory::PanelKind;
+    const struct { std::map<Kind, int> answers; int expected; } cases[] = {
+        {{}, 0},
+        {{{PanelFactory::GridPanel, -1}}, -1},
+        {{{PanelFactory::EffectPanel, -2}, {PanelFactory::GridPanel, -3}}, -3},
+        {{{PanelFactory::ColorSelectPanel, -4}, {PanelFactory::MotivePanel, -5}}, -5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        for (auto& [kind, panel] : panels.m_Panels) {
+            panel->m_i_Reads = 0;
+            panel->m_i_Answer = c.answers.count(kind) ? c.answers.at(kind) : 0;
+        }
+        window->GetImageInfo()->m_qs_Comment.clear();
+        TesselFileWriter reader;
+        ASSERT_EQ(reader.OpenForRead(document), 0);
+        int result = 1;
+        reader.ReadStructure(nullptr, [&](const QString& key, const QString& type) {
+            if (key != "MainFrame" || type != "MainFrame")
+                return false;
+            result = window->LoadFile(&reader);
+            return true;
+        });
+        reader.Close();
+        EXPECT_EQ(result, c.expected);
+        for (auto& [kind, panel] : panels.m_Panels)
+            EXPECT_EQ(panel->m_i_Reads, 1) << kind;
+        EXPECT_EQ(window->GetImageInfo()->m_qs_Comment, "kept");
     }
 }
 

@@ -368,13 +368,16 @@ TEST_F(MotiveBoxTest, OversizedEmptyAndDistantMotives)
     EXPECT_EQ(m_i_Changes, 1);
 }
 
-// Images dropped on the main window reach the panel through the factory at
+// Images dropped on the main window reach the panel as a drop target at
 // the drop point; one dropped on the swatch becomes a copy at the origin.
 TEST_F(MotiveBoxTest, DroppedImagesBecomeMotives)
 {
     auto* dropped = new PixelBuffer(6, 4, 32, false, false, false);
     dropped->Clean(0x445566);
-    ToolPanelFactory().AddImageToWorkArea(m_p_Box, dropped, 12, 7);
+    QWidget* panel = m_p_Box;
+    ImageDropTarget* target = dynamic_cast<ImageDropTarget*>(panel);
+    ASSERT_NE(target, nullptr);
+    target->AddImageToWorkArea(dropped, 12, 7);
     ASSERT_EQ(Layer()->GetObjectCount(), 1);
     EXPECT_EQ(Box(Motive(0)->GetSize()), "12,7 6x4");
     // Without a mask of its own the picture is a motive as a whole.

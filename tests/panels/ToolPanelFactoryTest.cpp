@@ -5,16 +5,20 @@
 #include "ApplicationStorage.h"
 #include "BaseData.h"
 #include "DocumentSection.h"
+#include "FixedRotation.h"
 #include "GlobalStorage.h"
+#include "ImageDropTarget.h"
 #include "ImageFrame.h"
 #include "ImageInfoBox.h"
 #include "MainFrame.h"
+#include "ObjectModeStart.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
 #include "QtUtilReadOnlyLineEdit.h"
 #include "StandardDialog.h"
 #include "ToolPanelFactory.h"
 #include "Undo.h"
+#include "ZoomSteps.h"
 
 namespace {
 class ToolPanelFactoryTest : public ::testing::Test
@@ -62,6 +66,21 @@ TEST_F(ToolPanelFactoryTest, WindowBuildsEveryPanelHiddenWithItsNameAndKey)
         }
     }
     EXPECT_EQ(m_p_Window->GetColorSelectBox(), m_p_Window->GetPanel(PanelFactory::ColorSelectPanel));
+}
+
+// The window's keys, menus and drops reach exactly these panels.
+TEST_F(ToolPanelFactoryTest, PanelsOfferTheWindowsCommandsByKind)
+{
+    for (int kind = 0; kind < PanelFactory::NumberOfPanels; ++kind) {
+        QWidget* panel = m_p_Window->GetPanel(PanelFactory::PanelKind(kind));
+        ASSERT_NE(panel, nullptr) << kind;
+        SCOPED_TRACE(panel->metaObject()->className());
+        EXPECT_EQ(dynamic_cast<FixedRotation*>(panel) != nullptr, kind == PanelFactory::RotationPanel);
+        EXPECT_EQ(dynamic_cast<ZoomSteps*>(panel) != nullptr, kind == PanelFactory::ZoomPanel);
+        EXPECT_EQ(dynamic_cast<ObjectModeStart*>(panel) != nullptr,
+                  kind == PanelFactory::RedEyePanel || kind == PanelFactory::BlendPanel);
+        EXPECT_EQ(dynamic_cast<ImageDropTarget*>(panel) != nullptr, kind == PanelFactory::MotivePanel);
+    }
 }
 
 TEST_F(ToolPanelFactoryTest, RotationKeysTurnTheImageAndRecordAState)

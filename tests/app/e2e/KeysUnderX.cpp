@@ -8,22 +8,32 @@
 #include <QTest>
 
 #include "ApplicationFrame.h"
+#include "FixedRotation.h"
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "PanelFactory.h"
 #include "PixelBuffer.h"
 #include "XDriver.h"
+#include "ZoomSteps.h"
 
 namespace {
 class RecordingPanels : public PanelFactory
 {
 public:
-    QWidget* CreatePanel(PanelKind, MainFrame*, GlobalStorage*) override { return new QWidget(nullptr); }
-    void Rotate(QWidget*, int degrees) override { m_l_Calls << QString("rotate %1").arg(degrees); }
-    void ZoomOneStep(QWidget*, bool zoomIn) override { m_l_Calls << (zoomIn ? "zoom in" : "zoom out"); }
-    void Activate(QWidget*) override {}
-    void AddImageToWorkArea(QWidget*, PixelBuffer* image, int, int) override { delete image; }
+    class Panel : public QWidget, public FixedRotation, public ZoomSteps
+    {
+    public:
+        explicit Panel(QStringList* calls) : QWidget(nullptr), m_p_Calls(calls) {}
+        void RotateFixedAngle(int degrees) override { *m_p_Calls << QString("rotate %1").arg(degrees); }
+        void ZoomInOneStep() override { *m_p_Calls << "zoom in"; }
+        void ZoomOutOneStep() override { *m_p_Calls << "zoom out"; }
+
+    private:
+        QStringList* m_p_Calls;
+    };
+
+    QWidget* CreatePanel(PanelKind, MainFrame*, GlobalStorage*) override { return new Panel(&m_l_Calls); }
     QStringList m_l_Calls;
 };
 
