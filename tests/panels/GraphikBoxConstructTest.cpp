@@ -39,7 +39,7 @@ std::string Coordinates(GraphicObjectMultipoint* figure)
     std::string s;
     for (int i = 0; i < figure->GetCoordinateCount(); ++i) {
         const GeoCoordinate c = figure->GetCoordinate(i);
-        s += "(" + std::to_string((int)c.GetX()) + "," + std::to_string((int)c.GetY()) + ")";
+        s += std::string("(").append(std::to_string((int)c.GetX())) + "," + std::to_string((int)c.GetY()) + ")";
     }
     return s;
 }

@@ -99,7 +99,7 @@ public:
                     continue;
                 ++count;
                 if (shown++ < 8)
-                    out += "(" + std::to_string(x) + "," + std::to_string(y) + ") want " + std::to_string(want)
+                    out += std::string("(").append(std::to_string(x)) + "," + std::to_string(y) + ") want " + std::to_string(want)
                            + " got " + std::to_string(got) + "; ";
             }
         return count ? std::to_string(count) + " pixels differ: " + out : "";
