@@ -1,47 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "BrushShape.h"
 #include "PixelBuffer.h"
+#include "ShapePoints.h"
 
 namespace {
 
-using Points = std::set<std::pair<int, int>>;
-
-// The set pixels of a 1-bit shape.
-Points SetPixels(PixelBuffer* shape)
-{
-    Points p;
-    for (int y = 0; y < shape->GetHeight(); ++y)
-        for (int x = 0; x < shape->GetWidth(); ++x)
-            if (shape->Get(x, y))
-                p.insert({x, y});
-    return p;
-}
-
-// A shape drawn as rows of '#' and '.'.
-Points FromRows(const std::vector<std::string>& rows)
-{
-    Points p;
-    for (int y = 0; y < (int)rows.size(); ++y)
-        for (int x = 0; x < (int)rows[y].size(); ++x)
-            if (rows[y][x] == '#')
-                p.insert({x, y});
-    return p;
-}
-
-std::string Show(const Points& p)
-{
-    std::string s;
-    for (auto [x, y] : p)
-        s += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
-    return s;
-}
+using namespace ShapePoints;
 
 const std::vector<std::string> Circle5 = {".###.", "#####", "#####", "#####", ".###."};
 

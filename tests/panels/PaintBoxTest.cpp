@@ -53,31 +53,12 @@
 #include "ViewPanelFixture.h"
 #include "WindowAnswer.h"
 
+// The brush shapes as points, shared with the tests of the shapes themselves.
+#include "../paint/support/ShapePoints.h"
+
 namespace {
 
-using Points = std::set<std::pair<int, int>>;
-
-// The set pixels of a 1-bit shape.
-Points SetPixels(PixelBuffer* shape)
-{
-    Points p;
-    for (int y = 0; y < shape->GetHeight(); ++y)
-        for (int x = 0; x < shape->GetWidth(); ++x)
-            if (shape->Get(x, y))
-                p.insert({x, y});
-    return p;
-}
-
-// A shape drawn as rows of '#' and '.'.
-Points FromRows(const std::vector<std::string>& rows)
-{
-    Points p;
-    for (int y = 0; y < (int)rows.size(); ++y)
-        for (int x = 0; x < (int)rows[y].size(); ++x)
-            if (rows[y][x] == '#')
-                p.insert({x, y});
-    return p;
-}
+using namespace ShapePoints;
 
 // The 5 x 5 circle: the block without its corners.
 const std::vector<std::string> Circle5 = {".###.", "#####", "#####", "#####", ".###."};
@@ -111,14 +92,6 @@ template <class T> T* Control(QObject* panel, const QString& name)
     if (!control)
         throw std::runtime_error("no control named " + name.toStdString());
     return control;
-}
-
-std::string Show(const Points& p)
-{
-    std::string s;
-    for (auto [x, y] : p)
-        s += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
-    return s;
 }
 
 // The paint panel over a white 60 x 40 image.
