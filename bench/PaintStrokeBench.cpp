@@ -72,7 +72,7 @@ struct Window : BenchWindow
         QApplication::processEvents();
         window->PaintBoxMenu();
         panel = static_cast<PaintBox*>(window->GetPanel(PanelFactory::PaintPanel));
-        panel->GetThicknessSlider()->SetValue(20, "");
+        panel->findChild<QULabelSlider*>("ThicknessSlider")->SetValue(20, "");
         panel->ThicknessChanged(20);
         QApplication::processEvents();
     }

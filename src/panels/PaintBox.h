@@ -3,14 +3,20 @@
 
 #include "StandardDialog.h"
 
+#include <functional>
+#include <memory>
+
+#include "BrushShape.h"
+#include "BufferPainter.h"
 #include "DocumentSection.h"
+#include "PaintBoxState.h"
 #include "Pixel.h"
 #include "PainterBrush.h"
 #include "PictureUpdateConnection.h"
 #include "RectRegion.h"
+#include "StrokeStepper.h"
 #include "Tracer.h"
 
-class BufferPainter;
 class GlobalStorage;
 class GraphicObjectLayer;
 class GraphicObjectPoint;
@@ -19,6 +25,7 @@ class PixelBuffer;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLayout;
 class QPushButton;
 class QRadioButton;
 class QUColorDragWidget;
@@ -53,21 +60,16 @@ public:
     };
     enum BrushShapeStyle
     {
-        Circle = 0,
-        Square = 1,
-        Vertical = 2,
-        Horizontal = 3,
-        NWSE = 4,
-        SWNE = 5,
-        Free = 6
-    };
-    enum TransparencyClearMode
-    {
-        ClearManual = 0,
-        ClearAutomatic = 1
+        Circle = BrushShape::Circle,
+        Square = BrushShape::Square,
+        Vertical = BrushShape::Vertical,
+        Horizontal = BrushShape::Horizontal,
+        NWSE = BrushShape::NWSE,
+        SWNE = BrushShape::SWNE,
+        Free = BrushShape::Free
     };
     static constexpr int NumberOfTools = 10;
-    static constexpr int NumberOfShapes = 7;
+    static constexpr int NumberOfShapes = BrushShape::NumberOfStyles;
 
     PaintBox(QWidget* parent, GlobalStorage* storage, MainFrame* window);
     ~PaintBox() override;
@@ -84,11 +86,10 @@ public:
 
     // The state the controls and strokes work on, for the tests and for
     // the window that shows the panel.
-    BufferPainter* GetPainter() const { return m_p_Painter; }
+    BufferPainter* GetPainter() const { return m_p_Painter.get(); }
+    const PaintBoxState& GetState() const { return m_State; }
     int GetToolMode() const { return m_i_ToolMode; }
-    int GetBrushThickness() const { return m_i_BrushThickness; }
-    int GetBrushShapeStyle() const { return m_i_BrushShapeStyle; }
-    PixelBuffer* GetFreeFigure() const { return m_p_FreeFigure; }
+    PixelBuffer* GetFreeFigure() const { return m_p_FreeFigure.get(); }
     PictureUpdateConnection* GetPictureLink() { return &m_o_PictureLink; }
     GraphicObjectLayer* GetOriginLayer() const { return m_p_OriginLayer; }
     GraphicObjectPoint* GetOriginMarker() const { return m_p_OriginMarker; }
@@ -99,30 +100,7 @@ public:
     }
     bool IsPickingOrigin() const { return m_b_PickingOrigin; }
     bool IsOffsetPending() const { return m_b_OffsetPending; }
-    bool IsContinuous() const { return m_b_Continuous; }
-    bool IsTransparencyOn() const { return m_b_TransparencyOn; }
-    bool IsMaskUsed() const { return m_b_UseMask; }
-    int GetTransparencyFactor() const { return m_i_TransparencyFactor; }
-    int GetClearMode() const { return m_i_ClearMode; }
-    int GetLightnessFactor() const { return m_i_LightnessFactor; }
-    int GetSpeckleSize() const { return m_i_SpeckleSize; }
-    int GetSpeckleDensity() const { return m_i_SpeckleDensity; }
-    int GetSmearStrength() const { return m_i_SmearStrength; }
-    int GetFillDistance() const { return m_i_FillDistance; }
-    bool IsFillFromStartPoint() const { return m_b_FillFromStartPoint; }
-    bool IsFillFromColor() const { return m_b_FillFromColor; }
-    Pixel GetFillDistanceColor() const { return m_px_FillDistanceColor; }
-    int GetFilterWidth() const { return m_i_FilterWidth; }
-    bool IsFilterNearDistanceOn() const { return m_b_FilterNearDistanceOn; }
-    int GetFilterNearDistance() const { return m_i_FilterNearDistance; }
-    int GetFilterAlgorithm() const { return m_i_FilterAlgorithm; }
-    Pixel GetRecolorFrom() const { return m_px_RecolorFrom; }
-    Pixel GetRecolorTo() const { return m_px_RecolorTo; }
-    int GetRecolorDistance() const { return m_i_RecolorDistance; }
 
-    QUIconButton* GetToolButton(int mode) const;
-    QWidget* GetShapeButton(int style) const;
-    QUSelectIconButton* GetFreeShapeButton() const { return m_p_ShapeFree; }
     // The groups in the order they stand in the panel.
     enum Group
     {
@@ -141,31 +119,13 @@ public:
         GroupRecolor,
         NumberOfGroups
     };
-    QGroupBox* GetGroup(int group) const { return group >= 0 && group < NumberOfGroups ? m_a_Groups[group] : nullptr; }
-    QULabelSlider* GetThicknessSlider() const { return m_p_ThicknessSlider; }
-    QCheckBox* GetContinuousBox() const { return m_p_ContinuousBox; }
-    QUColorOrPattern* GetColorChooser() const { return m_p_ColorChooser; }
-    QCheckBox* GetTransparencyBox() const { return m_p_TransparencyBox; }
-    QULabelSlider* GetTransparencySlider() const { return m_p_TransparencySlider; }
-    QCheckBox* GetUseMaskBox() const { return m_p_UseMaskBox; }
-    QComboBox* GetClearModeCombo() const { return m_p_ClearModeCombo; }
-    QPushButton* GetClearButton() const { return m_p_ClearButton; }
-    QULabelSlider* GetFillDistanceSlider() const { return m_p_FillDistanceSlider; }
-    QRadioButton* GetFillStartPointButton() const { return m_p_FillStartPoint; }
-    QRadioButton* GetFillColorButton() const { return m_p_FillColor; }
-    QUColorDragWidget* GetFillColorSwatch() const { return m_p_FillColorSwatch; }
-    QULabelSlider* GetLightnessSlider() const { return m_p_LightnessSlider; }
-    QULabelSlider* GetFilterWidthSlider() const { return m_p_FilterWidthSlider; }
-    QCheckBox* GetFilterDistanceBox() const { return m_p_FilterDistanceBox; }
-    QULabelSlider* GetFilterDistanceSlider() const { return m_p_FilterDistanceSlider; }
-    QRadioButton* GetFilterAlgorithmButton(int i) const { return i >= 0 && i < 3 ? m_a_FilterAlgorithm[i] : nullptr; }
-    QULabelSlider* GetSpeckleSizeSlider() const { return m_p_SpeckleSizeSlider; }
-    QULabelSlider* GetSpeckleDensitySlider() const { return m_p_SpeckleDensitySlider; }
-    QULabelSlider* GetSmearSlider() const { return m_p_SmearSlider; }
-    QPushButton* GetNewOriginButton() const { return m_p_NewOriginButton; }
-    QUColorDragWidget* GetRecolorFromSwatch() const { return m_p_RecolorFromSwatch; }
-    QUColorDragWidget* GetRecolorToSwatch() const { return m_p_RecolorToSwatch; }
-    QULabelSlider* GetRecolorDistanceSlider() const { return m_p_RecolorDistanceSlider; }
+    // The object names tests and scripts find the controls of a tool, a
+    // shape, a group or a filter algorithm by; the single controls carry
+    // fixed names ("ThicknessSlider", "TransparencyBox", ...).
+    static QString ToolButtonName(int mode);
+    static QString ShapeButtonName(int style);
+    static QString GroupName(int group);
+    static QString FilterAlgorithmButtonName(int algorithm);
 
 public slots:
     void ActivateBrush();
@@ -217,25 +177,30 @@ public slots:
     void BrushShapeFreeMenuSelected(int index);
     void CreateBrushShape(int size);
 
-public:
-    // The shape of a style and size as the painter takes it; owned by the
-    // caller. The free style scales the figure (a 32-bit image whose
-    // selection mask is the figure).
-    static PixelBuffer* MakeBrushShape(int style, int size, PixelBuffer* freeFigure);
-
 private:
+    static constexpr int FreeIconSize = 20;
+
+    // The controls, built from the state group by group (PaintBoxControls.cpp).
     void BuildControls();
-    QGroupBox* NewGroup(int group, const QString& title);
-    QULabelSlider* NewSlider(QWidget* parent, int min, int max, int value, const QString& label);
+    void BuildToolGroup();
+    void BuildBrushGroups();
+    void BuildColorGroups(QWidget* selectBox);
+    void BuildFillGroup();
+    void BuildValueAndFilterGroups();
+    void BuildSpeckleSmearAndCopyGroups();
+    void BuildRecolorGroup(QWidget* selectBox);
+    QGroupBox* NewGroup(int group, const QString& title, QLayout* layout);
+    QULabelSlider* NewSlider(QWidget* parent, const char* name, int min, int max, int value, const QString& label);
+    template <class Control> Control* NewControl(QWidget* parent, const char* name, const QString& text);
     void SetWidgetToMode(int mode);
     void ActivateTool(int mode, int selectionType, const QString& name, int usedMaskDepth);
     void SetSensitivity();
     void SetBrushShapeSensitivity();
     void SelectShape(int style);
-    void CenterCoordinateToBrush(int& x, int& y) const;
+    void BrushSize(int& width, int& height) const;
     void InitBrushShapeFree();
     void SetFreeBrushShapeIcon(PixelBuffer* image);
-    void ReplaceFreeFigure(PixelBuffer* figure);
+    void ReplaceFreeFigure(std::unique_ptr<PixelBuffer> figure);
     void ShowFileFailure(const QString& caption, const QString& text);
     void ApplyLoadedSettings();
 
@@ -247,9 +212,9 @@ private:
     void SendImageChanged();
     void Redraw(const RectRegion& region);
 
-    // One stroke step: stamps from the previous point to the current one.
-    template <typename Stamp> RectRegion StampLine(int px, int py, int x, int y, Stamp stamp);
-    template <typename Stamp> RectRegion StrokeStep(PixelBuffer* target, Stamp stamp);
+    // One event of a stroke: draw stamps the brush at each of its corners;
+    // the union of what changed.
+    RectRegion StrokeStep(const std::function<void(int x, int y)>& draw);
     void DrawBrush();
     void DrawSpecial(int mode);
     void DrawSpeckle();
@@ -284,7 +249,7 @@ private:
     QULabelSlider* m_p_FilterWidthSlider = nullptr;
     QCheckBox* m_p_FilterDistanceBox = nullptr;
     QULabelSlider* m_p_FilterDistanceSlider = nullptr;
-    QRadioButton* m_a_FilterAlgorithm[3] = {};
+    QRadioButton* m_a_FilterAlgorithm[PaintBoxState::NumberOfFilterAlgorithms] = {};
     QULabelSlider* m_p_SpeckleSizeSlider = nullptr;
     QULabelSlider* m_p_SpeckleDensitySlider = nullptr;
     QULabelSlider* m_p_SmearSlider = nullptr;
@@ -294,44 +259,22 @@ private:
     QULabelSlider* m_p_RecolorDistanceSlider = nullptr;
 
     // State.
-    BufferPainter* m_p_Painter = nullptr;
-    bool m_b_Continuous = true;
-    bool m_b_TransparencyOn = false;
-    bool m_b_PreviousValid = false;
-    bool m_b_UseMask = false;
-    int m_i_TransparencyFactor = 50;
-    int m_i_PreviousX = 0;
-    int m_i_PreviousY = 0;
+    PaintBoxState m_State;
+    std::unique_ptr<BufferPainter> m_p_Painter = std::make_unique<BufferPainter>();
+    StrokeStepper m_o_Stroke;
     int m_i_LastEventType = 0;
-    int m_i_BrushThickness = 5;
-    int m_i_ClearMode = ClearAutomatic;
     int m_i_ToolMode = NoTool;
-    int m_i_LightnessFactor = 0;
-    int m_i_SpeckleSize = 4;
-    int m_i_SpeckleDensity = 100;
-    int m_i_SpeckleDensityMaximum = 5000;
-    int m_i_SmearStrength = 10;
+    // The painter takes a divisor, which falls as the density rises.
+    int m_i_SpeckleDensityMaximum = PaintBoxState::SpeckleDensityMax;
     int m_i_CopyDX = 0;
     int m_i_CopyDY = 0;
     bool m_b_PickingOrigin = false;
     bool m_b_OffsetPending = false;
-    int m_i_BrushShapeStyle = Circle;
-    PixelBuffer* m_p_FreeFigure = nullptr;
     PictureUpdateConnection m_o_PictureLink;
-    Pixel m_px_FillDistanceColor = 0x808080;
-    int m_i_FillDistance = 0;
-    bool m_b_FillFromStartPoint = true;
-    bool m_b_FillFromColor = false;
-    int m_i_FilterWidth = 1;
-    bool m_b_FilterNearDistanceOn = false;
-    int m_i_FilterNearDistance = 30;
-    int m_i_FilterAlgorithm = 0;
+    std::unique_ptr<PixelBuffer> m_p_FreeFigure;
     MainFrame* m_p_MainFrame;
     GraphicObjectLayer* m_p_OriginLayer = nullptr;
     GraphicObjectPoint* m_p_OriginMarker = nullptr;
-    Pixel m_px_RecolorFrom = 0x0CF442;
-    Pixel m_px_RecolorTo = 0xFA64BE;
-    int m_i_RecolorDistance = 10;
 };
 
 #endif

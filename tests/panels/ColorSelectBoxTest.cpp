@@ -494,10 +494,10 @@ TEST_F(ColorSelectBoxTest, TheWindowsColourSwatchesOpenItsOwnPanel)
     // The panel's own swatches and the fill tolerance swatch have no entry:
     // the first would only show the panel they sit in.
     const struct { const char* name; QUColorDragWidget* swatch; bool offered; } cases[] = {
-        {"brush colour", paint->GetColorChooser()->GetColorSwatch(), true},
-        {"recolour from", paint->GetRecolorFromSwatch(), true},
-        {"recolour to", paint->GetRecolorToSwatch(), true},
-        {"fill tolerance colour", paint->GetFillColorSwatch(), false},
+        {"brush colour", paint->findChild<QUColorOrPattern*>("ColorChooser")->GetColorSwatch(), true},
+        {"recolour from", paint->findChild<QUColorDragWidget*>("RecolorFromSwatch"), true},
+        {"recolour to", paint->findChild<QUColorDragWidget*>("RecolorToSwatch"), true},
+        {"fill tolerance colour", paint->findChild<QUColorDragWidget*>("FillColorSwatch"), false},
         {"safety tint", Named<QUColorDragWidget>(mask, "SafetyColorWidget"), true},
         {"selection tint", Named<QUColorDragWidget>(mask, "SelectionColorWidget"), true},
         {"current colour", Current(*select), false},

@@ -299,7 +299,7 @@ TEST_F(MaskBoxTest, ChoicesTakeEffectOnTheNextBrushStroke)
     paint->ActivateBrush();
     paint->ThicknessChanged(3);
     paint->BrushShapeSquareSelected();
-    const Pixel brush = paint->GetColorChooser()->GetColor();
+    const Pixel brush = paint->findChild<QUColorOrPattern*>("ColorChooser")->GetColor();
     ASSERT_NE(brush & 0xFFFFFF, 0xFFFFFFu);
     DrawingArea* area = m_p_Window->GetImageFrame()->GetDrawingArea();
     auto click = [area](QPoint p) { Stroke(area, {p}); };

@@ -454,9 +454,9 @@ TEST_F(MotiveBoxTest, MotiveBrushPaintsTheMotiveMadeHere)
     PaintBox* paint = qobject_cast<PaintBox*>(m_Test.Window()->GetPanel(PanelFactory::PaintPanel));
     ASSERT_NE(paint, nullptr);
     paint->ActivateBrush();
-    paint->GetColorChooser()->GetMotiveBox()->setChecked(true);
-    ASSERT_EQ(paint->GetColorChooser()->GetActiveMode(), 2);
-    paint->GetThicknessSlider()->GetSlider()->setValue(1);
+    paint->findChild<QUColorOrPattern*>("ColorChooser")->GetMotiveBox()->setChecked(true);
+    ASSERT_EQ(paint->findChild<QUColorOrPattern*>("ColorChooser")->GetActiveMode(), 2);
+    paint->findChild<QULabelSlider*>("ThicknessSlider")->GetSlider()->setValue(1);
     Stroke(Area(), {QPoint(15, 25), QPoint(50, 25)});
     for (int x = 15; x <= 50; ++x) {
         // Inside the motive the picture cut at (2, 2) shows; outside it the

@@ -69,7 +69,7 @@ TEST(PaintBoxRedraw, EachStrokeEventRepaintsOnlyItsStamps)
     DrawingArea* area = view->GetDrawingArea();
     auto* panel = qobject_cast<PaintBox*>(window->GetPanel(PanelFactory::PaintPanel));
     ASSERT_NE(panel, nullptr);
-    panel->GetThicknessSlider()->SetValue(20, "");
+    panel->findChild<QULabelSlider*>("ThicknessSlider")->SetValue(20, "");
     panel->ThicknessChanged(20);
     panel->ActivateBrush();
     PaintedParts painted;

@@ -14,12 +14,14 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
+#include "BrushShape.h"
 #include "BufferPainter.h"
 #include "DrawingArea.h"
 #include "FileDialogService.h"
@@ -51,31 +53,12 @@
 #include "ViewPanelFixture.h"
 #include "WindowAnswer.h"
 
+// The brush shapes as points, shared with the tests of the shapes themselves.
+#include "../paint/support/ShapePoints.h"
+
 namespace {
 
-using Points = std::set<std::pair<int, int>>;
-
-// The set pixels of a 1-bit shape.
-Points SetPixels(PixelBuffer* shape)
-{
-    Points p;
-    for (int y = 0; y < shape->GetHeight(); ++y)
-        for (int x = 0; x < shape->GetWidth(); ++x)
-            if (shape->Get(x, y))
-                p.insert({x, y});
-    return p;
-}
-
-// A shape drawn as rows of '#' and '.'.
-Points FromRows(const std::vector<std::string>& rows)
-{
-    Points p;
-    for (int y = 0; y < (int)rows.size(); ++y)
-        for (int x = 0; x < (int)rows[y].size(); ++x)
-            if (rows[y][x] == '#')
-                p.insert({x, y});
-    return p;
-}
+using namespace ShapePoints;
 
 // The 5 x 5 circle: the block without its corners.
 const std::vector<std::string> Circle5 = {".###.", "#####", "#####", "#####", ".###."};
@@ -101,12 +84,14 @@ Points Changed(PixelBuffer* image, Pixel background)
     return p;
 }
 
-std::string Show(const Points& p)
+// A control of a panel found by its object name, as scripts find it; a
+// missing one ends the test.
+template <class T> T* Control(QObject* panel, const QString& name)
 {
-    std::string s;
-    for (auto [x, y] : p)
-        s += std::string("(").append(std::to_string(x)) + "," + std::to_string(y) + ")";
-    return s;
+    T* control = panel->findChild<T*>(name);
+    if (!control)
+        throw std::runtime_error("no control named " + name.toStdString());
+    return control;
 }
 
 // The paint panel over a white 60 x 40 image.
@@ -135,68 +120,6 @@ protected:
 } // namespace
 
 // ---- brush shapes
-
-TEST(PaintBoxShapes, EveryStyleAndSizeGivesTheDrawnFigure)
-{
-    struct Case
-    {
-        int style;
-        int size;
-        std::vector<std::string> rows; // width x height as drawn
-    };
-    const Case cases[] = {
-        {PaintBox::Circle, 1, {"#"}},
-        {PaintBox::Circle, 2, {"##", "##"}},
-        {PaintBox::Circle, 3, {"###", "###", "###"}},
-        {PaintBox::Circle, 4, {".##.", "####", "####", ".##."}},
-        {PaintBox::Circle, 5, Circle5},
-        {PaintBox::Circle, 7, {"..###..", ".#####.", "#######", "#######", "#######", ".#####.", "..###.."}},
-        {PaintBox::Square, 3, {"###", "###", "###"}},
-        {PaintBox::Vertical, 5, {"#", "#", "#", "#", "#"}},
-        {PaintBox::Horizontal, 4, {"####"}},
-        {PaintBox::NWSE, 3, {"##.", ".##", "..#"}},
-        {PaintBox::SWNE, 3, {"..#", ".##", "##."}},
-        {PaintBox::NWSE, 1, {"#"}},
-    };
-    for (const Case& c : cases) {
-        std::unique_ptr<PixelBuffer> shape(PaintBox::MakeBrushShape(c.style, c.size, nullptr));
-        ASSERT_TRUE(shape);
-        EXPECT_EQ(shape->GetDepth(), 1);
-        EXPECT_EQ(shape->GetWidth(), (int)c.rows[0].size()) << c.style << "/" << c.size;
-        EXPECT_EQ(shape->GetHeight(), (int)c.rows.size()) << c.style << "/" << c.size;
-        EXPECT_EQ(Show(SetPixels(shape.get())), Show(FromRows(c.rows))) << c.style << "/" << c.size;
-    }
-    EXPECT_EQ(SetPixels(std::unique_ptr<PixelBuffer>(PaintBox::MakeBrushShape(0, 5, nullptr)).get()).size(), 21u);
-
-    // Size 0 is empty in every drawn style; an unknown style is an empty n x n.
-    for (int style = PaintBox::Circle; style < PaintBox::Free; ++style) {
-        std::unique_ptr<PixelBuffer> shape(PaintBox::MakeBrushShape(style, 0, nullptr));
-        EXPECT_TRUE(SetPixels(shape.get()).empty()) << style;
-    }
-    std::unique_ptr<PixelBuffer> unknown(PaintBox::MakeBrushShape(9, 4, nullptr));
-    EXPECT_EQ(unknown->GetWidth(), 4);
-    EXPECT_TRUE(SetPixels(unknown.get()).empty());
-}
-
-TEST(PaintBoxShapes, FreeFigureIsTheSelectionScaledIntoTheBox)
-{
-    // A 4 x 2 figure whose left half is selected.
-    PixelBuffer figure(4, 2, 32, true, false, false);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x)
-            figure.GetSelectionMask()->SetRaw(x, y, 1);
-    std::unique_ptr<PixelBuffer> same(PaintBox::MakeBrushShape(PaintBox::Free, 4, &figure));
-    EXPECT_EQ(Show(SetPixels(same.get())), Show(FromRows({"##..", "##.."})));
-    std::unique_ptr<PixelBuffer> half(PaintBox::MakeBrushShape(PaintBox::Free, 2, &figure));
-    EXPECT_EQ(Show(SetPixels(half.get())), Show(FromRows({"#."})));
-    // Size 0 still gives one pixel; without a mask nothing is set.
-    std::unique_ptr<PixelBuffer> zero(PaintBox::MakeBrushShape(PaintBox::Free, 0, &figure));
-    EXPECT_EQ(zero->GetWidth(), 1);
-    EXPECT_EQ(zero->GetHeight(), 1);
-    PixelBuffer plain(3, 3, 32, false, false, false);
-    std::unique_ptr<PixelBuffer> none(PaintBox::MakeBrushShape(PaintBox::Free, 3, &plain));
-    EXPECT_TRUE(SetPixels(none.get()).empty());
-}
 
 TEST_F(PaintBoxTest, InitialFreeFigureIsTheDarkDrawingOfItsIcon)
 {
@@ -235,8 +158,8 @@ TEST_F(PaintBoxTest, DroppedFigureChangesTheShapeOnlyInTheFreeStyle)
     EXPECT_NE(m_p_Panel->GetFreeFigure(), &square); // a copy: the sender keeps its buffer
     m_p_Panel->BrushShapeFreeSelected();
     EXPECT_EQ(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).size(), 9u);
-    EXPECT_TRUE(m_p_Panel->GetFreeShapeButton()->GetSelected());
-    EXPECT_FALSE(qobject_cast<QUIconButton*>(m_p_Panel->GetShapeButton(PaintBox::NWSE))->GetSelected());
+    EXPECT_TRUE(Control<QUSelectIconButton>(m_p_Panel, PaintBox::ShapeButtonName(PaintBox::Free))->GetSelected());
+    EXPECT_FALSE(Control<QUIconButton>(m_p_Panel, PaintBox::ShapeButtonName(PaintBox::NWSE))->GetSelected());
 
     // A figure without pixels and a null drop keep the figure.
     PixelBuffer* kept = m_p_Panel->GetFreeFigure();
@@ -254,12 +177,14 @@ TEST_F(PaintBoxTest, NewPanelHasNoToolAndShowsTheBrushGroups)
     EXPECT_EQ(m_p_Panel->windowTitle(), "Paint");
     EXPECT_EQ(m_p_Panel->GetToolMode(), PaintBox::NoTool);
     for (int mode = 1; mode <= PaintBox::NumberOfTools; ++mode)
-        EXPECT_FALSE(m_p_Panel->GetToolButton(mode)->GetSelected()) << mode;
-    EXPECT_FALSE(m_p_Panel->GetUseMaskBox()->isEnabled());
-    EXPECT_FALSE(m_p_Panel->GetTransparencySlider()->isEnabled());
+        EXPECT_FALSE(Control<QUIconButton>(m_p_Panel, PaintBox::ToolButtonName(mode))->GetSelected()) << mode;
+    EXPECT_FALSE(Control<QCheckBox>(m_p_Panel, "UseMaskBox")->isEnabled());
+    EXPECT_FALSE(Control<QULabelSlider>(m_p_Panel, "TransparencySlider")->isEnabled());
     for (int g = 0; g < PaintBox::NumberOfGroups; ++g)
-        EXPECT_EQ(m_p_Panel->GetGroup(g)->isVisibleTo(m_p_Panel), g <= PaintBox::GroupClearMode) << g;
-    EXPECT_EQ(m_p_Panel->GetColorChooser()->GetColor(), Ink);
+        EXPECT_EQ(Control<QGroupBox>(m_p_Panel, PaintBox::GroupName(g))->isVisibleTo(m_p_Panel),
+                  g <= PaintBox::GroupClearMode)
+            << g;
+    EXPECT_EQ(Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetColor(), Ink);
     EXPECT_EQ(m_p_Panel->GetPainter()->GetBrushShape()->GetWidth(), 5);
     EXPECT_FALSE(m_p_Panel->GetOriginLayer()->IsVisible());
     // Nothing is armed: a stroke paints nothing.
@@ -291,21 +216,23 @@ TEST_F(PaintBoxTest, EachToolButtonShowsItsGroupsAndSelectsOnlyItself)
                                              "Select Original Point", "Change Color"};
     m_p_Panel->show();
     for (int mode = 1; mode <= PaintBox::NumberOfTools; ++mode) {
-        QTest::mouseClick(m_p_Panel->GetToolButton(mode), Qt::LeftButton);
+        QTest::mouseClick(Control<QUIconButton>(m_p_Panel, PaintBox::ToolButtonName(mode)), Qt::LeftButton);
         EXPECT_EQ(m_p_Panel->GetToolMode(), mode);
         std::vector<int> shown;
         for (int g = 0; g < PaintBox::NumberOfGroups; ++g) {
-            if (g != G::GroupOperation && m_p_Panel->GetGroup(g)->isVisible())
+            if (g != G::GroupOperation && Control<QGroupBox>(m_p_Panel, PaintBox::GroupName(g))->isVisible())
                 shown.push_back(g);
         }
         EXPECT_EQ(shown, groups[mode - 1]) << "mode " << mode;
-        EXPECT_TRUE(m_p_Panel->GetGroup(G::GroupOperation)->isVisible());
+        EXPECT_TRUE(Control<QGroupBox>(m_p_Panel, PaintBox::GroupName(G::GroupOperation))->isVisible());
         for (int other = 1; other <= PaintBox::NumberOfTools; ++other)
-            EXPECT_EQ(m_p_Panel->GetToolButton(other)->GetSelected(), other == mode) << mode << "/" << other;
-        EXPECT_EQ(m_p_Panel->GetContinuousBox()->isVisibleTo(m_p_Panel->GetGroup(G::GroupBrushStyle)),
+            EXPECT_EQ(Control<QUIconButton>(m_p_Panel, PaintBox::ToolButtonName(other))->GetSelected(), other == mode)
+                << mode << "/" << other;
+        QGroupBox* styleGroup = Control<QGroupBox>(m_p_Panel, PaintBox::GroupName(G::GroupBrushStyle));
+        EXPECT_EQ(Control<QCheckBox>(m_p_Panel, "ContinuousBox")->isVisibleTo(styleGroup),
                   mode != PaintBox::Smear)
             << mode;
-        EXPECT_EQ(m_p_Panel->GetUseMaskBox()->isEnabled(), mode == PaintBox::Speckle) << mode;
+        EXPECT_EQ(Control<QCheckBox>(m_p_Panel, "UseMaskBox")->isEnabled(), mode == PaintBox::Speckle) << mode;
         EXPECT_EQ(m_p_Storage->m_p_StatusBar->GetOperationText(), operations[mode - 1]) << mode;
     }
     m_p_Panel->hide();
@@ -367,8 +294,8 @@ TEST_F(PaintBoxTest, BrushStrokeStampsAlongThePathAndRecordsOneState)
 TEST_F(PaintBoxTest, WithoutContinuousOnlyTheEventPositionsAreStamped)
 {
     m_p_Panel->ActivateBrush();
-    m_p_Panel->GetContinuousBox()->setChecked(false);
-    ASSERT_FALSE(m_p_Panel->IsContinuous());
+    Control<QCheckBox>(m_p_Panel, "ContinuousBox")->setChecked(false);
+    ASSERT_FALSE(m_p_Panel->GetState().m_b_Continuous);
     m_p_Panel->ThicknessChanged(3);
     m_p_Panel->BrushShapeSquareSelected();
     Stroke({QPoint(10, 10), QPoint(20, 10), QPoint(30, 15)});
@@ -380,8 +307,8 @@ TEST_F(PaintBoxTest, WithoutContinuousOnlyTheEventPositionsAreStamped)
 TEST_F(PaintBoxTest, EmptyBrushChangesNothingButStillEndsTheStroke)
 {
     m_p_Panel->ActivateBrush();
-    m_p_Panel->GetThicknessSlider()->GetSlider()->setValue(0);
-    ASSERT_EQ(m_p_Panel->GetBrushThickness(), 0);
+    Control<QULabelSlider>(m_p_Panel, "ThicknessSlider")->GetSlider()->setValue(0);
+    ASSERT_EQ(m_p_Panel->GetState().m_i_BrushThickness, 0);
     Stroke({QPoint(10, 10), QPoint(30, 20)});
     EXPECT_TRUE(Changed(Image(), White).empty());
     EXPECT_EQ(m_i_Changes, 1);
@@ -456,8 +383,8 @@ TEST_F(PaintBoxTest, LightnessChangesEachPixelOnceUntilTheMaskIsCleared)
         for (int x = 0; x < 60; ++x)
             Image()->Set(x, y, 0x808080);
     m_p_Panel->ActivateLightness();
-    m_p_Panel->GetLightnessSlider()->GetSlider()->setValue(20);
-    ASSERT_EQ(m_p_Panel->GetLightnessFactor(), 20);
+    Control<QULabelSlider>(m_p_Panel, "LightnessSlider")->GetSlider()->setValue(20);
+    ASSERT_EQ(m_p_Panel->GetState().m_i_LightnessFactor, 20);
     // A zig-zag over the same pixels changes them once.
     Stroke({QPoint(10, 10), QPoint(20, 10), QPoint(10, 10), QPoint(20, 10)});
     const Pixel once = Image()->Get(15, 10);
@@ -469,13 +396,13 @@ TEST_F(PaintBoxTest, LightnessChangesEachPixelOnceUntilTheMaskIsCleared)
     EXPECT_NE(twice, once);
 
     // Manual: a second stroke changes nothing until "Clear".
-    m_p_Panel->GetClearModeCombo()->setCurrentIndex(0);
+    Control<QComboBox>(m_p_Panel, "TransparencyMode")->setCurrentIndex(0);
     m_p_Panel->TransparencyAutomaticChanged(0);
     Stroke({QPoint(10, 30), QPoint(20, 30)});
     const Pixel first = Image()->Get(15, 30);
     Stroke({QPoint(10, 30), QPoint(20, 30)});
     EXPECT_EQ(Image()->Get(15, 30), first);
-    m_p_Panel->GetClearButton()->click();
+    Control<QPushButton>(m_p_Panel, "ClearButton")->click();
     Stroke({QPoint(10, 30), QPoint(20, 30)});
     EXPECT_NE(Image()->Get(15, 30), first);
     EXPECT_EQ(m_i_Changes, 5);
@@ -521,8 +448,8 @@ TEST_F(PaintBoxTest, FilterReadsThePictureOfThePress)
 TEST_F(PaintBoxTest, TransparentStrokeMixesEachPixelOnce)
 {
     m_p_Panel->ActivateBrush();
-    m_p_Panel->GetTransparencyBox()->setChecked(true);
-    EXPECT_TRUE(m_p_Panel->GetTransparencySlider()->isEnabled());
+    Control<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
+    EXPECT_TRUE(Control<QULabelSlider>(m_p_Panel, "TransparencySlider")->isEnabled());
     Click(QPoint(10, 10)); // press and release at one point: two stamps, one mix
     const Pixel mixed = Image()->Get(10, 10);
     EXPECT_NE(mixed, Ink);
@@ -556,7 +483,7 @@ TEST_F(PaintBoxTest, FillTakesTheFourConnectedAreaOfTheSeedColour)
     EXPECT_EQ(Image()->Get(16, 16), 0u);
     EXPECT_EQ(m_i_Changes, 1);
     // A click that changes nothing is still a step.
-    m_p_Panel->GetColorChooser()->SetColor(0);
+    Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->SetColor(0);
     m_p_Panel->BrushColorChanged(0);
     Click(QPoint(50, 5));
     EXPECT_EQ(m_i_Changes, 2);
@@ -568,7 +495,7 @@ TEST_F(PaintBoxTest, FillIntoTheSelectionMaskSelectsTheSimilarArea)
         for (int x = 0; x < 20; ++x)
             Image()->Set(x, y, 0x101010 + (Pixel)((x + y) % 3));
     m_p_Panel->ActivateFill();
-    m_p_Panel->GetFillDistanceSlider()->GetSlider()->setValue(10);
+    Control<QULabelSlider>(m_p_Panel, "FillDistanceSlider")->GetSlider()->setValue(10);
     Masks()->SetPaintMode(MaskSettings::PaintSelectionMask);
     Masks()->SetDraw(MaskSettings::DrawExtend);
     Click(QPoint(5, 5));
@@ -634,7 +561,7 @@ TEST_F(PaintBoxTest, CopyBrushPaintsFromTheOriginAtAFixedOffset)
         }
 
     // A new origin: the next press fixes a new offset.
-    m_p_Panel->GetNewOriginButton()->click();
+    Control<QPushButton>(m_p_Panel, "NewOriginButton")->click();
     EXPECT_TRUE(m_p_Panel->IsPickingOrigin());
     Click(QPoint(50, 5));
     Click(QPoint(45, 5));
@@ -743,28 +670,28 @@ TEST_F(PaintBoxTest, FigureThatCannotBeWrittenFailsTheSave)
 TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
 {
     PaintBox* a = m_p_Panel;
-    a->GetThicknessSlider()->GetSlider()->setValue(9);
-    a->GetContinuousBox()->setChecked(false);
-    a->GetColorChooser()->SetColor(0x123456);
+    Control<QULabelSlider>(a, "ThicknessSlider")->GetSlider()->setValue(9);
+    Control<QCheckBox>(a, "ContinuousBox")->setChecked(false);
+    Control<QUColorOrPattern>(a, "ColorChooser")->SetColor(0x123456);
     a->BrushColorChanged(0x123456);
-    a->GetTransparencyBox()->setChecked(true);
-    a->GetTransparencySlider()->GetSlider()->setValue(70);
-    a->GetUseMaskBox()->setChecked(true);
+    Control<QCheckBox>(a, "TransparencyBox")->setChecked(true);
+    Control<QULabelSlider>(a, "TransparencySlider")->GetSlider()->setValue(70);
+    Control<QCheckBox>(a, "UseMaskBox")->setChecked(true);
     a->TransparencyAutomaticChanged(0);
-    a->GetFillDistanceSlider()->GetSlider()->setValue(33);
-    a->GetFillColorButton()->setChecked(true);
+    Control<QULabelSlider>(a, "FillDistanceSlider")->GetSlider()->setValue(33);
+    Control<QRadioButton>(a, "FillColorButton")->setChecked(true);
     a->FillColorChanged(0x010203);
-    a->GetLightnessSlider()->GetSlider()->setValue(-7);
-    a->GetFilterWidthSlider()->GetSlider()->setValue(4);
-    a->GetFilterDistanceBox()->setChecked(true);
-    a->GetFilterDistanceSlider()->GetSlider()->setValue(55);
+    Control<QULabelSlider>(a, "LightnessSlider")->GetSlider()->setValue(-7);
+    Control<QULabelSlider>(a, "FilterWidthSlider")->GetSlider()->setValue(4);
+    Control<QCheckBox>(a, "FilterDistanceBox")->setChecked(true);
+    Control<QULabelSlider>(a, "FilterDistanceSlider")->GetSlider()->setValue(55);
     a->FilterAlgorithmChanged(1);
-    a->GetSpeckleSizeSlider()->GetSlider()->setValue(7);
-    a->GetSpeckleDensitySlider()->GetSlider()->setValue(1234);
-    a->GetSmearSlider()->GetSlider()->setValue(22);
+    Control<QULabelSlider>(a, "SpeckleSizeSlider")->GetSlider()->setValue(7);
+    Control<QULabelSlider>(a, "SpeckleDensitySlider")->GetSlider()->setValue(1234);
+    Control<QULabelSlider>(a, "SmearSlider")->GetSlider()->setValue(22);
     a->RecolorFromColorChanged(0x111111);
     a->RecolorToColorChanged(0x222222);
-    a->GetRecolorDistanceSlider()->GetSlider()->setValue(17);
+    Control<QULabelSlider>(a, "RecolorDistanceSlider")->GetSlider()->setValue(17);
     PixelBuffer square(2, 2, 32, true, false, false);
     square.GetSelectionMask()->Clean(1);
     a->BrushShapeFreeImageDropped(&square);
@@ -778,39 +705,39 @@ TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
     EXPECT_EQ(b->LoadFile(reader), 0);
     EXPECT_EQ(document.NextKey(), "<end>");
 
-    EXPECT_EQ(b->GetBrushThickness(), 9);
-    EXPECT_EQ(b->GetThicknessSlider()->GetValue(), 9);
-    EXPECT_FALSE(b->IsContinuous());
-    EXPECT_FALSE(b->GetContinuousBox()->isChecked());
-    EXPECT_EQ(b->GetColorChooser()->GetColor(), 0x123456u);
-    EXPECT_TRUE(b->IsTransparencyOn());
-    EXPECT_TRUE(b->GetTransparencySlider()->isEnabled());
-    EXPECT_EQ(b->GetTransparencyFactor(), 70);
-    EXPECT_TRUE(b->IsMaskUsed());
-    EXPECT_EQ(b->GetClearMode(), 0);
-    EXPECT_EQ(b->GetClearModeCombo()->currentIndex(), 0);
-    EXPECT_EQ(b->GetFillDistance(), 33);
-    EXPECT_TRUE(b->IsFillFromColor());
-    EXPECT_FALSE(b->IsFillFromStartPoint());
-    EXPECT_TRUE(b->GetFillColorButton()->isChecked());
-    EXPECT_FALSE(b->GetFillStartPointButton()->isChecked());
-    EXPECT_EQ(b->GetFillDistanceColor(), 0x010203u);
-    EXPECT_EQ(b->GetFillColorSwatch()->GetColor(), 0x010203u);
-    EXPECT_EQ(b->GetLightnessFactor(), -7);
-    EXPECT_EQ(b->GetFilterWidth(), 4);
-    EXPECT_TRUE(b->IsFilterNearDistanceOn());
-    EXPECT_EQ(b->GetFilterNearDistance(), 55);
-    EXPECT_EQ(b->GetFilterAlgorithm(), 1);
-    EXPECT_TRUE(b->GetFilterAlgorithmButton(1)->isChecked());
-    EXPECT_EQ(b->GetSpeckleSize(), 7);
-    EXPECT_EQ(b->GetSpeckleDensity(), 1234);
-    EXPECT_EQ(b->GetSmearStrength(), 22);
-    EXPECT_EQ(b->GetRecolorFrom(), 0x111111u);
-    EXPECT_EQ(b->GetRecolorTo(), 0x222222u);
-    EXPECT_EQ(b->GetRecolorToSwatch()->GetColor(), 0x222222u);
-    EXPECT_EQ(b->GetRecolorDistance(), 17);
-    EXPECT_EQ(b->GetBrushShapeStyle(), PaintBox::Free);
-    EXPECT_TRUE(b->GetFreeShapeButton()->GetSelected());
+    EXPECT_EQ(b->GetState().m_i_BrushThickness, 9);
+    EXPECT_EQ(Control<QULabelSlider>(b, "ThicknessSlider")->GetValue(), 9);
+    EXPECT_FALSE(b->GetState().m_b_Continuous);
+    EXPECT_FALSE(Control<QCheckBox>(b, "ContinuousBox")->isChecked());
+    EXPECT_EQ(Control<QUColorOrPattern>(b, "ColorChooser")->GetColor(), 0x123456u);
+    EXPECT_TRUE(b->GetState().m_b_TransparencyOn);
+    EXPECT_TRUE(Control<QULabelSlider>(b, "TransparencySlider")->isEnabled());
+    EXPECT_EQ(b->GetState().m_i_TransparencyFactor, 70);
+    EXPECT_TRUE(b->GetState().m_b_UseMask);
+    EXPECT_EQ(b->GetState().m_i_ClearMode, 0);
+    EXPECT_EQ(Control<QComboBox>(b, "TransparencyMode")->currentIndex(), 0);
+    EXPECT_EQ(b->GetState().m_i_FillDistance, 33);
+    EXPECT_TRUE(b->GetState().m_b_FillFromColor);
+    EXPECT_FALSE(b->GetState().m_b_FillFromStartPoint);
+    EXPECT_TRUE(Control<QRadioButton>(b, "FillColorButton")->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(b, "FillStartPointButton")->isChecked());
+    EXPECT_EQ(b->GetState().m_px_FillDistanceColor, 0x010203u);
+    EXPECT_EQ(Control<QUColorDragWidget>(b, "FillColorSwatch")->GetColor(), 0x010203u);
+    EXPECT_EQ(b->GetState().m_i_LightnessFactor, -7);
+    EXPECT_EQ(b->GetState().m_i_FilterWidth, 4);
+    EXPECT_TRUE(b->GetState().m_b_FilterNearDistanceOn);
+    EXPECT_EQ(b->GetState().m_i_FilterNearDistance, 55);
+    EXPECT_EQ(b->GetState().m_i_FilterAlgorithm, 1);
+    EXPECT_TRUE(Control<QRadioButton>(b, PaintBox::FilterAlgorithmButtonName(1))->isChecked());
+    EXPECT_EQ(b->GetState().m_i_SpeckleSize, 7);
+    EXPECT_EQ(b->GetState().m_i_SpeckleDensity, 1234);
+    EXPECT_EQ(b->GetState().m_i_SmearStrength, 22);
+    EXPECT_EQ(b->GetState().m_px_RecolorFrom, 0x111111u);
+    EXPECT_EQ(b->GetState().m_px_RecolorTo, 0x222222u);
+    EXPECT_EQ(Control<QUColorDragWidget>(b, "RecolorToSwatch")->GetColor(), 0x222222u);
+    EXPECT_EQ(b->GetState().m_i_RecolorDistance, 17);
+    EXPECT_EQ(b->GetState().m_i_BrushShapeStyle, PaintBox::Free);
+    EXPECT_TRUE(Control<QUSelectIconButton>(b, PaintBox::ShapeButtonName(PaintBox::Free))->GetSelected());
     EXPECT_EQ(b->GetFreeFigure()->GetWidth(), 2);
     EXPECT_EQ(SetPixels(b->GetPainter()->GetBrushShape()).size(), 81u); // the square figure at size 9
     // Loading changes settings only.
@@ -819,8 +746,8 @@ TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
 
 TEST_F(PaintBoxTest, HostileValuesAreHeldToTheControls)
 {
-    m_p_Panel->GetSmearSlider()->GetSlider()->setValue(22);
-    m_p_Panel->GetFilterAlgorithmButton(1)->setChecked(true);
+    Control<QULabelSlider>(m_p_Panel, "SmearSlider")->GetSlider()->setValue(22);
+    Control<QRadioButton>(m_p_Panel, PaintBox::FilterAlgorithmButtonName(1))->setChecked(true);
     m_p_Panel->FilterAlgorithmChanged(1);
     PixelBuffer* figure = m_p_Panel->GetFreeFigure();
     ObjectDocument document;
@@ -858,28 +785,28 @@ TEST_F(PaintBoxTest, HostileValuesAreHeldToTheControls)
     m_p_Panel->LoadFile(reader);
     EXPECT_EQ(document.NextKey(), "After");
 
-    EXPECT_EQ(m_p_Panel->GetBrushThickness(), 30);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_BrushThickness, 30);
     EXPECT_EQ(m_p_Panel->GetPainter()->GetBrushShape()->GetWidth(), 30);
-    EXPECT_TRUE(m_p_Panel->IsContinuous());
-    EXPECT_FALSE(m_p_Panel->IsTransparencyOn());
-    EXPECT_EQ(m_p_Panel->GetTransparencyFactor(), 100);
-    EXPECT_EQ(m_p_Panel->GetClearMode(), 0);
-    EXPECT_EQ(m_p_Panel->GetFillDistance(), 200);
-    EXPECT_EQ(m_p_Panel->GetFillDistanceColor(), 0u);
-    EXPECT_EQ(m_p_Panel->GetLightnessFactor(), -50);
-    EXPECT_EQ(m_p_Panel->GetFilterWidth(), 10);
-    EXPECT_EQ(m_p_Panel->GetFilterNearDistance(), 1);
-    EXPECT_EQ(m_p_Panel->GetFilterAlgorithm(), 2);
-    EXPECT_TRUE(m_p_Panel->GetFilterAlgorithmButton(2)->isChecked());
-    EXPECT_EQ(m_p_Panel->GetSpeckleSize(), 20);
-    EXPECT_EQ(m_p_Panel->GetSpeckleDensity(), 1);
-    EXPECT_EQ(m_p_Panel->GetRecolorTo(), 0xFFFFFFu);
-    EXPECT_EQ(m_p_Panel->GetRecolorDistance(), 30);
-    EXPECT_EQ(m_p_Panel->GetBrushShapeStyle(), PaintBox::Free);
+    EXPECT_TRUE(m_p_Panel->GetState().m_b_Continuous);
+    EXPECT_FALSE(m_p_Panel->GetState().m_b_TransparencyOn);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_TransparencyFactor, 100);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_ClearMode, 0);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_FillDistance, 200);
+    EXPECT_EQ(m_p_Panel->GetState().m_px_FillDistanceColor, 0u);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_LightnessFactor, -50);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_FilterWidth, 10);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_FilterNearDistance, 1);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_FilterAlgorithm, 2);
+    EXPECT_TRUE(Control<QRadioButton>(m_p_Panel, PaintBox::FilterAlgorithmButtonName(2))->isChecked());
+    EXPECT_EQ(m_p_Panel->GetState().m_i_SpeckleSize, 20);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_SpeckleDensity, 1);
+    EXPECT_EQ(m_p_Panel->GetState().m_px_RecolorTo, 0xFFFFFFu);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_RecolorDistance, 30);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_BrushShapeStyle, PaintBox::Free);
     EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
     // Keys the section did not name keep their current value.
-    EXPECT_EQ(m_p_Panel->GetSmearStrength(), 22);
-    EXPECT_EQ(m_p_Panel->GetColorChooser()->GetColor(), Ink);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_SmearStrength, 22);
+    EXPECT_EQ(Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetColor(), Ink);
 
     // A stroke with the clamped settings stays inside the image.
     m_p_Panel->ActivateBrush();
@@ -889,7 +816,7 @@ TEST_F(PaintBoxTest, HostileValuesAreHeldToTheControls)
 
 TEST_F(PaintBoxTest, SectionWithOneKeyChangesOnlyThatSetting)
 {
-    m_p_Panel->GetSmearSlider()->GetSlider()->setValue(22);
+    Control<QULabelSlider>(m_p_Panel, "SmearSlider")->GetSlider()->setValue(22);
     m_p_Panel->BrushShapeSquareSelected();
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
@@ -900,13 +827,13 @@ TEST_F(PaintBoxTest, SectionWithOneKeyChangesOnlyThatSetting)
     TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_TRUE(reader);
     m_p_Panel->LoadFile(reader);
-    EXPECT_EQ(m_p_Panel->GetBrushThickness(), 12);
-    EXPECT_EQ(m_p_Panel->GetThicknessSlider()->GetValue(), 12);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_BrushThickness, 12);
+    EXPECT_EQ(Control<QULabelSlider>(m_p_Panel, "ThicknessSlider")->GetValue(), 12);
     EXPECT_EQ(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).size(), 144u);
-    EXPECT_EQ(m_p_Panel->GetSmearStrength(), 22);
-    EXPECT_EQ(m_p_Panel->GetBrushShapeStyle(), PaintBox::Square);
-    EXPECT_TRUE(m_p_Panel->IsContinuous());
-    EXPECT_EQ(m_p_Panel->GetTransparencyFactor(), 50);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_SmearStrength, 22);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_BrushShapeStyle, PaintBox::Square);
+    EXPECT_TRUE(m_p_Panel->GetState().m_b_Continuous);
+    EXPECT_EQ(m_p_Panel->GetState().m_i_TransparencyFactor, 50);
 }
 
 // ---- airbrush and speckle
@@ -917,7 +844,7 @@ TEST_F(PaintBoxTest, AirbrushSpraysOncePerNewPosition)
     auto sprayed = [](PixelBuffer* start, const std::vector<std::pair<int, int>>& corners) {
         auto image = std::make_unique<PixelBuffer>(start);
         BufferPainter painter;
-        painter.SetBrushShape(PaintBox::MakeBrushShape(PaintBox::Circle, 5, nullptr));
+        painter.SetBrushShape(BrushShape::Make(BrushShape::Circle, 5, nullptr).release());
         painter.SetBorderColor(Ink);
         for (auto [x, y] : corners)
             painter.DrawAirBrush(image.get(), x, y);
@@ -930,7 +857,7 @@ TEST_F(PaintBoxTest, AirbrushSpraysOncePerNewPosition)
     EXPECT_EQ(m_i_Changes, 1);
 
     Image()->CopyFrom(&white, false, false, false);
-    m_p_Panel->GetContinuousBox()->setChecked(false);
+    Control<QCheckBox>(m_p_Panel, "ContinuousBox")->setChecked(false);
     Stroke({QPoint(20, 20), QPoint(25, 20)});
     EXPECT_TRUE(Image()->CompareBuffer(sprayed(&white, {{18, 18}, {23, 18}, {23, 18}}).get(), false));
 }
@@ -938,9 +865,9 @@ TEST_F(PaintBoxTest, AirbrushSpraysOncePerNewPosition)
 TEST_F(PaintBoxTest, SpeckleStaysUnderTheBrushAtEveryDensity)
 {
     m_p_Panel->ActivateSpeckle();
-    EXPECT_TRUE(m_p_Panel->GetUseMaskBox()->isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(m_p_Panel, "UseMaskBox")->isEnabled());
     for (int density : {1, 5000}) {
-        m_p_Panel->GetSpeckleDensitySlider()->GetSlider()->setValue(density);
+        Control<QULabelSlider>(m_p_Panel, "SpeckleDensitySlider")->GetSlider()->setValue(density);
         Stroke({QPoint(20, 20), QPoint(30, 20)});
     }
     for (auto [x, y] : Changed(Image(), White)) {
@@ -965,8 +892,8 @@ TEST_F(PaintBoxTest, MotiveBrushPaintsFromTheMotiveLayer)
     layer->AddObject(new GraphicObjectImage(0.0f, 0.0f, motive));
 
     m_p_Panel->ActivateBrush();
-    m_p_Panel->GetColorChooser()->GetMotiveBox()->setChecked(true);
-    ASSERT_EQ(m_p_Panel->GetColorChooser()->GetActiveMode(), 2);
+    Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetMotiveBox()->setChecked(true);
+    ASSERT_EQ(Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetActiveMode(), 2);
     Click(QPoint(20, 20));
     EXPECT_EQ(Image()->Get(20, 20), 0xAA0000u);
     EXPECT_EQ(Image()->Get(30, 20), White);
@@ -1055,12 +982,12 @@ TEST_F(PaintBoxTest, FreeFigureIsSavedAndLoadedAsAPicture)
 TEST_F(PaintBoxTest, WindowDocumentCarriesThePanelSettings)
 {
     m_p_Panel->ThicknessChanged(7);
-    m_p_Panel->GetThicknessSlider()->SetValue(7, "");
+    Control<QULabelSlider>(m_p_Panel, "ThicknessSlider")->SetValue(7, "");
     m_p_Panel->BrushShapeSWNESelected();
-    m_p_Panel->GetColorChooser()->SetColor(0x00AA00);
+    Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->SetColor(0x00AA00);
     m_p_Panel->BrushColorChanged(0x00AA00);
-    m_p_Panel->GetTransparencyBox()->setChecked(true);
-    m_p_Panel->GetTransparencySlider()->GetSlider()->setValue(30);
+    Control<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
+    Control<QULabelSlider>(m_p_Panel, "TransparencySlider")->GetSlider()->setValue(30);
     const QString path = m_Home.filePath("settings.tessel");
     ASSERT_EQ(m_p_Window->SaveFile(path), 0);
 
@@ -1068,11 +995,11 @@ TEST_F(PaintBoxTest, WindowDocumentCarriesThePanelSettings)
     ASSERT_TRUE(other);
     m_l_Extra.push_back(other);
     PaintBox* b = qobject_cast<PaintBox*>(other->GetPanel(PanelFactory::PaintPanel));
-    EXPECT_EQ(b->GetBrushThickness(), 7);
-    EXPECT_EQ(b->GetBrushShapeStyle(), PaintBox::SWNE);
-    EXPECT_EQ(b->GetColorChooser()->GetColor(), 0x00AA00u);
-    EXPECT_TRUE(b->IsTransparencyOn());
-    EXPECT_EQ(b->GetTransparencyFactor(), 30);
+    EXPECT_EQ(b->GetState().m_i_BrushThickness, 7);
+    EXPECT_EQ(b->GetState().m_i_BrushShapeStyle, PaintBox::SWNE);
+    EXPECT_EQ(Control<QUColorOrPattern>(b, "ColorChooser")->GetColor(), 0x00AA00u);
+    EXPECT_TRUE(b->GetState().m_b_TransparencyOn);
+    EXPECT_EQ(b->GetState().m_i_TransparencyFactor, 30);
 
     PixelBuffer* theirs = other->GetImageFrame()->GetActualPixelBuffer();
     ASSERT_TRUE(theirs->CompareBuffer(Image(), false));
@@ -1101,7 +1028,7 @@ TEST_F(PaintBoxTest, FillMixesAgainAndLeavesTheMaskBrushBehind)
     EXPECT_EQ(Image()->Get(59, 39), Ink);
 
     Image()->Clean(White);
-    m_p_Panel->GetTransparencyBox()->setChecked(true);
+    Control<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
     Click(QPoint(5, 5));
     const Pixel once = Image()->Get(5, 5);
     EXPECT_NE(once, White);
@@ -1142,8 +1069,8 @@ TEST_F(PaintBoxTest, EveryToolStaysInsideTheImageAtItsEdges)
             for (auto shape : shapes) {
                 for (int size : {0, 1, 30}) {
                     activate();
-                    p->GetTransparencyBox()->setChecked(size == 1);
-                    p->GetThicknessSlider()->GetSlider()->setValue(size);
+                    Control<QCheckBox>(p, "TransparencyBox")->setChecked(size == 1);
+                    Control<QULabelSlider>(p, "ThicknessSlider")->GetSlider()->setValue(size);
                     (p->*shape)();
                     if (mode == PaintBox::Copy)
                         Click(QPoint(11, 8)); // the origin
@@ -1152,7 +1079,7 @@ TEST_F(PaintBoxTest, EveryToolStaysInsideTheImageAtItsEdges)
                         ++changes;
                     }
                     ASSERT_EQ(m_i_Changes, changes)
-                        << mode << "/" << p->GetBrushShapeStyle() << "/" << size << "/" << paintMode;
+                        << mode << "/" << p->GetState().m_i_BrushShapeStyle << "/" << size << "/" << paintMode;
                 }
             }
         }
