@@ -27,6 +27,10 @@ public:
     // A row without a type takes the structure whatever type it names.
     using WriteStructure = std::function<int(TesselFileWriter& writer, const QString& key, const State& state)>;
     using ReadStructure = std::function<void(TesselFileWriter& reader, State& state)>;
+    // A nested structure its reader may decline, by its type or because the
+    // state has nowhere to put it just now: true when it read the structure
+    // whole, false to have it skipped.
+    using TakeStructure = std::function<bool(TesselFileWriter& reader, const QString& type, State& state)>;
 
     struct Row
     {
@@ -36,9 +40,11 @@ public:
         ReadValue readValue;
         WriteStructure writeStructure;
         ReadStructure readStructure;
+        TakeStructure takeStructure;
     };
 
     SectionTable(std::initializer_list<Row> rows) : m_Rows(rows) {}
+    explicit SectionTable(std::vector<Row> rows) : m_Rows(std::move(rows)) {}
 
     static Row Flag(const char* key, bool State::*member)
     {
@@ -70,8 +76,12 @@ public:
     }
     static Row Value(const char* key, WriteValue write, ReadValue read)
     {
+        return Value(QString::fromLatin1(key), std::move(write), std::move(read));
+    }
+    static Row Value(const QString& key, WriteValue write, ReadValue read)
+    {
         Row row;
-        row.key = QString::fromLatin1(key);
+        row.key = key;
         row.writeValue = std::move(write);
         row.readValue = std::move(read);
         return row;
@@ -83,6 +93,15 @@ public:
         row.type = QString::fromLatin1(type);
         row.writeStructure = std::move(write);
         row.readStructure = std::move(read);
+        return row;
+    }
+
+    static Row Optional(const char* key, WriteStructure write, TakeStructure take)
+    {
+        Row row;
+        row.key = QString::fromLatin1(key);
+        row.writeStructure = std::move(write);
+        row.takeStructure = std::move(take);
         return row;
     }
 
@@ -119,6 +138,8 @@ public:
             },
             [&](const QString& key, const QString& type) {
                 for (const Row& row : m_Rows) {
+                    if (row.takeStructure && row.key == key)
+                        return row.takeStructure(*reader, type, state);
                     if (row.readStructure && row.key == key && (row.type.isEmpty() || row.type == type)) {
                         row.readStructure(*reader, state);
                         return true;

@@ -199,20 +199,20 @@ void BlendBox::BlendButtonPressed()
 
 // ---- documents
 
+const SectionTable<BlendBox>& BlendBox::Section()
+{
+    static const SectionTable<BlendBox> table{LayerRow<BlendBox>()};
+    return table;
+}
+
 int BlendBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    int result = writer->StartStructure(name, "BlendBox") == 0 ? 0 : -1;
-    if (WriteLayer(writer) != 0)
-        result = -1;
-    if (writer->FinishStructure() != 0)
-        result = -1;
-    return result;
+    return Section().Write(writer, name, "BlendBox", *this);
 }
 
 int BlendBox::LoadFile(TesselFileWriter* reader)
 {
-    reader->ReadStructure([](const QString&, const QString&) {},
-                          [&](const QString& key, const QString& type) { return ReadLayer(reader, key, type); });
+    Section().Read(reader, *this);
     RedrawAll(false);
     SetSensitivity();
     return 0;

@@ -60,6 +60,7 @@ protected:
     void SetSensitivity() override;
 
 private:
+    static const SectionTable<BlendBox>& Section();
     void BuildControls();
 
     QUColorDragLabeledWidget* m_p_ColorWidget = nullptr;

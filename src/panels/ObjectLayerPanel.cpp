@@ -189,14 +189,14 @@ void ObjectLayerPanel::SendImageChanged()
         m_p_GlobalStorage->m_p_MessageServer->SendMessage(0, this, "ImageChanged", nullptr);
 }
 
-int ObjectLayerPanel::WriteLayer(TesselFileWriter* writer)
+int ObjectLayerPanel::WriteLayer(TesselFileWriter* writer, const QString& key) const
 {
-    return m_p_Layer ? m_p_Layer->WriteFile(writer, "ObjectLayer") : 0;
+    return m_p_Layer ? m_p_Layer->WriteFile(writer, key) : 0;
 }
 
-bool ObjectLayerPanel::ReadLayer(TesselFileWriter* reader, const QString& key, const QString& type)
+bool ObjectLayerPanel::ReadLayer(TesselFileWriter* reader, const QString& type)
 {
-    if (key != "ObjectLayer" || type != "GraphicObjectLayer" || !m_p_Layer)
+    if (type != "GraphicObjectLayer" || !m_p_Layer)
         return false;
     m_p_Layer->DeleteAllObjects();
     m_p_Layer->LoadFile(reader);

@@ -5,6 +5,7 @@
 
 #include "DocumentSection.h"
 #include "ObjectModeStart.h"
+#include "SectionTable.h"
 #include "Tracer.h"
 
 class GlobalStorage;
@@ -69,11 +70,19 @@ protected:
     virtual void SetSensitivity() = 0;
 
     void RedrawAll(bool erase);
-    // The layer under the key "ObjectLayer"; 0, or -1 when it could not be written.
-    int WriteLayer(TesselFileWriter* writer);
-    // For a document's structure reader: takes the layer's structure in
-    // place of the objects there are, and says whether it was one.
-    bool ReadLayer(TesselFileWriter* reader, const QString& key, const QString& type);
+    // The layer as a row of a panel's section table, under "ObjectLayer": a
+    // document's layer takes the place of the objects there are, and is
+    // passed over while the panel has no layer.
+    template <class Panel>
+    static typename SectionTable<Panel>::Row LayerRow()
+    {
+        return SectionTable<Panel>::Optional(
+            "ObjectLayer", [](TesselFileWriter& w, const QString& key, const Panel& p) { return p.WriteLayer(&w, key); },
+            [](TesselFileWriter& r, const QString& type, Panel& p) { return p.ReadLayer(&r, type); });
+    }
+    // 0, or -1 when the layer could not be written.
+    int WriteLayer(TesselFileWriter* writer, const QString& key) const;
+    bool ReadLayer(TesselFileWriter* reader, const QString& type);
     void SendImageChanged();
 
 private:

@@ -71,26 +71,26 @@ void RedEyeBox::ReduceButtonPressed()
     SendImageChanged();
 }
 
+// The layer, then the darkening held to the slider's range (documents come
+// from outside).
+const SectionTable<RedEyeBox>& RedEyeBox::Section()
+{
+    using T = SectionTable<RedEyeBox>;
+    static const T table{
+        LayerRow<RedEyeBox>(),
+        T::Number("DarkeningValue", &RedEyeBox::m_i_Darkening, DarkeningMin, DarkeningMax),
+    };
+    return table;
+}
+
 int RedEyeBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    int result = writer->StartStructure(name, "RedEyeBox") == 0 ? 0 : -1;
-    if (WriteLayer(writer) != 0)
-        result = -1;
-    writer->AddValue("DarkeningValue", m_i_Darkening);
-    if (writer->FinishStructure() != 0)
-        result = -1;
-    return result;
+    return Section().Write(writer, name, "RedEyeBox", *this);
 }
 
 int RedEyeBox::LoadFile(TesselFileWriter* reader)
 {
-    // Documents come from outside: the darkening is held to the slider's range.
-    reader->ReadStructure(
-        [&](const QString& key, const QString& value) {
-            if (key == "DarkeningValue")
-                m_i_Darkening = NumberText::ToIntWithin(value, DarkeningMin, DarkeningMax);
-        },
-        [&](const QString& key, const QString& type) { return ReadLayer(reader, key, type); });
+    Section().Read(reader, *this);
     m_p_DarkeningSlider->SetValue(m_i_Darkening, "");
     RedrawAll(false);
     SetSensitivity();

@@ -38,6 +38,8 @@ protected:
     void SetSensitivity() override;
 
 private:
+    static const SectionTable<RedEyeBox>& Section();
+
     QULabelSlider* m_p_DarkeningSlider = nullptr;
     QPushButton* m_p_ReduceButton = nullptr;
     int m_i_Darkening = 1;

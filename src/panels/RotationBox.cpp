@@ -24,6 +24,7 @@
 #include "QUIconButton.h"
 #include "QtUtilSpacer.h"
 #include "RectRegion.h"
+#include "SectionTable.h"
 #include "TesselFileWriter.h"
 
 namespace {
@@ -416,15 +417,6 @@ void RotationBox::hideEvent(QHideEvent* event)
 
 // ---- documents
 
-int RotationBox::WriteFile(TesselFileWriter* writer, QString name)
-{
-    if (writer->StartStructure(name, "RotationBox") != 0)
-        return -1;
-    if (m_p_LineLayer && m_p_LineLayer->WriteFile(writer, "ObjectLayer") != 0)
-        return -1;
-    return writer->FinishStructure();
-}
-
 bool RotationBox::HasUsableLines() const
 {
     if (!m_p_LineLayer || m_p_LineLayer->GetObjectCount() != 2)
@@ -440,25 +432,43 @@ bool RotationBox::HasUsableLines() const
     return true;
 }
 
+// The two lines as one object layer; a document that holds anything else
+// than two usable lines gets the default lines, as every line operation
+// relies on exactly two.
+const SectionTable<RotationBox>& RotationBox::Section()
+{
+    using T = SectionTable<RotationBox>;
+    static const T table{T::Optional(
+        "ObjectLayer",
+        [](TesselFileWriter& w, const QString& key, const RotationBox& box) {
+            return box.m_p_LineLayer ? box.m_p_LineLayer->WriteFile(&w, key) : 0;
+        },
+        [](TesselFileWriter& r, const QString& type, RotationBox& box) {
+            if (type != "GraphicObjectLayer" || !box.m_p_LineLayer)
+                return false;
+            box.m_p_LineLayer->DeleteAllObjects();
+            box.m_p_FirstLine = box.m_p_SecondLine = nullptr;
+            box.m_p_LineLayer->LoadFile(&r);
+            if (box.HasUsableLines()) {
+                box.m_p_FirstLine = static_cast<GraphicObjectLine*>(box.m_p_LineLayer->GetObject(0));
+                box.m_p_SecondLine = static_cast<GraphicObjectLine*>(box.m_p_LineLayer->GetObject(1));
+            } else {
+                box.m_p_LineLayer->DeleteAllObjects();
+                box.CreateDefaultLines();
+                box.SetLineToDefaultValue();
+            }
+            return true;
+        })};
+    return table;
+}
+
+int RotationBox::WriteFile(TesselFileWriter* writer, QString name)
+{
+    return Section().Write(writer, name, "RotationBox", *this);
+}
+
 int RotationBox::LoadFile(TesselFileWriter* reader)
 {
-    reader->ReadStructure(nullptr, [&](const QString& key, const QString& type) {
-        if (key != "ObjectLayer" || type != "GraphicObjectLayer" || !m_p_LineLayer)
-            return false;
-        m_p_LineLayer->DeleteAllObjects();
-        m_p_FirstLine = m_p_SecondLine = nullptr;
-        m_p_LineLayer->LoadFile(reader);
-        // Every line operation relies on exactly two usable lines; a
-        // document that holds anything else gets the default lines.
-        if (HasUsableLines()) {
-            m_p_FirstLine = static_cast<GraphicObjectLine*>(m_p_LineLayer->GetObject(0));
-            m_p_SecondLine = static_cast<GraphicObjectLine*>(m_p_LineLayer->GetObject(1));
-        } else {
-            m_p_LineLayer->DeleteAllObjects();
-            CreateDefaultLines();
-            SetLineToDefaultValue();
-        }
-        return true;
-    });
+    Section().Read(reader, *this);
     return 0;
 }

@@ -17,6 +17,8 @@ class QPushButton;
 class QUIconButton;
 class TesselFileWriter;
 struct GraphicObjectMainEvent;
+template <class State>
+class SectionTable;
 
 // Turns and mirrors the image of one main window: quarter turns in place, a
 // typed free angle, a turn that makes a drawn line horizontal or vertical,
@@ -78,6 +80,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    static const SectionTable<RotationBox>& Section();
     void BuildControls();
     QGroupBox* BuildRotateGroup(QWidget* content);
     QGroupBox* BuildLineGroup(QWidget* content);

@@ -146,3 +146,54 @@ TEST(SectionTable, UntypedStructureTakesAnyType)
         EXPECT_EQ(s.size, 3) << type;
     }
 }
+
+// A structure whose reader declines it (by its type, or while the state has
+// nowhere to put it) is passed over whole, and the entries behind it are
+// still read.
+TEST(SectionTable, ADeclinedStructureIsPassedOver)
+{
+    struct Holder
+    {
+        bool hasRoom = true;
+        QString inner = "none";
+        int size = 0;
+    };
+    using T = SectionTable<Holder>;
+    const T table{
+        T::Optional(
+            "Inner", [](TesselFileWriter&, const QString&, const Holder&) { return 0; },
+            [](TesselFileWriter& r, const QString& type, Holder& h) {
+                if (type != "Box" || !h.hasRoom)
+                    return false;
+                r.ReadStructure([&](const QString& k, const QString& v) {
+                    if (k == "Text")
+                        h.inner = v;
+                });
+                return true;
+            }),
+        T::Number("Size", &Holder::size, 0, 9),
+    };
+    const struct
+    {
+        const char* control;
+        bool hasRoom;
+        const char* inner;
+    } cases[] = {
+        {"Inner=Box{\nText=yes\nSize=5\n}\nSize=2\n}\nAfter=1\n", true, "yes"},
+        {"Inner=Box{\nText=yes\nSize=5\n}\nSize=2\n}\nAfter=1\n", false, "none"},
+        {"Inner=Else{\nText=yes\nSize=5\n}\nSize=2\n}\nAfter=1\n", true, "none"},
+    };
+    for (const auto& c : cases) {
+        Holder h;
+        h.hasRoom = c.hasRoom;
+        TesselFileWriter r;
+        ASSERT_EQ(r.OpenForReadControlData(c.control), 0);
+        EXPECT_EQ(table.Read(&r, h), 0) << c.control;
+        EXPECT_EQ(h.inner, c.inner) << c.control;
+        EXPECT_EQ(h.size, 2) << c.control;
+        QString key, value;
+        bool isStart = false, isEnd = false;
+        ASSERT_EQ(r.GetValue(key, value, isStart, isEnd), 0);
+        EXPECT_EQ(key, "After") << c.control;
+    }
+}
