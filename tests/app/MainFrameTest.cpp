@@ -30,6 +30,7 @@
 #include "PixelBuffer.h"
 #include "QUToolButton.h"
 #include "SaveProgress.h"
+#include "ScopedSetting.h"
 #include "SnapshotBox.h"
 #include "TesselFileWriter.h"
 #include "Undo.h"
@@ -325,17 +326,18 @@ TEST_F(MainFrameTest, TheWaitCursorShowsWhileADocumentSaves)
 {
     MainFrame* window = NewWindow();
     int steps = 0, waiting = 0;
-    SaveProgress::SetObserver([&](const char*) {
-        ++steps;
-        const QCursor* cursor = QGuiApplication::overrideCursor();
-        if (cursor && cursor->shape() == Qt::WaitCursor)
-            ++waiting;
-    });
-    EXPECT_EQ(window->SaveFile(m_Shell.File("doc.tessel")), 0);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(window->SaveFile(m_Shell.File("no/such/dir/doc.tessel")), -1);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    SaveProgress::SetObserver(nullptr);
+    {
+        ScopedSetting<SaveProgress::Observer> observer(SaveProgress::SetObserver, [&](const char*) {
+            ++steps;
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            if (cursor && cursor->shape() == Qt::WaitCursor)
+                ++waiting;
+        });
+        EXPECT_EQ(window->SaveFile(m_Shell.File("doc.tessel")), 0);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(window->SaveFile(m_Shell.File("no/such/dir/doc.tessel")), -1);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
     EXPECT_GT(steps, 2);
     EXPECT_EQ(waiting, steps);
 }

@@ -4,6 +4,7 @@
 
 #include "ServicesTestSupport.h"
 #include "TarWriter.h"
+#include "ScopedSetting.h"
 #include "WorkerPool.h"
 
 #include <QDir>
@@ -111,9 +112,10 @@ TEST(TarWriterTest, OneThreadWritesTheSameBytesAsAll)
     members.push_back({"FILE00000007", Smooth(rounds / 2), false});
     members.push_back({"FILE00000008", Noise(rounds / 2, 8), true});
     QTemporaryDir dir;
-    WorkerPool::Instance().SetMaxWorkers(1);
-    ASSERT_EQ(WriteArchive(dir.filePath("one.tessel"), members, 1), 0);
-    WorkerPool::Instance().SetMaxWorkers(0);
+    {
+        ScopedSetting<int> cap([](int n) { return WorkerPool::Instance().SetMaxWorkers(n); }, 1);
+        ASSERT_EQ(WriteArchive(dir.filePath("one.tessel"), members, 1), 0);
+    }
     ASSERT_EQ(WriteArchive(dir.filePath("all.tessel"), members, 1), 0);
     const QByteArray one = ReadAll(dir.filePath("one.tessel"));
     EXPECT_FALSE(one.isEmpty());

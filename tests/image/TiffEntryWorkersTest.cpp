@@ -5,6 +5,7 @@
 #include "FileLoader.h"
 #include "ImageFileFixtures.h"
 #include "PixelBuffer.h"
+#include "ScopedSetting.h"
 #include "WorkerPool.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@ using Image = std::unique_ptr<PixelBuffer>;
 class TiffEntryWorkers : public ::testing::Test
 {
 protected:
-    void TearDown() override { WorkerPool::Instance().SetMaxWorkers(0); }
     FileLoader m_Loader{nullptr};
 };
 
@@ -42,14 +42,13 @@ TEST_F(TiffEntryWorkers, AnEntryIsTheSameForAnyNumberOfWorkersAndSavesAtOnce)
         images.emplace_back(Fixture::PatternImage(c.width, c.height, c.depth, c.flat));
         QByteArray first;
         for (int workers : {1, 2, 3, 8}) {
-            WorkerPool::Instance().SetMaxWorkers(workers);
+            ScopedSetting<int> cap([](int n) { return WorkerPool::Instance().SetMaxWorkers(n); }, workers);
             QByteArray tiff;
             ASSERT_EQ(m_Loader.EncodeTiff(images.back().get(), tiff), 0) << workers << " workers";
             if (first.isEmpty())
                 first = tiff;
             ASSERT_TRUE(tiff == first) << workers << " workers";
         }
-        WorkerPool::Instance().SetMaxWorkers(0);
         alone.push_back(first);
     }
 
