@@ -30,7 +30,7 @@ std::string Text(const GeoCoordinateList& list)
 {
     std::string s;
     for (int i = 0; i < list.GetCount(); ++i)
-        s += "(" + std::to_string((long long)list.Get(i).GetX()) + "," + std::to_string((long long)list.Get(i).GetY())
+        s += std::string("(").append(std::to_string((long long)list.Get(i).GetX())) + "," + std::to_string((long long)list.Get(i).GetY())
              + ")";
     return s;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Text(GeoCoordinate c) { return "(" + std::to_string((int)c.GetX()) + "," + std::to_string((int)c.GetY()) + ")"; }
+std::string Text(GeoCoordinate c) { return std::string("(").append(std::to_string((int)c.GetX())) + "," + std::to_string((int)c.GetY()) + ")"; }
 
 std::string Points(const FigureConstruction& c)
 {

@@ -40,7 +40,7 @@ inline std::string Show(const Points& p)
 {
     std::string s;
     for (auto [x, y] : p)
-        s += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        s += std::string("(").append(std::to_string(x)) + "," + std::to_string(y) + ")";
     return s;
 }
 
