@@ -37,6 +37,7 @@
 #include "MessageServer.h"
 #include "MotiveBox.h"
 #include "ObjectDocument.h"
+#include "NamedControl.h"
 #include "PaintBox.h"
 #include "PixelBuffer.h"
 #include "PointerEvents.h"
@@ -82,16 +83,6 @@ Points Changed(PixelBuffer* image, Pixel background)
             if (image->Get(x, y) != background)
                 p.insert({x, y});
     return p;
-}
-
-// A control of a panel found by its object name, as scripts find it; a
-// missing one ends the test.
-template <class T> T* Control(QObject* panel, const QString& name)
-{
-    T* control = panel->findChild<T*>(name);
-    if (!control)
-        throw std::runtime_error("no control named " + name.toStdString());
-    return control;
 }
 
 // The paint panel over a white 60 x 40 image.
@@ -158,8 +149,8 @@ TEST_F(PaintBoxTest, DroppedFigureChangesTheShapeOnlyInTheFreeStyle)
     EXPECT_NE(m_p_Panel->GetFreeFigure(), &square); // a copy: the sender keeps its buffer
     m_p_Panel->BrushShapeFreeSelected();
     EXPECT_EQ(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).size(), 9u);
-    EXPECT_TRUE(Control<QUSelectIconButton>(m_p_Panel, PaintBox::ShapeButtonName(PaintBox::Free))->GetSelected());
-    EXPECT_FALSE(Control<QUIconButton>(m_p_Panel, PaintBox::ShapeButtonName(PaintBox::NWSE))->GetSelected());
+    EXPECT_TRUE(Named<QUSelectIconButton>(m_p_Panel, PaintBox::ShapeButtonName(PaintBox::Free))->GetSelected());
+    EXPECT_FALSE(Named<QUIconButton>(m_p_Panel, PaintBox::ShapeButtonName(PaintBox::NWSE))->GetSelected());
 
     // A figure without pixels and a null drop keep the figure.
     PixelBuffer* kept = m_p_Panel->GetFreeFigure();
@@ -177,14 +168,14 @@ TEST_F(PaintBoxTest, NewPanelHasNoToolAndShowsTheBrushGroups)
     EXPECT_EQ(m_p_Panel->windowTitle(), "Paint");
     EXPECT_EQ(m_p_Panel->GetToolMode(), PaintBox::NoTool);
     for (int mode = 1; mode <= PaintBox::NumberOfTools; ++mode)
-        EXPECT_FALSE(Control<QUIconButton>(m_p_Panel, PaintBox::ToolButtonName(mode))->GetSelected()) << mode;
-    EXPECT_FALSE(Control<QCheckBox>(m_p_Panel, "UseMaskBox")->isEnabled());
-    EXPECT_FALSE(Control<QULabelSlider>(m_p_Panel, "TransparencySlider")->isEnabled());
+        EXPECT_FALSE(Named<QUIconButton>(m_p_Panel, PaintBox::ToolButtonName(mode))->GetSelected()) << mode;
+    EXPECT_FALSE(Named<QCheckBox>(m_p_Panel, "UseMaskBox")->isEnabled());
+    EXPECT_FALSE(Named<QULabelSlider>(m_p_Panel, "TransparencySlider")->isEnabled());
     for (int g = 0; g < PaintBox::NumberOfGroups; ++g)
-        EXPECT_EQ(Control<QGroupBox>(m_p_Panel, PaintBox::GroupName(g))->isVisibleTo(m_p_Panel),
+        EXPECT_EQ(Named<QGroupBox>(m_p_Panel, PaintBox::GroupName(g))->isVisibleTo(m_p_Panel),
                   g <= PaintBox::GroupClearMode)
             << g;
-    EXPECT_EQ(Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetColor(), Ink);
+    EXPECT_EQ(Named<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetColor(), Ink);
     EXPECT_EQ(m_p_Panel->GetPainter()->GetBrushShape()->GetWidth(), 5);
     EXPECT_FALSE(m_p_Panel->GetOriginLayer()->IsVisible());
     // Nothing is armed: a stroke paints nothing.
@@ -216,23 +207,23 @@ TEST_F(PaintBoxTest, EachToolButtonShowsItsGroupsAndSelectsOnlyItself)
                                              "Select Original Point", "Change Color"};
     m_p_Panel->show();
     for (int mode = 1; mode <= PaintBox::NumberOfTools; ++mode) {
-        QTest::mouseClick(Control<QUIconButton>(m_p_Panel, PaintBox::ToolButtonName(mode)), Qt::LeftButton);
+        QTest::mouseClick(Named<QUIconButton>(m_p_Panel, PaintBox::ToolButtonName(mode)), Qt::LeftButton);
         EXPECT_EQ(m_p_Panel->GetToolMode(), mode);
         std::vector<int> shown;
         for (int g = 0; g < PaintBox::NumberOfGroups; ++g) {
-            if (g != G::GroupOperation && Control<QGroupBox>(m_p_Panel, PaintBox::GroupName(g))->isVisible())
+            if (g != G::GroupOperation && Named<QGroupBox>(m_p_Panel, PaintBox::GroupName(g))->isVisible())
                 shown.push_back(g);
         }
         EXPECT_EQ(shown, groups[mode - 1]) << "mode " << mode;
-        EXPECT_TRUE(Control<QGroupBox>(m_p_Panel, PaintBox::GroupName(G::GroupOperation))->isVisible());
+        EXPECT_TRUE(Named<QGroupBox>(m_p_Panel, PaintBox::GroupName(G::GroupOperation))->isVisible());
         for (int other = 1; other <= PaintBox::NumberOfTools; ++other)
-            EXPECT_EQ(Control<QUIconButton>(m_p_Panel, PaintBox::ToolButtonName(other))->GetSelected(), other == mode)
+            EXPECT_EQ(Named<QUIconButton>(m_p_Panel, PaintBox::ToolButtonName(other))->GetSelected(), other == mode)
                 << mode << "/" << other;
-        QGroupBox* styleGroup = Control<QGroupBox>(m_p_Panel, PaintBox::GroupName(G::GroupBrushStyle));
-        EXPECT_EQ(Control<QCheckBox>(m_p_Panel, "ContinuousBox")->isVisibleTo(styleGroup),
+        QGroupBox* styleGroup = Named<QGroupBox>(m_p_Panel, PaintBox::GroupName(G::GroupBrushStyle));
+        EXPECT_EQ(Named<QCheckBox>(m_p_Panel, "ContinuousBox")->isVisibleTo(styleGroup),
                   mode != PaintBox::Smear)
             << mode;
-        EXPECT_EQ(Control<QCheckBox>(m_p_Panel, "UseMaskBox")->isEnabled(), mode == PaintBox::Speckle) << mode;
+        EXPECT_EQ(Named<QCheckBox>(m_p_Panel, "UseMaskBox")->isEnabled(), mode == PaintBox::Speckle) << mode;
         EXPECT_EQ(m_p_Storage->m_p_StatusBar->GetOperationText(), operations[mode - 1]) << mode;
     }
     m_p_Panel->hide();
@@ -294,7 +285,7 @@ TEST_F(PaintBoxTest, BrushStrokeStampsAlongThePathAndRecordsOneState)
 TEST_F(PaintBoxTest, WithoutContinuousOnlyTheEventPositionsAreStamped)
 {
     m_p_Panel->ActivateBrush();
-    Control<QCheckBox>(m_p_Panel, "ContinuousBox")->setChecked(false);
+    Named<QCheckBox>(m_p_Panel, "ContinuousBox")->setChecked(false);
     ASSERT_FALSE(m_p_Panel->GetState().m_b_Continuous);
     m_p_Panel->ThicknessChanged(3);
     m_p_Panel->BrushShapeSquareSelected();
@@ -307,7 +298,7 @@ TEST_F(PaintBoxTest, WithoutContinuousOnlyTheEventPositionsAreStamped)
 TEST_F(PaintBoxTest, EmptyBrushChangesNothingButStillEndsTheStroke)
 {
     m_p_Panel->ActivateBrush();
-    Control<QULabelSlider>(m_p_Panel, "ThicknessSlider")->GetSlider()->setValue(0);
+    Named<QULabelSlider>(m_p_Panel, "ThicknessSlider")->GetSlider()->setValue(0);
     ASSERT_EQ(m_p_Panel->GetState().m_i_BrushThickness, 0);
     Stroke({QPoint(10, 10), QPoint(30, 20)});
     EXPECT_TRUE(Changed(Image(), White).empty());
@@ -383,7 +374,7 @@ TEST_F(PaintBoxTest, LightnessChangesEachPixelOnceUntilTheMaskIsCleared)
         for (int x = 0; x < 60; ++x)
             Image()->Set(x, y, 0x808080);
     m_p_Panel->ActivateLightness();
-    Control<QULabelSlider>(m_p_Panel, "LightnessSlider")->GetSlider()->setValue(20);
+    Named<QULabelSlider>(m_p_Panel, "LightnessSlider")->GetSlider()->setValue(20);
     ASSERT_EQ(m_p_Panel->GetState().m_i_LightnessFactor, 20);
     // A zig-zag over the same pixels changes them once.
     Stroke({QPoint(10, 10), QPoint(20, 10), QPoint(10, 10), QPoint(20, 10)});
@@ -396,13 +387,13 @@ TEST_F(PaintBoxTest, LightnessChangesEachPixelOnceUntilTheMaskIsCleared)
     EXPECT_NE(twice, once);
 
     // Manual: a second stroke changes nothing until "Clear".
-    Control<QComboBox>(m_p_Panel, "TransparencyMode")->setCurrentIndex(0);
+    Named<QComboBox>(m_p_Panel, "TransparencyMode")->setCurrentIndex(0);
     m_p_Panel->TransparencyAutomaticChanged(0);
     Stroke({QPoint(10, 30), QPoint(20, 30)});
     const Pixel first = Image()->Get(15, 30);
     Stroke({QPoint(10, 30), QPoint(20, 30)});
     EXPECT_EQ(Image()->Get(15, 30), first);
-    Control<QPushButton>(m_p_Panel, "ClearButton")->click();
+    Named<QPushButton>(m_p_Panel, "ClearButton")->click();
     Stroke({QPoint(10, 30), QPoint(20, 30)});
     EXPECT_NE(Image()->Get(15, 30), first);
     EXPECT_EQ(m_i_Changes, 5);
@@ -448,8 +439,8 @@ TEST_F(PaintBoxTest, FilterReadsThePictureOfThePress)
 TEST_F(PaintBoxTest, TransparentStrokeMixesEachPixelOnce)
 {
     m_p_Panel->ActivateBrush();
-    Control<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
-    EXPECT_TRUE(Control<QULabelSlider>(m_p_Panel, "TransparencySlider")->isEnabled());
+    Named<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
+    EXPECT_TRUE(Named<QULabelSlider>(m_p_Panel, "TransparencySlider")->isEnabled());
     Click(QPoint(10, 10)); // press and release at one point: two stamps, one mix
     const Pixel mixed = Image()->Get(10, 10);
     EXPECT_NE(mixed, Ink);
@@ -483,7 +474,7 @@ TEST_F(PaintBoxTest, FillTakesTheFourConnectedAreaOfTheSeedColour)
     EXPECT_EQ(Image()->Get(16, 16), 0u);
     EXPECT_EQ(m_i_Changes, 1);
     // A click that changes nothing is still a step.
-    Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->SetColor(0);
+    Named<QUColorOrPattern>(m_p_Panel, "ColorChooser")->SetColor(0);
     m_p_Panel->BrushColorChanged(0);
     Click(QPoint(50, 5));
     EXPECT_EQ(m_i_Changes, 2);
@@ -495,7 +486,7 @@ TEST_F(PaintBoxTest, FillIntoTheSelectionMaskSelectsTheSimilarArea)
         for (int x = 0; x < 20; ++x)
             Image()->Set(x, y, 0x101010 + (Pixel)((x + y) % 3));
     m_p_Panel->ActivateFill();
-    Control<QULabelSlider>(m_p_Panel, "FillDistanceSlider")->GetSlider()->setValue(10);
+    Named<QULabelSlider>(m_p_Panel, "FillDistanceSlider")->GetSlider()->setValue(10);
     Masks()->SetPaintMode(MaskSettings::PaintSelectionMask);
     Masks()->SetDraw(MaskSettings::DrawExtend);
     Click(QPoint(5, 5));
@@ -561,7 +552,7 @@ TEST_F(PaintBoxTest, CopyBrushPaintsFromTheOriginAtAFixedOffset)
         }
 
     // A new origin: the next press fixes a new offset.
-    Control<QPushButton>(m_p_Panel, "NewOriginButton")->click();
+    Named<QPushButton>(m_p_Panel, "NewOriginButton")->click();
     EXPECT_TRUE(m_p_Panel->IsPickingOrigin());
     Click(QPoint(50, 5));
     Click(QPoint(45, 5));
@@ -670,28 +661,28 @@ TEST_F(PaintBoxTest, FigureThatCannotBeWrittenFailsTheSave)
 TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
 {
     PaintBox* a = m_p_Panel;
-    Control<QULabelSlider>(a, "ThicknessSlider")->GetSlider()->setValue(9);
-    Control<QCheckBox>(a, "ContinuousBox")->setChecked(false);
-    Control<QUColorOrPattern>(a, "ColorChooser")->SetColor(0x123456);
+    Named<QULabelSlider>(a, "ThicknessSlider")->GetSlider()->setValue(9);
+    Named<QCheckBox>(a, "ContinuousBox")->setChecked(false);
+    Named<QUColorOrPattern>(a, "ColorChooser")->SetColor(0x123456);
     a->BrushColorChanged(0x123456);
-    Control<QCheckBox>(a, "TransparencyBox")->setChecked(true);
-    Control<QULabelSlider>(a, "TransparencySlider")->GetSlider()->setValue(70);
-    Control<QCheckBox>(a, "UseMaskBox")->setChecked(true);
+    Named<QCheckBox>(a, "TransparencyBox")->setChecked(true);
+    Named<QULabelSlider>(a, "TransparencySlider")->GetSlider()->setValue(70);
+    Named<QCheckBox>(a, "UseMaskBox")->setChecked(true);
     a->TransparencyAutomaticChanged(0);
-    Control<QULabelSlider>(a, "FillDistanceSlider")->GetSlider()->setValue(33);
-    Control<QRadioButton>(a, "FillColorButton")->setChecked(true);
+    Named<QULabelSlider>(a, "FillDistanceSlider")->GetSlider()->setValue(33);
+    Named<QRadioButton>(a, "FillColorButton")->setChecked(true);
     a->FillColorChanged(0x010203);
-    Control<QULabelSlider>(a, "LightnessSlider")->GetSlider()->setValue(-7);
-    Control<QULabelSlider>(a, "FilterWidthSlider")->GetSlider()->setValue(4);
-    Control<QCheckBox>(a, "FilterDistanceBox")->setChecked(true);
-    Control<QULabelSlider>(a, "FilterDistanceSlider")->GetSlider()->setValue(55);
+    Named<QULabelSlider>(a, "LightnessSlider")->GetSlider()->setValue(-7);
+    Named<QULabelSlider>(a, "FilterWidthSlider")->GetSlider()->setValue(4);
+    Named<QCheckBox>(a, "FilterDistanceBox")->setChecked(true);
+    Named<QULabelSlider>(a, "FilterDistanceSlider")->GetSlider()->setValue(55);
     a->FilterAlgorithmChanged(1);
-    Control<QULabelSlider>(a, "SpeckleSizeSlider")->GetSlider()->setValue(7);
-    Control<QULabelSlider>(a, "SpeckleDensitySlider")->GetSlider()->setValue(1234);
-    Control<QULabelSlider>(a, "SmearSlider")->GetSlider()->setValue(22);
+    Named<QULabelSlider>(a, "SpeckleSizeSlider")->GetSlider()->setValue(7);
+    Named<QULabelSlider>(a, "SpeckleDensitySlider")->GetSlider()->setValue(1234);
+    Named<QULabelSlider>(a, "SmearSlider")->GetSlider()->setValue(22);
     a->RecolorFromColorChanged(0x111111);
     a->RecolorToColorChanged(0x222222);
-    Control<QULabelSlider>(a, "RecolorDistanceSlider")->GetSlider()->setValue(17);
+    Named<QULabelSlider>(a, "RecolorDistanceSlider")->GetSlider()->setValue(17);
     PixelBuffer square(2, 2, 32, true, false, false);
     square.GetSelectionMask()->Clean(1);
     a->BrushShapeFreeImageDropped(&square);
@@ -706,38 +697,38 @@ TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
     EXPECT_EQ(document.NextKey(), "<end>");
 
     EXPECT_EQ(b->GetState().m_i_BrushThickness, 9);
-    EXPECT_EQ(Control<QULabelSlider>(b, "ThicknessSlider")->GetValue(), 9);
+    EXPECT_EQ(Named<QULabelSlider>(b, "ThicknessSlider")->GetValue(), 9);
     EXPECT_FALSE(b->GetState().m_b_Continuous);
-    EXPECT_FALSE(Control<QCheckBox>(b, "ContinuousBox")->isChecked());
-    EXPECT_EQ(Control<QUColorOrPattern>(b, "ColorChooser")->GetColor(), 0x123456u);
+    EXPECT_FALSE(Named<QCheckBox>(b, "ContinuousBox")->isChecked());
+    EXPECT_EQ(Named<QUColorOrPattern>(b, "ColorChooser")->GetColor(), 0x123456u);
     EXPECT_TRUE(b->GetState().m_b_TransparencyOn);
-    EXPECT_TRUE(Control<QULabelSlider>(b, "TransparencySlider")->isEnabled());
+    EXPECT_TRUE(Named<QULabelSlider>(b, "TransparencySlider")->isEnabled());
     EXPECT_EQ(b->GetState().m_i_TransparencyFactor, 70);
     EXPECT_TRUE(b->GetState().m_b_UseMask);
     EXPECT_EQ(b->GetState().m_i_ClearMode, 0);
-    EXPECT_EQ(Control<QComboBox>(b, "TransparencyMode")->currentIndex(), 0);
+    EXPECT_EQ(Named<QComboBox>(b, "TransparencyMode")->currentIndex(), 0);
     EXPECT_EQ(b->GetState().m_i_FillDistance, 33);
     EXPECT_TRUE(b->GetState().m_b_FillFromColor);
     EXPECT_FALSE(b->GetState().m_b_FillFromStartPoint);
-    EXPECT_TRUE(Control<QRadioButton>(b, "FillColorButton")->isChecked());
-    EXPECT_FALSE(Control<QRadioButton>(b, "FillStartPointButton")->isChecked());
+    EXPECT_TRUE(Named<QRadioButton>(b, "FillColorButton")->isChecked());
+    EXPECT_FALSE(Named<QRadioButton>(b, "FillStartPointButton")->isChecked());
     EXPECT_EQ(b->GetState().m_px_FillDistanceColor, 0x010203u);
-    EXPECT_EQ(Control<QUColorDragWidget>(b, "FillColorSwatch")->GetColor(), 0x010203u);
+    EXPECT_EQ(Named<QUColorDragWidget>(b, "FillColorSwatch")->GetColor(), 0x010203u);
     EXPECT_EQ(b->GetState().m_i_LightnessFactor, -7);
     EXPECT_EQ(b->GetState().m_i_FilterWidth, 4);
     EXPECT_TRUE(b->GetState().m_b_FilterNearDistanceOn);
     EXPECT_EQ(b->GetState().m_i_FilterNearDistance, 55);
     EXPECT_EQ(b->GetState().m_i_FilterAlgorithm, 1);
-    EXPECT_TRUE(Control<QRadioButton>(b, PaintBox::FilterAlgorithmButtonName(1))->isChecked());
+    EXPECT_TRUE(Named<QRadioButton>(b, PaintBox::FilterAlgorithmButtonName(1))->isChecked());
     EXPECT_EQ(b->GetState().m_i_SpeckleSize, 7);
     EXPECT_EQ(b->GetState().m_i_SpeckleDensity, 1234);
     EXPECT_EQ(b->GetState().m_i_SmearStrength, 22);
     EXPECT_EQ(b->GetState().m_px_RecolorFrom, 0x111111u);
     EXPECT_EQ(b->GetState().m_px_RecolorTo, 0x222222u);
-    EXPECT_EQ(Control<QUColorDragWidget>(b, "RecolorToSwatch")->GetColor(), 0x222222u);
+    EXPECT_EQ(Named<QUColorDragWidget>(b, "RecolorToSwatch")->GetColor(), 0x222222u);
     EXPECT_EQ(b->GetState().m_i_RecolorDistance, 17);
     EXPECT_EQ(b->GetState().m_i_BrushShapeStyle, PaintBox::Free);
-    EXPECT_TRUE(Control<QUSelectIconButton>(b, PaintBox::ShapeButtonName(PaintBox::Free))->GetSelected());
+    EXPECT_TRUE(Named<QUSelectIconButton>(b, PaintBox::ShapeButtonName(PaintBox::Free))->GetSelected());
     EXPECT_EQ(b->GetFreeFigure()->GetWidth(), 2);
     EXPECT_EQ(SetPixels(b->GetPainter()->GetBrushShape()).size(), 81u); // the square figure at size 9
     // Loading changes settings only.
@@ -746,8 +737,8 @@ TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
 
 TEST_F(PaintBoxTest, HostileValuesAreHeldToTheControls)
 {
-    Control<QULabelSlider>(m_p_Panel, "SmearSlider")->GetSlider()->setValue(22);
-    Control<QRadioButton>(m_p_Panel, PaintBox::FilterAlgorithmButtonName(1))->setChecked(true);
+    Named<QULabelSlider>(m_p_Panel, "SmearSlider")->GetSlider()->setValue(22);
+    Named<QRadioButton>(m_p_Panel, PaintBox::FilterAlgorithmButtonName(1))->setChecked(true);
     m_p_Panel->FilterAlgorithmChanged(1);
     PixelBuffer* figure = m_p_Panel->GetFreeFigure();
     ObjectDocument document;
@@ -797,7 +788,7 @@ TEST_F(PaintBoxTest, HostileValuesAreHeldToTheControls)
     EXPECT_EQ(m_p_Panel->GetState().m_i_FilterWidth, 10);
     EXPECT_EQ(m_p_Panel->GetState().m_i_FilterNearDistance, 1);
     EXPECT_EQ(m_p_Panel->GetState().m_i_FilterAlgorithm, 2);
-    EXPECT_TRUE(Control<QRadioButton>(m_p_Panel, PaintBox::FilterAlgorithmButtonName(2))->isChecked());
+    EXPECT_TRUE(Named<QRadioButton>(m_p_Panel, PaintBox::FilterAlgorithmButtonName(2))->isChecked());
     EXPECT_EQ(m_p_Panel->GetState().m_i_SpeckleSize, 20);
     EXPECT_EQ(m_p_Panel->GetState().m_i_SpeckleDensity, 1);
     EXPECT_EQ(m_p_Panel->GetState().m_px_RecolorTo, 0xFFFFFFu);
@@ -806,7 +797,7 @@ TEST_F(PaintBoxTest, HostileValuesAreHeldToTheControls)
     EXPECT_EQ(m_p_Panel->GetFreeFigure(), figure);
     // Keys the section did not name keep their current value.
     EXPECT_EQ(m_p_Panel->GetState().m_i_SmearStrength, 22);
-    EXPECT_EQ(Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetColor(), Ink);
+    EXPECT_EQ(Named<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetColor(), Ink);
 
     // A stroke with the clamped settings stays inside the image.
     m_p_Panel->ActivateBrush();
@@ -816,7 +807,7 @@ TEST_F(PaintBoxTest, HostileValuesAreHeldToTheControls)
 
 TEST_F(PaintBoxTest, SectionWithOneKeyChangesOnlyThatSetting)
 {
-    Control<QULabelSlider>(m_p_Panel, "SmearSlider")->GetSlider()->setValue(22);
+    Named<QULabelSlider>(m_p_Panel, "SmearSlider")->GetSlider()->setValue(22);
     m_p_Panel->BrushShapeSquareSelected();
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
@@ -828,7 +819,7 @@ TEST_F(PaintBoxTest, SectionWithOneKeyChangesOnlyThatSetting)
     ASSERT_TRUE(reader);
     m_p_Panel->LoadFile(reader);
     EXPECT_EQ(m_p_Panel->GetState().m_i_BrushThickness, 12);
-    EXPECT_EQ(Control<QULabelSlider>(m_p_Panel, "ThicknessSlider")->GetValue(), 12);
+    EXPECT_EQ(Named<QULabelSlider>(m_p_Panel, "ThicknessSlider")->GetValue(), 12);
     EXPECT_EQ(SetPixels(m_p_Panel->GetPainter()->GetBrushShape()).size(), 144u);
     EXPECT_EQ(m_p_Panel->GetState().m_i_SmearStrength, 22);
     EXPECT_EQ(m_p_Panel->GetState().m_i_BrushShapeStyle, PaintBox::Square);
@@ -857,7 +848,7 @@ TEST_F(PaintBoxTest, AirbrushSpraysOncePerNewPosition)
     EXPECT_EQ(m_i_Changes, 1);
 
     Image()->CopyFrom(&white, false, false, false);
-    Control<QCheckBox>(m_p_Panel, "ContinuousBox")->setChecked(false);
+    Named<QCheckBox>(m_p_Panel, "ContinuousBox")->setChecked(false);
     Stroke({QPoint(20, 20), QPoint(25, 20)});
     EXPECT_TRUE(Image()->CompareBuffer(sprayed(&white, {{18, 18}, {23, 18}, {23, 18}}).get(), false));
 }
@@ -865,9 +856,9 @@ TEST_F(PaintBoxTest, AirbrushSpraysOncePerNewPosition)
 TEST_F(PaintBoxTest, SpeckleStaysUnderTheBrushAtEveryDensity)
 {
     m_p_Panel->ActivateSpeckle();
-    EXPECT_TRUE(Control<QCheckBox>(m_p_Panel, "UseMaskBox")->isEnabled());
+    EXPECT_TRUE(Named<QCheckBox>(m_p_Panel, "UseMaskBox")->isEnabled());
     for (int density : {1, 5000}) {
-        Control<QULabelSlider>(m_p_Panel, "SpeckleDensitySlider")->GetSlider()->setValue(density);
+        Named<QULabelSlider>(m_p_Panel, "SpeckleDensitySlider")->GetSlider()->setValue(density);
         Stroke({QPoint(20, 20), QPoint(30, 20)});
     }
     for (auto [x, y] : Changed(Image(), White)) {
@@ -892,8 +883,8 @@ TEST_F(PaintBoxTest, MotiveBrushPaintsFromTheMotiveLayer)
     layer->AddObject(new GraphicObjectImage(0.0f, 0.0f, motive));
 
     m_p_Panel->ActivateBrush();
-    Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetMotiveBox()->setChecked(true);
-    ASSERT_EQ(Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetActiveMode(), 2);
+    Named<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetMotiveBox()->setChecked(true);
+    ASSERT_EQ(Named<QUColorOrPattern>(m_p_Panel, "ColorChooser")->GetActiveMode(), 2);
     Click(QPoint(20, 20));
     EXPECT_EQ(Image()->Get(20, 20), 0xAA0000u);
     EXPECT_EQ(Image()->Get(30, 20), White);
@@ -982,12 +973,12 @@ TEST_F(PaintBoxTest, FreeFigureIsSavedAndLoadedAsAPicture)
 TEST_F(PaintBoxTest, WindowDocumentCarriesThePanelSettings)
 {
     m_p_Panel->ThicknessChanged(7);
-    Control<QULabelSlider>(m_p_Panel, "ThicknessSlider")->SetValue(7, "");
+    Named<QULabelSlider>(m_p_Panel, "ThicknessSlider")->SetValue(7, "");
     m_p_Panel->BrushShapeSWNESelected();
-    Control<QUColorOrPattern>(m_p_Panel, "ColorChooser")->SetColor(0x00AA00);
+    Named<QUColorOrPattern>(m_p_Panel, "ColorChooser")->SetColor(0x00AA00);
     m_p_Panel->BrushColorChanged(0x00AA00);
-    Control<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
-    Control<QULabelSlider>(m_p_Panel, "TransparencySlider")->GetSlider()->setValue(30);
+    Named<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
+    Named<QULabelSlider>(m_p_Panel, "TransparencySlider")->GetSlider()->setValue(30);
     const QString path = m_Home.filePath("settings.tessel");
     ASSERT_EQ(m_p_Window->SaveFile(path), 0);
 
@@ -997,7 +988,7 @@ TEST_F(PaintBoxTest, WindowDocumentCarriesThePanelSettings)
     PaintBox* b = qobject_cast<PaintBox*>(other->GetPanel(PanelFactory::PaintPanel));
     EXPECT_EQ(b->GetState().m_i_BrushThickness, 7);
     EXPECT_EQ(b->GetState().m_i_BrushShapeStyle, PaintBox::SWNE);
-    EXPECT_EQ(Control<QUColorOrPattern>(b, "ColorChooser")->GetColor(), 0x00AA00u);
+    EXPECT_EQ(Named<QUColorOrPattern>(b, "ColorChooser")->GetColor(), 0x00AA00u);
     EXPECT_TRUE(b->GetState().m_b_TransparencyOn);
     EXPECT_EQ(b->GetState().m_i_TransparencyFactor, 30);
 
@@ -1028,7 +1019,7 @@ TEST_F(PaintBoxTest, FillMixesAgainAndLeavesTheMaskBrushBehind)
     EXPECT_EQ(Image()->Get(59, 39), Ink);
 
     Image()->Clean(White);
-    Control<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
+    Named<QCheckBox>(m_p_Panel, "TransparencyBox")->setChecked(true);
     Click(QPoint(5, 5));
     const Pixel once = Image()->Get(5, 5);
     EXPECT_NE(once, White);
@@ -1069,8 +1060,8 @@ TEST_F(PaintBoxTest, EveryToolStaysInsideTheImageAtItsEdges)
             for (auto shape : shapes) {
                 for (int size : {0, 1, 30}) {
                     activate();
-                    Control<QCheckBox>(p, "TransparencyBox")->setChecked(size == 1);
-                    Control<QULabelSlider>(p, "ThicknessSlider")->GetSlider()->setValue(size);
+                    Named<QCheckBox>(p, "TransparencyBox")->setChecked(size == 1);
+                    Named<QULabelSlider>(p, "ThicknessSlider")->GetSlider()->setValue(size);
                     (p->*shape)();
                     if (mode == PaintBox::Copy)
                         Click(QPoint(11, 8)); // the origin
