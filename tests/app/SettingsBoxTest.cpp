@@ -23,11 +23,6 @@
 #include "SettingsBox.h"
 #include "WindowAnswer.h"
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 // What the dialog's controls show, in one line to compare.
 QString Shown(SettingsBox* box)

@@ -33,11 +33,6 @@
 
 #include <QLineEdit>
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 using Names = std::set<QString>;
 

@@ -15,11 +15,6 @@
 #include "Tracer.h"
 #include "TracerBox.h"
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 // Registered out of name order: the registry keeps them sorted.
 Tracer g_Zebra("TracerBoxTestZebra");

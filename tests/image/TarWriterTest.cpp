@@ -19,7 +19,7 @@
 
 namespace {
 
-QByteArray Noise(qint64 size, unsigned seed)
+QByteArray NoiseBytes(qint64 size, unsigned seed)
 {
     std::mt19937 random(seed);
     QByteArray bytes(size, '\0');
@@ -68,12 +68,12 @@ std::vector<Member> Members()
     // as it is across several pieces, and the longest name tar's header holds.
     return {
         {"ControlFile", "MainImage=PixelBuffer{\n  Width=3\n}\n", false},
-        {"FILE00000000", Noise(3 * Chunk + 17, 1), true},
+        {"FILE00000000", NoiseBytes(3 * Chunk + 17, 1), true},
         {"FILE00000001", QByteArray(), false},
-        {"FILE00000002", Noise(1, 2), false},
-        {"FILE00000003", Noise(511, 3), false},
-        {"FILE00000004", Noise(512, 4), false},
-        {"FILE00000005", Noise(513, 5), true},
+        {"FILE00000002", NoiseBytes(1, 2), false},
+        {"FILE00000003", NoiseBytes(511, 3), false},
+        {"FILE00000004", NoiseBytes(512, 4), false},
+        {"FILE00000005", NoiseBytes(513, 5), true},
         {"FILE00000006", Smooth(2 * Chunk - 700), false},
         {"Icon.tif", Smooth(Chunk + 1), false},
         {QByteArray(100, 'n'), "longest name", false},
@@ -110,7 +110,7 @@ TEST(TarWriterTest, OneThreadWritesTheSameBytesAsAll)
     // More pieces than one round of every worker takes at a time.
     const qint64 rounds = 2 * WorkerPool::Instance().Size() * Chunk + 5 * Chunk;
     members.push_back({"FILE00000007", Smooth(rounds / 2), false});
-    members.push_back({"FILE00000008", Noise(rounds / 2, 8), true});
+    members.push_back({"FILE00000008", NoiseBytes(rounds / 2, 8), true});
     QTemporaryDir dir;
     {
         ScopedSetting<int> cap([](int n) { return WorkerPool::Instance().SetMaxWorkers(n); }, 1);
@@ -145,7 +145,7 @@ TEST(TarWriterTest, AFailedWriteIsReported)
     if (fd < 0)
         GTEST_SKIP() << "no /dev/full";
     TarWriter tar(fd);
-    tar.AddMember("FILE00000000", Noise(Chunk, 9));
+    tar.AddMember("FILE00000000", NoiseBytes(Chunk, 9));
     EXPECT_EQ(tar.Finish(), -1);
     EXPECT_EQ(tar.GetError(), ENOSPC);
     close(fd);

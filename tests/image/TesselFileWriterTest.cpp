@@ -19,21 +19,21 @@
 
 namespace {
 
-struct Pair
+struct KeyValue
 {
     std::string key, value;
     bool isStart, isEnd;
-    bool operator==(const Pair&) const = default;
+    bool operator==(const KeyValue&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Pair& p)
+std::ostream& operator<<(std::ostream& os, const KeyValue& p)
 {
     return os << "[" << p.key << "]=[" << p.value << "] start " << p.isStart << " end " << p.isEnd;
 }
 
-std::vector<Pair> ReadAllPairs(TesselFileWriter& w)
+std::vector<KeyValue> ReadAllPairs(TesselFileWriter& w)
 {
-    std::vector<Pair> pairs;
+    std::vector<KeyValue> pairs;
     QString key, value;
     bool isStart = false, isEnd = false;
     while (w.GetValue(key, value, isStart, isEnd) == 0)
@@ -146,7 +146,7 @@ TEST_F(FileWriterTest, DocumentRoundTripsByteForByte)
     TesselFileWriter r;
     ASSERT_EQ(r.OpenForRead(doc), 0);
     dir = TempDirOf(r);
-    std::vector<Pair> expected = {
+    std::vector<KeyValue> expected = {
         {"MainImage", "PixelBuffer", true, false}, {"Width", "640", false, false},
         {"Offset", "-3", false, false}, {"Scale", "2.500000", false, false},
         {"Active", "1", false, false}, {"Hidden", "0", false, false},
@@ -345,9 +345,9 @@ TEST_F(FileWriterTest, AwkwardFileNames)
         for (const QString& path : {relative, Path(relative)}) {
             TesselFileWriter r;
             ASSERT_EQ(r.OpenForRead(path), 0);
-            std::vector<Pair> pairs = ReadAllPairs(r);
+            std::vector<KeyValue> pairs = ReadAllPairs(r);
             ASSERT_EQ(pairs.size(), 4u) << name;
-            EXPECT_EQ(pairs[2], (Pair{"Marker", name, false, false}));
+            EXPECT_EQ(pairs[2], (KeyValue{"Marker", name, false, false}));
             EXPECT_EQ(ReadAll(r.GetPathFilename("FILE00000000")), "entry " + QByteArray(name));
             r.Close();
 
@@ -449,10 +449,10 @@ TEST_F(FileWriterTest, HostileArchives)
     {
         const char* what;
         std::function<void(TarBuilder&)> build;
-        std::vector<Pair> pairs; // what the control file gives
+        std::vector<KeyValue> pairs; // what the control file gives
         std::vector<const char*> entries; // entries that may be read
     };
-    std::vector<Pair> good = {{"Image", "PixelBuffer", true, false}, {"Filename", "FILE00000000", false, false},
+    std::vector<KeyValue> good = {{"Image", "PixelBuffer", true, false}, {"Filename", "FILE00000000", false, false},
                               {"", "", false, true}};
     std::vector<Case> cases = {
         {"parent", [&](TarBuilder& t) {

@@ -37,15 +37,15 @@ TEST(WorkerPool, RunsEveryTaskOnce)
     for (long long tasks : {0LL, 1LL, 7LL, 5000LL})
         for (int workers : {1, 2, pool.Size(), 64}) {
             std::vector<int> runs((size_t)tasks, 0);
-            std::vector<int> slots((size_t)tasks, -1);
+            std::vector<int> slotOfTask((size_t)tasks, -1);
             ASSERT_TRUE(pool.Run(tasks, workers, [&](long long t, int slot) {
                 ++runs[(size_t)t];
-                slots[(size_t)t] = slot;
+                slotOfTask[(size_t)t] = slot;
             }));
             for (long long t = 0; t < tasks; ++t) {
                 EXPECT_EQ(runs[(size_t)t], 1) << tasks << " tasks, " << workers << " workers, task " << t;
-                EXPECT_GE(slots[(size_t)t], 0);
-                EXPECT_LT(slots[(size_t)t], std::max(1, std::min(workers, pool.Size())));
+                EXPECT_GE(slotOfTask[(size_t)t], 0);
+                EXPECT_LT(slotOfTask[(size_t)t], std::max(1, std::min(workers, pool.Size())));
             }
         }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Blend.h"
+#include "PaintTestSupport.h"
 #include "PixelBuffer.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 constexpr Pixel Black = 0x000000, White = 0xFFFFFF, Red = 0xFF0000, Green = 0x00FF00, Blue = 0x0000FF;
 constexpr Pixel Old = 0x102030;
 
-std::unique_ptr<PixelBuffer> MakeImage(int width, int height, Pixel fill, bool selection = false,
+std::unique_ptr<PixelBuffer> ImageWithMasks(int width, int height, Pixel fill, bool selection = false,
                                        bool safety = false)
 {
     auto image = std::make_unique<PixelBuffer>(width, height, 32, selection, safety, false);
@@ -39,15 +40,6 @@ RectRegion DoBlend(PixelBuffer* image, std::vector<BlendPoint> points, Run run)
     return blend.GetChangedRegion();
 }
 
-void ExpectRegion(const RectRegion& r, int x1, int y1, int x2, int y2)
-{
-    ASSERT_FALSE(r.IsEmpty());
-    EXPECT_EQ(r.GetStartX(), x1);
-    EXPECT_EQ(r.GetStartY(), y1);
-    EXPECT_EQ(r.GetEndX(), x2);
-    EXPECT_EQ(r.GetEndY(), y2);
-}
-
 struct PixelCase
 {
     int x, y;
@@ -72,7 +64,7 @@ TEST(Blend, TwoPointsGiveAGradientAlongTheirLine)
         {true, 0x262626, 0x808080},  // h(0.25) = 0.15625 gives 15 %: 38; h(0.5) = 0.5
     };
     for (auto c : cases) {
-        auto image = MakeImage(101, 3, Old);
+        auto image = ImageWithMasks(101, 3, Old);
         RectRegion region = DoBlend(image.get(), {{10, 1, Black}, {90, 1, White}}, {c.smooth});
         ExpectRegion(region, 0, 0, 100, 2);
         ExpectPixels(image.get(), {{0, 0, Black}, {10, 2, Black}, {90, 0, White}, {100, 1, White},
@@ -82,7 +74,7 @@ TEST(Blend, TwoPointsGiveAGradientAlongTheirLine)
 
 TEST(Blend, TwoPointsOnlyInSelectionUseTheMaskWhetherActiveOrNot)
 {
-    auto image = MakeImage(20, 4, Old);
+    auto image = ImageWithMasks(20, 4, Old);
     RectRegion region = DoBlend(image.get(), {{0, 0, Red}, {19, 0, Blue}}, {false, true});
     ExpectRegion(region, 0, 0, 19, 3);
     for (int y = 0; y < 4; y++)
@@ -90,7 +82,7 @@ TEST(Blend, TwoPointsOnlyInSelectionUseTheMaskWhetherActiveOrNot)
             ASSERT_EQ(image->Get(x, y), Old);
 
     for (bool active : {false, true}) {
-        auto masked = MakeImage(20, 4, Old, true);
+        auto masked = ImageWithMasks(20, 4, Old, true);
         masked->SetSelectionMaskActive(active);
         masked->GetSelectionMask()->SetRaw(2, 1, 1);
         DoBlend(masked.get(), {{5, 0, Red}, {19, 0, Blue}}, {false, true});
@@ -100,7 +92,7 @@ TEST(Blend, TwoPointsOnlyInSelectionUseTheMaskWhetherActiveOrNot)
 
 TEST(Blend, TransparencyMixesWithTheOldColourAndSafetyIsHonoured)
 {
-    auto image = MakeImage(30, 2, Old, false, true);
+    auto image = ImageWithMasks(30, 2, Old, false, true);
     image->GetSafetyMask()->SetRaw(3, 0, 1);
     image->SetSafetyMaskActive(true);
     RectRegion region = DoBlend(image.get(), {{10, 0, White}, {20, 0, Black}}, {false, false, true, 50});
@@ -111,7 +103,7 @@ TEST(Blend, TransparencyMixesWithTheOldColourAndSafetyIsHonoured)
     ExpectPixels(image.get(), {{0, 0, mixedWhite}, {3, 1, mixedWhite}, {29, 0, mixedBlack}, {3, 0, Old}});
 
     // With three points too, a protected pixel keeps its colour yet is counted as written.
-    auto three = MakeImage(10, 10, Old, false, true);
+    auto three = ImageWithMasks(10, 10, Old, false, true);
     three->GetSafetyMask()->SetRaw(9, 9, 1);
     three->SetSafetyMaskActive(true);
     RectRegion threeRegion = DoBlend(three.get(), {{0, 0, Red}, {9, 0, Red}, {0, 9, Red}}, {});
@@ -121,7 +113,7 @@ TEST(Blend, TransparencyMixesWithTheOldColourAndSafetyIsHonoured)
 
 TEST(Blend, ThreePointsInterpolateInsideAndContinueTheEdgesOutside)
 {
-    auto image = MakeImage(41, 41, Old);
+    auto image = ImageWithMasks(41, 41, Old);
     DoBlend(image.get(), {{0, 0, Red}, {40, 0, Green}, {0, 40, Blue}}, {});
     ExpectPixels(image.get(), {
                                   {0, 0, Red},
@@ -139,7 +131,7 @@ TEST(Blend, ThreePointsInterpolateInsideAndContinueTheEdgesOutside)
 TEST(Blend, PointsOnOneLineUseTheOutsideRule)
 {
     for (bool four : {true, false}) {
-        auto image = MakeImage(31, 11, Old);
+        auto image = ImageWithMasks(31, 11, Old);
         std::vector<BlendPoint> points = {{0, 5, Red}, {10, 5, Green}, {20, 5, Blue}};
         if (four)
             points.push_back({30, 5, White});
@@ -154,7 +146,7 @@ TEST(Blend, PointsOnOneLineUseTheOutsideRule)
 TEST(Blend, OnlyInSelectionWithThreePointsReportsTheWrittenBox)
 {
     for (bool smooth : {false, true}) {
-        auto image = MakeImage(40, 30, Old, true);
+        auto image = ImageWithMasks(40, 30, Old, true);
         for (int y = 3; y <= 4; y++)
             for (int x = 5; x <= 9; x++)
                 image->GetSelectionMask()->SetRaw(x, y, 1);
@@ -176,7 +168,7 @@ TEST(Blend, SmoothingFillsEveryPixelOfImagesTheSamplesDoNotReach)
         int width, height;
     } sizes[] = {{360, 20}, {20, 360}, {342, 342}, {7, 5}, {1, 1}};
     for (auto s : sizes) {
-        auto image = MakeImage(s.width, s.height, White);
+        auto image = ImageWithMasks(s.width, s.height, White);
         RectRegion region = DoBlend(image.get(), {{0, 0, Black}, {s.width, 0, Black}, {0, s.height, Black}},
                                     {true});
         ExpectRegion(region, 0, 0, s.width - 1, s.height - 1);
@@ -190,7 +182,7 @@ TEST(Blend, SmoothingFillsEveryPixelOfImagesTheSamplesDoNotReach)
 
 TEST(Blend, SmoothingStartsAtTheCornerSample)
 {
-    auto image = MakeImage(60, 40, Old);
+    auto image = ImageWithMasks(60, 40, Old);
     DoBlend(image.get(), {{0, 0, Red}, {59, 0, Green}, {0, 39, Blue}}, {true});
     EXPECT_EQ(image->Get(0, 0), Red);
     // Every pixel is written with a colour of the blend's own channels.
@@ -201,7 +193,7 @@ TEST(Blend, SmoothingStartsAtTheCornerSample)
 
 TEST(Blend, OddInputsWriteNothingOrStayDefined)
 {
-    auto image = MakeImage(12, 12, Old);
+    auto image = ImageWithMasks(12, 12, Old);
     for (int count : {0, 1}) {
         std::vector<BlendPoint> points = {{3, 3, Red}};
         points.resize(size_t(count));
@@ -225,7 +217,7 @@ TEST(Blend, OddInputsWriteNothingOrStayDefined)
 
     // Points outside the image, with and without smoothing.
     for (bool smooth : {false, true}) {
-        auto outside = MakeImage(16, 16, Old);
+        auto outside = ImageWithMasks(16, 16, Old);
         RectRegion region =
             DoBlend(outside.get(), {{-100, -100, Black}, {300, -50, Black}, {0, 400, Black}, {-40, 8, Black}},
                     {smooth});
@@ -234,7 +226,7 @@ TEST(Blend, OddInputsWriteNothingOrStayDefined)
     }
     // Far away and at the ends of the int range.
     for (bool smooth : {false, true}) {
-        auto far = MakeImage(16, 16, Old);
+        auto far = ImageWithMasks(16, 16, Old);
         RectRegion region = DoBlend(
             far.get(), {{-2000000000, -2000000000, Black}, {2000000000, -1999999999, Black}, {3, 2000000000, Black}},
             {smooth});
@@ -247,7 +239,7 @@ TEST(Blend, VeryWideImageIsSmoothedWithoutAWholeImageMatrix)
 {
     // At five doubles a pixel the largest side would need a matrix of
     // several megabytes a row; the surface is streamed column by column.
-    auto image = MakeImage(PixelBuffer::MaxSide, 2, White);
+    auto image = ImageWithMasks(PixelBuffer::MaxSide, 2, White);
     RectRegion region = DoBlend(image.get(),
                                 {{0, 0, Black}, {PixelBuffer::MaxSide - 1, 0, Black}, {0, 1, Black}}, {true});
     ExpectRegion(region, 0, 0, PixelBuffer::MaxSide - 1, 1);
@@ -260,8 +252,8 @@ TEST(Blend, VeryWideImageIsSmoothedWithoutAWholeImageMatrix)
 // the last pixel is the one a scan that stops early would miss.
 TEST(Blend, HasSelectedPixelLooksAtTheWholeMask)
 {
-    EXPECT_FALSE(Blend::HasSelectedPixel(MakeImage(4, 3, Old).get()));
-    auto image = MakeImage(4, 3, Old, true);
+    EXPECT_FALSE(Blend::HasSelectedPixel(ImageWithMasks(4, 3, Old).get()));
+    auto image = ImageWithMasks(4, 3, Old, true);
     image->GetSelectionMask()->Clean(0);
     EXPECT_FALSE(Blend::HasSelectedPixel(image.get()));
     image->GetSelectionMask()->SetRaw(3, 2, 1);

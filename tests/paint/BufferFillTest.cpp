@@ -9,11 +9,6 @@
 
 namespace {
 
-std::unique_ptr<PixelBuffer> Image(int w, int h, Pixel fill)
-{
-    return std::unique_ptr<PixelBuffer>(MakeImage(w, h, fill));
-}
-
 // The paint panel's set-up: a fresh 1-bit mark buffer, fill value 1, the
 // colour to replace taken at the seed.
 struct MarkFill
@@ -35,19 +30,11 @@ struct MarkFill
     }
 };
 
-void ExpectRegion(const RectRegion& r, int x1, int y1, int x2, int y2)
-{
-    EXPECT_EQ(r.GetStartX(), x1);
-    EXPECT_EQ(r.GetStartY(), y1);
-    EXPECT_EQ(r.GetEndX(), x2);
-    EXPECT_EQ(r.GetEndY(), y2);
-}
-
 } // namespace
 
 TEST(BufferFill, UniformImageIsFilledCompletely)
 {
-    auto image = Image(100, 100, 0x336699);
+    auto image = OwnedImage(100, 100, 0x336699);
     MarkFill f(image.get(), 0, 50, 50);
     EXPECT_EQ(f.fill.GetFilledCount(), 10000);
     EXPECT_EQ(CountValue(f.mark.get(), 1), 10000);
@@ -57,7 +44,7 @@ TEST(BufferFill, UniformImageIsFilledCompletely)
 
 TEST(BufferFill, DiagonalLineStopsTheFourConnectedFill)
 {
-    auto image = Image(20, 20, 0xFFFFFF);
+    auto image = OwnedImage(20, 20, 0xFFFFFF);
     for (int i = 0; i < 20; i++)
         image->SetRaw(i, i, 0x000000);
     MarkFill f(image.get(), 0, 15, 2); // above the diagonal
@@ -70,7 +57,7 @@ TEST(BufferFill, DiagonalLineStopsTheFourConnectedFill)
 
 TEST(BufferFill, ToleranceIsAStrictBoundOnTheRgbDistance)
 {
-    auto image = Image(4, 1, 0x404040);
+    auto image = OwnedImage(4, 1, 0x404040);
     image->SetRaw(1, 0, 0x4A4A4A); // distance 30 from the seed
     image->SetRaw(2, 0, 0x4A4A49); // distance 29, but only reachable through (1)
     image->SetRaw(3, 0, 0x4A4A49);
@@ -86,7 +73,7 @@ TEST(BufferFill, ToleranceIsAStrictBoundOnTheRgbDistance)
 
 TEST(BufferFill, ReferenceFromTheDistanceColour)
 {
-    auto image = Image(5, 3, 0x808080);
+    auto image = OwnedImage(5, 3, 0x808080);
     image->SetRaw(0, 0, 0x808081);
     image->SetRaw(4, 2, 0x101010);
     MarkFill f(image.get(), 1, 2, 1, true);
@@ -102,7 +89,7 @@ TEST(BufferFill, ReferenceFromTheDistanceColour)
 
 TEST(BufferFill, DirectFillIntoTheImage)
 {
-    auto image = Image(6, 6, 0x111111);
+    auto image = OwnedImage(6, 6, 0x111111);
     for (int y = 0; y < 6; y++)
         image->SetRaw(3, y, 0x999999);
     BufferFill fill;
@@ -143,7 +130,7 @@ TEST(BufferFill, EverySeedIsKept)
     // A comb: row 0 open, rows 1 and 2 open only at even x. Walking row 0
     // leaves one pending seed per tooth, far more than a small fixed stack.
     const int width = 12001;
-    auto image = Image(width, 3, 0x000000);
+    auto image = OwnedImage(width, 3, 0x000000);
     for (int x = 0; x < width; x += 2) {
         image->SetRaw(x, 1, 0xFFFFFF);
         image->SetRaw(x, 2, 0xFFFFFF);
@@ -158,7 +145,7 @@ TEST(BufferFill, EverySeedIsKept)
 
 TEST(BufferFill, MarkedAreaIsPaintedByTheBrush)
 {
-    auto image = Image(8, 8, 0x000000);
+    auto image = OwnedImage(8, 8, 0x000000);
     for (int y = 0; y < 8; y++)
         image->SetRaw(4, y, 0xFFFFFF);
     MarkFill f(image.get(), 0, 1, 1);
@@ -183,7 +170,7 @@ TEST(BufferFill, SpanSearchMarksWhatTheSeedWalkMarks)
     };
     for (int round = 0; round < 12; round++) {
         int w = 20 + next(60), h = 10 + next(40);
-        auto image = Image(w, h, 0);
+        auto image = OwnedImage(w, h, 0);
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
                 image->SetRaw(x, y, MakePixel(100 + next(40), 100, 100 + next(20)));

@@ -36,16 +36,7 @@ struct Painter : BufferPainter
     }
 };
 
-void ExpectRegion(const RectRegion& r, int x1, int y1, int x2, int y2)
-{
-    EXPECT_FALSE(r.IsEmpty());
-    EXPECT_EQ(r.GetStartX(), x1);
-    EXPECT_EQ(r.GetStartY(), y1);
-    EXPECT_EQ(r.GetEndX(), x2);
-    EXPECT_EQ(r.GetEndY(), y2);
-}
-
-PMemVector<PixelCoordinate>* Points(std::initializer_list<PixelCoordinate> list)
+PMemVector<PixelCoordinate>* PointVector(std::initializer_list<PixelCoordinate> list)
 {
     auto* points = new PMemVector<PixelCoordinate>(10);
     for (PixelCoordinate p : list)
@@ -205,7 +196,7 @@ TEST(BufferPainterShapes, ClosedSquareIsFilledInsideItsOutline)
 {
     auto image = Canvas(12, 12);
     Painter painter(1);
-    std::unique_ptr<PMemVector<PixelCoordinate>> square(Points({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    std::unique_ptr<PMemVector<PixelCoordinate>> square(PointVector({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
     painter.DrawFreeFigure(image.get(), square.get(), true);
     for (int y = 0; y < 12; y++)
         for (int x = 0; x < 12; x++) {
@@ -223,7 +214,7 @@ TEST(BufferPainterShapes, EdgeTableRulesForVertices)
     // Triangle: the lowest vertex is entered by both edges and cancels.
     auto triangle = Canvas(12, 12);
     Painter painter(0);
-    std::unique_ptr<PMemVector<PixelCoordinate>> points(Points({{0, 0}, {10, 0}, {5, 10}}));
+    std::unique_ptr<PMemVector<PixelCoordinate>> points(PointVector({{0, 0}, {10, 0}, {5, 10}}));
     painter.DrawFreeFigure(triangle.get(), points.get(), true);
     for (int y = 0; y < 12; y++)
         for (int x = 0; x < 12; x++) {
@@ -235,7 +226,7 @@ TEST(BufferPainterShapes, EdgeTableRulesForVertices)
     // Two edges going down in a row, both stepping along x: the vertex row
     // (4) has one crossing from them, not two.
     auto fan = Canvas(45, 10);
-    std::unique_ptr<PMemVector<PixelCoordinate>> chain(Points({{0, 0}, {20, 4}, {40, 8}, {0, 8}}));
+    std::unique_ptr<PMemVector<PixelCoordinate>> chain(PointVector({{0, 0}, {20, 4}, {40, 8}, {0, 8}}));
     painter.DrawFreeFigure(fan.get(), chain.get(), true);
     for (int y = 0; y < 10; y++) {
         int last = y == 0 || y == 9 ? -1 : y <= 4 ? 5 * y : 20 + 5 * (y - 4);
@@ -249,7 +240,7 @@ TEST(BufferPainterShapes, FreeFigureDabsAndLines)
     // Two neighbours: two dabs of width 3 (plus shapes), no line between them.
     auto image = Canvas(10, 10);
     Painter painter(3);
-    std::unique_ptr<PMemVector<PixelCoordinate>> pair(Points({{5, 5}, {6, 6}}));
+    std::unique_ptr<PMemVector<PixelCoordinate>> pair(PointVector({{5, 5}, {6, 6}}));
     painter.DrawFreeFigure(image.get(), pair.get(), false);
     EXPECT_EQ(Show(image.get()), "..........\n"
                                  "..........\n"
@@ -265,7 +256,7 @@ TEST(BufferPainterShapes, FreeFigureDabsAndLines)
     // Open figure of width 0: nothing at all.
     auto empty = Canvas(10, 10);
     Painter thin(0);
-    std::unique_ptr<PMemVector<PixelCoordinate>> line(Points({{1, 1}, {8, 8}, {1, 8}}));
+    std::unique_ptr<PMemVector<PixelCoordinate>> line(PointVector({{1, 1}, {8, 8}, {1, 8}}));
     thin.DrawFreeFigure(empty.get(), line.get(), false);
     EXPECT_EQ(CountValue(empty.get(), c_Back), 100);
     EXPECT_TRUE(thin.GetChangedRegion().IsEmpty());
@@ -273,7 +264,7 @@ TEST(BufferPainterShapes, FreeFigureDabsAndLines)
     // Far points are joined by lines of the line width.
     auto joined = Canvas(10, 3);
     Painter one(1);
-    std::unique_ptr<PMemVector<PixelCoordinate>> far(Points({{0, 1}, {9, 1}}));
+    std::unique_ptr<PMemVector<PixelCoordinate>> far(PointVector({{0, 1}, {9, 1}}));
     one.DrawFreeFigure(joined.get(), far.get(), false);
     EXPECT_EQ(Show(joined.get()), "..........\nBBBBBBBBBB\n..........\n");
     // The dabs' float regions: (-0.25, 0.75)-(9.25, 1.25), read as ints.
@@ -440,7 +431,7 @@ TEST(BufferPainterShapes, FarAwayFiguresStayCheap)
 
     auto figure = Canvas(10, 10);
     Painter outline(3);
-    std::unique_ptr<PMemVector<PixelCoordinate>> corners(Points({{-big, -big}, {big, -big}, {big, big}, {-big, big}}));
+    std::unique_ptr<PMemVector<PixelCoordinate>> corners(PointVector({{-big, -big}, {big, -big}, {big, big}, {-big, big}}));
     outline.DrawFreeFigure(figure.get(), corners.get(), true);
     EXPECT_EQ(CountValue(figure.get(), c_Inner), 100);
 

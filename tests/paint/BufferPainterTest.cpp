@@ -12,11 +12,6 @@
 
 namespace {
 
-std::unique_ptr<PixelBuffer> Image(int w, int h, Pixel fill)
-{
-    return std::unique_ptr<PixelBuffer>(MakeImage(w, h, fill));
-}
-
 } // namespace
 
 TEST(BufferPainterPipeline, TransparencyKeepsThePercentOfTheOldPixel)
@@ -28,7 +23,7 @@ TEST(BufferPainterPipeline, TransparencyKeepsThePercentOfTheOldPixel)
         {false, 50, 0xFFFFFF}, // switched off
     };
     for (const Case& c : cases) {
-        auto image = Image(3, 3, 0x000000);
+        auto image = OwnedImage(3, 3, 0x000000);
         BufferPainter painter;
         painter.SetBorderColor(0xFFFFFF);
         painter.SetTransparencyEnable(c.on);
@@ -41,7 +36,7 @@ TEST(BufferPainterPipeline, TransparencyKeepsThePercentOfTheOldPixel)
 
 TEST(BufferPainterPipeline, OneTimeDrawChangesAPixelOncePerStroke)
 {
-    auto image = Image(2, 1, 0x000000);
+    auto image = OwnedImage(2, 1, 0x000000);
     BufferPainter painter;
     painter.SetBorderColor(0xFFFFFF);
     painter.SetTransparencyEnable(true);
@@ -70,14 +65,14 @@ TEST(BufferPainterPipeline, LightnessIsAddedOncePerStrokeWithTheMask)
     painter.SetLightnessFactor(10);
     painter.SetOneTimeDraw(true);
 
-    auto masked = Image(1, 1, 0x808080);
+    auto masked = OwnedImage(1, 1, 0x808080);
     masked->CreateUsedPixelMask(1, false);
     for (int i = 0; i < 3; i++)
         painter.DrawPoint(masked.get(), 0, 0);
     EXPECT_EQ(masked->Get(0, 0), 0x999999u); // HLS (0, 50, 0) -> (0, 60, 0)
 
     // Without the mask every stamp adds again.
-    auto unmasked = Image(1, 1, 0x808080);
+    auto unmasked = OwnedImage(1, 1, 0x808080);
     Pixel expected = 0x808080;
     for (int i = 0; i < 3; i++) {
         painter.DrawPoint(unmasked.get(), 0, 0);
@@ -89,7 +84,7 @@ TEST(BufferPainterPipeline, LightnessIsAddedOncePerStrokeWithTheMask)
     EXPECT_NE(expected, 0x999999u);
 
     // Saturation takes the factor on S; neither effect uses transparency.
-    auto red = Image(1, 1, 0xBF4040); // lightness 50, saturation 49
+    auto red = OwnedImage(1, 1, 0xBF4040); // lightness 50, saturation 49
     BufferPainter saturation;
     saturation.SetSaturationMode(true);
     saturation.SetLightnessFactor(-60);
@@ -100,7 +95,7 @@ TEST(BufferPainterPipeline, LightnessIsAddedOncePerStrokeWithTheMask)
 
     // A factor at either end of the int range still clamps to 0..100.
     for (int factor : {INT_MAX, INT_MIN}) {
-        auto grey = Image(1, 1, 0x808080);
+        auto grey = OwnedImage(1, 1, 0x808080);
         BufferPainter extreme;
         extreme.SetLightnessMode(true);
         extreme.SetLightnessFactor(factor);
@@ -121,7 +116,7 @@ TEST(BufferPainterPipeline, RecolourMovesHuesWithinTheDistance)
         {0x00FF00, 0x00FF00},
     };
     for (const Case& c : cases) {
-        auto image = Image(1, 1, c.in);
+        auto image = OwnedImage(1, 1, c.in);
         painter.DrawPoint(image.get(), 0, 0);
         EXPECT_EQ(image->Get(0, 0), c.out) << std::hex << c.in;
     }
@@ -142,7 +137,7 @@ TEST(BufferPainterPipeline, RecolourCountsHueDistanceTheShortWayRound)
         BufferPainter painter;
         painter.SetRecolorMode(true);
         painter.SetRecolorParameter(from, to, distance);
-        auto image = Image(1, 1, pixel);
+        auto image = OwnedImage(1, 1, pixel);
         painter.DrawPoint(image.get(), 0, 0);
         int nh = hp - hf + 120;
         nh = nh >= 360 ? nh - 360 : nh;
@@ -162,14 +157,14 @@ TEST(BufferPainterPipeline, RecolourFromBlackGivesTheTargetLightness)
     Pixel pixel = 0x204060;
     int h, l, s;
     ColorCalculation::PixelToHLS(pixel, h, l, s);
-    auto image = Image(1, 1, pixel);
+    auto image = OwnedImage(1, 1, pixel);
     painter.DrawPoint(image.get(), 0, 0);
     EXPECT_EQ(image->Get(0, 0), ColorCalculation::HLSToPixel(h, 50, 100));
 }
 
 TEST(BufferPainterPipeline, RecolourMarksOnlyChangedPixels)
 {
-    auto image = Image(2, 1, 0x0000FF);
+    auto image = OwnedImage(2, 1, 0x0000FF);
     image->SetRaw(1, 0, 0x00FF00);
     image->CreateUsedPixelMask(1, false);
     BufferPainter painter;
@@ -200,7 +195,7 @@ TEST(BufferPainterPipeline, PatternIsTiledFromTheOriginAndHonoursItsMask)
     painter.SetBorderPattern(pattern.get());
     pattern->SetRaw(0, 0, 0xABCDEF); // the painter keeps its own copy
 
-    auto image = Image(40, 40, 0x111111);
+    auto image = OwnedImage(40, 40, 0x111111);
     image->CreateUsedPixelMask(1, false);
     painter.SetOneTimeDraw(true);
     struct Case { int x, y; Pixel expected; } cases[] = {
@@ -233,7 +228,7 @@ public:
 
 TEST(BufferPainterPipeline, MotiveBrushTakesPixelsFromTheLayer)
 {
-    auto image = Image(10, 2, 0x000000);
+    auto image = OwnedImage(10, 2, 0x000000);
     BufferPainter painter;
     painter.SetBorderDrawMode(2);
     painter.SetLineWidth(1);
@@ -265,7 +260,7 @@ TEST(BufferPainterPipeline, MaskModePaintsBitsWithoutEffects)
     EXPECT_EQ(CountValue(mask.get(), 1), 20);
     EXPECT_EQ(mask->Get(3, 2), 0u);
     // Back to the image: the border brush with its colour.
-    auto image = Image(2, 2, 0xFFFFFF);
+    auto image = OwnedImage(2, 2, 0xFFFFFF);
     painter.SetMaskMode(false, false);
     painter.ResetBrushModes();
     painter.DrawPoint(image.get(), 0, 0);
@@ -294,7 +289,7 @@ namespace {
 // 8 moved to the centre, and the 32-bit copy the filter reads.
 std::unique_ptr<PixelBuffer> FilterImage()
 {
-    auto image = Image(3, 3, 0);
+    auto image = OwnedImage(3, 3, 0);
     int order[9] = {0, 1, 2, 3, 8, 5, 6, 7, 4};
     for (int k = 0; k < 9; k++) {
         int i = order[k];

@@ -12,11 +12,6 @@
 
 namespace {
 
-std::unique_ptr<PixelBuffer> Image(int w, int h, Pixel fill)
-{
-    return std::unique_ptr<PixelBuffer>(MakeImage(w, h, fill));
-}
-
 // A full square shape of the given size.
 PixelBuffer* Square(int size)
 {
@@ -25,7 +20,7 @@ PixelBuffer* Square(int size)
     return shape;
 }
 
-void ExpectRegion(const RectRegion& r, int x, int y, int w, int h)
+void ExpectRegionAtSize(const RectRegion& r, int x, int y, int w, int h)
 {
     EXPECT_EQ(r.GetStartX(), x);
     EXPECT_EQ(r.GetStartY(), y);
@@ -37,14 +32,14 @@ void ExpectRegion(const RectRegion& r, int x, int y, int w, int h)
 
 TEST(BufferPainterTools, BrushStampsTheSetShapePixels)
 {
-    auto image = Image(20, 20, 0);
+    auto image = OwnedImage(20, 20, 0);
     BufferPainter painter;
     painter.SetBorderColor(0xFFFFFF);
     PixelBuffer* shape = Square(5);
     shape->SetRaw(0, 0, 0); // a corner left out
     painter.SetBrushShape(shape);
     painter.DrawBrush(image.get(), 10, 10);
-    ExpectRegion(painter.GetChangedRegion(), 10, 10, 5, 5);
+    ExpectRegionAtSize(painter.GetChangedRegion(), 10, 10, 5, 5);
     for (int y = 0; y < 20; y++)
         for (int x = 0; x < 20; x++) {
             bool inside = x >= 10 && x <= 14 && y >= 10 && y <= 14 && !(x == 10 && y == 10);
@@ -52,7 +47,7 @@ TEST(BufferPainterTools, BrushStampsTheSetShapePixels)
         }
     // A stamp partly outside the image writes only what lies inside.
     painter.DrawBrush(image.get(), -3, 18);
-    ExpectRegion(painter.GetChangedRegion(), -3, 18, 5, 5);
+    ExpectRegionAtSize(painter.GetChangedRegion(), -3, 18, 5, 5);
     EXPECT_EQ(image->Get(0, 18), 0xFFFFFFu);
     EXPECT_EQ(image->Get(1, 19), 0xFFFFFFu);
     EXPECT_EQ(image->Get(2, 19), 0u);
@@ -60,7 +55,7 @@ TEST(BufferPainterTools, BrushStampsTheSetShapePixels)
 
 TEST(BufferPainterTools, CloneReadsWhatItJustWrote)
 {
-    auto image = Image(4, 1, 0);
+    auto image = OwnedImage(4, 1, 0);
     Pixel a = 0x111111, b = 0x222222, c = 0x333333, d = 0x444444;
     image->SetRaw(0, 0, a);
     image->SetRaw(1, 0, b);
@@ -75,12 +70,12 @@ TEST(BufferPainterTools, CloneReadsWhatItJustWrote)
     // Visiting order: (1) takes a, (2) takes the new (1), (3) the new (2).
     for (int x = 0; x < 4; x++)
         EXPECT_EQ(image->Get(x, 0), a) << x;
-    ExpectRegion(painter.GetChangedRegion(), 1, 0, 3, 1);
+    ExpectRegionAtSize(painter.GetChangedRegion(), 1, 0, 3, 1);
 }
 
 TEST(BufferPainterTools, CloneOntoItselfChangesNothing)
 {
-    auto image = Image(6, 6, 0);
+    auto image = OwnedImage(6, 6, 0);
     for (int i = 0; i < 36; i++)
         image->SetRaw(i % 6, i / 6, MakePixel(i * 7, 255 - i, i));
     std::unique_ptr<PixelBuffer> before(new PixelBuffer(image.get()));
@@ -108,7 +103,7 @@ TEST(BufferPainterTools, CloneOntoItselfChangesNothing)
 TEST(BufferPainterTools, AirbrushMovesPixelsTwoToFivePercent)
 {
     // 1 x 1 shape: R = 0, level 98: (0 * 98 + 255 * 2) / 100 + 0.5 = 5.6 -> 5.
-    auto image = Image(3, 3, 0);
+    auto image = OwnedImage(3, 3, 0);
     BufferPainter painter;
     painter.SetBorderColor(0xFFFFFF);
     painter.SetBrushShape(Square(1));
@@ -118,12 +113,12 @@ TEST(BufferPainterTools, AirbrushMovesPixelsTwoToFivePercent)
     EXPECT_EQ(image->Get(1, 1), 0x0A0A0Au);
 
     // 21 x 21: the centre has level 95 (13.25 -> 13), the corners 98.
-    auto big = Image(21, 21, 0);
+    auto big = OwnedImage(21, 21, 0);
     painter.SetBrushShape(Square(21));
     painter.DrawAirBrush(big.get(), 0, 0);
     EXPECT_EQ(big->Get(10, 10), 0x0D0D0Du);
     EXPECT_EQ(big->Get(0, 0), 0x050505u);
-    ExpectRegion(painter.GetChangedRegion(), 0, 0, 21, 21);
+    ExpectRegionAtSize(painter.GetChangedRegion(), 0, 0, 21, 21);
 }
 
 TEST(BufferPainterTools, AirbrushNudgesStuckChannelsByChance)
@@ -131,7 +126,7 @@ TEST(BufferPainterTools, AirbrushNudgesStuckChannelsByChance)
     // 250 against 255 at level 98: 250.1 + 0.5 stays 250, so the channel
     // moves only when the random draw exceeds 98.
     for (int draw : {98, 99}) {
-        auto image = Image(1, 1, 0xFAFAFA);
+        auto image = OwnedImage(1, 1, 0xFAFAFA);
         BufferPainter painter;
         ScriptedRandom random;
         random.m_i_Int = draw;
@@ -148,7 +143,7 @@ TEST(BufferPainterTools, SpeckleDotsFitInsideTheShape)
 {
     // Size 1, divisor 1: every shape pixel starts a dot of radius 1; only the
     // inner 3 x 3 fit, and their plus shapes cover all but the corners.
-    auto image = Image(7, 7, 0);
+    auto image = OwnedImage(7, 7, 0);
     BufferPainter painter;
     ScriptedRandom random;
     painter.SetRandomSource(&random);
@@ -165,17 +160,17 @@ TEST(BufferPainterTools, SpeckleDotsFitInsideTheShape)
                                                         ".......\n");
 
     // Radius 3 never fits a 5 x 5 shape.
-    auto none = Image(7, 7, 0);
+    auto none = OwnedImage(7, 7, 0);
     random.m_i_Int = 4; // size 5
     painter.SetSpeckleParameter(5, 0); // divisor raised to 1
     painter.DrawSpeckle(none.get(), 1, 1);
     EXPECT_EQ(CountValue(none.get(), 0), 49);
-    ExpectRegion(painter.GetChangedRegion(), 1, 1, 5, 5);
+    ExpectRegionAtSize(painter.GetChangedRegion(), 1, 1, 5, 5);
 }
 
 TEST(BufferPainterTools, SpeckleChanceIsOneInTheDivisor)
 {
-    auto image = Image(9, 9, 0);
+    auto image = OwnedImage(9, 9, 0);
     BufferPainter painter;
     ScriptedRandom random;
     random.m_i_Int = 1; // never 0: no dot starts
@@ -189,7 +184,7 @@ TEST(BufferPainterTools, SpeckleChanceIsOneInTheDivisor)
 
 TEST(BufferPainterTools, SmearTakesAllValuesBeforeWriting)
 {
-    auto image = Image(3, 1, 0);
+    auto image = OwnedImage(3, 1, 0);
     image->SetRaw(1, 0, 0xC8C8C8); // 200
     image->SetRaw(2, 0, 0x646464); // 100
     BufferPainter painter;
@@ -205,7 +200,7 @@ TEST(BufferPainterTools, SmearTakesAllValuesBeforeWriting)
     // (100 * 90 + 200 * 10 + 50) / 100 = 110.
     EXPECT_EQ(image->Get(1, 0), 0xB4B4B4u);
     EXPECT_EQ(image->Get(2, 0), 0x6E6E6Eu);
-    ExpectRegion(painter.GetChangedRegion(), 1, 0, 2, 1);
+    ExpectRegionAtSize(painter.GetChangedRegion(), 1, 0, 2, 1);
 
     // Without movement nothing changes.
     std::unique_ptr<PixelBuffer> before(new PixelBuffer(image.get()));
@@ -215,7 +210,7 @@ TEST(BufferPainterTools, SmearTakesAllValuesBeforeWriting)
 
 TEST(BufferPainterTools, MarkedPixelsArePaintedAndBounded)
 {
-    auto image = Image(10, 10, 0);
+    auto image = OwnedImage(10, 10, 0);
     std::unique_ptr<PixelBuffer> mark(new PixelBuffer(10, 10, 1, false, false, false));
     mark->SetRaw(2, 3, 1);
     mark->SetRaw(7, 5, 1);
@@ -233,7 +228,7 @@ TEST(BufferPainterTools, MarkedPixelsArePaintedAndBounded)
 
     // An area limits the search; no mark in it gives an empty region.
     RectRegion area(0, 0, 5, 5);
-    auto second = Image(10, 10, 0);
+    auto second = OwnedImage(10, 10, 0);
     painter.DrawMarkedPixel(second.get(), mark.get(), &area);
     EXPECT_EQ(CountValue(second.get(), 0x00FF00), 1);
     RectRegion far(8, 8, 2, 2);
@@ -263,8 +258,8 @@ TEST(BufferPainterTools, MarkedPixelsEqualThePixelByPixelForm)
         const RectRegion areas[] = {RectRegion(0, 0, w, h), RectRegion(-3, -2, w + 9, h + 4),
                                     RectRegion((int)next(w), (int)next(h), 1 + (int)next(w), 1 + (int)next(h))};
         for (const RectRegion& area : areas) {
-            auto fast = Image(w + 2, h + 2, 0x010101);
-            auto plain = Image(w + 2, h + 2, 0x010101);
+            auto fast = OwnedImage(w + 2, h + 2, 0x010101);
+            auto plain = OwnedImage(w + 2, h + 2, 0x010101);
             BufferPainter painter, twin;
             for (BufferPainter* p : {&painter, &twin}) {
                 p->SetBorderColor(0x00FF00);
@@ -307,7 +302,7 @@ TEST(BufferPainterTools, StampsAtTheEdgeOfTheCoordinateRangeWriteNothing)
     // Shape pixels of a stamp placed at the far end of the int range lie
     // beyond every target; they must be skipped, not computed past the range.
     for (int edge : {INT_MAX - 2, INT_MIN}) {
-        auto image = Image(4, 4, 0x102030);
+        auto image = OwnedImage(4, 4, 0x102030);
         BufferPainter painter;
         painter.SetBorderColor(0xFFFFFF);
         painter.SetSpeckleParameter(1, 1);

@@ -19,6 +19,8 @@ bool Same(const D3Coordinate& a, const D3Coordinate& b)
     return true;
 }
 
+} // namespace
+
 TEST(D3Matrix, EntriesAreStoredByColumnAndRow)
 {
     D3Matrix m(3, 2);
@@ -64,5 +66,3 @@ TEST(D3Matrix, EmptyAndNegativeSidesGiveAnEmptyMatrix)
         EXPECT_TRUE(Same(m.Get(0, 0), D3Coordinate()));
     }
 }
-
-} // namespace

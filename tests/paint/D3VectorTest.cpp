@@ -14,6 +14,8 @@ void ExpectCoordinate(const D3Coordinate& c, double c1, double c2, double c3, do
         EXPECT_EQ(c.GetComponent(i + 1), want[i]) << "component " << i + 1;
 }
 
+} // namespace
+
 TEST(D3Coordinate, ConstructionAndComponents)
 {
     ExpectCoordinate(D3Coordinate(), 0, 0, 0, 0, 0);
@@ -88,5 +90,3 @@ TEST(D3Vector, EmptyAndNegativeSizes)
         ExpectCoordinate(v.Get(0), 0, 0, 0, 0, 0);
     }
 }
-
-} // namespace

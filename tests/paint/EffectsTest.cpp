@@ -16,11 +16,6 @@ namespace {
 
 using Image = std::unique_ptr<PixelBuffer>;
 
-Pixel Grey(int v)
-{
-    return MakePixel(v, v, v);
-}
-
 // Random numbers from a script, 0 once it runs out.
 class SequenceRandom : public PainterRandom
 {

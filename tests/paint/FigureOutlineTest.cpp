@@ -18,7 +18,7 @@ namespace {
 const Pixel c_Back = 0x000000;
 const Pixel c_Border = 0xFF0000;
 
-GeoCoordinateList List(std::initializer_list<GeoCoordinate> points)
+GeoCoordinateList PointList(std::initializer_list<GeoCoordinate> points)
 {
     GeoCoordinateList list;
     for (GeoCoordinate p : points)
@@ -75,11 +75,11 @@ TEST(FigureOutline, PixelsAreTruncatedTowardZeroAndHeldWithinTheLimit)
 TEST(FigureOutline, PointsThatAreNotFiniteAreDroppedAndFarOnesHeld)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
-    GeoCoordinateList points = List({{nan, 1}, {1e30f, 5}, {inf, 2}, {3, 4}, {-1e30f, -1e30f}, {3, -inf}, {7, nan}});
+    GeoCoordinateList points = PointList({{nan, 1}, {1e30f, 5}, {inf, 2}, {3, 4}, {-1e30f, -1e30f}, {3, -inf}, {7, nan}});
     FigureOutline::KeepSanePoints(points);
     EXPECT_EQ(Text(points), "(1000000,5)(3,4)(-1000000,-1000000)");
 
-    GeoCoordinateList none = List({{nan, nan}});
+    GeoCoordinateList none = PointList({{nan, nan}});
     FigureOutline::KeepSanePoints(none);
     EXPECT_EQ(none.GetCount(), 0);
 }
@@ -88,7 +88,7 @@ TEST(FigureOutline, PointsThatAreNotFiniteAreDroppedAndFarOnesHeld)
 // closed polygon is joined back to its first point, an open one is not.
 TEST(FigureOutline, PolygonIsPaintedThroughItsTruncatedPoints)
 {
-    const GeoCoordinateList corners = List({{1.9f, 1.2f}, {6.7f, 1.0f}, {6.0f, 4.99f}, {1.0f, 4.0f}});
+    const GeoCoordinateList corners = PointList({{1.9f, 1.2f}, {6.7f, 1.0f}, {6.0f, 4.99f}, {1.0f, 4.0f}});
     const Painted closed = Paint(corners, false, true);
     EXPECT_TRUE(closed.painted);
     EXPECT_EQ(Show(closed), "........\n"
@@ -109,7 +109,7 @@ TEST(FigureOutline, PolygonIsPaintedThroughItsTruncatedPoints)
 TEST(FigureOutline, FewerThanTwoPointsPaintNothing)
 {
     for (bool spline : {false, true})
-        for (const GeoCoordinateList& points : {List({}), List({{3, 3}})}) {
+        for (const GeoCoordinateList& points : {PointList({}), PointList({{3, 3}})}) {
             const Painted p = Paint(points, spline, true);
             EXPECT_FALSE(p.painted) << spline;
             EXPECT_EQ(CountValue(p.image.get(), c_Border), 0) << spline;
@@ -119,7 +119,7 @@ TEST(FigureOutline, FewerThanTwoPointsPaintNothing)
 // A spline goes through the painter's spline, not through straight lines.
 TEST(FigureOutline, SplineIsPaintedAsTheSplineThroughThePoints)
 {
-    const GeoCoordinateList points = List({{1, 1}, {6, 1}, {6, 4}, {1, 4}});
+    const GeoCoordinateList points = PointList({{1, 1}, {6, 1}, {6, 4}, {1, 4}});
     const Painted spline = Paint(points, true, true);
     EXPECT_TRUE(spline.painted);
     std::unique_ptr<PixelBuffer> direct(MakeImage(8, 6, c_Back));
@@ -137,7 +137,7 @@ TEST(FigureOutline, SplineIsPaintedAsTheSplineThroughThePoints)
 // the image, in bounded time.
 TEST(FigureOutline, FarPointsPaintWithinTheImage)
 {
-    GeoCoordinateList points = List({{-1e30f, 2}, {1e30f, 2}, {3, 1e30f}});
+    GeoCoordinateList points = PointList({{-1e30f, 2}, {1e30f, 2}, {3, 1e30f}});
     FigureOutline::KeepSanePoints(points);
     const Painted p = Paint(points, false, false);
     EXPECT_TRUE(p.painted);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Filter.h"
+#include "PaintTestSupport.h"
 #include "PixelBuffer.h"
 #include "RectRegion.h"
 #include "ScopedSetting.h"
@@ -15,7 +16,7 @@
 
 namespace {
 // A w x h image from rows of pixels, with selection and safety masks.
-std::unique_ptr<PixelBuffer> Image(const std::vector<std::vector<Pixel>>& rows)
+std::unique_ptr<PixelBuffer> ImageOfRows(const std::vector<std::vector<Pixel>>& rows)
 {
     auto image = std::make_unique<PixelBuffer>(int(rows[0].size()), int(rows.size()), 32, true, true, true);
     for (int y = 0; y < int(rows.size()); ++y)
@@ -58,7 +59,6 @@ void RunFilter(PixelBuffer* image, const Settings& s)
     filter.DoFilter();
 }
 
-Pixel Grey(int v) { return Pixel(v) * 0x010101u; }
 } // namespace
 
 // Each case: the image, the settings, the image expected, worked out by hand.
@@ -108,7 +108,7 @@ TEST(FilterTest, WindowsAndRulesWorkedByHand)
         {"a window far wider than the image", {{Grey(0), Grey(90)}}, {2, 1 << 30}, {{Grey(45), Grey(45)}}},
     };
     for (const auto& c : cases) {
-        auto image = Image(c.image);
+        auto image = ImageOfRows(c.image);
         RunFilter(image.get(), c.settings);
         EXPECT_EQ(Rows(image.get()), c.expected) << c.what;
     }
@@ -118,7 +118,7 @@ TEST(FilterTest, MasksLimitTheFilterButNotWhatItReads)
 {
     const std::vector<std::vector<Pixel>> rows{{Grey(0), Grey(30), Grey(60)}, {Grey(90), Grey(120), Grey(150)}};
     // The protected centre keeps its colour; its neighbours still read it.
-    auto safe = Image(rows);
+    auto safe = ImageOfRows(rows);
     safe->GetSafetyMask()->SetRaw(1, 0, 1);
     safe->SetSafetyMaskActive(true);
     RunFilter(safe.get(), {2, 1});
@@ -127,7 +127,7 @@ TEST(FilterTest, MasksLimitTheFilterButNotWhatItReads)
     EXPECT_EQ(safe->Get(2, 1), Grey(90)); // (30+60+120+150)/4
 
     // Only the selected pixels change.
-    auto selected = Image(rows);
+    auto selected = ImageOfRows(rows);
     selected->GetSelectionMask()->SetRaw(2, 1, 1);
     selected->SetSelectionMaskActive(true);
     RunFilter(selected.get(), {2, 1});
@@ -136,7 +136,7 @@ TEST(FilterTest, MasksLimitTheFilterButNotWhatItReads)
     EXPECT_EQ(Rows(selected.get()), expected);
 
     // An active mask without a selected pixel changes nothing.
-    auto none = Image(rows);
+    auto none = ImageOfRows(rows);
     none->SetSelectionMaskActive(true);
     RunFilter(none.get(), {2, 1});
     EXPECT_EQ(Rows(none.get()), rows);
@@ -152,8 +152,8 @@ TEST(FilterTest, TheUndoPictureServesOnlyWhileItMatchesAndIsNeverChanged)
     const std::vector<std::vector<Pixel>> rows{{Grey(0), Grey(90)}};
     Filter::SetActualPictureSource(UndoPicture);
     for (bool equal : {true, false}) {
-        auto image = Image(rows);
-        auto undo = Image(equal ? rows : std::vector<std::vector<Pixel>>{{Grey(200), Grey(200)}});
+        auto image = ImageOfRows(rows);
+        auto undo = ImageOfRows(equal ? rows : std::vector<std::vector<Pixel>>{{Grey(200), Grey(200)}});
         g_p_UndoPicture = undo.get();
         RunFilter(image.get(), {2, 1});
         // The result comes from the image's own pixels either way.
@@ -169,10 +169,10 @@ TEST(FilterTest, TheUndoPictureServesOnlyWhileItMatchesAndIsNeverChanged)
 TEST(FilterTest, TheSelectionIsTheImagesEvenWhenTheUndoPictureServes)
 {
     const std::vector<std::vector<Pixel>> rows{{Grey(0), Grey(30), Grey(60)}, {Grey(90), Grey(120), Grey(150)}};
-    auto image = Image(rows);
+    auto image = ImageOfRows(rows);
     image->GetSelectionMask()->SetRaw(2, 1, 1);
     image->SetSelectionMaskActive(true);
-    auto picture = Image(rows);
+    auto picture = ImageOfRows(rows);
     picture->GetSelectionMask()->SetRaw(0, 0, 1);
     g_p_UndoPicture = picture.get();
     Filter::SetActualPictureSource(UndoPicture);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GeoLine.h"
+#include "PaintTestSupport.h"
 #include "PixelBuffer.h"
 #include "PixelBufferDistortion.h"
 
@@ -16,11 +17,6 @@ namespace
 using Buffer = std::unique_ptr<PixelBuffer>;
 
 // Every pixel names its own position, so a result pixel tells where it came from.
-Pixel Tag(int x, int y)
-{
-    return (Pixel)(((y + 1) << 12) | (x + 1));
-}
-
 Buffer TaggedImage(int width, int height)
 {
     Buffer b(new PixelBuffer(width, height, 32, false, false, false));

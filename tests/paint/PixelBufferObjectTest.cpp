@@ -13,11 +13,6 @@ namespace
 using Buffer = std::unique_ptr<PixelBuffer>;
 
 // Every picture pixel names its own position, so a pasted pixel tells where it came from.
-Pixel Tag(int x, int y)
-{
-    return (Pixel)(((y + 1) << 12) | (x + 1));
-}
-
 // A tagged picture whose whole area is selected, its selection mask active.
 Buffer Motive(int width, int height)
 {
@@ -29,11 +24,6 @@ Buffer Motive(int width, int height)
         }
     b->SetSelectionMaskActive(true);
     return b;
-}
-
-Pixel Grey(int v)
-{
-    return MakePixel(v, v, v);
 }
 
 const Pixel Old = 0x000001;

@@ -1,6 +1,7 @@
 // Red-eye reduction: which pixels count as red, how they are recoloured, the
 // shape of the eye mask, the reported region, the safety mask, and odd inputs.
 #include "ColorCalculation.h"
+#include "PaintTestSupport.h"
 #include "Pixel.h"
 #include "PixelBuffer.h"
 #include "RedEyeReduction.h"
@@ -40,15 +41,6 @@ RectRegion Reduce(PixelBuffer* image, std::vector<RectRegion> eyes, int factor =
     RectRegion changed(0, 0, 9, 9); // must be overwritten
     reduction.Reduce(changed);
     return changed;
-}
-
-void ExpectRegion(const RectRegion& region, int x1, int y1, int x2, int y2)
-{
-    ASSERT_FALSE(region.IsEmpty());
-    EXPECT_EQ(region.GetStartX(), x1);
-    EXPECT_EQ(region.GetStartY(), y1);
-    EXPECT_EQ(region.GetEndX(), x2);
-    EXPECT_EQ(region.GetEndY(), y2);
 }
 
 // Pixels that are no longer red.

@@ -26,6 +26,7 @@
 #include "ObjectDocument.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
+#include "PointerEvents.h"
 #include "PixelVector.h"
 #include "QUCorrectionCurve.h"
 #include "TesselFileWriter.h"
@@ -79,12 +80,6 @@ PixelBuffer* NewPicture(Masks masks)
 bool Changes(Masks masks, int x, int y)
 {
     return masks == SelectionLeft ? x < 16 : masks == SafetyTop ? y >= 12 : true;
-}
-
-void Click(QAbstractButton* button)
-{
-    // On the indicator: check boxes and radio buttons take clicks only on their box and text.
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
 }
 
 // Switches an editor to its power curve with the keyboard and types the gamma value.
@@ -190,7 +185,7 @@ TEST_F(CorrectionBoxTest, ApplyMapsThePixelsThroughTheCurves)
         ShowPanel();
         CorrectionBox& box = *m_p_Box;
         if (c.mode == 1)
-            Click(Named<QButtonGroup>(box, "TypeGroup")->button(1));
+            ClickIndicator(Named<QButtonGroup>(box, "TypeGroup")->button(1));
         const std::pair<const char*, QUCorrectionCurve*> curves[] = {
             {c.lightness, Named<QUCorrectionCurve>(box, "LightnessCurve")},
             {c.red, Named<QUCorrectionCurve>(box, "RedCurve")},
@@ -200,7 +195,7 @@ TEST_F(CorrectionBoxTest, ApplyMapsThePixelsThroughTheCurves)
             if (gamma)
                 TypeGamma(curve, gamma);
         if (c.preview)
-            Click(Named<QCheckBox>(box, "VisibleBox"));
+            ClickIndicator(Named<QCheckBox>(box, "VisibleBox"));
 
         auto table = [](const char* gamma) { return gamma ? GammaTable(std::atof(gamma)) : Identity(); };
         const Table r = table(c.mode == 0 ? c.lightness : c.red);
@@ -242,7 +237,7 @@ TEST_F(CorrectionBoxTest, PreviewShowsTheCurvesWithoutChangingTheImage)
     // Changing a curve without the preview leaves the view alone.
     TypeGamma(Named<QUCorrectionCurve>(box, "LightnessCurve"), "2");
     EXPECT_EQ(ShownUnchanged(), 0);
-    Click(Named<QCheckBox>(box, "VisibleBox"));
+    ClickIndicator(Named<QCheckBox>(box, "VisibleBox"));
     EXPECT_TRUE(box.IsPreviewVisible());
     EXPECT_EQ(ShownDifferently(two, two, two), 0);
 
@@ -253,20 +248,20 @@ TEST_F(CorrectionBoxTest, PreviewShowsTheCurvesWithoutChangingTheImage)
     EXPECT_EQ(ShownDifferently(three, Identity(), Identity()), 0) << "the last changed editor's tables";
 
     // The mode hands over its tables.
-    Click(Named<QButtonGroup>(box, "TypeGroup")->button(1));
+    ClickIndicator(Named<QButtonGroup>(box, "TypeGroup")->button(1));
     EXPECT_FALSE(Named<QGroupBox>(box, "LightnessGroup")->isVisible());
     EXPECT_TRUE(Named<QGroupBox>(box, "ColorGroup")->isVisible());
     TypeGamma(Named<QUCorrectionCurve>(box, "BlueCurve"), "2");
     EXPECT_EQ(ShownDifferently(three, Identity(), two), 0);
-    Click(Named<QButtonGroup>(box, "TypeGroup")->button(0));
+    ClickIndicator(Named<QButtonGroup>(box, "TypeGroup")->button(0));
     EXPECT_EQ(ShownDifferently(half, half, half), 0);
-    Click(Named<QButtonGroup>(box, "TypeGroup")->button(1));
+    ClickIndicator(Named<QButtonGroup>(box, "TypeGroup")->button(1));
     EXPECT_EQ(ShownDifferently(three, Identity(), two), 0);
 
     // Unchecking and closing withdraw the preview.
-    Click(Named<QCheckBox>(box, "VisibleBox"));
+    ClickIndicator(Named<QCheckBox>(box, "VisibleBox"));
     EXPECT_EQ(ShownUnchanged(), 0);
-    Click(Named<QCheckBox>(box, "VisibleBox"));
+    ClickIndicator(Named<QCheckBox>(box, "VisibleBox"));
     EXPECT_NE(ShownUnchanged(), 0);
     QTest::mouseClick(box.GetCloseButton(), Qt::LeftButton);
     EXPECT_FALSE(box.isVisible());
@@ -284,7 +279,7 @@ TEST_F(CorrectionBoxTest, ANewOrResizedImageTurnsThePreviewOffAndKeepsTheCurves)
     CorrectionBox& box = *m_p_Box;
     TypeGamma(Named<QUCorrectionCurve>(box, "LightnessCurve"), "2");
     for (const char* how : {"new buffer", "resize"}) {
-        Click(Named<QCheckBox>(box, "VisibleBox"));
+        ClickIndicator(Named<QCheckBox>(box, "VisibleBox"));
         ASSERT_TRUE(box.IsPreviewVisible()) << how;
         if (std::string(how) == "new buffer")
             m_p_Window->ReplaceNewImage(NewPicture(NoMask), "other.png");
@@ -333,7 +328,7 @@ TEST_F(CorrectionBoxTest, HistogramsAreCountedOnlyWhenTheirTimeComes)
     EXPECT_EQ(Named<QButtonGroup>(box, "TypeGroup")->checkedId(), 0);
 
     Image()->Clean(0xFFFFFF);
-    Click(Named<QButtonGroup>(box, "TypeGroup")->button(1));
+    ClickIndicator(Named<QButtonGroup>(box, "TypeGroup")->button(1));
     EXPECT_EQ(box.GetRedHistogram()->Get(255), all) << "counted on a mode change";
     Image()->Clean(0x808080);
     QTest::mouseClick(Named<QPushButton>(box, "ApplyButton"), Qt::LeftButton);
@@ -345,7 +340,7 @@ TEST_F(CorrectionBoxTest, WindowDocumentCarriesTheCurvesIntoASecondWindow)
     ShowPanel();
     CorrectionBox& box = *m_p_Box;
     TypeGamma(Named<QUCorrectionCurve>(box, "LightnessCurve"), "3");
-    Click(Named<QButtonGroup>(box, "TypeGroup")->button(1));
+    ClickIndicator(Named<QButtonGroup>(box, "TypeGroup")->button(1));
     TypeGamma(Named<QUCorrectionCurve>(box, "RedCurve"), "2");
     TypeGamma(Named<QUCorrectionCurve>(box, "GreenCurve"), "0.5");
 

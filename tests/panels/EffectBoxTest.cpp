@@ -25,6 +25,7 @@
 #include "ObjectDocument.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
+#include "PointerEvents.h"
 #include "QUColorDragLabeledWidget.h"
 #include "QUColorDragWidget.h"
 #include "QUIconButton.h"
@@ -82,12 +83,6 @@ QUIconButton* EffectButton(const EffectBox& box, int mode)
 QGroupBox* OptionGroup(const EffectBox& box, int mode)
 {
     return Named<QGroupBox>(box, QString("OptionGroup%1").arg(mode));
-}
-
-void Click(QAbstractButton* button)
-{
-    // On the indicator: check boxes and radio buttons take clicks only on their box and text.
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
 }
 
 class EffectBoxTest : public ::testing::Test
@@ -162,11 +157,11 @@ TEST_F(EffectBoxTest, LineDetectionOffDisablesItsLevelAndBoost)
 {
     ShowPicture(false);
     EffectBox& box = *m_p_Box;
-    Click(Named<QCheckBox>(box, "LineDetectionBox"));
+    ClickIndicator(Named<QCheckBox>(box, "LineDetectionBox"));
     EXPECT_FALSE(box.GetState().m_b_LineDetection);
     EXPECT_FALSE(Named<QULabelSlider>(box, "LineLevelSlider")->isEnabled());
     EXPECT_FALSE(Named<QCheckBox>(box, "PreBoostBox")->isEnabled());
-    Click(Named<QCheckBox>(box, "LineDetectionBox"));
+    ClickIndicator(Named<QCheckBox>(box, "LineDetectionBox"));
     EXPECT_TRUE(Named<QULabelSlider>(box, "LineLevelSlider")->isEnabled());
     EXPECT_TRUE(Named<QCheckBox>(box, "PreBoostBox")->isEnabled());
 }
@@ -203,8 +198,8 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
          }},
         {"comic flatten, boost, level 50", false,
          [](EffectBox& b) {
-             Click(Named<QButtonGroup>(b, "CalculationGroup")->button(1));
-             Click(Named<QCheckBox>(b, "PreBoostBox"));
+             ClickIndicator(Named<QButtonGroup>(b, "CalculationGroup")->button(1));
+             ClickIndicator(Named<QCheckBox>(b, "PreBoostBox"));
              Named<QULabelSlider>(b, "LineLevelSlider")->GetSlider()->setValue(50);
              QTest::mouseClick(Named<QPushButton>(b, "ComicButton"), Qt::LeftButton);
          },
@@ -215,8 +210,8 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
          }},
         {"comic without lines, flatten and boost, in the selection", true,
          [](EffectBox& b) {
-             Click(Named<QButtonGroup>(b, "CalculationGroup")->button(3));
-             Click(Named<QCheckBox>(b, "LineDetectionBox"));
+             ClickIndicator(Named<QButtonGroup>(b, "CalculationGroup")->button(3));
+             ClickIndicator(Named<QCheckBox>(b, "LineDetectionBox"));
              QTest::mouseClick(Named<QPushButton>(b, "ComicButton"), Qt::LeftButton);
          },
          [](Effects& e, PixelBuffer* p) {
@@ -227,9 +222,9 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
         {"square mosaic, fixed size 3, shine 4", false,
          [](EffectBox& b) {
              QTest::mouseClick(EffectButton(b, EffectBox::MosaicMode), Qt::LeftButton);
-             Click(Named<QButtonGroup>(b, "FormGroup")->button(1));
+             ClickIndicator(Named<QButtonGroup>(b, "FormGroup")->button(1));
              Named<QULabelSlider>(b, "MosaicSizeSlider")->GetSlider()->setValue(3);
-             Click(Named<QCheckBox>(b, "VarySizeBox"));
+             ClickIndicator(Named<QCheckBox>(b, "VarySizeBox"));
              Named<QULabelSlider>(b, "ShineSlider")->GetSlider()->setValue(4);
              srandom(11);
              QTest::mouseClick(Named<QPushButton>(b, "MosaicButton"), Qt::LeftButton);
@@ -276,7 +271,7 @@ TEST_F(EffectBoxTest, RunsGiveTheEnginesPixels)
              QTest::mouseClick(EffectButton(b, EffectBox::BlackWhiteMode), Qt::LeftButton);
              Named<QUColorDragLabeledWidget>(b, "ToSwatch")->GetSwatch()->SetColor(0x0000FF);
              emit Named<QUColorDragLabeledWidget>(b, "ToSwatch")->GetSwatch()->ColorChanged(0x0000FF);
-             Click(Named<QCheckBox>(b, "OpticalBox"));
+             ClickIndicator(Named<QCheckBox>(b, "OpticalBox"));
              QTest::mouseClick(Named<QPushButton>(b, "BlackWhiteButton"), Qt::LeftButton);
          },
          [](Effects& e, PixelBuffer* p) {
@@ -348,20 +343,20 @@ TEST_F(EffectBoxTest, WindowDocumentCarriesTheSettingsIntoASecondWindow)
 {
     ShowPicture(false);
     EffectBox& box = *m_p_Box;
-    Click(Named<QCheckBox>(box, "PreBoostBox"));
-    Click(Named<QButtonGroup>(box, "CalculationGroup")->button(2));
+    ClickIndicator(Named<QCheckBox>(box, "PreBoostBox"));
+    ClickIndicator(Named<QButtonGroup>(box, "CalculationGroup")->button(2));
     Named<QULabelSlider>(box, "LineLevelSlider")->GetSlider()->setValue(64);
-    Click(Named<QCheckBox>(box, "LineDetectionBox"));
+    ClickIndicator(Named<QCheckBox>(box, "LineDetectionBox"));
     QTest::mouseClick(EffectButton(box, EffectBox::MosaicMode), Qt::LeftButton);
-    Click(Named<QButtonGroup>(box, "FormGroup")->button(1));
+    ClickIndicator(Named<QButtonGroup>(box, "FormGroup")->button(1));
     Named<QULabelSlider>(box, "MosaicSizeSlider")->GetSlider()->setValue(8);
-    Click(Named<QCheckBox>(box, "VarySizeBox"));
+    ClickIndicator(Named<QCheckBox>(box, "VarySizeBox"));
     Named<QULabelSlider>(box, "ShineSlider")->GetSlider()->setValue(6);
     Named<QULabelSlider>(box, "ColorsSlider")->GetSlider()->setValue(33);
     Named<QULabelSlider>(box, "DifferenceSlider")->GetSlider()->setValue(7);
     emit Named<QUColorDragLabeledWidget>(box, "FromSwatch")->GetSwatch()->ColorChanged(0x123456);
     emit Named<QUColorDragLabeledWidget>(box, "ToSwatch")->GetSwatch()->ColorChanged(0x0000FF);
-    Click(Named<QCheckBox>(box, "OpticalBox"));
+    ClickIndicator(Named<QCheckBox>(box, "OpticalBox"));
 
     ObjectDocument document;
     ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { EXPECT_EQ(m_p_Window->WriteFile(&w, "MainFrame"), 0); }));

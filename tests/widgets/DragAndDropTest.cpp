@@ -5,25 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "DragAndDrop.h"
+#include "DropEvents.h"
 #include "PixelBuffer.h"
+#include "WidgetTestApp.h"
 
 namespace {
-QApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "draganddroptest";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
-QByteArray WithZero(const char* text)
-{
-    QByteArray bytes(text);
-    bytes.append('\0');
-    return bytes;
-}
-
 // Mime data offered in the order given: (format, bytes) pairs.
 QMimeData* Offer(const std::vector<std::pair<QString, QByteArray>>& formats)
 {
@@ -52,7 +38,7 @@ const QString k_Tessel = DragAndDrop::MimeType;
 class DragAndDropTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { PlainTestApp(); }
     void TearDown() override { DragAndDrop::WithdrawDragImage(); }
 };
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowAnswer.h"
+#include "WidgetTestApp.h"
 
 #include <functional>
 #include <memory>
@@ -26,21 +27,12 @@ struct TemporaryHome
     TemporaryHome() { qputenv("HOME", QFile::encodeName(dir.path())); }
 } s_Home;
 
-QApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "FileDialogTest";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
 class FileDialogTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        App();
+        PlainTestApp();
         g_Application = &m_Storage;
         FileDialog::Install();
     }

@@ -20,22 +20,28 @@
 namespace {
 
 // Pixmaps need a GUI application; the tests run on the offscreen platform.
-class GuiEnvironment : public ::testing::Environment
+// Made by the first test that runs, so that a program running other tests
+// makes its own kind of application.
+class IconGuiTest : public ::testing::Test
 {
-public:
+protected:
     void SetUp() override
     {
         static int argc = 1;
         static char name[] = "IconLibraryTest";
         static char* argv[] = {name, nullptr};
-        m_app = new QGuiApplication(argc, argv);
+        static QGuiApplication* app = new QGuiApplication(argc, argv);
+        ASSERT_NE(app, nullptr);
     }
-    void TearDown() override { delete m_app; }
-
-private:
-    QGuiApplication* m_app = nullptr;
 };
-const auto* const g_GuiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+class IconLibraryBuiltIn : public IconGuiTest
+{
+};
+
+class IconLibraryTable : public IconGuiTest
+{
+};
 
 struct NamedSize
 {
@@ -101,7 +107,7 @@ int CountKeyPixels(PixelBuffer* image)
     return n;
 }
 
-TEST(IconLibraryBuiltIn, TableHoldsEveryIconInOrderWithItsSizeAndNoGaps)
+TEST_F(IconLibraryBuiltIn, TableHoldsEveryIconInOrderWithItsSizeAndNoGaps)
 {
     const unsigned char* table = IconLibraryMemoryData;
     ASSERT_EQ(IconLibrary::ReadInt(table), (unsigned int)BuiltInCount);
@@ -123,7 +129,7 @@ TEST(IconLibraryBuiltIn, TableHoldsEveryIconInOrderWithItsSizeAndNoGaps)
     EXPECT_EQ(IconLibraryMemoryDataSize, 440684u);
 }
 
-TEST(IconLibraryBuiltIn, EveryIconLoadsAsThirtyTwoBitBufferWithUsedPixelMaskOnly)
+TEST_F(IconLibraryBuiltIn, EveryIconLoadsAsThirtyTwoBitBufferWithUsedPixelMaskOnly)
 {
     IconLibrary library(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     EXPECT_TRUE(library.IsTableMode());
@@ -157,7 +163,7 @@ TEST(IconLibraryBuiltIn, EveryIconLoadsAsThirtyTwoBitBufferWithUsedPixelMaskOnly
     }
 }
 
-TEST(IconLibraryBuiltIn, TableCarriesThePicturesOfTheIconFiles)
+TEST_F(IconLibraryBuiltIn, TableCarriesThePicturesOfTheIconFiles)
 {
     // The build turns data/icons into the table; it must not alter a pixel.
     // CTest names the source tree: __FILE__ can be relative to the build directory.
@@ -177,7 +183,7 @@ TEST(IconLibraryBuiltIn, TableCarriesThePicturesOfTheIconFiles)
     }
 }
 
-TEST(IconLibraryBuiltIn, FreeBrushFigureIsTheDarkPartOfItsIcon)
+TEST_F(IconLibraryBuiltIn, FreeBrushFigureIsTheDarkPartOfItsIcon)
 {
     // The paint panel takes the dark pixels of this icon as its first free figure.
     IconLibrary library(IconLibraryMemoryData, IconLibraryMemoryDataSize);
@@ -193,7 +199,7 @@ TEST(IconLibraryBuiltIn, FreeBrushFigureIsTheDarkPartOfItsIcon)
     EXPECT_LT(dark, 300);
 }
 
-TEST(IconLibraryBuiltIn, UnknownNamesGiveNull)
+TEST_F(IconLibraryBuiltIn, UnknownNamesGiveNull)
 {
     IconLibrary library(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     const char* unknown[] = {"tessel", "TESSEL", "Tessel ", "Tesse", "", "NoSuchIcon",
@@ -208,7 +214,7 @@ TEST(IconLibraryBuiltIn, UnknownNamesGiveNull)
     EXPECT_EQ(library.GetIcon(QString(70, QChar('x'))), nullptr);
 }
 
-TEST(IconLibraryBuiltIn, PixmapReplacesExactlyTheKeyPixels)
+TEST_F(IconLibraryBuiltIn, PixmapReplacesExactlyTheKeyPixels)
 {
     IconLibrary library(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     for (const char* name : {"Info", "Quillwork", "Tessel"}) {
@@ -236,7 +242,7 @@ TEST(IconLibraryBuiltIn, PixmapReplacesExactlyTheKeyPixels)
     }
 }
 
-TEST(IconLibraryBuiltIn, ImageAndIconCarryTheSamePixels)
+TEST_F(IconLibraryBuiltIn, ImageAndIconCarryTheSamePixels)
 {
     IconLibrary library(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     std::unique_ptr<PixelBuffer> icon(library.GetIcon("Sun"));
@@ -253,7 +259,7 @@ TEST(IconLibraryBuiltIn, ImageAndIconCarryTheSamePixels)
     EXPECT_EQ(again->Get(0, 0), image->pixel(0, 0) & 0xffffff);
 }
 
-TEST(IconLibraryTable, RecordsTooLargeOrOutsideTheTableAreNotUsed)
+TEST_F(IconLibraryTable, RecordsTooLargeOrOutsideTheTableAreNotUsed)
 {
     struct Case
     {
@@ -288,7 +294,7 @@ TEST(IconLibraryTable, RecordsTooLargeOrOutsideTheTableAreNotUsed)
     }
 }
 
-TEST(IconLibraryTable, DirectoryIsSearchedByExactNameFirstMatchWinning)
+TEST_F(IconLibraryTable, DirectoryIsSearchedByExactNameFirstMatchWinning)
 {
     TableBytes t;
     t.Int(3);
@@ -316,7 +322,7 @@ TEST(IconLibraryTable, DirectoryIsSearchedByExactNameFirstMatchWinning)
     EXPECT_EQ(overcounted.GetIcon("Dup"), nullptr);
 }
 
-TEST(IconLibraryTable, BuilderOperationsDoNothingInTableMode)
+TEST_F(IconLibraryTable, BuilderOperationsDoNothingInTableMode)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -333,10 +339,14 @@ TEST(IconLibraryTable, BuilderOperationsDoNothingInTableMode)
 
 // Builder mode ------------------------------------------------------------
 
-class IconLibraryBuilder : public ::testing::Test
+class IconLibraryBuilder : public IconGuiTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void SetUp() override
+    {
+        IconGuiTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+    }
 
     // Writes an RGB PNG whose pixel (x, y) is pixel(x, y).
     QString WritePng(const QString& name, int width, int height, unsigned int (*pixel)(int, int))
@@ -370,7 +380,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-unsigned int Gradient(int x, int y) { return MakePixel(x * 40, y * 50, 255 - x * 20); }
+unsigned int ColourRamp(int x, int y) { return MakePixel(x * 40, y * 50, 255 - x * 20); }
 unsigned int Checker(int x, int y) { return ((x + y) & 1) ? IconLibrary::KeyColor : 0xfedcba; }
 unsigned int Dark(int, int) { return 0x000000; }
 
@@ -412,7 +422,7 @@ TEST_F(IconLibraryBuilder, RoundTripReadsBackEveryPixel)
         int width, height;
         unsigned int (*pixel)(int, int);
     };
-    const Source sources[] = {{"Gradient", 7, 5, Gradient}, {"Keyed", 4, 6, Checker}, {"Dot", 1, 1, Dark}};
+    const Source sources[] = {{"Gradient", 7, 5, ColourRamp}, {"Keyed", 4, 6, Checker}, {"Dot", 1, 1, Dark}};
     IconLibrary builder(nullptr);
     for (const Source& s : sources)
         ASSERT_TRUE(builder.AddIconFromFile(s.name, WritePng(s.name, s.width, s.height, s.pixel)));

@@ -20,13 +20,6 @@
 #include "WindowAnswer.h"
 
 namespace {
-QByteArray WithZero(const char* text)
-{
-    QByteArray bytes(text);
-    bytes.append('\0');
-    return bytes;
-}
-
 QMimeData* Tessel(const QByteArray& payload)
 {
     auto* data = new QMimeData();

@@ -5,21 +5,14 @@
 #include "IconLibrary.h"
 #include "IconLibraryMemoryData.h"
 #include "QUToolButton.h"
+#include "WidgetTestApp.h"
 
 namespace {
-QApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "qutoolbuttontest";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 } // namespace
 
 TEST(QUToolButtonTest, ShowsTheIconOrElseItsText)
 {
-    App();
+    PlainTestApp();
     ApplicationStorage storage;
     IconLibrary icons(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     storage.m_p_IconLibrary = &icons;

@@ -19,24 +19,16 @@
 #include "QtUtilSpacer.h"
 #include "QtUtility.h"
 #include "StandardDialog.h"
+#include "WidgetTestApp.h"
 
 namespace {
-QApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "standarddialogtest";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
 // A settings store in a scratch file, published through g_Application.
 class StandardDialogTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        App();
+        PlainTestApp();
         m_p_Storage = new ApplicationStorage();
         m_p_Storage->m_p_BaseData = new BaseData(m_Dir.filePath("settings.rc"));
         g_Application = m_p_Storage;

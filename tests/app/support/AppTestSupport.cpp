@@ -11,6 +11,11 @@
 #include "ApplicationFrame.h"
 #include "MainFrame.h"
 
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 QApplication* TestApplication()
 {
     static int argc = 1;

@@ -7,11 +7,16 @@
 
 #include "Pixel.h"
 
+#include <ostream>
+
 #include <sys/types.h>
 
 class ApplicationFrame;
 class QApplication;
 class QWidget;
+
+// Texts in test messages, quoted.
+void PrintTo(const QString& text, std::ostream* out);
 
 // The one application object of a test program.
 QApplication* TestApplication();

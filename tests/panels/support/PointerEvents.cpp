@@ -1,7 +1,9 @@
 #include "PointerEvents.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
@@ -26,4 +28,9 @@ void Stroke(QWidget* widget, const std::vector<QPoint>& path)
     for (size_t i = 1; i < path.size(); ++i)
         DragTo(widget, path[i]);
     Release(widget, path.back());
+}
+
+void ClickIndicator(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QAbstractButton;
 class QWidget;
 
 // Real mouse events sent to a widget, with the buttons held stated
@@ -18,5 +19,8 @@ void Release(QWidget* widget, QPoint at);
 void Hover(QWidget* widget, QPoint at);
 // A press, drags through the points, the release at the last one.
 void Stroke(QWidget* widget, const std::vector<QPoint>& path);
+// A click on a check box's or radio button's indicator: they take clicks
+// only on their box and text.
+void ClickIndicator(QAbstractButton* button);
 
 #endif

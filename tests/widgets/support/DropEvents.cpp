@@ -15,3 +15,10 @@ std::pair<bool, bool> DragOnto(QWidget* target, QMimeData* data)
     delete data;
     return {enter.isAccepted(), drop.isAccepted()};
 }
+
+QByteArray WithZero(const char* text)
+{
+    QByteArray bytes(text);
+    bytes.append('\0');
+    return bytes;
+}

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include <QByteArray>
+
 class QMimeData;
 class QWidget;
 
@@ -10,5 +12,9 @@ class QWidget;
 // drag of another widget would; reports whether each was accepted. Takes
 // the data.
 std::pair<bool, bool> DragOnto(QWidget* target, QMimeData* data);
+
+// The text with its terminating zero, as other programs put text into
+// drags.
+QByteArray WithZero(const char* text);
 
 #endif

@@ -7,4 +7,8 @@ class QApplication;
 // record with the built-in icon library (only when no other test set one).
 QApplication* WidgetTestApp();
 
+// The QApplication alone, made on first use, for tests that set up their
+// own services record or none.
+QApplication* PlainTestApp();
+
 #endif
