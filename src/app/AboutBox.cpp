@@ -15,15 +15,6 @@
 #include "PixelBuffer.h"
 #include "QtUtility.h"
 
-namespace {
-int LineHeight(QWidget* widget)
-{
-    if (g_Application && g_Application->m_p_QtUtility)
-        return g_Application->m_p_QtUtility->GetMaximalFontHeight();
-    return widget->fontMetrics().height();
-}
-} // namespace
-
 QString AboutBox::VersionText()
 {
     return QString::asprintf("%10s", "1.0");
@@ -69,7 +60,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 
     QTextEdit* text = new QTextEdit(this);
     text->setMinimumWidth(300);
-    text->setMinimumHeight(10 * LineHeight(this));
+    text->setMinimumHeight(10 * QtUtility::MaximalFontHeight(this));
     text->setReadOnly(true);
     QtUtility::SetWidgetReadOnlyColor(text);
     for (const QString& line :

@@ -12,7 +12,7 @@ public:
     void WaitForButtonKlick() {}
 
 private:
-    GlobalStorage* m_p_GlobalStorage;
+    [[maybe_unused]] GlobalStorage* m_p_GlobalStorage; // kept for when grabbing is built
 };
 
 #endif

@@ -31,9 +31,7 @@ NewImageBox::NewImageBox(QWidget* parent, GlobalStorage*)
     QWidget* fields = new QWidget(this);
     QGridLayout* grid = new QGridLayout(fields);
     grid->setContentsMargins(5, 5, 5, 5);
-    int fieldWidth = 4 * (g_Application && g_Application->m_p_QtUtility
-                              ? g_Application->m_p_QtUtility->GetMaximalFontWidth()
-                              : fontMetrics().maxWidth());
+    int fieldWidth = 4 * QtUtility::MaximalFontWidth(this);
     m_p_Width = new QLineEdit(fields);
     m_p_Height = new QLineEdit(fields);
     m_p_Width->setMaximumWidth(fieldWidth);

@@ -82,6 +82,11 @@ PixelBuffer* FileLoader::CreateImageForRows(int width, int height)
     return PixelBuffer::CreateUncleared(width, height, 32, true, true, true);
 }
 
+Pixel* FileLoader::RowWords(PixelBuffer* image, int y)
+{
+    return static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y)));
+}
+
 int FileLoader::OpenImageFile(QString fileName)
 {
     QByteArray path = QFile::encodeName(fileName);

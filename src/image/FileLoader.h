@@ -141,6 +141,8 @@ public:
     // row as it is decoded or give null: a header that claims a huge picture
     // then costs no memory before its data proves to be missing.
     static PixelBuffer* CreateImageForRows(int width, int height);
+    // Row y of a 32-bit image as colour words, as the readers fill it.
+    static Pixel* RowWords(PixelBuffer* image, int y);
     // Opens an image file for reading only when it is a regular file (a
     // FIFO or device named like a picture would block for good); a
     // descriptor or a stream, -1 or null otherwise.

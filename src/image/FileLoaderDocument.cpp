@@ -182,7 +182,7 @@ PixelBuffer* FileLoader::GetIconforJpegFile(QString path)
         if (!line)
             break;
         if (y % step == 0 && y / step < iconHeight) {
-            Pixel* row = static_cast<Pixel*>(static_cast<void*>(icon->GetPixelAddress(0, y / step)));
+            Pixel* row = FileLoader::RowWords(icon, y / step);
             JpegLineToPixels(line, row, iconWidth, step);
         }
     }

@@ -22,7 +22,7 @@ void FileLoader::SetGifLine(int y, unsigned char*& pixels, PixelBuffer* image, G
     pixels += width;
     if (y < 0 || y >= image->GetHeight())
         return;
-    Pixel* row = static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y)));
+    Pixel* row = FileLoader::RowWords(image, y);
     int imageWidth = image->GetWidth();
     for (int i = 0; i < width; i++) {
         int x = left + i;
@@ -136,7 +136,7 @@ PixelBuffer* FileLoader::LoadFileBmp(QString fileName)
         if (fread(row.get(), 1, stride, file.get()) != stride)
             return nullptr;
         PixelRow::FromBgr(row.get(),
-                          static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, height - 1 - r))), width);
+                          FileLoader::RowWords(image.get(), height - 1 - r), width);
     }
     return image.release();
 }

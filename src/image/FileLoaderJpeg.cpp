@@ -201,7 +201,7 @@ PixelBuffer* FileLoader::LoadFileJpeg(QString fileName)
             JpegClose();
             return nullptr;
         }
-        Pixel* row = static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y)));
+        Pixel* row = FileLoader::RowWords(image.get(), y);
         JpegLineToPixels(line, row, width, 1);
     }
     JpegClose();

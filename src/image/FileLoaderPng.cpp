@@ -22,15 +22,10 @@
 #include <png.h>
 #include <zlib.h>
 
-static Pixel* RowWords(PixelBuffer* image, int y)
-{
-    return static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y)));
-}
-
 static void PngRowToImage(const unsigned char* source, PixelBuffer* image, int y, bool alpha)
 {
     int width = image->GetWidth();
-    Pixel* row = RowWords(image, y);
+    Pixel* row = FileLoader::RowWords(image, y);
     if (!alpha) {
         PixelRow::FromRgb(source, row, width);
         return;
@@ -119,7 +114,7 @@ PixelBuffer* FileLoader::LoadFilePng(QString fileName)
 static void ImageRowToPng(PixelBuffer* image, int y, bool alpha, unsigned char* row)
 {
     int width = image->GetWidth();
-    const Pixel* source = image->GetDepth() == 32 ? RowWords(image, y) : nullptr;
+    const Pixel* source = image->GetDepth() == 32 ? FileLoader::RowWords(image, y) : nullptr;
     if (source && !alpha) {
         PixelRow::ToRgb(source, row, width);
         return;

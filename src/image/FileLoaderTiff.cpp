@@ -25,11 +25,6 @@
 
 namespace {
 
-Pixel* RowWords(PixelBuffer* image, int y)
-{
-    return static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y)));
-}
-
 // Stores one row of colour words into the target at its depth: 32 bits take
 // the word, 8 bits the red component (the grey value of our own entries),
 // 1 bit whether red is non-zero. Columns beyond the target are dropped.
@@ -41,7 +36,7 @@ void StoreRow(PixelBuffer* target, int y, const Pixel* row, int count)
         count = target->GetWidth();
     switch (target->GetDepth()) {
     case 32: {
-        Pixel* out = RowWords(target, y);
+        Pixel* out = FileLoader::RowWords(target, y);
         for (int x = 0; x < count; x++)
             out[x] = row[x];
         break;
@@ -103,7 +98,7 @@ int ReadDirect(TIFF* tif, TiffLayout layout, int width, int height, PixelBuffer*
         const unsigned char* in = line.data();
         if (layout == LayoutRgb8 && target->GetDepth() == 32 && target->GetWidth() == width) {
             // The common case goes straight into the image.
-            PixelRow::FromRgb(in, RowWords(target, y), width);
+            PixelRow::FromRgb(in, FileLoader::RowWords(target, y), width);
             continue;
         }
         if (layout == LayoutBilevel && target->GetDepth() == 1 && target->GetWidth() == width) {
@@ -290,7 +285,7 @@ static void TiffRow(PixelBuffer* image, int y, unsigned char* line)
 {
     int width = image->GetWidth();
     if (image->GetDepth() == 32) {
-        PixelRow::ToRgb(RowWords(image, y), line, width);
+        PixelRow::ToRgb(FileLoader::RowWords(image, y), line, width);
     } else if (image->GetDepth() == 8) {
         std::memcpy(line, image->GetData() + (size_t)y * width, (size_t)width);
     } else {

@@ -82,3 +82,5 @@ void PixelRow::FromGrey(const unsigned char* __restrict in, Pixel* __restrict ou
     for (int x = 0; x < count; x++)
         out[x] = (Pixel)in[x] * 0x010101u;
 }
+
+#undef TESSEL_PIXELROW_SHUFFLE // file-local: the next file of a unity unit must not see it

@@ -53,22 +53,18 @@ qint64 Padding(qint64 size)
 
 } // namespace
 
-namespace {
-
-struct Buffers
-{
-    std::vector<unsigned char> input = std::vector<unsigned char>(128 << 10);
-    std::vector<char> output = std::vector<char>(256 << 10);
-};
-
-// Readers follow one another (a browser reads thumbnail after thumbnail):
-// each takes the buffers of the one before instead of touching fresh memory.
-thread_local std::unique_ptr<Buffers> t_p_SpareBuffers;
-
-} // namespace
-
 struct TarReader::Stream
 {
+    struct Buffers
+    {
+        std::vector<unsigned char> input = std::vector<unsigned char>(128 << 10);
+        std::vector<char> output = std::vector<char>(256 << 10);
+    };
+
+    // Readers follow one another (a browser reads thumbnail after thumbnail):
+    // each takes the buffers of the one before instead of touching fresh memory.
+    static thread_local std::unique_ptr<Buffers> t_p_SpareBuffers;
+
     z_stream z;
     bool inflating = false;
     bool inputEnd = false;
@@ -94,6 +90,8 @@ struct TarReader::Stream
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 };
+
+thread_local std::unique_ptr<TarReader::Stream::Buffers> TarReader::Stream::t_p_SpareBuffers;
 
 TarReader::TarReader() = default;
 

@@ -10,7 +10,7 @@ namespace {
 // tile size of 0 or a level whose threshold overflows would reach the engine
 // otherwise). A calculation index no button stands for stays as read: it
 // checks none and runs as "Copy".
-const SectionTable<EffectBoxState>& Section()
+const SectionTable<EffectBoxState>& EffectBoxSection()
 {
     using S = EffectBoxState;
     using T = SectionTable<S>;
@@ -38,10 +38,10 @@ const SectionTable<EffectBoxState>& Section()
 
 int EffectBoxState::Write(TesselFileWriter* writer, const QString& name) const
 {
-    return Section().Write(writer, name, "EffectBox", *this);
+    return EffectBoxSection().Write(writer, name, "EffectBox", *this);
 }
 
 void EffectBoxState::Read(TesselFileWriter* reader)
 {
-    Section().Read(reader, *this);
+    EffectBoxSection().Read(reader, *this);
 }

@@ -148,7 +148,7 @@ void FilterBox::ActivateQuilFilter()
 namespace {
 
 // Documents come from outside: every value is held to its control's range.
-const SectionTable<FilterBoxState>& Section()
+const SectionTable<FilterBoxState>& FilterBoxSection()
 {
     using S = FilterBoxState;
     using T = SectionTable<S>;
@@ -167,12 +167,12 @@ const SectionTable<FilterBoxState>& Section()
 
 int FilterBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    return Section().Write(writer, name, "FilterBox", m_State);
+    return FilterBoxSection().Write(writer, name, "FilterBox", m_State);
 }
 
 int FilterBox::LoadFile(TesselFileWriter* reader)
 {
-    Section().Read(reader, m_State);
+    FilterBoxSection().Read(reader, m_State);
     // A check box that changes reports it and stores the same value again.
     m_p_WidthSlider->SetValue(m_State.m_i_FilterWidth, QString());
     m_p_NearBox->setChecked(m_State.m_b_NearOn);

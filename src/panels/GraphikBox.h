@@ -16,7 +16,7 @@ class BufferPainter;
 class FigureConstruction;
 class GlobalStorage;
 class GraphicObjectLayer;
-class GraphicObjectMainEvent;
+struct GraphicObjectMainEvent;
 class GraphicObjectMultipoint;
 class MainFrame;
 class PixelBuffer;

@@ -11,6 +11,7 @@
 
 #include "BufferPainter.h"
 #include "MainFrame.h"
+#include "PanelControls.h"
 #include "PixelBuffer.h"
 #include "QUColorOrPattern.h"
 #include "QUIconButton.h"
@@ -26,7 +27,7 @@ struct ToolEntry
 };
 // In the order the buttons stand in the panel, filled row by row; the icon
 // name is the button's object name.
-const ToolEntry Tools[GraphikBox::NumberOfTools] = {
+const ToolEntry GraphikTools[GraphikBox::NumberOfTools] = {
     {GraphikBox::Point, "GraphPoint", QT_TRANSLATE_NOOP("GraphikBox", "Point")},
     {GraphikBox::Line, "GraphLine", QT_TRANSLATE_NOOP("GraphikBox", "Line")},
     {GraphikBox::Quadrat, "GraphQuadrat", QT_TRANSLATE_NOOP("GraphikBox", "Quadrat")},
@@ -36,12 +37,6 @@ const ToolEntry Tools[GraphikBox::NumberOfTools] = {
     {GraphikBox::FreeHand, "GraphFree", QT_TRANSLATE_NOOP("GraphikBox", "Free Hand")},
     {GraphikBox::Construct, "GraphConstruct", QT_TRANSLATE_NOOP("GraphikBox", "Complex")},
 };
-
-template <class Widget> Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 } // namespace
 
@@ -69,10 +64,10 @@ void GraphikBox::BuildToolGroup(QWidget* content)
         &GraphikBox::ActivateFreeDraw, &GraphikBox::ActivateConstruct};
     for (int i = 0; i < NumberOfTools; ++i) {
         QUIconButton* button =
-            Named(new QUIconButton(graphics, Tools[i].icon, tr(Tools[i].tip), 0, nullptr), Tools[i].icon);
-        m_a_ToolButtons[Tools[i].mode - 1] = button;
+            Named(new QUIconButton(graphics, GraphikTools[i].icon, tr(GraphikTools[i].tip), 0, nullptr), GraphikTools[i].icon);
+        m_a_ToolButtons[GraphikTools[i].mode - 1] = button;
         grid->addWidget(button, i / 2, i % 2);
-        connect(button, &QUIconButton::clicked, this, activators[Tools[i].mode]);
+        connect(button, &QUIconButton::clicked, this, activators[GraphikTools[i].mode]);
     }
     content->layout()->addWidget(graphics);
 }

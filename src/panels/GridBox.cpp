@@ -132,9 +132,7 @@ QLineEdit* GridBox::NewField(QWidget* parent, const char* name, const QString& t
 {
     QLineEdit* field = new QLineEdit(text, parent);
     field->setObjectName(name);
-    const int fontWidth = g_Application && g_Application->m_p_QtUtility
-                              ? g_Application->m_p_QtUtility->GetMaximalFontWidth()
-                              : fontMetrics().maxWidth();
+    const int fontWidth = QtUtility::MaximalFontWidth(this);
     field->setMaximumWidth(4 * fontWidth);
     return field;
 }
@@ -276,7 +274,7 @@ namespace {
 
 // Documents come from outside: a cell is at least one pixel, so the view's
 // grid pass always advances, and nothing exceeds the largest image.
-const SectionTable<GridBoxState>& Section()
+const SectionTable<GridBoxState>& GridBoxSection()
 {
     using S = GridBoxState;
     using T = SectionTable<S>;
@@ -295,12 +293,12 @@ const SectionTable<GridBoxState>& Section()
 
 int GridBox::WriteFile(TesselFileWriter* writer, QString name)
 {
-    return Section().Write(writer, name, "GridBox", m_State);
+    return GridBoxSection().Write(writer, name, "GridBox", m_State);
 }
 
 int GridBox::LoadFile(TesselFileWriter* writer)
 {
-    Section().Read(writer, m_State);
+    GridBoxSection().Read(writer, m_State);
     SetValuesIntoFields();
     // The view takes the loaded grid before the check box redraws it.
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_Zoom) {

@@ -11,12 +11,7 @@
 ImageOperationSupport::WaitCursor::WaitCursor() { QtUtility::StartWaitingCursor(); }
 ImageOperationSupport::WaitCursor::~WaitCursor() { QtUtility::EndWaitingCursor(); }
 
-int ImageOperationSupport::FontWidth(const QWidget* widget)
-{
-    if (g_Application && g_Application->m_p_QtUtility)
-        return g_Application->m_p_QtUtility->GetMaximalFontWidth();
-    return widget->fontMetrics().maxWidth();
-}
+int ImageOperationSupport::FontWidth(const QWidget* widget) { return QtUtility::MaximalFontWidth(widget); }
 
 bool ImageOperationSupport::IsSizeAllowed(long long width, long long height)
 {

@@ -31,7 +31,7 @@
 
 namespace {
 
-const char* const LayerName = "Manipulation-Frame";
+const char* const ManipulationLayerName = "Manipulation-Frame";
 constexpr int ExtendMax = 10000;
 
 } // namespace
@@ -43,7 +43,7 @@ ManipulationBox::ManipulationBox(QWidget* parent, GlobalStorage* storage)
     setWindowTitle(tr("Image Size Manipulation"));
 
     if (storage && storage->m_p_GraphicObjectMain) {
-        m_p_FrameLayer = storage->m_p_GraphicObjectMain->CreateLayer(LayerName);
+        m_p_FrameLayer = storage->m_p_GraphicObjectMain->CreateLayer(ManipulationLayerName);
         m_p_FrameLayer->SetVisible(false);
         m_p_Frame = new GraphicObjectRectangle(10.0f, 10.0f, 20.0f, 20.0f);
         m_p_Frame->SetColor(0x5555FF);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ApplicationStorage.h"
+#include "PanelControls.h"
 #include "PixelBuffer.h"
 #include "QUClickLabel.h"
 #include "QUImageDragLabel.h"
@@ -19,15 +20,6 @@
 #include "QtUtilReadOnlyLineEdit.h"
 #include "QtUtility.h"
 
-namespace {
-
-template <class Widget> Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
 
 // Every button acts at the press, as the panel always did.
 QPushButton* MotiveBox::NewButton(QWidget* parent, const QString& text, const char* name, void (MotiveBox::*slot)())
@@ -113,9 +105,7 @@ void MotiveBox::BuildInsertGroup(QWidget* content)
 // The swatch of the selected motive beside its sizes.
 void MotiveBox::BuildInfo(QWidget* content)
 {
-    const int fontWidth = g_Application && g_Application->m_p_QtUtility
-                              ? g_Application->m_p_QtUtility->GetMaximalFontWidth()
-                              : fontMetrics().maxWidth();
+    const int fontWidth = QtUtility::MaximalFontWidth(this);
     QWidget* bottom = new QWidget(content);
     QHBoxLayout* bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(0, 0, 0, 0);

@@ -43,7 +43,7 @@ struct ControlEntry
     const char* icon;
     const char* tip;
 };
-const ControlEntry Tools[PaintBox::NumberOfTools] = {
+const ControlEntry PaintTools[PaintBox::NumberOfTools] = {
     {"BrushTool", "Brush", QT_TRANSLATE_NOOP("PaintBox", "Brush")},
     {"FillTool", "Fill", QT_TRANSLATE_NOOP("PaintBox", "Fill")},
     {"LightnessTool", "Sun", QT_TRANSLATE_NOOP("PaintBox", "Lightness")},
@@ -106,7 +106,7 @@ unsigned GroupsOfMode(int mode)
 
 QString PaintBox::ToolButtonName(int mode)
 {
-    return mode >= 1 && mode <= NumberOfTools ? QString::fromLatin1(Tools[mode - 1].name) : QString();
+    return mode >= 1 && mode <= NumberOfTools ? QString::fromLatin1(PaintTools[mode - 1].name) : QString();
 }
 
 QString PaintBox::ShapeButtonName(int style)
@@ -179,8 +179,8 @@ void PaintBox::BuildToolGroup()
         &PaintBox::ActivateAirBrush, &PaintBox::ActivateSmear,   &PaintBox::ActivateCopy,
         &PaintBox::ActivateRecolor};
     for (int i = 0; i < NumberOfTools; ++i) {
-        m_a_ToolButtons[i] = new QUIconButton(operation, Tools[i].icon, tr(Tools[i].tip), 0, nullptr);
-        m_a_ToolButtons[i]->setObjectName(Tools[i].name);
+        m_a_ToolButtons[i] = new QUIconButton(operation, PaintTools[i].icon, tr(PaintTools[i].tip), 0, nullptr);
+        m_a_ToolButtons[i]->setObjectName(PaintTools[i].name);
         grid->addWidget(m_a_ToolButtons[i], i % 2, i / 2);
         connect(m_a_ToolButtons[i], &QUIconButton::clicked, this, activators[i]);
     }
@@ -264,9 +264,7 @@ void PaintBox::BuildFillGroup()
     QWidget* from = new QWidget(fill);
     QGridLayout* fromGrid = new QGridLayout(from);
     fromGrid->setContentsMargins(10, 10, 10, 10);
-    const int fontWidth = g_Application && g_Application->m_p_QtUtility
-                              ? g_Application->m_p_QtUtility->GetMaximalFontWidth()
-                              : fontMetrics().maxWidth();
+    const int fontWidth = QtUtility::MaximalFontWidth(this);
     fromGrid->setColumnMinimumWidth(0, fontWidth);
     fromGrid->setColumnStretch(1, 10);
     fromGrid->setColumnStretch(2, 2);

@@ -34,7 +34,7 @@ constexpr double HalfPi = 1.5707963267948966;
 constexpr double ThreeHalfPi = 4.71238898038469;
 constexpr double TwoPi = 6.283185307179586;
 constexpr unsigned int LineColor = 0x5555FF;
-const char* const LayerName = "Rotation-Line";
+const char* const RotationLayerName = "Rotation-Line";
 
 GraphicObjectLine* NewLine(float x1, float y1, float x2, float y2)
 {
@@ -62,7 +62,7 @@ RotationBox::RotationBox(QWidget* parent, GlobalStorage* storage)
     setWindowTitle(tr("Rotation"));
 
     if (storage && storage->m_p_GraphicObjectMain) {
-        m_p_LineLayer = storage->m_p_GraphicObjectMain->CreateLayer(LayerName);
+        m_p_LineLayer = storage->m_p_GraphicObjectMain->CreateLayer(RotationLayerName);
         m_p_LineLayer->SetVisible(false);
         CreateDefaultLines();
     }

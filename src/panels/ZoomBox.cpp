@@ -45,9 +45,7 @@ ZoomBox::ZoomBox(QWidget* parent, GlobalStorage* storage)
     rowLayout->addWidget(m_p_Slider);
     m_p_FactorLabel = new QLabel(QString::asprintf("%3d", m_i_ZoomFactor), row);
     m_p_FactorLabel->setObjectName("FactorLabel");
-    const int fontWidth = g_Application && g_Application->m_p_QtUtility
-                              ? g_Application->m_p_QtUtility->GetMaximalFontWidth()
-                              : fontMetrics().maxWidth();
+    const int fontWidth = QtUtility::MaximalFontWidth(this);
     m_p_FactorLabel->setMinimumWidth(3 * fontWidth);
     // The blanks of "%3d" only line the digits up in a fixed-width font.
     m_p_FactorLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -23,7 +23,7 @@ public:
     void SetObjectOrderTop(GraphicObject* object);
 
 private:
-    int m_i_Owning;
+    [[maybe_unused]] int m_i_Owning; // what the list was made with; ownership itself is the autodelete flag
 };
 
 #endif

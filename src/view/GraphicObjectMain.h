@@ -74,7 +74,7 @@ private:
     int m_i_LastY = 0;
     int m_i_Handle = 1;
     RectRegion m_r_StartRegion;
-    bool m_b_InputActive = false;
+    [[maybe_unused]] bool m_b_InputActive = false;
 };
 
 #endif

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "ApplicationStorage.h"
+
 QtUtility::QtUtility()
 {
     QFontMetrics metrics{QFont()};
@@ -30,6 +32,20 @@ QtUtility::QtUtility()
         palette.setColor(group, QPalette::ToolTipBase, pink);
     }
     QToolTip::setPalette(palette);
+}
+
+int QtUtility::MaximalFontWidth(const QWidget* widget)
+{
+    if (g_Application && g_Application->m_p_QtUtility)
+        return g_Application->m_p_QtUtility->GetMaximalFontWidth();
+    return widget->fontMetrics().maxWidth();
+}
+
+int QtUtility::MaximalFontHeight(const QWidget* widget)
+{
+    if (g_Application && g_Application->m_p_QtUtility)
+        return g_Application->m_p_QtUtility->GetMaximalFontHeight();
+    return widget->fontMetrics().height();
 }
 
 void QtUtility::StartWaitingCursor()

@@ -20,6 +20,10 @@ public:
 
     int GetMaximalFontWidth() const { return m_i_MaximalFontWidth; }
     int GetMaximalFontHeight() const { return m_i_MaximalFontHeight; }
+    // The measures above for sizing a widget; before the application object
+    // exists (tests, tools), those of the widget's own font.
+    static int MaximalFontWidth(const QWidget* widget);
+    static int MaximalFontHeight(const QWidget* widget);
 
     static void StartWaitingCursor();
     static void EndWaitingCursor();

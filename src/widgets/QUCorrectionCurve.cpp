@@ -33,13 +33,6 @@ constexpr Pixel k_HistogramColour = 0x996633;
 constexpr float k_MinGamma = 0.1f;
 constexpr float k_MaxGamma = 9.0f;
 
-int MaximalFontWidth(const QWidget* widget)
-{
-    if (g_Application && g_Application->m_p_QtUtility)
-        return g_Application->m_p_QtUtility->GetMaximalFontWidth();
-    return widget->fontMetrics().maxWidth();
-}
-
 // "%f" on a typed text: leading blanks, an optional sign, then the longest
 // number; false when there is none. Read in the C locale whatever the user's.
 bool ReadFloat(const QString& text, float& value)
@@ -141,7 +134,7 @@ QUCorrectionCurve::QUCorrectionCurve(QWidget* parent, GlobalStorage* storage, in
     m_p_AddButton = new QPushButton(tr("Add Point"), left);
     m_p_DeleteButton = new QPushButton(tr("Delete Point"), left);
     m_p_GammaField = new QLineEdit(left);
-    m_p_GammaField->setMaximumWidth(6 * MaximalFontWidth(this));
+    m_p_GammaField->setMaximumWidth(6 * QtUtility::MaximalFontWidth(this));
     m_p_ResetButton = new QPushButton(tr("Reset"), left);
     controls->addWidget(m_p_ModeBox);
     controls->addWidget(m_p_AddButton);

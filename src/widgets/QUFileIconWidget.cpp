@@ -32,20 +32,6 @@ namespace {
 // spent on it, at least one thumbnail a turn.
 constexpr qint64 k_IconBudgetMs = 30;
 
-int MaximalFontWidth(const QWidget* widget)
-{
-    if (g_Application && g_Application->m_p_QtUtility)
-        return g_Application->m_p_QtUtility->GetMaximalFontWidth();
-    return widget->fontMetrics().maxWidth();
-}
-
-int MaximalFontHeight(const QWidget* widget)
-{
-    if (g_Application && g_Application->m_p_QtUtility)
-        return g_Application->m_p_QtUtility->GetMaximalFontHeight();
-    return widget->fontMetrics().height();
-}
-
 // The name pattern matched from the first character of a name, without
 // regard to case; the match need not reach the end of the name.
 class NamePattern
@@ -132,15 +118,15 @@ QUFileIconWidget::QUFileIconWidget(QWidget* parent, unsigned int flags)
     layout->addWidget(m_p_IconBox, 1);
 
     m_p_CountLabel = new QLabel(this);
-    m_p_CountLabel->setFixedHeight(MaximalFontHeight(this));
+    m_p_CountLabel->setFixedHeight(QtUtility::MaximalFontHeight(this));
     m_p_CountLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     layout->addWidget(m_p_CountLabel);
 
     // Plain text: file names are shown as they are, never read as markup.
     m_p_Info = new QPlainTextEdit(this);
     m_p_Info->setReadOnly(true);
-    m_p_Info->setMinimumWidth(40 * MaximalFontWidth(this));
-    m_p_Info->setFixedHeight(4 * MaximalFontHeight(this));
+    m_p_Info->setMinimumWidth(40 * QtUtility::MaximalFontWidth(this));
+    m_p_Info->setFixedHeight(4 * QtUtility::MaximalFontHeight(this));
     layout->addWidget(m_p_Info);
 
     QWidget* row = new QWidget(this);

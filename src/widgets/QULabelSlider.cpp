@@ -13,13 +13,6 @@
 #include "QtUtility.h"
 
 namespace {
-int MaximalFontWidth(const QWidget* widget)
-{
-    if (g_Application && g_Application->m_p_QtUtility)
-        return g_Application->m_p_QtUtility->GetMaximalFontWidth();
-    return widget->fontMetrics().maxWidth();
-}
-
 // The leading decimal number of a typed text, as atoi reads it (no number
 // gives 0), but without atoi's undefined result on overflow.
 long long LeadingNumber(const QString& text)
@@ -43,7 +36,7 @@ QULabelSlider::QULabelSlider(QWidget* parent, int flags, int min, int max, int v
     if (m_b_ShowValue)
         qs_ValueText = QString::asprintf("%5d", m_i_Value);
 
-    const int fontWidth = MaximalFontWidth(this);
+    const int fontWidth = QtUtility::MaximalFontWidth(this);
     QHBoxLayout* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
 
