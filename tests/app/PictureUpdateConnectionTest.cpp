@@ -36,7 +36,7 @@ struct Parent
     int m_i_Width = 0;
 };
 
-QAction* UpdateAction(MainFrame* window)
+QAction* UpdateParentAction(MainFrame* window)
 {
     for (QAction* action : window->GetFileMenu()->actions())
         if (action->text() == "Update Parent")
@@ -45,7 +45,7 @@ QAction* UpdateAction(MainFrame* window)
 }
 
 // Closed as the user closes it: deleted from the event loop.
-void Close(MainFrame* window)
+void CloseWindow(MainFrame* window)
 {
     window->CloseFile();
     for (int i = 0; i < 3; ++i)
@@ -66,13 +66,13 @@ TEST(PictureUpdateConnectionTest, ChildHandsItsImageBackAndTellsItsEnd)
     ShellFixture shell;
     Parent parent;
     MainFrame* child = OpenChild(parent, 7);
-    ASSERT_NE(UpdateAction(child), nullptr);
-    EXPECT_TRUE(UpdateAction(child)->isVisible());
+    ASSERT_NE(UpdateParentAction(child), nullptr);
+    EXPECT_TRUE(UpdateParentAction(child)->isVisible());
     child->UpdateParentPressed();
     EXPECT_EQ(parent.m_l_Codes, std::vector<int>{3});
     EXPECT_EQ(parent.m_i_Width, 7);
 
-    Close(child);
+    CloseWindow(child);
     EXPECT_EQ(parent.m_l_Codes, (std::vector<int>{3, 1}));
     EXPECT_FALSE(parent.m_Link.HasChild());
 }
@@ -83,9 +83,9 @@ TEST(PictureUpdateConnectionTest, ParentEndingFirstLeavesAnOrdinaryWindow)
     auto parent = std::make_unique<Parent>();
     MainFrame* child = OpenChild(*parent, 3);
     parent.reset();
-    EXPECT_FALSE(UpdateAction(child)->isVisible());
+    EXPECT_FALSE(UpdateParentAction(child)->isVisible());
     child->UpdateParentPressed(); // reaches nothing
-    Close(child);
+    CloseWindow(child);
 }
 
 TEST(PictureUpdateConnectionTest, SecondChildTakesTheLinkAndTheFirstIsLetGo)
@@ -94,14 +94,14 @@ TEST(PictureUpdateConnectionTest, SecondChildTakesTheLinkAndTheFirstIsLetGo)
     Parent parent;
     MainFrame* first = OpenChild(parent, 3);
     MainFrame* second = OpenChild(parent, 4);
-    EXPECT_FALSE(UpdateAction(first)->isVisible());
+    EXPECT_FALSE(UpdateParentAction(first)->isVisible());
     first->UpdateParentPressed();
     EXPECT_TRUE(parent.m_l_Codes.empty());
-    Close(first); // no longer linked: tells nobody
+    CloseWindow(first); // no longer linked: tells nobody
     EXPECT_TRUE(parent.m_l_Codes.empty());
     second->UpdateParentPressed();
     EXPECT_EQ(parent.m_i_Width, 4);
-    Close(second);
+    CloseWindow(second);
     EXPECT_EQ(parent.m_l_Codes, (std::vector<int>{3, 1}));
 }
 
@@ -120,8 +120,8 @@ TEST(PictureUpdateConnectionTest, RelinkedWindowLetsGoOfItsFirstParent)
         EXPECT_EQ(first->m_l_Codes, std::vector<int>{1});
         EXPECT_FALSE(first->m_Link.HasChild());
         EXPECT_TRUE(second.m_Link.HasChild());
-        ASSERT_NE(UpdateAction(window), nullptr);
-        EXPECT_TRUE(UpdateAction(window)->isVisible());
+        ASSERT_NE(UpdateParentAction(window), nullptr);
+        EXPECT_TRUE(UpdateParentAction(window)->isVisible());
 
         window->UpdateParentPressed();
         EXPECT_EQ(first->m_l_Codes, std::vector<int>{1});
@@ -131,8 +131,8 @@ TEST(PictureUpdateConnectionTest, RelinkedWindowLetsGoOfItsFirstParent)
         // The first parent ending reaches nothing (the window would be told a
         // second time, and hide its item, if the link still held it).
         first.reset();
-        EXPECT_TRUE(UpdateAction(window)->isVisible());
-        Close(window);
+        EXPECT_TRUE(UpdateParentAction(window)->isVisible());
+        CloseWindow(window);
         EXPECT_EQ(second.m_l_Codes, (std::vector<int>{3, 1}));
     }
 
@@ -144,10 +144,10 @@ TEST(PictureUpdateConnectionTest, RelinkedWindowLetsGoOfItsFirstParent)
     window->SetParentPicture(nullptr);
     EXPECT_EQ(parent.m_l_Codes, std::vector<int>{1});
     EXPECT_FALSE(parent.m_Link.HasChild());
-    EXPECT_FALSE(UpdateAction(window)->isVisible());
+    EXPECT_FALSE(UpdateParentAction(window)->isVisible());
     window->UpdateParentPressed();
     EXPECT_EQ(parent.m_l_Codes, std::vector<int>{1});
-    Close(window);
+    CloseWindow(window);
     EXPECT_EQ(parent.m_l_Codes, std::vector<int>{1});
 }
 
@@ -159,9 +159,9 @@ TEST(PictureUpdateConnectionTest, LinkingTheSameLinkAgainChangesNothing)
     MainFrame* window = OpenChild(parent, 6);
     window->SetParentPicture(&parent.m_Link);
     EXPECT_TRUE(parent.m_l_Codes.empty());
-    EXPECT_TRUE(UpdateAction(window)->isVisible());
+    EXPECT_TRUE(UpdateParentAction(window)->isVisible());
     window->UpdateParentPressed();
     EXPECT_EQ(parent.m_l_Codes, std::vector<int>{3});
-    Close(window);
+    CloseWindow(window);
     EXPECT_EQ(parent.m_l_Codes, (std::vector<int>{3, 1}));
 }

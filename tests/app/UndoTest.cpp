@@ -7,7 +7,7 @@
 
 namespace {
 // A 3 x 2 image whose pixel (0, 0) holds its mark.
-PixelBuffer* Marked(unsigned int mark, int width = 3)
+PixelBuffer* MarkedImage(unsigned int mark, int width = 3)
 {
     auto* image = new PixelBuffer(width, 2, 32, true, true, true);
     image->Set(0, 0, mark);
@@ -22,14 +22,14 @@ TEST(UndoTest, KeepsTheTenNewestStates)
     EXPECT_EQ(undo.GetActualPicture(), nullptr);
     EXPECT_FALSE(undo.IsRedoPossible()); // nothing to redo before the first state
     for (unsigned int k = 1; k <= 13; ++k) {
-        PixelBuffer* image = Marked(k);
+        PixelBuffer* image = MarkedImage(k);
         undo.SaveBufferToUndo(image);
         delete image;
     }
     EXPECT_EQ(undo.GetActualImageIndex(), 9);
     EXPECT_EQ(undo.GetActualPicture()->Get(0, 0), 13u);
 
-    PixelBuffer* target = Marked(0);
+    PixelBuffer* target = MarkedImage(0);
     bool sizeChanged = true;
     int undos = 0;
     while (undo.IsUndoPossible()) {
@@ -47,11 +47,11 @@ TEST(UndoTest, NewStateDropsTheRedoStatesAndRestoringMayChangeTheSize)
     TestApplication();
     Undo undo(nullptr, nullptr);
     for (unsigned int k = 1; k <= 3; ++k) {
-        PixelBuffer* image = Marked(k, k == 3 ? 5 : 3);
+        PixelBuffer* image = MarkedImage(k, k == 3 ? 5 : 3);
         undo.SaveBufferToUndo(image);
         delete image;
     }
-    PixelBuffer* target = Marked(3, 5);
+    PixelBuffer* target = MarkedImage(3, 5);
     bool sizeChanged = false;
     undo.DoUndo(target, sizeChanged);
     EXPECT_TRUE(sizeChanged);
@@ -63,7 +63,7 @@ TEST(UndoTest, NewStateDropsTheRedoStatesAndRestoringMayChangeTheSize)
     EXPECT_FALSE(sizeChanged);
     EXPECT_EQ(target->Get(0, 0), 2u);
 
-    PixelBuffer* fresh = Marked(9);
+    PixelBuffer* fresh = MarkedImage(9);
     undo.SaveBufferToUndo(fresh);
     delete fresh;
     EXPECT_FALSE(undo.IsRedoPossible());

@@ -15,8 +15,8 @@
 
 namespace {
 
-const Pixel c_Back = 0x000000;
-const Pixel c_Border = 0xFF0000;
+const Pixel c_FigureBack = 0x000000;
+const Pixel c_FigureBorder = 0xFF0000;
 
 GeoCoordinateList PointList(std::initializer_list<GeoCoordinate> points)
 {
@@ -43,16 +43,16 @@ struct Painted
 
 Painted Paint(GeoCoordinateList points, bool spline, bool closed)
 {
-    Painted out{std::unique_ptr<PixelBuffer>(MakeImage(8, 6, c_Back)), false};
+    Painted out{std::unique_ptr<PixelBuffer>(MakeImage(8, 6, c_FigureBack)), false};
     BufferPainter painter;
-    painter.SetBorderColor(c_Border);
+    painter.SetBorderColor(c_FigureBorder);
     painter.SetLineWidth(1);
     painter.SetDrawInnerEnable(false);
     out.painted = FigureOutline::Draw(painter, out.image.get(), points, spline, closed);
     return out;
 }
 
-std::string Show(const Painted& p) { return Picture(p.image.get(), c_Back, {{'B', c_Border}}); }
+std::string Show(const Painted& p) { return Picture(p.image.get(), c_FigureBack, {{'B', c_FigureBorder}}); }
 
 } // namespace
 
@@ -112,7 +112,7 @@ TEST(FigureOutline, FewerThanTwoPointsPaintNothing)
         for (const GeoCoordinateList& points : {PointList({}), PointList({{3, 3}})}) {
             const Painted p = Paint(points, spline, true);
             EXPECT_FALSE(p.painted) << spline;
-            EXPECT_EQ(CountValue(p.image.get(), c_Border), 0) << spline;
+            EXPECT_EQ(CountValue(p.image.get(), c_FigureBorder), 0) << spline;
         }
 }
 
@@ -122,14 +122,14 @@ TEST(FigureOutline, SplineIsPaintedAsTheSplineThroughThePoints)
     const GeoCoordinateList points = PointList({{1, 1}, {6, 1}, {6, 4}, {1, 4}});
     const Painted spline = Paint(points, true, true);
     EXPECT_TRUE(spline.painted);
-    std::unique_ptr<PixelBuffer> direct(MakeImage(8, 6, c_Back));
+    std::unique_ptr<PixelBuffer> direct(MakeImage(8, 6, c_FigureBack));
     BufferPainter painter;
-    painter.SetBorderColor(c_Border);
+    painter.SetBorderColor(c_FigureBorder);
     painter.SetLineWidth(1);
     painter.SetDrawInnerEnable(false);
     GeoCoordinateList copy = points;
     painter.DrawSpline(direct.get(), &copy, true);
-    EXPECT_EQ(Show(spline), Picture(direct.get(), c_Back, {{'B', c_Border}}));
+    EXPECT_EQ(Show(spline), Picture(direct.get(), c_FigureBack, {{'B', c_FigureBorder}}));
     EXPECT_NE(Show(spline), Show(Paint(points, false, true)));
 }
 
@@ -141,5 +141,5 @@ TEST(FigureOutline, FarPointsPaintWithinTheImage)
     FigureOutline::KeepSanePoints(points);
     const Painted p = Paint(points, false, false);
     EXPECT_TRUE(p.painted);
-    EXPECT_EQ(Picture(p.image.get(), c_Back, {{'B', c_Border}}).substr(18, 8), "BBBBBBBB");
+    EXPECT_EQ(Picture(p.image.get(), c_FigureBack, {{'B', c_FigureBorder}}).substr(18, 8), "BBBBBBBB");
 }

@@ -26,7 +26,7 @@ Buffer Motive(int width, int height)
     return b;
 }
 
-const Pixel Old = 0x000001;
+const Pixel OldPixel = 0x000001;
 
 bool SameRegion(const RectRegion& a, const RectRegion& b)
 {
@@ -53,7 +53,7 @@ void ExpectPasted(PixelBuffer* dest, const std::function<bool(int, int, int&, in
     for (int y = 0; y < dest->GetHeight(); ++y)
         for (int x = 0; x < dest->GetWidth(); ++x) {
             int sx = 0, sy = 0;
-            Pixel want = expected(x, y, sx, sy) ? Tag(sx, sy) : Old;
+            Pixel want = expected(x, y, sx, sy) ? Tag(sx, sy) : OldPixel;
             ASSERT_EQ(dest->Get(x, y), want) << "at " << x << "," << y;
         }
 }
@@ -77,7 +77,7 @@ TEST(PixelBufferObject, ScalesThePictureIntoTheRegionByNearestPixel)
     };
     for (const Case& c : cases) {
         Buffer picture = Motive(c.pictureW, c.pictureH);
-        Buffer dest(MakeImage(24, 24, Old));
+        Buffer dest(MakeImage(24, 24, OldPixel));
         RectRegion region(c.regionX, c.regionY, c.regionW, c.regionH);
         EXPECT_TRUE(SameRegion(Insert(dest.get(), picture.get(), region), region));
         ExpectPasted(dest.get(), [&](int x, int y, int& sx, int& sy) {
@@ -99,7 +99,7 @@ TEST(PixelBufferObject, PastesOnlySelectedPixelsAndSparesProtectedOnes)
         for (int x = 0; x < 3; ++x)
             picture->GetSelectionMask()->SetRaw(x, y, x == 1 || y == 1);
     Buffer dest(new PixelBuffer(5, 5, 32, false, true, false));
-    dest->Clean(Old);
+    dest->Clean(OldPixel);
     dest->GetSafetyMask()->SetRaw(3, 2, 1);
     dest->SetSafetyMaskActive(true);
     Insert(dest.get(), picture.get(), RectRegion(2, 1, 3, 3));
@@ -126,7 +126,7 @@ TEST(PixelBufferObject, WritesOnlyInsideTheImageAndReturnsTheWholeRegion)
     const Case cases[] = {{-2, -1, 4, 4}, {1, 2, 4, 4}, {5, 0, 4, 4}, {-40000, -30000, 80000, 60000}};
     for (const Case& c : cases) {
         Buffer picture = c.w > 4 ? Motive(4, 3) : Motive(c.w, c.h);
-        Buffer dest(MakeImage(4, 3, Old));
+        Buffer dest(MakeImage(4, 3, OldPixel));
         RectRegion region(c.x, c.y, c.w, c.h);
         EXPECT_TRUE(SameRegion(Insert(dest.get(), picture.get(), region), region));
         float fx = (float)picture->GetWidth() / (float)c.w, fy = (float)picture->GetHeight() / (float)c.h;
@@ -140,12 +140,12 @@ TEST(PixelBufferObject, WritesOnlyInsideTheImageAndReturnsTheWholeRegion)
         });
     }
     // The first case by hand: image pixel (0, 0) takes picture pixel (2, 1).
-    Buffer dest(MakeImage(4, 3, Old));
+    Buffer dest(MakeImage(4, 3, OldPixel));
     Buffer picture = Motive(4, 4);
     Insert(dest.get(), picture.get(), RectRegion(-2, -1, 4, 4));
     EXPECT_EQ(dest->Get(0, 0), Tag(2, 1));
     EXPECT_EQ(dest->Get(1, 2), Tag(3, 3));
-    EXPECT_EQ(dest->Get(2, 0), Old);
+    EXPECT_EQ(dest->Get(2, 0), OldPixel);
 }
 
 TEST(PixelBufferObject, BorderMergeAndTransparencyMixWithTheOldColour)
@@ -206,7 +206,7 @@ TEST(PixelBufferObject, BorderDistanceFollowsTheSelectionOutline)
 TEST(PixelBufferObject, OddInputsChangeNothing)
 {
     RectRegion region(0, 0, 3, 3);
-    Buffer dest(MakeImage(3, 3, Old));
+    Buffer dest(MakeImage(3, 3, OldPixel));
 
     // No picture: nothing to insert, and nothing to redraw.
     EXPECT_TRUE(Insert(dest.get(), nullptr, region).IsEmpty());
@@ -225,7 +225,7 @@ TEST(PixelBufferObject, OddInputsChangeNothing)
     EXPECT_TRUE(SameRegion(Insert(dest.get(), empty.get(), region, true, 50, true, 3), region));
     Buffer picture = Motive(3, 3);
     EXPECT_TRUE(Insert(dest.get(), picture.get(), RectRegion()).IsEmpty());
-    EXPECT_EQ(CountValue(dest.get(), Old), 9);
+    EXPECT_EQ(CountValue(dest.get(), OldPixel), 9);
 
     // No destination, or one that is not a colour image.
     EXPECT_TRUE(Insert(nullptr, picture.get(), region).IsEmpty());

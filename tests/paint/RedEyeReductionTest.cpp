@@ -15,7 +15,7 @@
 
 namespace {
 
-const Pixel Red = MakePixel(255, 0, 0);
+const Pixel PureRed = MakePixel(255, 0, 0);
 
 std::unique_ptr<PixelBuffer> Filled(int width, int height, Pixel colour, bool safety = false)
 {
@@ -49,7 +49,7 @@ std::set<std::pair<int, int>> ChangedPixels(PixelBuffer* image)
     std::set<std::pair<int, int>> changed;
     for (int y = 0; y < image->GetHeight(); y++)
         for (int x = 0; x < image->GetWidth(); x++)
-            if (image->Get(x, y) != Red)
+            if (image->Get(x, y) != PureRed)
                 changed.insert({x, y});
     return changed;
 }
@@ -79,13 +79,13 @@ TEST(RedEyeReductionTest, PureRedGetsDarkerLightnessAndSaturation20)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.factor);
-        auto image = Filled(3, 3, Red);
+        auto image = Filled(3, 3, PureRed);
         RedEyeReduction reduction;
         reduction.SetImage(image.get());
         reduction.SetDarkeningFactor(c.factor);
         EXPECT_EQ(reduction.CheckPoint(1, 1), 1);
         EXPECT_EQ(image->Get(1, 1), c.expected);
-        EXPECT_EQ(image->Get(0, 0), Red);
+        EXPECT_EQ(image->Get(0, 0), PureRed);
     }
 }
 
@@ -147,7 +147,7 @@ TEST(RedEyeReductionTest, CorrectsTheFilledEllipseOfEachEyeBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto image = Filled(8, 8, Red);
+        auto image = Filled(8, 8, PureRed);
         RectRegion changed = Reduce(image.get(), c.eyes);
         EXPECT_EQ(ChangedPixels(image.get()), c.pixels);
         for (const auto& [x, y] : c.pixels)
@@ -161,31 +161,31 @@ TEST(RedEyeReductionTest, RegionBoundsOnlyTheRedPixelsCorrected)
 {
     // Grey image with two red pixels inside a large eye and one outside it.
     auto image = Filled(10, 10, MakePixel(90, 90, 90));
-    image->SetRaw(3, 4, Red);
-    image->SetRaw(6, 5, Red);
-    image->SetRaw(9, 9, Red);
+    image->SetRaw(3, 4, PureRed);
+    image->SetRaw(6, 5, PureRed);
+    image->SetRaw(9, 9, PureRed);
     RectRegion changed = Reduce(image.get(), {Box(0, 0, 8, 8)});
     ExpectRegion(changed, 3, 4, 6, 5);
     EXPECT_EQ(image->Get(3, 4), MakePixel(91, 61, 61));
     EXPECT_EQ(image->Get(6, 5), MakePixel(91, 61, 61));
-    EXPECT_EQ(image->Get(9, 9), Red);
+    EXPECT_EQ(image->Get(9, 9), PureRed);
     EXPECT_EQ(image->Get(4, 4), MakePixel(90, 90, 90));
 }
 
 TEST(RedEyeReductionTest, ProtectedRedPixelKeepsColourButCountsAsCorrected)
 {
     auto image = Filled(8, 8, MakePixel(0, 0, 200), true);
-    image->SetRaw(3, 3, Red);
-    image->SetRaw(2, 3, Red);
+    image->SetRaw(3, 3, PureRed);
+    image->SetRaw(2, 3, PureRed);
     image->GetSafetyMask()->SetRaw(3, 3, 1);
     image->SetSafetyMaskActive(true);
     RectRegion changed = Reduce(image.get(), {Box(1, 1, 5, 5)});
-    EXPECT_EQ(image->Get(3, 3), Red);
+    EXPECT_EQ(image->Get(3, 3), PureRed);
     EXPECT_EQ(image->Get(2, 3), MakePixel(91, 61, 61));
     ExpectRegion(changed, 2, 3, 3, 3);
 
     // An inactive safety mask protects nothing.
-    image->SetRaw(2, 3, Red);
+    image->SetRaw(2, 3, PureRed);
     image->SetSafetyMaskActive(false);
     Reduce(image.get(), {Box(1, 1, 5, 5)});
     EXPECT_EQ(image->Get(3, 3), MakePixel(91, 61, 61));
@@ -208,7 +208,7 @@ TEST(RedEyeReductionTest, NothingToCorrectLeavesImageAndRegionAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto image = Filled(8, 8, Red);
+        auto image = Filled(8, 8, PureRed);
         RectRegion changed = Reduce(image.get(), c.eyes);
         EXPECT_TRUE(changed.IsEmpty());
         EXPECT_TRUE(ChangedPixels(image.get()).empty());
@@ -233,7 +233,7 @@ TEST(RedEyeReductionTest, OddImagesAreLeftAloneWithoutCrashing)
 
     RedEyeReduction reduction;
     EXPECT_EQ(reduction.CheckPoint(0, 0), 0);
-    auto image = Filled(2, 2, Red);
+    auto image = Filled(2, 2, PureRed);
     reduction.SetImage(image.get());
     EXPECT_EQ(reduction.CheckPoint(-1, 5), 0);
 }

@@ -44,7 +44,7 @@ namespace
 constexpr Pixel White = 0xFFFFFF;
 
 // A colour that differs at every pixel, so a shifted or mirrored copy shows.
-Pixel Pattern(int x, int y) { return (Pixel)((x * 7 + 3) << 16 | (y * 11 + 5) << 8 | ((x + y) * 5 & 0xFF)); }
+Pixel MotivePattern(int x, int y) { return (Pixel)((x * 7 + 3) << 16 | (y * 11 + 5) << 8 | ((x + y) * 5 & 0xFF)); }
 
 // The old colour keeps `keep` percent, per channel rounded, as the image
 // library mixes; written out here once more on purpose.
@@ -100,7 +100,7 @@ protected:
         auto* image = new PixelBuffer(width, height, 32, true, true, true);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                image->Set(x, y, Pattern(x, y));
+                image->Set(x, y, MotivePattern(x, y));
         window->ReplaceNewImage(image, "pattern.png");
         window->show();
         QApplication::processEvents();
@@ -149,7 +149,7 @@ protected:
                 const bool in = inside(bx + x, by + y);
                 ASSERT_EQ(picture->IsSelected(x, y), in) << x << "," << y;
                 if (in) {
-                    ASSERT_EQ(picture->Get(x, y), Pattern(bx + x, by + y)) << x << "," << y;
+                    ASSERT_EQ(picture->Get(x, y), MotivePattern(bx + x, by + y)) << x << "," << y;
                 }
             }
     }
@@ -157,7 +157,7 @@ protected:
     {
         for (int y = 0; y < Image()->GetHeight(); ++y)
             for (int x = 0; x < Image()->GetWidth(); ++x)
-                ASSERT_EQ(Image()->Get(x, y), Pattern(x, y)) << x << "," << y;
+                ASSERT_EQ(Image()->Get(x, y), MotivePattern(x, y)) << x << "," << y;
     }
 
     PanelTestWindow m_Test;
@@ -328,7 +328,7 @@ TEST_F(MotiveBoxTest, InsertionBlendsTransparencyAndSoftBorder)
     EXPECT_EQ(m_Test.Window()->GetUndo()->GetActualImageIndex(), undo + 1);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 60; ++x) {
-            Pixel expected = Pattern(x, y);
+            Pixel expected = MotivePattern(x, y);
             if (x >= 5 && x < 23 && y >= 4 && y < 12) {
                 // Picture pixel: column (x - 5) * 9 / 18, row y - 4.
                 const int sx = (x - 5) / 2, sy = y - 4;
@@ -462,7 +462,7 @@ TEST_F(MotiveBoxTest, MotiveBrushPaintsTheMotiveMadeHere)
         // Inside the motive the picture cut at (2, 2) shows; outside it the
         // brush leaves the image as it was.
         const bool on = x >= 22 && x <= 41;
-        EXPECT_EQ(Image()->Get(x, 25), on ? Pattern(x - 20, 5) : Pattern(x, 25)) << x;
+        EXPECT_EQ(Image()->Get(x, 25), on ? MotivePattern(x - 20, 5) : MotivePattern(x, 25)) << x;
     }
 }
 
@@ -478,7 +478,7 @@ TEST(MotiveBoxDocument, MotivesTravelInTheWindowDocument)
         auto* picture = new PixelBuffer(4, 3, 32, true, false, false);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x) {
-                picture->Set(x, y, Pattern(x, y));
+                picture->Set(x, y, MotivePattern(x, y));
                 picture->GetSelectionMask()->Set(x, y, (x + y) % 2);
             }
         box->AddImageToWorkArea(picture, 7, 5);
@@ -510,7 +510,7 @@ TEST(MotiveBoxDocument, MotivesTravelInTheWindowDocument)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) {
             EXPECT_EQ(picture->IsSelected(x, y), (x + y) % 2 == 1) << x << "," << y;
-            EXPECT_EQ(picture->Get(x, y), Pattern(x, y)) << x << "," << y;
+            EXPECT_EQ(picture->Get(x, y), MotivePattern(x, y)) << x << "," << y;
         }
 }
 

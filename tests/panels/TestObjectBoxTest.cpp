@@ -28,7 +28,7 @@
 
 namespace
 {
-constexpr Pixel Paper = 0x808080;
+constexpr Pixel ObjectPaper = 0x808080;
 
 // A main window with the real panels showing a grey 240 x 220 picture,
 // large enough for every test object.
@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         auto* image = new PixelBuffer(240, 220, 32, true, false, false);
-        image->Clean(Paper);
+        image->Clean(ObjectPaper);
         m_p_Window->ReplaceNewImage(image, "grey.png");
         m_p_Window->resize(600, 500);
         m_p_Window->show();
@@ -120,7 +120,7 @@ TEST_F(TestObjectBoxTest, EveryWindowHoldsTheHiddenLayerWithOneObjectOfEachKind)
     EXPECT_NE(icon.get(), picture);
 
     // Hidden: nothing of it on screen, and presses do not reach it.
-    EXPECT_EQ(Shown(120, 128), Paper);
+    EXPECT_EQ(Shown(120, 128), ObjectPaper);
     Stroke(Area(), {QPoint(120, 128), QPoint(130, 138)});
     EXPECT_EQ(Box(Object(5)->GetSize()), "101,102 140,155");
 

@@ -84,7 +84,7 @@ Pixels Outline(int x0, int y0, int x1, int y1)
     return set;
 }
 
-GraphicObjectPolygon* Polygon(std::initializer_list<std::pair<float, float>> points, bool closed)
+GraphicObjectPolygon* ObjectPolygon(std::initializer_list<std::pair<float, float>> points, bool closed)
 {
     GraphicObjectPolygon* p = new GraphicObjectPolygon();
     for (auto [x, y] : points)
@@ -212,11 +212,11 @@ TEST(ZoomObjects, PolygonsOpenAndClosed)
     Pixels closed = open;
     closed.insert({{1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 4}});
     for (bool isClosed : {false, true}) {
-        std::unique_ptr<GraphicObjectPolygon> p(Polygon({{1, 1}, {5, 1}, {5, 4}}, isClosed));
+        std::unique_ptr<GraphicObjectPolygon> p(ObjectPolygon({{1, 1}, {5, 1}, {5, 4}}, isClosed));
         canvas.Draw(p.get(), 1);
         EXPECT_EQ(canvas.Touched(), isClosed ? closed : open);
     }
-    std::unique_ptr<GraphicObjectPolygon> empty(Polygon({}, true));
+    std::unique_ptr<GraphicObjectPolygon> empty(ObjectPolygon({}, true));
     canvas.Draw(empty.get(), 1);
     EXPECT_TRUE(canvas.Touched().empty());
 }
@@ -328,7 +328,7 @@ TEST(ZoomObjects, PartialRedrawEqualsFullRedrawInsideTheArea)
         [] { return new GraphicObjectLine(1, 2, 17, 11); },
         [] { return new GraphicObjectRectangle(3, 2, 14, 12); },
         [] { return new GraphicObjectEllipse(2, 3, 16, 13); },
-        [] { return Polygon({{1, 1}, {15, 4}, {6, 14}}, true); },
+        [] { return ObjectPolygon({{1, 1}, {15, 4}, {6, 14}}, true); },
         [] {
             GraphicObjectSpline* s = new GraphicObjectSpline();
             for (auto [x, y] : {std::pair{2, 2}, {12, 14}, {17, 3}})

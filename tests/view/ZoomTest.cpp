@@ -12,7 +12,7 @@
 #include "Zoom.h"
 
 namespace {
-constexpr Pixel k_Sentinel = 0x123456;
+constexpr Pixel k_ZoomSentinel = 0x123456;
 
 struct Renderer
 {
@@ -20,7 +20,7 @@ struct Renderer
     Zoom zoom{&storage};
     QImage target;
 
-    Renderer(int w, int h) : target(w, h, QImage::Format_RGB32) { target.fill(k_Sentinel); }
+    Renderer(int w, int h) : target(w, h, QImage::Format_RGB32) { target.fill(k_ZoomSentinel); }
 
     RectRegion Render(PixelBuffer* image, int factor, int left, int top, RectRegion area)
     {
@@ -81,7 +81,7 @@ TEST(ZoomOutputArea, MatchesTheWorkedCases)
     Renderer r(30, 30);
     r.Render(image, 3, 0, 0, RectRegion(0, 0, 30, 30));
     EXPECT_EQ(r.At(14, 14), image->Get(4, 4));
-    EXPECT_EQ(r.At(15, 14), k_Sentinel);
+    EXPECT_EQ(r.At(15, 14), k_ZoomSentinel);
     delete image;
 }
 
@@ -157,7 +157,7 @@ TEST(ZoomRendering, EveryFactorMatchesTheMappingRule)
                         const bool inArea = area.PointInRegion(x, y);
                         int px, py;
                         ShownPixel(x, y, f, left, top, px, py);
-                        Pixel expected = k_Sentinel;
+                        Pixel expected = k_ZoomSentinel;
                         if (inArea && px < w && py < h) {
                             expected = image->Get(px, py);
                             if (depth == 8)
@@ -293,9 +293,9 @@ TEST(ZoomGrid, LinesFallOnTheGridColumnsAndRows)
             const bool grid = x % 2 == 1 || y % 2 == 1;
             EXPECT_EQ(r.At(x, y), grid ? 0xFF33CCu : 0u) << x << "," << y;
         }
-    EXPECT_EQ(r.At(12, 1), k_Sentinel); // only over the image
+    EXPECT_EQ(r.At(12, 1), k_ZoomSentinel); // only over the image
 
-    r.target.fill(k_Sentinel);
+    r.target.fill(k_ZoomSentinel);
     r.Render(image, 4, 0, 0, RectRegion(0, 0, 60, 50));
     for (int x = 0; x < 48; ++x) {
         // Row 2 is inside image row 0 (no grid row): vertical lines only,
@@ -307,7 +307,7 @@ TEST(ZoomGrid, LinesFallOnTheGridColumnsAndRows)
     }
 
     // Shrunk views get no grid; an odd spacing of 0 (from a document) is taken as 1.
-    r.target.fill(k_Sentinel);
+    r.target.fill(k_ZoomSentinel);
     r.Render(image, -2, 0, 0, RectRegion(0, 0, 60, 50));
     EXPECT_EQ(r.At(0, 0), 0u);
     EXPECT_EQ(r.At(1, 1), 0u);
@@ -330,11 +330,11 @@ TEST(ZoomRendering, OtherDepthsAreNotDrawnAndFactorZeroIsOne)
     bits->SetRaw(1, 1, 1);
     Renderer r(10, 10);
     for (int f : {1, 2, -2}) {
-        r.target.fill(k_Sentinel);
+        r.target.fill(k_ZoomSentinel);
         EXPECT_FALSE(r.Render(bits, f, 0, 0, RectRegion(0, 0, 10, 10)).IsEmpty()) << f;
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x)
-                ASSERT_EQ(r.At(x, y), k_Sentinel) << f << ": " << x << "," << y;
+                ASSERT_EQ(r.At(x, y), k_ZoomSentinel) << f << ": " << x << "," << y;
     }
     delete bits;
 

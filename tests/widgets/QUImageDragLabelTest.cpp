@@ -68,7 +68,7 @@ QMimeData* FileDrop(const QString& path)
 // Opens the swatch's popup with the menu button and picks the entry `choice`
 // (empty: closes it). Returns the entries offered; {"<none>"} when no menu
 // opened.
-QStringList RunMenu(QWidget* swatch, const QString& choice)
+QStringList RunLabelMenu(QWidget* swatch, const QString& choice)
 {
     QStringList offered;
     auto answer = ChooseFromNextMenu(choice, &offered, WindowAnswer::Optional);
@@ -264,7 +264,7 @@ TEST_F(QUImageDragLabelTest, PopupEntriesFollowFlagsAndImage)
         swatch.show();
         if (c.withImage)
             swatch.SetPixelBuffer(image.get());
-        EXPECT_EQ(RunMenu(&swatch, QString()), c.entries) << c.flags << c.withImage;
+        EXPECT_EQ(RunLabelMenu(&swatch, QString()), c.entries) << c.flags << c.withImage;
     }
 }
 
@@ -321,7 +321,7 @@ int CutDifferences(PixelBuffer* cut, PixelBuffer* image, int left, int top,
 TEST_F(QUImageDragLabelTest, RectangleCutsAreClippedToTheImageAndWhollySelected)
 {
     CutFixture f;
-    EXPECT_EQ(RunMenu(f.swatch.get(), "Select a Rectangle").size(), 5);
+    EXPECT_EQ(RunLabelMenu(f.swatch.get(), "Select a Rectangle").size(), 5);
     EXPECT_EQ(f.swatch->GetCutMode(), 1);
     // Dragged from inside to beyond the image's lower right corner.
     f.Drag({{30, 20}, {60, 50}, {120, 90}});
@@ -334,8 +334,8 @@ TEST_F(QUImageDragLabelTest, RectangleCutsAreClippedToTheImageAndWhollySelected)
     EXPECT_EQ(CutDifferences(cut, f.image, 30, 20, [](int, int) { return true; }), 0);
 
     // Armed twice: the second arming takes over and the cut still comes.
-    RunMenu(f.swatch.get(), "Select a Rectangle");
-    RunMenu(f.swatch.get(), "Select a Rectangle");
+    RunLabelMenu(f.swatch.get(), "Select a Rectangle");
+    RunLabelMenu(f.swatch.get(), "Select a Rectangle");
     EXPECT_EQ(f.swatch->GetCutMode(), 1);
     // Wholly beyond the image: the view holds the gesture to the image, so
     // the cut is its corner pixel.
@@ -348,7 +348,7 @@ TEST_F(QUImageDragLabelTest, RectangleCutsAreClippedToTheImageAndWhollySelected)
     EXPECT_EQ(f.received->Last()->Get(0, 0), Where(39, 29));
 
     // A cut armed when its swatch goes away never calls it.
-    RunMenu(f.swatch.get(), "Select a Rectangle");
+    RunLabelMenu(f.swatch.get(), "Select a Rectangle");
     f.swatch.reset();
     f.Drag({{1, 1}, {5, 5}});
 }
@@ -357,7 +357,7 @@ TEST_F(QUImageDragLabelTest, FreeHandAndMaskCutsKeepOnlyTheFigure)
 {
     CutFixture f;
     // A square figure: its outline and inside are exactly the square.
-    RunMenu(f.swatch.get(), "Select Free Hand");
+    RunLabelMenu(f.swatch.get(), "Select Free Hand");
     EXPECT_EQ(f.swatch->GetCutMode(), 2);
     f.Drag({{10, 5}, {20, 5}, {20, 15}, {10, 15}});
     ASSERT_EQ(f.received->Count(), 1);
@@ -367,7 +367,7 @@ TEST_F(QUImageDragLabelTest, FreeHandAndMaskCutsKeepOnlyTheFigure)
     EXPECT_EQ(CutDifferences(f.received->Last(), f.image, 10, 5, [](int, int) { return true; }), 0);
 
     // A triangle: the corner away from it stays white and unselected.
-    RunMenu(f.swatch.get(), "Select Free Hand");
+    RunLabelMenu(f.swatch.get(), "Select Free Hand");
     f.Drag({{0, 0}, {20, 0}, {0, 20}});
     ASSERT_EQ(f.received->Count(), 2);
     PixelBuffer* triangle = f.received->Last();
@@ -381,7 +381,7 @@ TEST_F(QUImageDragLabelTest, FreeHandAndMaskCutsKeepOnlyTheFigure)
     // The window's own selection: its bounding box, unselected pixels white.
     f.image->GetSelectionMask()->SetRaw(3, 4, 1);
     f.image->GetSelectionMask()->SetRaw(6, 8, 1);
-    RunMenu(f.swatch.get(), "Select from Mask");
+    RunLabelMenu(f.swatch.get(), "Select from Mask");
     ASSERT_EQ(f.received->Count(), 3);
     ASSERT_NE(f.received->Last(), nullptr);
     EXPECT_EQ(CutDifferences(f.received->Last(), f.image, 3, 4,
@@ -392,7 +392,7 @@ TEST_F(QUImageDragLabelTest, FreeHandAndMaskCutsKeepOnlyTheFigure)
 
     // Nothing selected: the cut is announced empty.
     f.image->GetSelectionMask()->Clean(0);
-    RunMenu(f.swatch.get(), "Select from Mask");
+    RunLabelMenu(f.swatch.get(), "Select from Mask");
     ASSERT_EQ(f.received->Count(), 4);
     EXPECT_EQ(f.received->Last(), nullptr);
 }
@@ -409,13 +409,13 @@ TEST_F(QUImageDragLabelTest, SavesAndLoadsThroughTheFileDialog)
     Received received(&swatch);
 
     dialog.m_qs_Name = dir.filePath("kept.png");
-    RunMenu(&swatch, "Save");
+    RunLabelMenu(&swatch, "Save");
     EXPECT_FALSE(dialog.m_b_LastLoad);
     const QImage written(dialog.m_qs_Name);
     ASSERT_EQ(written.size(), QSize(9, 7));
     EXPECT_EQ(written.pixel(8, 6) & 0xFFFFFF, Where(8, 6));
 
-    RunMenu(&swatch, "Load");
+    RunLabelMenu(&swatch, "Load");
     EXPECT_TRUE(dialog.m_b_LastLoad);
     ASSERT_EQ(received.Count(), 1);
     EXPECT_TRUE(received.Last()->CompareBuffer(image.get(), false));
@@ -426,14 +426,14 @@ TEST_F(QUImageDragLabelTest, SavesAndLoadsThroughTheFileDialog)
     dialog.m_qs_Name = dir.filePath("no/such/dir/kept.png");
     {
         auto close = CloseNextMessage(&message);
-        RunMenu(&swatch, "Save");
+        RunLabelMenu(&swatch, "Save");
     }
     EXPECT_TRUE(message.contains("could not be saved")) << message.toStdString();
     message.clear();
     dialog.m_qs_Name = dir.filePath("missing.png");
     {
         auto close = CloseNextMessage(&message);
-        RunMenu(&swatch, "Load");
+        RunLabelMenu(&swatch, "Load");
     }
     EXPECT_TRUE(message.contains("could not be read")) << message.toStdString();
     EXPECT_EQ(received.Count(), 1);
@@ -441,7 +441,7 @@ TEST_F(QUImageDragLabelTest, SavesAndLoadsThroughTheFileDialog)
 
     // A dismissed dialog does nothing.
     dialog.m_qs_Name.clear();
-    RunMenu(&swatch, "Load");
+    RunLabelMenu(&swatch, "Load");
     EXPECT_EQ(received.Count(), 1);
     FileLoader::SetFileDialogService(nullptr);
 }
@@ -475,12 +475,12 @@ TEST_F(QUImageDragLabelTest, EditHandsTheImageToAWindowAndTakesItsUpdates)
     QUImageDragLabel::SetPictureEditService(&editor);
     auto swatch = std::make_unique<QUImageDragLabel>(nullptr, 5, nullptr, 32, 32);
     swatch->show();
-    RunMenu(swatch.get(), "Edit"); // nothing shown: nothing to edit
+    RunLabelMenu(swatch.get(), "Edit"); // nothing shown: nothing to edit
     EXPECT_TRUE(editor.m_l_Images.empty());
 
     std::unique_ptr<PixelBuffer> image(PositionImage(6, 6));
     swatch->SetPixelBuffer(image.get());
-    RunMenu(swatch.get(), "Edit");
+    RunLabelMenu(swatch.get(), "Edit");
     ASSERT_EQ(editor.m_l_Images.size(), 1u);
     EXPECT_EQ(editor.m_l_Images[0], image.get());
     ASSERT_EQ(editor.m_p_Link, swatch->GetPictureLink());
@@ -498,7 +498,7 @@ TEST_F(QUImageDragLabelTest, EditHandsTheImageToAWindowAndTakesItsUpdates)
     EXPECT_FALSE(swatch->GetPictureLink()->HasChild());
 
     // Edited again, then the swatch goes first: the window learns it.
-    RunMenu(swatch.get(), "Edit");
+    RunLabelMenu(swatch.get(), "Edit");
     EXPECT_TRUE(swatch->GetPictureLink()->HasChild());
     swatch.reset();
     EXPECT_EQ(editor.m_l_Codes, std::vector<int>{2});
