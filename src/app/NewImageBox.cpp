@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "ApplicationStorage.h"
 #include "QtUtilSpacer.h"
 #include "QtUtility.h"
 

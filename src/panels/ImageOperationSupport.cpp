@@ -4,14 +4,11 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "ApplicationStorage.h"
 #include "FileLoader.h"
 #include "QtUtility.h"
 
 ImageOperationSupport::WaitCursor::WaitCursor() { QtUtility::StartWaitingCursor(); }
 ImageOperationSupport::WaitCursor::~WaitCursor() { QtUtility::EndWaitingCursor(); }
-
-int ImageOperationSupport::FontWidth(const QWidget* widget) { return QtUtility::MaximalFontWidth(widget); }
 
 bool ImageOperationSupport::IsSizeAllowed(long long width, long long height)
 {

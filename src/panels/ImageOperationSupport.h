@@ -21,8 +21,6 @@ public:
         WaitCursor& operator=(const WaitCursor&) = delete;
     };
 
-    // The widest character of the interface font.
-    static int FontWidth(const QWidget* widget);
     // True when an image of this size may be made.
     static bool IsSizeAllowed(long long width, long long height);
     // A warning in the panel's window: the operation (what) was refused

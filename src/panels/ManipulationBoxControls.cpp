@@ -14,12 +14,12 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "ImageOperationSupport.h"
 #include "MainFrame.h"
 #include "PanelControls.h"
 #include "QUColorDragWidget.h"
 #include "QtUtilReadOnlyLineEdit.h"
 #include "QtUtilSpacer.h"
+#include "QtUtility.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ QLineEdit* ManipulationBox::NewField(QWidget* parent, const QString& name, const
 {
     QLineEdit* field = new QLineEdit(text, parent);
     field->setObjectName(name);
-    field->setMaximumWidth(4 * ImageOperationSupport::FontWidth(this));
+    field->setMaximumWidth(4 * QtUtility::MaximalFontWidth(this));
     return field;
 }
 
@@ -55,7 +55,7 @@ void ManipulationBox::BuildControls()
 
 QGroupBox* ManipulationBox::BuildScaleGroup(QWidget* content)
 {
-    const int fieldWidth = 4 * ImageOperationSupport::FontWidth(this);
+    const int fieldWidth = 4 * QtUtility::MaximalFontWidth(this);
     QGroupBox* scale = new QGroupBox(tr("Scale"), content);
     QVBoxLayout* scaleColumn = new QVBoxLayout(scale);
     QGridLayout* sizes = new QGridLayout();
@@ -89,7 +89,7 @@ QGroupBox* ManipulationBox::BuildScaleGroup(QWidget* content)
     slider->setTickInterval(10);
     m_p_FactorLabel = new QLabel("1", scale);
     m_p_FactorLabel->setObjectName("FactorLabel");
-    m_p_FactorLabel->setMinimumWidth(3 * ImageOperationSupport::FontWidth(this));
+    m_p_FactorLabel->setMinimumWidth(3 * QtUtility::MaximalFontWidth(this));
     sliderRow->addWidget(slider);
     sliderRow->addWidget(m_p_FactorLabel);
     scaleColumn->addLayout(sliderRow);

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ApplicationStorage.h"
 #include "PanelControls.h"
 #include "PixelBuffer.h"
 #include "QUClickLabel.h"
@@ -19,7 +18,6 @@
 #include "QULabelSlider.h"
 #include "QtUtilReadOnlyLineEdit.h"
 #include "QtUtility.h"
-
 
 // Every button acts at the press, as the panel always did.
 QPushButton* MotiveBox::NewButton(QWidget* parent, const QString& text, const char* name, void (MotiveBox::*slot)())

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 
-#include "ApplicationStorage.h"
 #include "GraphicObjectLayer.h"
 #include "MainFrame.h"
 #include "MotiveBox.h"

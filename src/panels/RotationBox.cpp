@@ -23,6 +23,7 @@
 #include "PixelBufferDistortion.h"
 #include "QUIconButton.h"
 #include "QtUtilSpacer.h"
+#include "QtUtility.h"
 #include "RectRegion.h"
 #include "SectionTable.h"
 #include "TesselFileWriter.h"
@@ -113,7 +114,7 @@ QGroupBox* RotationBox::BuildRotateGroup(QWidget* content)
     rotateRow->addWidget(new QtUtilSpacer(true, false, rotate));
     m_p_AngleField = new QLineEdit("0.0", rotate);
     m_p_AngleField->setObjectName("AngleField");
-    m_p_AngleField->setMaximumWidth(4 * ImageOperationSupport::FontWidth(this));
+    m_p_AngleField->setMaximumWidth(4 * QtUtility::MaximalFontWidth(this));
     m_p_AngleField->setToolTip(tr("Angle in degrees, clockwise"));
     rotateRow->addWidget(m_p_AngleField);
     QUIconButton* freeAngle = new QUIconButton(rotate, "RotateFree", tr("Free Angle"), 0, nullptr);

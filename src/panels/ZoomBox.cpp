@@ -10,7 +10,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "ApplicationStorage.h"
 #include "BaseData.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ApplicationStorage.h"
 #include "GraphicObjectLayer.h"
 #include "GraphicObjectLine.h"
 #include "GraphicObjectMain.h"

@@ -20,7 +20,6 @@
 #include <memory>
 #include <unistd.h>
 
-#include "ApplicationStorage.h"
 #include "IconBox.h"
 #include "PixelBuffer.h"
 #include "QUFileIcon.h"

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ApplicationStorage.h"
 #include "QtUtility.h"
 
 namespace {
