@@ -3,6 +3,8 @@
 #include "ServicesTestSupport.h"
 #include "Tracer.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,17 @@ std::vector<std::string> ModuleNames()
     std::vector<std::string> names;
     for (int i = 0; i < Tracer::GetNumberOfModules(); i++)
         names.push_back(Tracer::GetEntry(i).m_qs_Name.toStdString());
+    return names;
+}
+
+// The names the registry held, with the given ones added, in the order the
+// registry keeps: by their characters' codes, capitals first.
+std::vector<std::string> With(std::vector<std::string> names, std::initializer_list<const char*> added)
+{
+    for (const char* name : added)
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -36,19 +49,23 @@ std::string Traced(Tracer& t)
 } // namespace
 
 // One test: the registry is process-wide, so its order is checked as a whole.
+// Run alone it holds only the early tracer; run after the subsystem's other
+// tests, also the modules those made (the program's own objects among them).
 TEST(Tracer, RegistryStaysSortedAndKeepsFlagsAsEntriesMove)
 {
-    EXPECT_EQ(ModuleNames(), (std::vector<std::string>{"Early"}));
+    const std::vector<std::string> before = ModuleNames();
+    EXPECT_EQ(before, With(before, {"Early"}));
 
     Tracer zoom("Zoom"), blend("Blend"), bus("MessageServer");
-    EXPECT_EQ(ModuleNames(), (std::vector<std::string>{"Blend", "Early", "MessageServer", "Zoom"}));
+    const std::vector<std::string> four = With(before, {"Blend", "Early", "MessageServer", "Zoom"});
+    EXPECT_EQ(ModuleNames(), four);
 
     Tracer zoom2("Zoom");
-    EXPECT_EQ(Tracer::GetNumberOfModules(), 4);
+    EXPECT_EQ(Tracer::GetNumberOfModules(), (int)four.size());
 
     // Upper case sorts before lower case.
     Tracer lower("alpha");
-    EXPECT_EQ(ModuleNames(), (std::vector<std::string>{"Blend", "Early", "MessageServer", "Zoom", "alpha"}));
+    EXPECT_EQ(ModuleNames(), With(four, {"alpha"}));
 
     int z = IndexOf("Zoom");
     int marker = 0;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -16,23 +15,16 @@
 #include "IconLibrary.h"
 #include "IconLibraryMemoryData.h"
 #include "PixelBuffer.h"
+#include "WidgetTestApp.h"
 
 namespace {
 
 // Pixmaps need a GUI application; the tests run on the offscreen platform.
-// Made by the first test that runs, so that a program running other tests
-// makes its own kind of application.
+// The one the other widget tests share, whichever of them runs first.
 class IconGuiTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "IconLibraryTest";
-        static char* argv[] = {name, nullptr};
-        static QGuiApplication* app = new QGuiApplication(argc, argv);
-        ASSERT_NE(app, nullptr);
-    }
+    void SetUp() override { ASSERT_NE(PlainTestApp(), nullptr); }
 };
 
 class IconLibraryBuiltIn : public IconGuiTest
