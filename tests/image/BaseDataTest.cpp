@@ -512,19 +512,22 @@ void SettingsWriterProcess::Release()
 
 int SettingsWriterProcess::Finish()
 {
-    // A held writer not released goes on at the end of its pipe.
-    for (int* fd : {&m_i_Go, &m_i_Report}) {
-        if (*fd >= 0)
-            close(*fd);
-        *fd = -1;
-    }
-    if (m_Pid <= 0)
-        return -1;
-    int status = 0;
-    while (waitpid(m_Pid, &status, 0) < 0 && errno == EINTR) {
+    // A held writer not released goes on at the end of its pipe. Its report
+    // pipe stays open until it has ended: a stage told to a closed pipe would
+    // kill it.
+    if (m_i_Go >= 0)
+        close(m_i_Go);
+    m_i_Go = -1;
+    int status = -1;
+    if (m_Pid > 0) {
+        while (waitpid(m_Pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     m_Pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (m_i_Report >= 0)
+        close(m_i_Report);
+    m_i_Report = -1;
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
