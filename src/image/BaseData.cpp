@@ -29,6 +29,13 @@ void TellSettingsSaveStage(BaseData::SaveStage stage)
         s_SettingsSaveObserver(stage);
 }
 
+// One line for every lock not had; error: the system's error number, if any.
+void TellSettingsLockUnused(const QByteArray& path, const char* why, int error = 0)
+{
+    std::fprintf(stderr, "Tessel: the settings lock %s %s%s%s%s; saving the settings without it\n", path.constData(),
+                 why, error ? " (" : "", error ? std::strerror(error) : "", error ? ")" : "");
+}
+
 // The settings file is replaced by a rename, which would drop a lock held on
 // it; the lock lives on a file beside it instead. That file is never removed:
 // a copy that removed it could let the next two lock two different files.
@@ -60,15 +67,12 @@ SettingsFileLock::SettingsFileLock(const QString& settingsFile)
         // A directory this user cannot write: the save goes as it would
         // without the lock (and reports its own failure, if any).
         if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ENOENT && errno != ENOTDIR)
-            std::fprintf(stderr, "Tessel: the settings lock %s cannot be used (%s); saving the settings without it\n",
-                         path.constData(), std::strerror(errno));
+            TellSettingsLockUnused(path, "cannot be used", errno);
         return;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-        std::fprintf(stderr,
-                     "Tessel: the settings lock %s is not a regular file of this user; saving the settings without it\n",
-                     path.constData());
+        TellSettingsLockUnused(path, "is not a regular file of this user");
         close(fd);
         return;
     }
@@ -84,8 +88,7 @@ SettingsFileLock::SettingsFileLock(const QString& settingsFile)
         if (errno == EINTR)
             continue;
         if (errno != EWOULDBLOCK) {
-            std::fprintf(stderr, "Tessel: the settings lock %s cannot be taken (%s); saving the settings without it\n",
-                         path.constData(), std::strerror(errno));
+            TellSettingsLockUnused(path, "cannot be taken", errno);
             break;
         }
         if (!told) {
@@ -94,10 +97,7 @@ SettingsFileLock::SettingsFileLock(const QString& settingsFile)
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
-            std::fprintf(stderr,
-                         "Tessel: the settings lock %s is held by another copy for too long; saving the settings "
-                         "without it\n",
-                         path.constData());
+            TellSettingsLockUnused(path, "is held by another copy for too long");
             break;
         }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
@@ -110,6 +110,11 @@ SettingsFileLock::SettingsFileLock(const QString& settingsFile)
 
 BaseData::BaseData() = default;
 
+BaseData::BaseData(QString fileName)
+{
+    LoadFile(fileName);
+}
+
 std::function<void(BaseData::SaveStage)> BaseData::SetSaveObserver(std::function<void(SaveStage)> observer)
 {
     std::swap(observer, s_SettingsSaveObserver);
@@ -119,11 +124,6 @@ std::function<void(BaseData::SaveStage)> BaseData::SetSaveObserver(std::function
 int BaseData::SetLockWait(int milliseconds)
 {
     return std::exchange(s_i_SettingsLockWait, std::max(0, milliseconds));
-}
-
-BaseData::BaseData(QString fileName)
-{
-    LoadFile(fileName);
 }
 
 QString BaseData::CalculateFilename(QString name)

@@ -258,9 +258,13 @@ TEST_F(BaseDataTest, SaveFailuresKeepTheOldFile)
 
     // A directory below a regular file can never be created, not even by root.
     ASSERT_TRUE(WriteAll(Path("plain"), "x"));
+    // Nor a lock file there: the save fails for its own reason, and the lock
+    // has nothing to add.
     BaseData unwritable(Path("plain/sub/settings.rc"));
     unwritable.SetValue("a", 1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(unwritable.SaveFile(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     // A write that fails half way leaves the old file whole and no stray files.
     QString file = Path("settings.rc");
