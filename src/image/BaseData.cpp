@@ -7,12 +7,123 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+std::function<void(BaseData::SaveStage)> s_SettingsSaveObserver;
+int s_i_SettingsLockWait = BaseData::DefaultLockWait;
+
+void TellSettingsSaveStage(BaseData::SaveStage stage)
+{
+    if (s_SettingsSaveObserver)
+        s_SettingsSaveObserver(stage);
+}
+
+// One line for every lock not had; error: the system's error number, if any.
+void TellSettingsLockUnused(const QByteArray& path, const char* why, int error = 0)
+{
+    std::fprintf(stderr, "Tessel: the settings lock %s %s%s%s%s; saving the settings without it\n", path.constData(),
+                 why, error ? " (" : "", error ? std::strerror(error) : "", error ? ")" : "");
+}
+
+// The settings file is replaced by a rename, which would drop a lock held on
+// it; the lock lives on a file beside it instead. That file is never removed:
+// a copy that removed it could let the next two lock two different files.
+class SettingsFileLock
+{
+public:
+    explicit SettingsFileLock(const QString& settingsFile);
+    ~SettingsFileLock()
+    {
+        if (m_i_Descriptor >= 0)
+            close(m_i_Descriptor); // releases the lock
+    }
+    SettingsFileLock(const SettingsFileLock&) = delete;
+    SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+
+private:
+    // The lock file's descriptor once it is locked; -1 when the file is saved
+    // without the lock.
+    int m_i_Descriptor = -1;
+};
+
+SettingsFileLock::SettingsFileLock(const QString& settingsFile)
+{
+    const QByteArray path = QFile::encodeName(settingsFile + ".lock");
+    // No link is followed and nothing is ever written: a planted link or
+    // another user's file must not be created or held through the lock.
+    const int fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) {
+        // A directory this user cannot write: the save goes as it would
+        // without the lock (and reports its own failure, if any).
+        if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ENOENT && errno != ENOTDIR)
+            TellSettingsLockUnused(path, "cannot be used", errno);
+        return;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        TellSettingsLockUnused(path, "is not a regular file of this user");
+        close(fd);
+        return;
+    }
+    // Polled rather than waited for: a copy that hangs with the lock must
+    // not keep this one from ending.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_i_SettingsLockWait);
+    bool told = false;
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_i_Descriptor = fd;
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            TellSettingsLockUnused(path, "cannot be taken", errno);
+            break;
+        }
+        if (!told) {
+            TellSettingsSaveStage(BaseData::SaveWaitsForLock);
+            told = true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            TellSettingsLockUnused(path, "is held by another copy for too long");
+            break;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
+                                                                                 std::chrono::milliseconds(20)));
+    }
+    close(fd);
+}
+
+} // namespace
 
 BaseData::BaseData() = default;
 
 BaseData::BaseData(QString fileName)
 {
     LoadFile(fileName);
+}
+
+std::function<void(BaseData::SaveStage)> BaseData::SetSaveObserver(std::function<void(SaveStage)> observer)
+{
+    std::swap(observer, s_SettingsSaveObserver);
+    return observer;
+}
+
+int BaseData::SetLockWait(int milliseconds)
+{
+    return std::exchange(s_i_SettingsLockWait, std::max(0, milliseconds));
 }
 
 QString BaseData::CalculateFilename(QString name)
@@ -81,7 +192,9 @@ int BaseData::SaveFile()
         return 1;
     // Another running copy may have written the file since it was read: only
     // what this one changed goes on top of the file as it is now, so neither
-    // undoes the other's settings.
+    // undoes the other's settings. The lock keeps a copy saving at this very
+    // moment from reading the file before this one has renamed its own.
+    SettingsFileLock lock(m_qs_Filename);
     QStringList lines;
     bool missing = false;
     const QString readError = ReadLines(m_qs_Filename, lines, missing);
@@ -89,6 +202,7 @@ int BaseData::SaveFile()
         m_qs_SaveError = readError + ", so it is left alone";
         return 0;
     }
+    TellSettingsSaveStage(SaveHasReadFile);
     for (const QString& key : std::as_const(m_qsl_ChangedKeys)) {
         const int i = FindKey(key);
         if (i >= 0)

@@ -4,9 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The user's settings file: key=value lines, kept in memory in file order.
 // Saving writes the values this store changed on top of the file as it is
-// then, so that two running copies keep each other's changes.
+// then, so that two running copies keep each other's changes. A save holds a
+// lock on the file name + ".lock" from reading to renaming, so that a second
+// copy saving at the same moment merges onto the first one's result.
 class BaseData
 {
 public:
@@ -23,12 +27,28 @@ public:
     // 1 when the file holds the values (also when none changed), else 0 and
     // GetSaveError says why; the old file is then left as it was. The file is
     // read again first: its lines stay, with the keys set here since the last
-    // save replaced, and the store then holds what the file holds.
+    // save replaced, and the store then holds what the file holds. A lock
+    // not had within the lock wait (another copy holding it, or a lock file
+    // that is no regular file of this user) is told on the standard error
+    // stream and the file is saved without it.
     int SaveFile();
     QString GetLoadError() const { return m_qs_LoadError; }
     QString GetSaveError() const { return m_qs_SaveError; }
 
     static constexpr qint64 MaxFileSize = 1 << 20;
+    static constexpr int DefaultLockWait = 5000; // milliseconds
+
+    // For tests of two copies saving at once: where a save has got to. The
+    // observer is called when the lock is found taken (once a save) and once
+    // the file was read, before it is written.
+    enum SaveStage
+    {
+        SaveWaitsForLock,
+        SaveHasReadFile
+    };
+    static std::function<void(SaveStage)> SetSaveObserver(std::function<void(SaveStage)> observer);
+    // For tests: how long a save waits for the lock; returns the wait it replaces.
+    static int SetLockWait(int milliseconds);
 
     bool GetValue(QString key, QString& value) const;
     bool GetValue(QString key, int& value) const;

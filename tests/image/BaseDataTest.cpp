@@ -2,6 +2,7 @@
 
 #include "BaseData.h"
 #include "FileSizeLimit.h"
+#include "ScopedSetting.h"
 #include "ServicesTestSupport.h"
 
 #include <QDir>
@@ -9,14 +10,23 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <memory>
+#include <poll.h>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -248,9 +258,13 @@ TEST_F(BaseDataTest, SaveFailuresKeepTheOldFile)
 
     // A directory below a regular file can never be created, not even by root.
     ASSERT_TRUE(WriteAll(Path("plain"), "x"));
+    // Nor a lock file there: the save fails for its own reason, and the lock
+    // has nothing to add.
     BaseData unwritable(Path("plain/sub/settings.rc"));
     unwritable.SetValue("a", 1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(unwritable.SaveFile(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     // A write that fails half way leaves the old file whole and no stray files.
     QString file = Path("settings.rc");
@@ -263,7 +277,8 @@ TEST_F(BaseDataTest, SaveFailuresKeepTheOldFile)
         EXPECT_EQ(store.SaveFile(), 0);
     }
     EXPECT_EQ(ReadAll(file), original);
-    EXPECT_EQ(QDir(m_Dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"plain", "settings.rc"}));
+    EXPECT_EQ(QDir(m_Dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"plain", "settings.rc", "settings.rc.lock"}));
     EXPECT_EQ(store.SaveFile(), 1);
     EXPECT_EQ(ReadAll(file).size(), qsizetype(original.size() + 4 + 100000 + 1));
 }
@@ -392,4 +407,258 @@ TEST_F(BaseDataTest, SettingAKeyNamedTwiceReplacesEveryLine)
     EXPECT_EQ(value, 1);
     EXPECT_EQ(again.SaveFile(), 1);
     EXPECT_EQ(ReadAll(file), QByteArray("a=1\n"));
+}
+
+namespace {
+
+// Another running copy saving the settings: this test program run again for
+// the one test below that only such a run enables. It sets one key and saves;
+// the descriptor SettingsWriterReportFd hears where its save has got to ('w':
+// the lock is taken, 'r': the file was read), and a held writer then waits
+// for a byte on SettingsWriterGoFd, keeping its lock meanwhile.
+constexpr int SettingsWriterReportFd = 3;
+constexpr int SettingsWriterGoFd = 4;
+
+class SettingsWriterProcess
+{
+public:
+    SettingsWriterProcess(const QString& file, const QString& line, bool hold);
+    ~SettingsWriterProcess() { Finish(); }
+    SettingsWriterProcess(const SettingsWriterProcess&) = delete;
+    SettingsWriterProcess& operator=(const SettingsWriterProcess&) = delete;
+
+    bool IsRunning() const { return m_Pid > 0; }
+    // The next stage the writer tells, or 0 once it has ended without a word.
+    char NextStage();
+    // Lets a held writer write.
+    void Release();
+    // Waits for the writer's end: its exit status, -1 when it did not exit.
+    int Finish();
+
+private:
+    pid_t m_Pid = -1;
+    int m_i_Report = -1;
+    int m_i_Go = -1;
+};
+
+SettingsWriterProcess::SettingsWriterProcess(const QString& file, const QString& line, bool hold)
+{
+    // Everything the child needs is made before the fork: between fork and
+    // exec only calls safe in a copy of a threaded process run.
+    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=BaseDataWriterProcess.*",
+                                     "--gtest_also_run_disabled_tests"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_", 6) != 0) // the parent's report file stays the parent's
+            env.emplace_back(*e);
+    env.push_back("TESSEL_TEST_SETTINGS_WRITER=" + QFile::encodeName(file).toStdString());
+    env.push_back("TESSEL_TEST_SETTINGS_LINE=" + line.toStdString());
+    if (hold)
+        env.emplace_back("TESSEL_TEST_SETTINGS_HOLD=1");
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int report[2], go[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return;
+    if (pipe2(go, O_CLOEXEC) != 0) {
+        close(report[0]);
+        close(report[1]);
+        return;
+    }
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    m_Pid = fork();
+    if (m_Pid == 0) {
+        // Moved above the fixed numbers first, so that neither lands on the other.
+        const int r = fcntl(report[1], F_DUPFD, 10);
+        const int g = fcntl(go[0], F_DUPFD, 10);
+        if (quiet < 0 || r < 0 || g < 0 || dup2(quiet, STDOUT_FILENO) < 0 || dup2(r, SettingsWriterReportFd) < 0
+            || dup2(g, SettingsWriterGoFd) < 0)
+            _exit(127);
+        close(r);
+        close(g);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (quiet >= 0)
+        close(quiet);
+    close(report[1]);
+    close(go[0]);
+    m_i_Report = report[0];
+    m_i_Go = go[1];
+    if (m_Pid < 0) {
+        close(m_i_Report);
+        close(m_i_Go);
+        m_i_Report = m_i_Go = -1;
+    }
+}
+
+char SettingsWriterProcess::NextStage()
+{
+    // The deadline only keeps a lost writer from hanging the test.
+    pollfd p = {m_i_Report, POLLIN, 0};
+    char stage = 0;
+    if (m_i_Report < 0 || poll(&p, 1, 120000) != 1 || read(m_i_Report, &stage, 1) != 1)
+        return 0;
+    return stage;
+}
+
+void SettingsWriterProcess::Release()
+{
+    const char go = 'g';
+    EXPECT_EQ(write(m_i_Go, &go, 1), 1);
+}
+
+int SettingsWriterProcess::Finish()
+{
+    // A held writer not released goes on at the end of its pipe. Its report
+    // pipe stays open until it has ended: a stage told to a closed pipe would
+    // kill it.
+    if (m_i_Go >= 0)
+        close(m_i_Go);
+    m_i_Go = -1;
+    int status = -1;
+    if (m_Pid > 0) {
+        while (waitpid(m_Pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    m_Pid = -1;
+    if (m_i_Report >= 0)
+        close(m_i_Report);
+    m_i_Report = -1;
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// The other copy's side of the tests below; it does nothing in a run of its own.
+TEST(BaseDataWriterProcess, DISABLED_SavesOneChange)
+{
+    const QString file = qEnvironmentVariable("TESSEL_TEST_SETTINGS_WRITER");
+    if (file.isEmpty())
+        GTEST_SKIP() << "started by the tests of two copies saving at once";
+    const bool hold = qEnvironmentVariableIsSet("TESSEL_TEST_SETTINGS_HOLD");
+    // The parent sets the pace through the pipes; the wait only bounds a lost one.
+    ScopedSetting<int> wait(BaseData::SetLockWait, 120000);
+    ScopedSetting<std::function<void(BaseData::SaveStage)>> observer(
+        BaseData::SetSaveObserver, [hold](BaseData::SaveStage stage) {
+            const char told = stage == BaseData::SaveWaitsForLock ? 'w' : 'r';
+            EXPECT_EQ(write(SettingsWriterReportFd, &told, 1), 1);
+            char go = 0;
+            if (hold && stage == BaseData::SaveHasReadFile) {
+                EXPECT_EQ(read(SettingsWriterGoFd, &go, 1), 1);
+            }
+        });
+    BaseData store(file);
+    const QString line = qEnvironmentVariable("TESSEL_TEST_SETTINGS_LINE");
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    store.SetValue(line.left(eq), line.mid(eq + 1));
+    EXPECT_EQ(store.SaveFile(), 1) << store.GetSaveError().toStdString();
+}
+
+// Two copies saving at the same moment: the second waits for the first one's
+// lock and merges onto its result, not onto the file as it was before.
+TEST_F(BaseDataTest, TwoCopiesSavingAtOnceKeepBothChanges)
+{
+    const QString file = Path(".Tessel.rc");
+    ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
+    SettingsWriterProcess first(file, "First=1", true);
+    ASSERT_TRUE(first.IsRunning());
+    // The first has read the file and stops there, as on a slow disk.
+    ASSERT_EQ(first.NextStage(), 'r');
+    SettingsWriterProcess second(file, "Second=2", false);
+    ASSERT_TRUE(second.IsRunning());
+    EXPECT_EQ(second.NextStage(), 'w') << "the second copy went ahead while the first was saving";
+    first.Release();
+    EXPECT_EQ(first.Finish(), 0);
+    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nFirst=1\nSecond=2\n"));
+}
+
+// A copy that keeps the lock beyond the wait: the save goes ahead without the
+// lock, as before there was one, and says so in one line.
+TEST_F(BaseDataTest, ALockHeldTooLongIsToldAndTheSaveGoesAhead)
+{
+    const QString file = Path(".Tessel.rc");
+    ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
+    BaseData store(file);
+    store.SetValue("Mine", 2);
+    SettingsWriterProcess other(file, "Other=3", true);
+    ASSERT_TRUE(other.IsRunning());
+    ASSERT_EQ(other.NextStage(), 'r');
+    std::string said;
+    {
+        ScopedSetting<int> wait(BaseData::SetLockWait, 10);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(store.SaveFile(), 1) << store.GetSaveError().toStdString();
+        said = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_NE(said.find(".Tessel.rc.lock is held by another copy for too long; saving the settings without it\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nMine=2\n"));
+    other.Release();
+    EXPECT_EQ(other.Finish(), 0);
+}
+
+namespace {
+// What lies at the lock file's place, made by the case itself.
+struct NotASettingsLock
+{
+    const char* what;
+    std::function<bool(const QString&)> make;
+};
+} // namespace
+
+// A lock file that is no regular file of this user is neither followed,
+// created through, held nor changed: the save goes ahead without it and says
+// so.
+TEST_F(BaseDataTest, ALockFileThatIsNoFileOfOursIsLeftAlone)
+{
+    const QString planted = Path("planted");
+    const NotASettingsLock cases[] = {
+        {"a link to a file", [&](const QString& p) { return WriteAll(planted, "x\n") && QFile::link(planted, p); }},
+        {"a link to nothing", [&](const QString& p) { return QFile::link(planted, p); }},
+        {"a directory", [](const QString& p) { return QDir().mkdir(p); }},
+        {"a FIFO", [](const QString& p) { return mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"another user's file",
+         [](const QString& p) {
+             // Only where the test may give a file away (as root).
+             return WriteAll(p, "") && (chown(QFile::encodeName(p).constData(), 65534, 65534) == 0 || !QFile::remove(p));
+         }},
+    };
+    const QString file = Path(".Tessel.rc");
+    const QString lockFile = file + ".lock";
+    for (const NotASettingsLock& c : cases) {
+        ASSERT_TRUE(WriteAll(file, "Keep=1\n")) << c.what;
+        if (!c.make(lockFile)) {
+            EXPECT_STREQ(c.what, "another user's file") << "the case could not be made";
+            continue;
+        }
+        const mode_t type = TypeOf(lockFile);
+        const bool plantedBefore = QFileInfo::exists(planted);
+        BaseData store(file);
+        store.SetValue("Mine", 2);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(store.SaveFile(), 1) << c.what;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Tessel: the settings lock " + QFile::encodeName(lockFile).toStdString()), std::string::npos)
+            << c.what << ": " << said;
+        EXPECT_NE(said.find("; saving the settings without it\n"), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nMine=2\n")) << c.what;
+        EXPECT_EQ(TypeOf(lockFile), type) << c.what;
+        EXPECT_EQ(QFileInfo::exists(planted), plantedBefore) << c.what;
+        if (plantedBefore) {
+            EXPECT_EQ(ReadAll(planted), QByteArray("x\n")) << c.what;
+        }
+        QFile::remove(lockFile);
+        QDir().rmdir(lockFile);
+        QFile::remove(planted);
+    }
 }
