@@ -19,6 +19,9 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,22 @@ protected:
     {
         return QDir(Unpacked()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                           QDir::Name);
+    }
+    // Packs the document that build makes and unpacks it into an emptied
+    // Unpacked(); what the reader told the standard error stream goes to
+    // message.
+    DocumentUnpacker::Result UnpackBuilt(const std::function<void(TarBuilder&)>& build, DocumentUnpacker::Goal goal,
+                                         DocumentUnpacker& unpacker, std::string& message)
+    {
+        TarBuilder builder;
+        build(builder);
+        EXPECT_TRUE(builder.WriteGzip(Path("doc.tessel")));
+        for (const QString& name : UnpackedFiles())
+            QFile::remove(Unpacked() + "/" + name);
+        testing::internal::CaptureStderr();
+        const DocumentUnpacker::Result result = unpacker.Unpack(Path("doc.tessel"), goal);
+        message = testing::internal::GetCapturedStderr();
+        return result;
     }
     QTemporaryDir m_Dir;
 };
@@ -145,16 +164,9 @@ TEST_F(DocumentUnpackerTest, WritesOnlyNamedEntriesAndStopsEarly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TarBuilder builder;
-        c.build(builder);
-        ASSERT_TRUE(builder.WriteGzip(Path("doc.tessel")));
-        for (const QString& name : UnpackedFiles())
-            QFile::remove(Unpacked() + "/" + name);
-
         DocumentUnpacker unpacker(Unpacked());
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(unpacker.Unpack(Path("doc.tessel"), c.goal), c.result);
-        testing::internal::GetCapturedStderr();
+        std::string message;
+        EXPECT_EQ(UnpackBuilt(c.build, c.goal, unpacker, message), c.result);
         EXPECT_EQ(UnpackedFiles(), c.written);
         EXPECT_EQ(unpacker.GetControlData(), c.control ? Control : QByteArray());
         EXPECT_LE(unpacker.GetBytesRead(), c.maxRead);
@@ -204,17 +216,27 @@ TEST_F(DocumentUnpackerTest, NamedEntriesHoldNoMoreThanTheirDeclarations)
                         + DeclaredPicture("Huge", INT_MAX, INT_MAX, INT_MAX, "FILE00000003")
                         + DeclaredPicture("Negative", -64, 48, 32, "FILE00000004");
     const QByteArray big(2 << 20, '\0');
-    auto atBounds = [&](TarBuilder& t) {
-        t.AddFile("FILE00000001", QByteArray(picture, 'p'));
-        t.AddFile("FILE00000002", QByteArray(mask, 'm'));
-        t.AddFile("FILE00000003", QByteArray(text, 't'));
-    };
+    using Members = std::vector<std::pair<std::string, QByteArray>>;
+    const Members atBounds{{"FILE00000001", QByteArray(picture, 'p')},
+                           {"FILE00000002", QByteArray(mask, 'm')},
+                           {"FILE00000003", QByteArray(text, 't')}};
+    Members masks{{"FILE00000000", "image"}};
+    for (int i = 1; i <= 32; i++)
+        masks.emplace_back(QString::asprintf("FILE%08d", i).toStdString(), QByteArray(400 << 10, '\0'));
+    const QByteArray twice = DeclaredPicture("MainImage", 1, 1, 32, "FILE00000001")
+                             + DeclaredPicture("Image", 640, 480, 32, "FILE00000001");
     const QStringList all{"FILE00000001", "FILE00000002", "FILE00000003"};
+    const QStringList icon{"Icon.tif"};
+    const auto entries = DocumentUnpacker::Entries;
+    const auto thumbnail = DocumentUnpacker::Thumbnail;
+    const auto refused = DocumentUnpacker::Refused;
+    const auto unpacked = DocumentUnpacker::Unpacked;
     struct Case
     {
         const char* what;
         QByteArray control;
-        std::function<void(TarBuilder&)> build;
+        bool controlLast;
+        Members members; // the thumbnail follows them when it is the goal
         DocumentUnpacker::Goal goal;
         DocumentUnpacker::Result result;
         QStringList written;
@@ -222,92 +244,46 @@ TEST_F(DocumentUnpackerTest, NamedEntriesHoldNoMoreThanTheirDeclarations)
         const char* tooLarge; // the entry the refusal names
     };
     const Case cases[] = {
-        {"a 64 x 48 picture of 2 MiB, control file first", declared,
-         [&](TarBuilder& t) {
-             t.AddFile("ControlFile", declared);
-             t.AddFile("FILE00000001", big);
-             t.AddFile("FILE00000002", "mask");
-         },
-         DocumentUnpacker::Entries, DocumentUnpacker::Refused, {}, 1 << 20, "FILE00000001"},
-        {"the same with the control file last: no second pass", declared,
-         [&](TarBuilder& t) {
-             t.AddFile("FILE00000002", "mask");
-             t.AddFile("FILE00000001", big);
-             t.AddFile("ControlFile", declared);
-         },
-         DocumentUnpacker::Entries, DocumentUnpacker::Refused, {}, big.size() + (1 << 20), "FILE00000001"},
-        {"many 64 x 48 masks of 400 KiB each", manyMasks,
-         [&](TarBuilder& t) {
-             t.AddFile("ControlFile", manyMasks);
-             t.AddFile("FILE00000000", "image");
-             for (int i = 1; i <= 32; i++)
-                 t.AddFile(QString::asprintf("FILE%08d", i).toStdString(), QByteArray(400 << 10, '\0'));
-         },
-         DocumentUnpacker::Entries, DocumentUnpacker::Refused, {}, 1 << 20, "FILE00000001"},
-        {"a text entry larger than the program writes", declared,
-         [&](TarBuilder& t) {
-             t.AddFile("ControlFile", declared);
-             t.AddFile("FILE00000001", "image");
-             t.AddFile("FILE00000003", QByteArray(text + 1, '\0'));
-         },
-         DocumentUnpacker::Entries, DocumentUnpacker::Refused, {}, 1 << 20, "FILE00000003"},
-        {"the thumbnail behind a picture past its bound", declared,
-         [&](TarBuilder& t) {
-             t.AddFile("ControlFile", declared);
-             t.AddFile("FILE00000001", big);
-             t.AddFile("Icon.tif", "icon");
-         },
-         DocumentUnpacker::Thumbnail, DocumentUnpacker::Refused, {}, 1 << 20, "FILE00000001"},
-        {"every entry at its bound, control file first", declared,
-         [&](TarBuilder& t) {
-             t.AddFile("ControlFile", declared);
-             atBounds(t);
-         },
-         DocumentUnpacker::Entries, DocumentUnpacker::Unpacked, all, picture + mask + text + (1 << 20), nullptr},
-        {"every entry at its bound, control file last", declared,
-         [&](TarBuilder& t) {
-             atBounds(t);
-             t.AddFile("ControlFile", declared);
-         },
-         DocumentUnpacker::Entries, DocumentUnpacker::Unpacked, all, 2 * (picture + mask + text) + (1 << 20),
+        {"a 64 x 48 picture of 2 MiB, control file first", declared, false,
+         {{"FILE00000001", big}, {"FILE00000002", "mask"}}, entries, refused, {}, 1 << 20, "FILE00000001"},
+        {"the same with the control file last: no second pass", declared, true,
+         {{"FILE00000002", "mask"}, {"FILE00000001", big}}, entries, refused, {}, big.size() + (1 << 20),
+         "FILE00000001"},
+        {"many 64 x 48 masks of 400 KiB each", manyMasks, false, masks, entries, refused, {}, 1 << 20, "FILE00000001"},
+        {"a text entry larger than the program writes", declared, false,
+         {{"FILE00000001", "image"}, {"FILE00000003", QByteArray(text + 1, '\0')}}, entries, refused, {}, 1 << 20,
+         "FILE00000003"},
+        {"the thumbnail behind a picture past its bound", declared, false, {{"FILE00000001", big}}, thumbnail,
+         refused, {}, 1 << 20, "FILE00000001"},
+        {"every entry at its bound, control file first", declared, false, atBounds, entries, unpacked, all,
+         picture + mask + text + (1 << 20), nullptr},
+        {"every entry at its bound, control file last", declared, true, atBounds, entries, unpacked, all,
+         2 * (picture + mask + text) + (1 << 20), nullptr},
+        {"the thumbnail behind entries at their bounds", declared, false, atBounds, thumbnail, unpacked, icon,
+         picture + mask + text + (1 << 20), nullptr},
+        {"a name given to a small and a large picture holds the larger", twice, false,
+         {{"FILE00000001", QByteArray(DocumentUnpacker::PictureEntryBound(640, 480, 32), '\0')}}, entries, unpacked,
+         {"FILE00000001"}, 2 << 20, nullptr},
+        {"names tied to no size, or to none there can be", untied, false,
+         {{"FILE00000001", big}, {"FILE00000002", big}, {"FILE00000003", big}, {"FILE00000004", big}}, entries,
+         unpacked, {"FILE00000001", "FILE00000002", "FILE00000003", "FILE00000004"}, 4 * big.size() + (1 << 20),
          nullptr},
-        {"the thumbnail behind entries at their bounds", declared,
-         [&](TarBuilder& t) {
-             t.AddFile("ControlFile", declared);
-             atBounds(t);
-             t.AddFile("Icon.tif", "icon");
-         },
-         DocumentUnpacker::Thumbnail, DocumentUnpacker::Unpacked, {"Icon.tif"}, picture + mask + text + (1 << 20),
-         nullptr},
-        {"a name given to a small and a large picture holds the larger",
-         DeclaredPicture("MainImage", 1, 1, 32, "FILE00000001") + DeclaredPicture("Image", 640, 480, 32, "FILE00000001"),
-         [&](TarBuilder& t) {
-             t.AddFile("ControlFile", DeclaredPicture("MainImage", 1, 1, 32, "FILE00000001")
-                                          + DeclaredPicture("Image", 640, 480, 32, "FILE00000001"));
-             t.AddFile("FILE00000001", QByteArray(DocumentUnpacker::PictureEntryBound(640, 480, 32), '\0'));
-         },
-         DocumentUnpacker::Entries, DocumentUnpacker::Unpacked, {"FILE00000001"}, 2 << 20, nullptr},
-        {"names tied to no size, or to none there can be", untied,
-         [&](TarBuilder& t) {
-             t.AddFile("ControlFile", untied);
-             for (const char* name : {"FILE00000001", "FILE00000002", "FILE00000003", "FILE00000004"})
-                 t.AddFile(name, big);
-         },
-         DocumentUnpacker::Entries, DocumentUnpacker::Unpacked,
-         {"FILE00000001", "FILE00000002", "FILE00000003", "FILE00000004"}, 4 * big.size() + (1 << 20), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TarBuilder builder;
-        c.build(builder);
-        ASSERT_TRUE(builder.WriteGzip(Path("doc.tessel")));
-        for (const QString& name : UnpackedFiles())
-            QFile::remove(Unpacked() + "/" + name);
-
+        auto build = [&c](TarBuilder& t) {
+            if (!c.controlLast)
+                t.AddFile("ControlFile", c.control);
+            for (const auto& [name, data] : c.members)
+                t.AddFile(name, data);
+            if (c.controlLast)
+                t.AddFile("ControlFile", c.control);
+            if (c.goal == DocumentUnpacker::Thumbnail)
+                t.AddFile("Icon.tif", "icon");
+        };
         DocumentUnpacker unpacker(Unpacked());
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(unpacker.Unpack(Path("doc.tessel"), c.goal), c.result);
-        const std::string message = testing::internal::GetCapturedStderr();
+        std::string message;
+        EXPECT_EQ(UnpackBuilt(build, c.goal, unpacker, message), c.result);
         EXPECT_EQ(UnpackedFiles(), c.written);
         EXPECT_LE(unpacker.GetBytesRead(), c.maxRead);
         if (c.tooLarge) {
