@@ -11,8 +11,9 @@ class TarReader;
 // Takes from a document, in one pass over its archive, only what a reader
 // needs: the control file (kept in memory) and the entries it names, or the
 // thumbnail alone. A document is outside input: a member that is not
-// wanted is never written, and reading stops as soon as what is wanted is
-// out or a cap is passed.
+// wanted is never written, nor one larger than its control file declares
+// it, and reading stops as soon as what is wanted is out or a cap is
+// passed.
 class DocumentUnpacker
 {
 public:
