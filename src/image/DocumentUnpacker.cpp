@@ -232,9 +232,10 @@ DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString
                 break;
         } else if (raster && (!m_b_HaveControl || m_Named.contains(name))) {
             // Sizes are checked before anything is written or passed over:
-            // against what the control file declares for the entry, and
-            // before it is read against the largest entry the program
-            // writes, an uncompressed 32-bit TIFF of the largest image.
+            // against what the control file declares for the entry or,
+            // while it is still to come, against the largest entry the
+            // program writes, an uncompressed 32-bit TIFF of the largest
+            // image.
             const qint64 bound = m_b_HaveControl ? m_Named.value(name) : TesselFileWriter::MaxEntryBytes;
             named += member.size;
             if (member.size > bound)
