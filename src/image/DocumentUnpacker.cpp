@@ -1,16 +1,19 @@
 #include "DocumentUnpacker.h"
 
+#include "NumberText.h"
 #include "TarReader.h"
 #include "TesselControlFile.h"
 #include "TesselFileWriter.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,20 +27,65 @@ constexpr qint64 ReadLimit = TesselControlFile::MaxFileSize + TesselFileWriter::
                              + TesselFileWriter::MaxIconBytes + DocumentUnpacker::MaxUnnamedBytes
                              + DocumentUnpacker::MaxMembers * 2048;
 
-// The entry names the control file gives as values: what its readers can
-// ask for. A line its readers cannot read ends the walk for them too.
-QSet<QString> NamedEntries(const QByteArray& control)
+// The entries the control file names, each with the most bytes it may
+// hold, as its readers take the declarations: a pixel buffer's "Filename"
+// with the last "Width", "Height" and "Depth" of its structure, the image
+// information's "ExifInfo" as a text entry. A name given anywhere else is
+// tied to no size. A line its readers cannot read ends the walk for them
+// too; a structure left open is read as far as it goes.
+QHash<QString, qint64> DeclaredEntryBounds(const QByteArray& control)
 {
-    QSet<QString> names;
+    QHash<QString, qint64> bounds;
     TesselControlFile file;
     if (file.LoadData(control) != 0)
-        return names;
+        return bounds;
+    struct Declaration
+    {
+        bool picture = false, text = false;
+        int width = -1, height = -1, depth = -1;
+        QStringList entries;
+    };
+    // A name given twice may hold the larger of its sizes.
+    auto name = [&bounds](const QString& entry, qint64 bound) {
+        qint64& most = bounds[entry];
+        most = std::max(most, bound);
+    };
+    auto closeDeclaration = [&name](const Declaration& d) {
+        for (const QString& entry : d.entries)
+            name(entry, DocumentUnpacker::PictureEntryBound(d.width, d.height, d.depth));
+    };
+    std::vector<Declaration> declarations(1); // the top level, then each structure open
     QString key, value;
     bool isStart = false, isEnd = false;
-    while (file.GetValue(key, value, isStart, isEnd) == 0)
-        if (!isStart && !isEnd && value.startsWith(QLatin1String("FILE")) && TesselFileWriter::IsEntryName(value))
-            names.insert(value);
-    return names;
+    while (file.GetValue(key, value, isStart, isEnd) == 0) {
+        Declaration& d = declarations.back();
+        if (isStart) {
+            Declaration inner;
+            inner.picture = value == QLatin1String("PixelBuffer");
+            inner.text = value == QLatin1String("ImageInfo");
+            declarations.push_back(inner);
+        } else if (isEnd) {
+            if (declarations.size() > 1) {
+                closeDeclaration(d);
+                declarations.pop_back();
+            }
+        } else if (d.picture && key == QLatin1String("Width")) {
+            d.width = NumberText::ToInt(value);
+        } else if (d.picture && key == QLatin1String("Height")) {
+            d.height = NumberText::ToInt(value);
+        } else if (d.picture && key == QLatin1String("Depth")) {
+            d.depth = NumberText::ToInt(value);
+        } else if (value.startsWith(QLatin1String("FILE")) && TesselFileWriter::IsEntryName(value)) {
+            if (d.picture && key == QLatin1String("Filename"))
+                d.entries.append(value);
+            else
+                name(value, d.text && key == QLatin1String("ExifInfo") ? TesselFileWriter::MaxStringListBytes
+                                                                      : TesselFileWriter::MaxEntryBytes);
+        }
+    }
+    for (const Declaration& d : declarations)
+        closeDeclaration(d);
+    return bounds;
 }
 
 bool WriteAll(int fd, const char* data, qint64 size)
@@ -59,6 +107,20 @@ bool WriteAll(int fd, const char* data, qint64 size)
 DocumentUnpacker::DocumentUnpacker(const QString& directory)
     : m_qs_Directory(directory)
 {
+}
+
+qint64 DocumentUnpacker::PictureEntryBound(qint64 width, qint64 height, qint64 depth)
+{
+    // In 64 bits and held below the largest entry before it is multiplied
+    // out: a declaration can name any int.
+    const qint64 largest = TesselFileWriter::MaxEntryBytes;
+    if (width <= 0 || height <= 0 || depth <= 0 || width > 8 * largest / depth)
+        return largest;
+    const qint64 row = (width * depth + 7) / 8;
+    if (row > largest / height)
+        return largest;
+    const qint64 pixels = row * height;
+    return std::min(largest, pixels + pixels / 1024 + height * PictureEntryRowBytes + PictureEntryFixedBytes);
 }
 
 DocumentUnpacker::Result DocumentUnpacker::Unpack(const QString& archive, Goal goal)
@@ -124,7 +186,9 @@ DocumentUnpacker::Result DocumentUnpacker::Pass(const QString& archive, Goal goa
 DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString& archive, Goal goal, bool& again)
 {
     qint64 unnamed = 0, named = 0;
-    QSet<QString> beforeControl;
+    // Entries met before the control file, with the largest size each came
+    // with: measured against their declarations once it is read.
+    QHash<QString, qint64> beforeControl;
     Result result = Unpacked;
     TarReader::Member member;
     while (!IsDone(goal)) {
@@ -150,28 +214,39 @@ DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString
                 result = Damaged;
                 break;
             }
-            m_Named = NamedEntries(m_qba_Control);
-            for (const QString& early : beforeControl)
-                again = again || (goal == Entries && m_Named.contains(early));
+            m_Named = DeclaredEntryBounds(m_qba_Control);
+            // An entry that passed larger than its declaration allows
+            // refuses the document now, before a second pass reads it again.
+            for (auto early = beforeControl.cbegin(); early != beforeControl.cend(); ++early) {
+                if (!m_Named.contains(early.key()))
+                    continue;
+                if (early.value() > m_Named.value(early.key()))
+                    return Refuse(archive, TooLarge(early.key(), early.value()));
+                again = again || goal == Entries;
+            }
         } else if (name == IconName && goal == Thumbnail) {
             if (member.size > TesselFileWriter::MaxIconBytes)
                 return Refuse(archive, TooLarge(name, member.size));
-            result = Extract(reader, archive, name);
+            result = Extract(reader, archive, name, TesselFileWriter::MaxIconBytes);
             if (result != Unpacked)
                 break;
         } else if (raster && (!m_b_HaveControl || m_Named.contains(name))) {
-            // Sizes are checked before anything is written, as the largest
-            // entry the program writes: an uncompressed 32-bit TIFF of the
-            // largest image.
+            // Sizes are checked before anything is written or passed over:
+            // against what the control file declares for the entry or,
+            // while it is still to come, against the largest entry the
+            // program writes, an uncompressed 32-bit TIFF of the largest
+            // image.
+            const qint64 bound = m_b_HaveControl ? m_Named.value(name) : TesselFileWriter::MaxEntryBytes;
             named += member.size;
-            if (member.size > TesselFileWriter::MaxEntryBytes)
+            if (member.size > bound)
                 return Refuse(archive, TooLarge(name, member.size));
             if (named > TesselFileWriter::MaxDocumentBytes)
                 return Refuse(archive, QStringLiteral("the document is too large (%1 bytes)").arg(named));
             if (!m_b_HaveControl) {
-                beforeControl.insert(name);
+                qint64& largest = beforeControl[name];
+                largest = std::max(largest, member.size);
             } else if (goal == Entries && !m_qsl_Written.contains(name)) {
-                result = Extract(reader, archive, name);
+                result = Extract(reader, archive, name, bound);
                 if (result != Unpacked)
                     break;
             }
@@ -199,7 +274,8 @@ bool DocumentUnpacker::ReadControl(TarReader& reader)
     return true;
 }
 
-DocumentUnpacker::Result DocumentUnpacker::Extract(TarReader& reader, const QString& archive, const QString& name)
+DocumentUnpacker::Result DocumentUnpacker::Extract(TarReader& reader, const QString& archive, const QString& name,
+                                                   qint64 bound)
 {
     // Only names of the plain entry form reach here; the directory is fresh
     // and private, so the file is new, and nothing planted is followed.
@@ -207,13 +283,23 @@ DocumentUnpacker::Result DocumentUnpacker::Extract(TarReader& reader, const QStr
     int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool writeFailed = fd < 0;
     const char* data = nullptr;
-    qint64 n = 0;
-    while (!writeFailed && (n = reader.ReadChunk(data)) > 0)
+    qint64 n = 0, written = 0;
+    // The header's size was checked, but what comes out of a member is
+    // counted too, so that no member can write past its bound.
+    while (!writeFailed && (n = reader.ReadChunk(data)) > 0) {
+        written += n;
+        if (written > bound)
+            break;
         writeFailed = !WriteAll(fd, data, n);
+    }
     int error = errno;
     if (fd >= 0 && close(fd) != 0 && !writeFailed) {
         writeFailed = true;
         error = errno;
+    }
+    if (!writeFailed && written > bound) {
+        unlink(path.constData());
+        return Refuse(archive, TooLarge(name, written));
     }
     if (writeFailed || n < 0) {
         unlink(path.constData());

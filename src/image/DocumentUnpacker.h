@@ -2,7 +2,7 @@
 #define TESSEL_DOCUMENTUNPACKER_H
 
 #include <QByteArray>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +11,9 @@ class TarReader;
 // Takes from a document, in one pass over its archive, only what a reader
 // needs: the control file (kept in memory) and the entries it names, or the
 // thumbnail alone. A document is outside input: a member that is not
-// wanted is never written, and reading stops as soon as what is wanted is
-// out or a cap is passed.
+// wanted is never written, nor one larger than its control file declares
+// it, and reading stops as soon as what is wanted is out or a cap is
+// passed.
 class DocumentUnpacker
 {
 public:
@@ -39,6 +40,16 @@ public:
     // Headers read, pax and long-name headers included.
     static constexpr qint64 MaxMembers = 65536;
 
+    // The most a picture's entry may hold for the width, height and depth
+    // its control file declares: the picture uncompressed at that depth,
+    // room for deflate's worst case and one strip per row (offset, count and
+    // a stream's framing), and the header and tags. Uncompressed entries of
+    // earlier versions fit as well as compressed ones; a declaration that
+    // gives no size, or more than any entry, gets the largest entry's size.
+    static qint64 PictureEntryBound(qint64 width, qint64 height, qint64 depth);
+    static constexpr qint64 PictureEntryRowBytes = 32;
+    static constexpr qint64 PictureEntryFixedBytes = 4096;
+
 private:
     Result Pass(const QString& archive, Goal goal, bool& again);
     Result Walk(TarReader& reader, const QString& archive, Goal goal, bool& again);
@@ -46,16 +57,17 @@ private:
     static QString TooLarge(const QString& name, qint64 size);
     bool IsDone(Goal goal) const;
     // Copies the current member into the directory: Damaged when it could
-    // not be read whole, Refused when it could not be written (nothing is
-    // left of it either way).
-    Result Extract(TarReader& reader, const QString& archive, const QString& name);
+    // not be read whole, Refused when it could not be written or held more
+    // than bound bytes (nothing is left of it either way).
+    Result Extract(TarReader& reader, const QString& archive, const QString& name, qint64 bound);
     bool ReadControl(TarReader& reader);
     void RemoveExtracted();
 
     QString m_qs_Directory;
     QByteArray m_qba_Control;
     bool m_b_HaveControl = false;
-    QSet<QString> m_Named;     // entries the control file names
+    // Entries the control file names, each with the most bytes it may hold.
+    QHash<QString, qint64> m_Named;
     QStringList m_qsl_Written; // entries written so far
     qint64 m_i_BytesRead = 0;
 };

@@ -10,16 +10,32 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 const QByteArray Control = "MainImage=PixelBuffer{\n Filename=FILE00000001\n }\nInfo=ImageInfo{\n ExifInfo=FILE00000003\n }\n";
+
+// A pixel buffer's structure as the program writes it, with its masks'
+// structures inside.
+QByteArray DeclaredPicture(const char* key, qint64 width, qint64 height, qint64 depth, const char* entry,
+                           const QByteArray& inner = QByteArray())
+{
+    return QByteArray(key) + "=PixelBuffer{\n Width=" + QByteArray::number(width) + "\n Height="
+           + QByteArray::number(height) + "\n Depth=" + QByteArray::number(depth) + "\n Filename=" + entry + "\n"
+           + inner + " }\n";
+}
 
 class DocumentUnpackerTest : public testing::Test
 {
@@ -35,6 +51,22 @@ protected:
     {
         return QDir(Unpacked()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                           QDir::Name);
+    }
+    // Packs the document that build makes and unpacks it into an emptied
+    // Unpacked(); what the reader told the standard error stream goes to
+    // message.
+    DocumentUnpacker::Result UnpackBuilt(const std::function<void(TarBuilder&)>& build, DocumentUnpacker::Goal goal,
+                                         DocumentUnpacker& unpacker, std::string& message)
+    {
+        TarBuilder builder;
+        build(builder);
+        EXPECT_TRUE(builder.WriteGzip(Path("doc.tessel")));
+        for (const QString& name : UnpackedFiles())
+            QFile::remove(Unpacked() + "/" + name);
+        testing::internal::CaptureStderr();
+        const DocumentUnpacker::Result result = unpacker.Unpack(Path("doc.tessel"), goal);
+        message = testing::internal::GetCapturedStderr();
+        return result;
     }
     QTemporaryDir m_Dir;
 };
@@ -132,16 +164,9 @@ TEST_F(DocumentUnpackerTest, WritesOnlyNamedEntriesAndStopsEarly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TarBuilder builder;
-        c.build(builder);
-        ASSERT_TRUE(builder.WriteGzip(Path("doc.tessel")));
-        for (const QString& name : UnpackedFiles())
-            QFile::remove(Unpacked() + "/" + name);
-
         DocumentUnpacker unpacker(Unpacked());
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(unpacker.Unpack(Path("doc.tessel"), c.goal), c.result);
-        testing::internal::GetCapturedStderr();
+        std::string message;
+        EXPECT_EQ(UnpackBuilt(c.build, c.goal, unpacker, message), c.result);
         EXPECT_EQ(UnpackedFiles(), c.written);
         EXPECT_EQ(unpacker.GetControlData(), c.control ? Control : QByteArray());
         EXPECT_LE(unpacker.GetBytesRead(), c.maxRead);
@@ -167,6 +192,164 @@ TEST_F(DocumentUnpackerTest, WritesOnlyNamedEntriesAndStopsEarly)
     EXPECT_EQ(unpacker.Unpack(Path("cut.tessel"), DocumentUnpacker::Entries), DocumentUnpacker::Damaged);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("ends within a member"), std::string::npos);
     EXPECT_EQ(UnpackedFiles(), QStringList{"FILE00000001"});
+}
+
+// Each named entry holds no more than its control file declares for it: a
+// picture what a TIFF of its declared size and depth takes, a text entry
+// what the program writes for one. The first entry past its bound refuses
+// the document from its header, before a byte of it is written or passed
+// over: with the control file last, before a second pass. A name tied to
+// no size keeps the largest entry's cap.
+TEST_F(DocumentUnpackerTest, NamedEntriesHoldNoMoreThanTheirDeclarations)
+{
+    const qint64 picture = DocumentUnpacker::PictureEntryBound(64, 48, 32);
+    const qint64 mask = DocumentUnpacker::PictureEntryBound(64, 48, 1);
+    const qint64 text = TesselFileWriter::MaxStringListBytes;
+    const QByteArray declared = DeclaredPicture("MainImage", 64, 48, 32, "FILE00000001",
+                                                DeclaredPicture("SelectionMask", 64, 48, 1, "FILE00000002"))
+                                + "ImageInfo=ImageInfo{\n ExifInfo=FILE00000003\n }\n";
+    QByteArray manyMasks = DeclaredPicture("MainImage", 64, 48, 32, "FILE00000000");
+    for (int i = 1; i <= 32; i++)
+        manyMasks += DeclaredPicture(QByteArray("Mask" + QByteArray::number(i)).constData(), 64, 48, 1,
+                                     QString::asprintf("FILE%08d", i).toLatin1().constData());
+    QByteArray untied = "MainImage=PixelBuffer{\n Filename=FILE00000001\n }\nOther=FILE00000002\n"
+                        + DeclaredPicture("Huge", INT_MAX, INT_MAX, INT_MAX, "FILE00000003")
+                        + DeclaredPicture("Negative", -64, 48, 32, "FILE00000004");
+    const QByteArray big(2 << 20, '\0');
+    using Members = std::vector<std::pair<std::string, QByteArray>>;
+    const Members atBounds{{"FILE00000001", QByteArray(picture, 'p')},
+                           {"FILE00000002", QByteArray(mask, 'm')},
+                           {"FILE00000003", QByteArray(text, 't')}};
+    Members masks{{"FILE00000000", "image"}};
+    for (int i = 1; i <= 32; i++)
+        masks.emplace_back(QString::asprintf("FILE%08d", i).toStdString(), QByteArray(400 << 10, '\0'));
+    const QByteArray twice = DeclaredPicture("MainImage", 1, 1, 32, "FILE00000001")
+                             + DeclaredPicture("Image", 640, 480, 32, "FILE00000001");
+    const QStringList all{"FILE00000001", "FILE00000002", "FILE00000003"};
+    const QStringList icon{"Icon.tif"};
+    const auto entries = DocumentUnpacker::Entries;
+    const auto thumbnail = DocumentUnpacker::Thumbnail;
+    const auto refused = DocumentUnpacker::Refused;
+    const auto unpacked = DocumentUnpacker::Unpacked;
+    struct Case
+    {
+        const char* what;
+        QByteArray control;
+        bool controlLast;
+        Members members; // the thumbnail follows them when it is the goal
+        DocumentUnpacker::Goal goal;
+        DocumentUnpacker::Result result;
+        QStringList written;
+        qint64 maxRead;
+        const char* tooLarge; // the entry the refusal names
+    };
+    const Case cases[] = {
+        {"a 64 x 48 picture of 2 MiB, control file first", declared, false,
+         {{"FILE00000001", big}, {"FILE00000002", "mask"}}, entries, refused, {}, 1 << 20, "FILE00000001"},
+        {"the same with the control file last: no second pass", declared, true,
+         {{"FILE00000002", "mask"}, {"FILE00000001", big}}, entries, refused, {}, big.size() + (1 << 20),
+         "FILE00000001"},
+        {"many 64 x 48 masks of 400 KiB each", manyMasks, false, masks, entries, refused, {}, 1 << 20, "FILE00000001"},
+        {"a text entry larger than the program writes", declared, false,
+         {{"FILE00000001", "image"}, {"FILE00000003", QByteArray(text + 1, '\0')}}, entries, refused, {}, 1 << 20,
+         "FILE00000003"},
+        {"the thumbnail behind a picture past its bound", declared, false, {{"FILE00000001", big}}, thumbnail,
+         refused, {}, 1 << 20, "FILE00000001"},
+        {"every entry at its bound, control file first", declared, false, atBounds, entries, unpacked, all,
+         picture + mask + text + (1 << 20), nullptr},
+        {"every entry at its bound, control file last", declared, true, atBounds, entries, unpacked, all,
+         2 * (picture + mask + text) + (1 << 20), nullptr},
+        {"the thumbnail behind entries at their bounds", declared, false, atBounds, thumbnail, unpacked, icon,
+         picture + mask + text + (1 << 20), nullptr},
+        {"a name given to a small and a large picture holds the larger", twice, false,
+         {{"FILE00000001", QByteArray(DocumentUnpacker::PictureEntryBound(640, 480, 32), '\0')}}, entries, unpacked,
+         {"FILE00000001"}, 2 << 20, nullptr},
+        {"names tied to no size, or to none there can be", untied, false,
+         {{"FILE00000001", big}, {"FILE00000002", big}, {"FILE00000003", big}, {"FILE00000004", big}}, entries,
+         unpacked, {"FILE00000001", "FILE00000002", "FILE00000003", "FILE00000004"}, 4 * big.size() + (1 << 20),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto build = [&c](TarBuilder& t) {
+            if (!c.controlLast)
+                t.AddFile("ControlFile", c.control);
+            for (const auto& [name, data] : c.members)
+                t.AddFile(name, data);
+            if (c.controlLast)
+                t.AddFile("ControlFile", c.control);
+            if (c.goal == DocumentUnpacker::Thumbnail)
+                t.AddFile("Icon.tif", "icon");
+        };
+        DocumentUnpacker unpacker(Unpacked());
+        std::string message;
+        EXPECT_EQ(UnpackBuilt(build, c.goal, unpacker, message), c.result);
+        EXPECT_EQ(UnpackedFiles(), c.written);
+        EXPECT_LE(unpacker.GetBytesRead(), c.maxRead);
+        if (c.tooLarge) {
+            EXPECT_NE(message.find(std::string("the document entry ") + c.tooLarge + " is too large"),
+                      std::string::npos)
+                << message;
+        } else {
+            EXPECT_EQ(unpacker.GetControlData(), c.control);
+        }
+    }
+}
+
+// Pictures as the program writes them and the uncompressed entries of
+// earlier versions (one row a strip) open at every depth, at the sizes
+// where tables and framing weigh most against the pixels, filled with
+// noise that no compression makes smaller. The largest images leave room
+// for such an entry too.
+TEST_F(DocumentUnpackerTest, PicturesOfEverySizeAndDepthFitTheirBounds)
+{
+    const QSize sizes[] = {{1, 1}, {1, 7}, {7, 1}, {9, 13}, {33, 2}, {1, 3000}, {65535, 2}};
+    std::mt19937 noiseSource(7);
+    FileLoader loader(nullptr);
+    for (const QSize& size : sizes) {
+        for (int depth : {1, 8, 32}) {
+            PixelBuffer noise(size.width(), size.height(), depth, false, false, false);
+            for (int y = 0; y < size.height(); y++)
+                for (int x = 0; x < size.width(); x++)
+                    noise.SetRaw(x, y, noiseSource() & (depth == 32 ? 0xFFFFFFu : (1u << depth) - 1));
+            for (bool compressed : {true, false}) {
+                SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height() << " x " << depth
+                                                << (compressed ? ", compressed" : ", uncompressed"));
+                QByteArray entry;
+                if (compressed) {
+                    ASSERT_EQ(loader.EncodeTiff(&noise, entry), 0);
+                } else {
+                    ASSERT_EQ(loader.SaveFileTiff(Path("entry.tif"), &noise), 0);
+                    entry = ReadAll(Path("entry.tif"));
+                }
+                TarBuilder builder;
+                builder.AddFile("ControlFile",
+                                DeclaredPicture("MainImage", size.width(), size.height(), depth, "FILE00000000"));
+                builder.AddFile("FILE00000000", entry);
+                ASSERT_TRUE(builder.WriteGzip(Path("honest.tessel")));
+                TesselFileWriter reader;
+                ASSERT_EQ(reader.OpenForRead(Path("honest.tessel")), 0);
+                std::unique_ptr<PixelBuffer> back;
+                reader.ReadStructure(nullptr, [&](const QString&, const QString&) {
+                    back = std::make_unique<PixelBuffer>(&reader);
+                    return true;
+                });
+                reader.Close();
+                ASSERT_NE(back, nullptr);
+                EXPECT_TRUE(back->IsValid());
+                EXPECT_TRUE(back->CompareBuffer(&noise, false));
+            }
+        }
+    }
+    // Uncompressed, one row a strip: the header, the rows, two 4-byte tables
+    // of a row each, and a directory of 16 tags with the three sample sizes.
+    for (const QSize& size : {QSize(65535, 4096), QSize(4096, 65535)}) {
+        const qint64 rows = size.height();
+        const qint64 tiff = 8 + 3 * qint64(size.width()) * rows + 8 * rows + 2 + 16 * 12 + 4 + 6;
+        EXPECT_GE(DocumentUnpacker::PictureEntryBound(size.width(), size.height(), 32), tiff);
+        EXPECT_LE(DocumentUnpacker::PictureEntryBound(size.width(), size.height(), 32),
+                  TesselFileWriter::MaxEntryBytes);
+    }
 }
 
 // Documents packed by the system tar, as every document was before, in any

@@ -79,11 +79,13 @@ TEST(HostileInput, JpegScanCutByAMarkerIsAFailedLoad)
 
 // Small documents that stand for gigabytes: a control file that is a
 // sparse member of 200 GB (132 bytes), five members named like entries but
-// named by no control file of 780 MB each (4.5 MB), and one member of 8 GiB
-// under another name (9 MB). Only named entries are ever written, and
-// reading stops once they are out or a cap is passed: the unpack directory
-// never holds more than the named entries and only a few megabytes are
-// decompressed, so each ends within moments.
+// named by no control file of 780 MB each (4.5 MB), one member of 8 GiB
+// under another name (9 MB), and five named entries of 16 MiB each whose
+// control file declares 64 x 48 pictures (83 KB). Only named entries are
+// ever written, none larger than its declaration allows, and reading stops
+// once they are out or a cap is passed: the unpack directory never holds
+// more than the named entries and only a few megabytes are decompressed,
+// so each ends within moments.
 TEST(HostileInput, DocumentsStandingForGigabytesCostLittle)
 {
     const struct
@@ -95,6 +97,8 @@ TEST(HostileInput, DocumentsStandingForGigabytesCostLittle)
         {"document-sparse-control-file.tessel", false, false, "the document entry ControlFile is not a plain file"},
         {"document-unreferenced-members-4GB.tessel", true, false, "its control file does not name"},
         {"document-8GiB-junk-member.tessel", true, true, ""},
+        {"document-entries-beyond-declared-pictures.tessel", false, false,
+         "the document entry FILE00000000 is too large"},
     };
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
