@@ -1,5 +1,6 @@
 #include "DocumentUnpacker.h"
 
+#include "FileLoader.h"
 #include "NumberText.h"
 #include "TarReader.h"
 #include "TesselControlFile.h"
@@ -30,10 +31,13 @@ constexpr qint64 ReadLimit = TesselControlFile::MaxFileSize + TesselFileWriter::
 // The entries the control file names, each with the most bytes it may
 // hold, as its readers take the declarations: a pixel buffer's "Filename"
 // with the last "Width", "Height" and "Depth" of its structure, the image
-// information's "ExifInfo" as a text entry. A name given anywhere else is
-// tied to no size. A line its readers cannot read ends the walk for them
-// too; a structure left open is read as far as it goes.
-QHash<QString, qint64> DeclaredEntryBounds(const QByteArray& control)
+// information's "ExifInfo" as a text entry (the image information reads
+// it inside a text that looks like a structure too). A name given anywhere
+// else, or for a picture of no size the readers take, is read by nothing:
+// it goes to untied, to be written within what is allowed for unnamed
+// members. A line its readers cannot read ends the walk for them too; a
+// structure left open is read as far as it goes.
+QHash<QString, qint64> DeclaredEntryBounds(const QByteArray& control, QSet<QString>& untied)
 {
     QHash<QString, qint64> bounds;
     TesselControlFile file;
@@ -41,7 +45,7 @@ QHash<QString, qint64> DeclaredEntryBounds(const QByteArray& control)
         return bounds;
     struct Declaration
     {
-        bool picture = false, text = false;
+        bool picture = false;
         int width = -1, height = -1, depth = -1;
         QStringList entries;
     };
@@ -50,9 +54,18 @@ QHash<QString, qint64> DeclaredEntryBounds(const QByteArray& control)
         qint64& most = bounds[entry];
         most = std::max(most, bound);
     };
-    auto closeDeclaration = [&name](const Declaration& d) {
+    auto tie = [&name, &untied](const QString& entry) {
+        untied.insert(entry);
+        name(entry, DocumentUnpacker::MaxUnnamedBytes);
+    };
+    auto closeDeclaration = [&name, &tie](const Declaration& d) {
+        const bool sized =
+            d.width > 0 && d.height > 0 && d.depth > 0 && FileLoader::IsImageSizeAllowed(d.width, d.height);
         for (const QString& entry : d.entries)
-            name(entry, DocumentUnpacker::PictureEntryBound(d.width, d.height, d.depth));
+            if (sized)
+                name(entry, DocumentUnpacker::PictureEntryBound(d.width, d.height, d.depth));
+            else
+                tie(entry);
     };
     std::vector<Declaration> declarations(1); // the top level, then each structure open
     QString key, value;
@@ -62,7 +75,6 @@ QHash<QString, qint64> DeclaredEntryBounds(const QByteArray& control)
         if (isStart) {
             Declaration inner;
             inner.picture = value == QLatin1String("PixelBuffer");
-            inner.text = value == QLatin1String("ImageInfo");
             declarations.push_back(inner);
         } else if (isEnd) {
             if (declarations.size() > 1) {
@@ -78,9 +90,10 @@ QHash<QString, qint64> DeclaredEntryBounds(const QByteArray& control)
         } else if (value.startsWith(QLatin1String("FILE")) && TesselFileWriter::IsEntryName(value)) {
             if (d.picture && key == QLatin1String("Filename"))
                 d.entries.append(value);
+            else if (key == QLatin1String("ExifInfo"))
+                name(value, TesselFileWriter::MaxStringListBytes);
             else
-                name(value, d.text && key == QLatin1String("ExifInfo") ? TesselFileWriter::MaxStringListBytes
-                                                                      : TesselFileWriter::MaxEntryBytes);
+                tie(value);
         }
     }
     for (const Declaration& d : declarations)
@@ -128,6 +141,7 @@ DocumentUnpacker::Result DocumentUnpacker::Unpack(const QString& archive, Goal g
     m_qba_Control.clear();
     m_b_HaveControl = false;
     m_Named.clear();
+    m_Untied.clear();
     m_qsl_Written.clear();
     m_i_BytesRead = 0;
     // The program writes the control file first. Entries that came before
@@ -159,6 +173,7 @@ DocumentUnpacker::Result DocumentUnpacker::Refuse(const QString& archive, const 
     m_qba_Control.clear();
     m_b_HaveControl = false;
     m_Named.clear();
+    m_Untied.clear();
     return Refused;
 }
 
@@ -186,6 +201,12 @@ DocumentUnpacker::Result DocumentUnpacker::Pass(const QString& archive, Goal goa
 DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString& archive, Goal goal, bool& again)
 {
     qint64 unnamed = 0, named = 0;
+    // A header can claim up to 2^63 - 1 bytes; the sums are checked against
+    // their caps after each member, so a claim held just above the largest
+    // cap keeps them from overflowing.
+    auto count = [](qint64& total, qint64 size) {
+        total += std::min(size, TesselFileWriter::MaxDocumentBytes + 1);
+    };
     // Entries met before the control file, with the largest size each came
     // with: measured against their declarations once it is read.
     QHash<QString, qint64> beforeControl;
@@ -206,7 +227,7 @@ DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString
             if (entry)
                 fprintf(stderr, "%s: the document entry %s is not a plain file\n",
                         QFile::encodeName(archive).constData(), member.name.constData());
-            unnamed += member.size;
+            count(unnamed, member.size);
         } else if (name == ControlName && !m_b_HaveControl) {
             if (member.size > TesselControlFile::MaxFileSize)
                 return Refuse(archive, TooLarge(name, member.size));
@@ -214,7 +235,7 @@ DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString
                 result = Damaged;
                 break;
             }
-            m_Named = DeclaredEntryBounds(m_qba_Control);
+            m_Named = DeclaredEntryBounds(m_qba_Control, m_Untied);
             // An entry that passed larger than its declaration allows
             // refuses the document now, before a second pass reads it again.
             for (auto early = beforeControl.cbegin(); early != beforeControl.cend(); ++early) {
@@ -222,6 +243,8 @@ DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString
                     continue;
                 if (early.value() > m_Named.value(early.key()))
                     return Refuse(archive, TooLarge(early.key(), early.value()));
+                if (m_Untied.contains(early.key()))
+                    count(unnamed, early.value());
                 again = again || goal == Entries;
             }
         } else if (name == IconName && goal == Thumbnail) {
@@ -235,9 +258,12 @@ DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString
             // against what the control file declares for the entry or,
             // while it is still to come, against the largest entry the
             // program writes, an uncompressed 32-bit TIFF of the largest
-            // image.
+            // image. A name no reader takes shares the allowance of what
+            // nothing names.
             const qint64 bound = m_b_HaveControl ? m_Named.value(name) : TesselFileWriter::MaxEntryBytes;
-            named += member.size;
+            if (m_b_HaveControl && m_Untied.contains(name))
+                count(unnamed, member.size);
+            count(named, member.size);
             if (member.size > bound)
                 return Refuse(archive, TooLarge(name, member.size));
             if (named > TesselFileWriter::MaxDocumentBytes)
@@ -251,7 +277,7 @@ DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString
                     break;
             }
         } else {
-            unnamed += member.size;
+            count(unnamed, member.size);
         }
         if (unnamed > MaxUnnamedBytes)
             return Refuse(archive, QStringLiteral("the document holds more than %1 bytes its control file does not name")

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +69,9 @@ private:
     bool m_b_HaveControl = false;
     // Entries the control file names, each with the most bytes it may hold.
     QHash<QString, qint64> m_Named;
+    // Of those, the ones no reader takes (no size, another key): they are
+    // written only within the allowance of what nothing names.
+    QSet<QString> m_Untied;
     QStringList m_qsl_Written; // entries written so far
     qint64 m_i_BytesRead = 0;
 };

@@ -199,7 +199,8 @@ TEST_F(DocumentUnpackerTest, WritesOnlyNamedEntriesAndStopsEarly)
 // what the program writes for one. The first entry past its bound refuses
 // the document from its header, before a byte of it is written or passed
 // over: with the control file last, before a second pass. A name tied to
-// no size keeps the largest entry's cap.
+// no size a reader takes is written only within what is allowed for
+// members nothing names.
 TEST_F(DocumentUnpackerTest, NamedEntriesHoldNoMoreThanTheirDeclarations)
 {
     const qint64 picture = DocumentUnpacker::PictureEntryBound(64, 48, 32);
@@ -268,6 +269,9 @@ TEST_F(DocumentUnpackerTest, NamedEntriesHoldNoMoreThanTheirDeclarations)
          {{"FILE00000001", big}, {"FILE00000002", big}, {"FILE00000003", big}, {"FILE00000004", big}}, entries,
          unpacked, {"FILE00000001", "FILE00000002", "FILE00000003", "FILE00000004"}, 4 * big.size() + (1 << 20),
          nullptr},
+        {"a name tied to no size holds no more than what nothing names", untied, false,
+         {{"FILE00000002", QByteArray(DocumentUnpacker::MaxUnnamedBytes + 1, '\0')}}, entries, refused, {}, 1 << 20,
+         "FILE00000002"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
