@@ -66,12 +66,10 @@ bool SparseMapFits(const std::vector<TarReader::SparseSegment>& map, qint64 real
     qint64 end = 0, total = 0;
     for (const TarReader::SparseSegment& segment : map) {
         if (segment.offset < end || segment.length < 0 || segment.offset > realSize
-            || segment.length > realSize - segment.offset)
+            || segment.length > realSize - segment.offset || segment.length > stored - total)
             return false;
         end = segment.offset + segment.length;
         total += segment.length;
-        if (total > stored)
-            return false;
     }
     return total == stored;
 }
@@ -92,17 +90,19 @@ QByteArray PlainTarName(const QByteArray& name)
     return plain;
 }
 
-// A pax decimal: digits only, few enough not to overflow.
+// A pax decimal: digits only, few enough not to overflow. number is left
+// alone when the value is none.
 bool ParsePaxDecimal(const QByteArray& value, qint64& number)
 {
     if (value.isEmpty() || value.size() > 18)
         return false;
-    number = 0;
+    qint64 parsed = 0;
     for (char c : value) {
         if (c < '0' || c > '9')
             return false;
-        number = number * 10 + (c - '0');
+        parsed = parsed * 10 + (c - '0');
     }
+    number = parsed;
     return true;
 }
 
@@ -365,7 +365,7 @@ TarReader::Status TarReader::Next(Member& member)
         // file. Its data are passed over as they lie.
         const bool knownPax = pending.sparseMajor < 0 ? pending.sparseMapped
                                                       : pending.sparseMajor == 1 && pending.sparseMinor == 0;
-        if ((type == 'S' || (plainType && pending.sparse && knownPax)) && !pending.unreadable
+        if ((type == 'S' || (plainType && pending.sparse && knownPax && !pending.unreadable))
             && !StartSparse(block, type, pending, size, member))
             return ArchiveFailed;
         return MemberRead;
@@ -438,6 +438,10 @@ bool TarReader::StartSparse(const char* block, char type, const Overrides& pendi
         read = false;
     if (!read)
         return Fail(QStringLiteral("a sparse map is damaged"));
+    // GNU's map had to be passed all the same; a member whose pax header
+    // could not be read stays no plain file.
+    if (pending.unreadable)
+        return true;
     m_b_Sparse = true;
     m_Sparse = std::move(map);
     m_i_SparseSize = realSize;
