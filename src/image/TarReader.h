@@ -17,6 +17,8 @@ class TarReader
 public:
     struct Member
     {
+        // As stored, but "./" (repeated) before a plain name goes: the
+        // system tar extracts "./ControlFile" as "ControlFile".
         QByteArray name;
         char type = 0;
         // Bytes ReadChunk yields: the data that follow the header, or for a
@@ -25,7 +27,7 @@ public:
         // A plain file, read as its whole contents: no link, no device, no
         // directory. A sparse file is one, its holes read as zeros.
         bool regular = false;
-        bool sparse = false;
+        bool sparse = false; // stored as a map of data and holes
     };
     // A stretch of a sparse file that holds data; the rest are holes.
     struct SparseSegment

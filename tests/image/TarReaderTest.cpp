@@ -398,8 +398,8 @@ TEST_F(TarReaderTest, SparseMembersReadAsTheirFiles)
         {"1.0, too many segments", Pax10Raw, 1000, {}, 0, "2000000\n", "damaged"},
         {"1.0, not a number", Pax10Raw, 1000, {}, 0, "1\n0\n1x\n", "damaged"},
         {"1.0, a number not ended", Pax10Raw, 1000, {}, 0, "1\n0\n1", "damaged"},
-        {"1.0, a map cut by the data's end", Pax10Raw, 1000, {}, 0, ("200\n" + QByteArray("0\n0\n").repeated(200)).left(512),
-         "damaged"},
+        {"1.0, a map cut by the data's end", Pax10Raw, 1000, {}, 0,
+         ("200\n" + QByteArray("0\n0\n").repeated(200)).left(512), "damaged"},
         {"1.0, no map at all", Pax10Raw, 1000, {}, 0, "", "damaged"},
         {"version 2", Pax10, 1000, {{0, 10}}, -1, TarBuilder::PaxRecord("GNU.sparse.major", "2"), "unknown"},
     };
@@ -424,7 +424,8 @@ TEST_F(TarReaderTest, SparseMembersReadAsTheirFiles)
             break;
         }
         case Pax01:
-            builder.AddPax(PaxSparse01(c.realSize, c.map) + TarBuilder::PaxRecord("GNU.sparse.name", "./FILE00000001") + c.extra);
+            builder.AddPax(PaxSparse01(c.realSize, c.map)
+                           + TarBuilder::PaxRecord("GNU.sparse.name", "./FILE00000001") + c.extra);
             builder.AddFile("GNUSparseFile.0/FILE00000001", data);
             break;
         case Pax10:
