@@ -57,11 +57,14 @@ constexpr qint64 MaxSparseSegments = 1 << 20;
 // Holes of a sparse member are handed out from here.
 const char SparseHoleBytes[64 << 10] = {};
 
+// No file is an exbibyte: below it, callers add sizes up without overflow.
+constexpr qint64 MaxSparseFileSize = 1LL << 60;
+
 // Segments in order, apart, within the file, holding the stored data
 // exactly: anything else is no map the system tar writes.
 bool SparseMapFits(const std::vector<TarReader::SparseSegment>& map, qint64 realSize, qint64 stored)
 {
-    if (realSize < 0)
+    if (realSize < 0 || realSize > MaxSparseFileSize)
         return false;
     qint64 end = 0, total = 0;
     for (const TarReader::SparseSegment& segment : map) {

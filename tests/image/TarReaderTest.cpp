@@ -380,6 +380,7 @@ TEST_F(TarReaderTest, SparseMembersReadAsTheirFiles)
         {"beyond the file", Gnu, 1000, {{900, 200}}, -1, "", "damaged"},
         {"more data than the map", Gnu, 1000, {{0, 100}}, 612, "", "damaged"},
         {"less data than the map", Gnu, 1000, {{0, 600}}, 100, "", "damaged"},
+        {"a file beyond any disk", Gnu, 1LL << 62, {}, -1, "", "damaged"},
         {"0.0", Pax00, 10000, middle, -1, "", "read"},
         {"0.0, a size before its offset", Pax00, 10000, middle, -1,
          TarBuilder::PaxRecord("GNU.sparse.numbytes", "5"), "damaged"},
