@@ -51,6 +51,64 @@ qint64 Padding(qint64 size)
     return (BlockSize - size % BlockSize) % BlockSize;
 }
 
+// Far more segments than a document entry has holes, few enough that a
+// map costs no more than some megabytes.
+constexpr qint64 MaxSparseSegments = 1 << 20;
+// Holes of a sparse member are handed out from here.
+const char SparseHoleBytes[64 << 10] = {};
+
+// No file is an exbibyte: below it, callers add sizes up without overflow.
+constexpr qint64 MaxSparseFileSize = 1LL << 60;
+
+// Segments in order, apart, within the file, holding the stored data
+// exactly: anything else is no map the system tar writes.
+bool SparseMapFits(const std::vector<TarReader::SparseSegment>& map, qint64 realSize, qint64 stored)
+{
+    if (realSize < 0 || realSize > MaxSparseFileSize)
+        return false;
+    qint64 end = 0, total = 0;
+    for (const TarReader::SparseSegment& segment : map) {
+        if (segment.offset < end || segment.length < 0 || segment.offset > realSize
+            || segment.length > realSize - segment.offset || segment.length > stored - total)
+            return false;
+        end = segment.offset + segment.length;
+        total += segment.length;
+    }
+    return total == stored;
+}
+
+// The name the system tar extracts a member under when it lands in the
+// unpack directory itself: "./" repeated before a plain name goes. Any other
+// form stays as it is, and so names no entry.
+QByteArray PlainTarName(const QByteArray& name)
+{
+    qsizetype start = 0;
+    while (name.mid(start, 2) == "./")
+        start += 2;
+    if (start == 0)
+        return name;
+    QByteArray plain = name.mid(start);
+    if (plain.isEmpty() || plain == "." || plain == ".." || plain.contains('/'))
+        return name;
+    return plain;
+}
+
+// A pax decimal: digits only, few enough not to overflow. number is left
+// alone when the value is none.
+bool ParsePaxDecimal(const QByteArray& value, qint64& number)
+{
+    if (value.isEmpty() || value.size() > 18)
+        return false;
+    qint64 parsed = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return false;
+        parsed = parsed * 10 + (c - '0');
+    }
+    number = parsed;
+    return true;
+}
+
 } // namespace
 
 struct TarReader::Stream
@@ -226,6 +284,10 @@ TarReader::Status TarReader::Next(Member& member)
     if (!TakeAll(nullptr, m_i_Remaining + m_i_Padding))
         return ArchiveFailed;
     m_i_Remaining = m_i_Padding = 0;
+    m_b_Sparse = false;
+    m_Sparse.clear();
+    m_i_Segment = 0;
+    m_i_SparsePosition = m_i_SparseSize = 0;
 
     Overrides pending;
     bool overridden = false;
@@ -292,23 +354,23 @@ TarReader::Status TarReader::Next(Member& member)
             size = pending.size;
         if (pending.unreadable)
             member.name.clear();
-        if (type == 'S') {
-            // GNU sparse files continue their map in blocks of their own.
-            bool extended = block[482] != 0;
-            while (extended) {
-                if (m_i_MaxHeaders >= 0 && ++m_i_Headers > m_i_MaxHeaders) {
-                    Fail(QStringLiteral("more than %1 members").arg(m_i_MaxHeaders));
-                    return ArchiveFailed;
-                }
-                if (!TakeAll(block, BlockSize))
-                    return ArchiveFailed;
-                extended = block[504] != 0;
-            }
-        }
+        member.name = PlainTarName(member.name);
+        const bool plainType = type == '0' || type == '\0';
         member.size = type == '5' ? 0 : size;
-        member.regular = (type == '0' || type == '\0') && !pending.sparse && !pending.unreadable;
+        member.regular = plainType && !pending.sparse && !pending.unreadable;
         m_i_Remaining = member.size;
         m_i_Padding = Padding(member.size);
+        if (pending.sparseDamaged) {
+            Fail(QStringLiteral("a sparse map is damaged"));
+            return ArchiveFailed;
+        }
+        // A sparse file of a form not known here stays what it was: no plain
+        // file. Its data are passed over as they lie.
+        const bool knownPax = pending.sparseMajor < 0 ? pending.sparseMapped
+                                                      : pending.sparseMajor == 1 && pending.sparseMinor == 0;
+        if ((type == 'S' || (plainType && pending.sparse && knownPax && !pending.unreadable))
+            && !StartSparse(block, type, pending, size, member))
+            return ArchiveFailed;
         return MemberRead;
     }
 }
@@ -317,18 +379,149 @@ qint64 TarReader::ReadChunk(const char*& data)
 {
     if (!m_p_Stream || m_b_Failed)
         return -1;
-    if (m_i_Remaining == 0)
-        return 0;
+    if (m_b_Sparse)
+        return ReadSparseChunk(data);
+    return m_i_Remaining == 0 ? 0 : TakeChunk(data, m_i_Remaining);
+}
+
+qint64 TarReader::TakeChunk(const char*& data, qint64 wanted)
+{
     Stream& s = *m_p_Stream;
     if (s.outputPos == s.outputLength && !Fill()) {
         Fail(QStringLiteral("the archive ends within a member"));
         return -1;
     }
-    qint64 n = std::min<qint64>(m_i_Remaining, qint64(s.outputLength - s.outputPos));
+    qint64 n = std::min<qint64>(wanted, qint64(s.outputLength - s.outputPos));
     data = s.output.data() + s.outputPos;
     s.outputPos += size_t(n);
     m_i_Remaining -= n;
     return n;
+}
+
+qint64 TarReader::ReadSparseChunk(const char*& data)
+{
+    while (m_i_Segment < m_Sparse.size()
+           && m_i_SparsePosition >= m_Sparse[m_i_Segment].offset + m_Sparse[m_i_Segment].length)
+        m_i_Segment++;
+    const qint64 dataStart = m_i_Segment < m_Sparse.size() ? m_Sparse[m_i_Segment].offset : m_i_SparseSize;
+    qint64 n;
+    if (m_i_SparsePosition < dataStart) {
+        n = std::min<qint64>(dataStart - m_i_SparsePosition, qint64(sizeof(SparseHoleBytes)));
+        data = SparseHoleBytes;
+    } else if (m_i_Segment < m_Sparse.size()) {
+        const SparseSegment& segment = m_Sparse[m_i_Segment];
+        n = TakeChunk(data, segment.offset + segment.length - m_i_SparsePosition);
+        if (n < 0)
+            return -1;
+    } else {
+        return 0;
+    }
+    m_i_SparsePosition += n;
+    return n;
+}
+
+bool TarReader::StartSparse(const char* block, char type, const Overrides& pending, qint64 stored, Member& member)
+{
+    std::vector<SparseSegment> map;
+    qint64 realSize = pending.sparseRealSize;
+    bool read;
+    if (type == 'S') {
+        // A pax header's map would be a second one.
+        realSize = ParseNumber(block + 483, 12);
+        char header[BlockSize];
+        std::memcpy(header, block, BlockSize);
+        read = !pending.sparse && ReadGnuSparseMap(header, map);
+    } else if (pending.sparseMajor == 1) {
+        read = !pending.sparseMapped && ReadDataSparseMap(stored, map);
+    } else {
+        map = pending.sparseMap;
+        read = pending.sparseCount < 0 || pending.sparseCount == qint64(map.size());
+    }
+    if (read && !SparseMapFits(map, realSize, stored))
+        read = false;
+    if (!read)
+        return Fail(QStringLiteral("a sparse map is damaged"));
+    // GNU's map had to be passed all the same; a member whose pax header
+    // could not be read stays no plain file.
+    if (pending.unreadable)
+        return true;
+    m_b_Sparse = true;
+    m_Sparse = std::move(map);
+    m_i_SparseSize = realSize;
+    member.size = realSize;
+    member.regular = member.sparse = true;
+    // What the 1.0 map took is whole blocks: the padding stays as it was.
+    m_i_Remaining = stored;
+    return true;
+}
+
+bool TarReader::ReadGnuSparseMap(char* block, std::vector<SparseSegment>& map)
+{
+    // Four entries in the header, 21 in each extension block; an entry whose
+    // size field is empty ends the map, and nothing may follow it.
+    const char* entries = block + 386;
+    int count = 4;
+    bool extended = block[482] != 0;
+    bool ended = false;
+    for (;;) {
+        for (int i = 0; i < count; i++) {
+            const char* entry = entries + i * 24;
+            if (entry[12] == 0) {
+                ended = true;
+                continue;
+            }
+            SparseSegment segment{ParseNumber(entry, 12), ParseNumber(entry + 12, 12)};
+            if (ended || segment.offset < 0 || segment.length < 0 || qint64(map.size()) >= MaxSparseSegments)
+                return false;
+            map.push_back(segment);
+        }
+        if (!extended)
+            return true;
+        if (ended)
+            return false;
+        if (m_i_MaxHeaders >= 0 && ++m_i_Headers > m_i_MaxHeaders)
+            return Fail(QStringLiteral("more than %1 members").arg(m_i_MaxHeaders));
+        if (!TakeAll(block, BlockSize))
+            return false;
+        entries = block;
+        count = 21;
+        extended = block[504] != 0;
+    }
+}
+
+bool TarReader::ReadDataSparseMap(qint64& stored, std::vector<SparseSegment>& map)
+{
+    // Decimal numbers, each ended by a newline: the count, then offset and
+    // size of each segment; the map fills whole blocks.
+    char block[BlockSize];
+    int pos = BlockSize;
+    auto number = [&](qint64& value) {
+        value = 0;
+        for (int digits = 0;; digits++) {
+            if (pos == BlockSize) {
+                if (stored < BlockSize || !TakeAll(block, BlockSize))
+                    return false;
+                stored -= BlockSize;
+                pos = 0;
+            }
+            char c = block[pos++];
+            if (c == '\n')
+                return digits > 0;
+            if (c < '0' || c > '9' || digits == 18)
+                return false;
+            value = value * 10 + (c - '0');
+        }
+    };
+    qint64 count = 0;
+    if (!number(count) || count > MaxSparseSegments)
+        return false;
+    for (qint64 i = 0; i < count; i++) {
+        SparseSegment segment;
+        if (!number(segment.offset) || !number(segment.length))
+            return false;
+        map.push_back(segment);
+    }
+    return true;
 }
 
 qint64 TarReader::ParseNumber(const char* field, int length)
@@ -358,6 +551,45 @@ qint64 TarReader::ParseNumber(const char* field, int length)
     return value;
 }
 
+void TarReader::ParsePaxSparse(const QByteArray& key, const QByteArray& value, Overrides& overrides)
+{
+    std::vector<SparseSegment>& map = overrides.sparseMap;
+    qint64 number = 0;
+    bool good = true;
+    if (key == "name") {
+        // The name the file is extracted under, whatever path says.
+        overrides.name = value;
+        overrides.sparseNamed = true;
+    } else if (key == "major" || key == "minor") {
+        good = ParsePaxDecimal(value, number) && number < 100;
+        (key == "major" ? overrides.sparseMajor : overrides.sparseMinor) = int(number);
+    } else if (key == "size" || key == "realsize") {
+        good = ParsePaxDecimal(value, overrides.sparseRealSize);
+    } else if (key == "numblocks") {
+        good = ParsePaxDecimal(value, overrides.sparseCount) && overrides.sparseCount <= MaxSparseSegments;
+    } else if (key == "offset") {
+        // 0.0: an offset, then the size of its segment, and again.
+        overrides.sparseMapped = true;
+        good = (map.empty() || map.back().length >= 0) && ParsePaxDecimal(value, number);
+        map.push_back({number, -1});
+    } else if (key == "numbytes") {
+        overrides.sparseMapped = true;
+        good = !map.empty() && map.back().length < 0 && ParsePaxDecimal(value, map.back().length);
+    } else if (key == "map") {
+        // 0.1: offset and size pairs in one list.
+        overrides.sparseMapped = true;
+        const QList<QByteArray> numbers = value.split(',');
+        good = numbers.size() % 2 == 0;
+        for (qsizetype i = 0; good && i < numbers.size(); i += 2) {
+            SparseSegment segment;
+            good = ParsePaxDecimal(numbers[i], segment.offset) && ParsePaxDecimal(numbers[i + 1], segment.length);
+            map.push_back(segment);
+        }
+    }
+    if (!good || qint64(map.size()) > MaxSparseSegments)
+        overrides.sparseDamaged = true;
+}
+
 bool TarReader::ParsePax(const QByteArray& records, Overrides& overrides)
 {
     qsizetype pos = 0;
@@ -379,19 +611,14 @@ bool TarReader::ParsePax(const QByteArray& records, Overrides& overrides)
             return false;
         QByteArray key = record.left(eq), value = record.mid(eq + 1);
         if (key == "path") {
-            overrides.name = value;
+            if (!overrides.sparseNamed)
+                overrides.name = value;
         } else if (key == "size") {
-            if (value.isEmpty() || value.size() > 18)
+            if (!ParsePaxDecimal(value, overrides.size))
                 return false;
-            qint64 size = 0;
-            for (char c : value) {
-                if (c < '0' || c > '9')
-                    return false;
-                size = size * 10 + (c - '0');
-            }
-            overrides.size = size;
         } else if (key.startsWith("GNU.sparse.")) {
             overrides.sparse = true;
+            ParsePaxSparse(key.mid(11), value, overrides);
         }
         pos += length;
     }

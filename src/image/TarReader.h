@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // Walks the members of a gzip-compressed tar archive in one pass, the way
 // the system tar writes them (ustar, GNU and pax headers): each member's
@@ -16,13 +17,23 @@ class TarReader
 public:
     struct Member
     {
+        // As stored, but "./" (repeated) before a plain name goes: the
+        // system tar extracts "./ControlFile" as "ControlFile".
         QByteArray name;
         char type = 0;
-        // Bytes of data that follow the header in the archive.
+        // Bytes ReadChunk yields: the data that follow the header, or for a
+        // sparse file the size of the file it stands for.
         qint64 size = 0;
-        // A plain file whose data are its whole contents: no link, no
-        // device, no directory, no sparse file (whose data are a map).
+        // A plain file, read as its whole contents: no link, no device, no
+        // directory. A sparse file is one, its holes read as zeros.
         bool regular = false;
+        bool sparse = false; // stored as a map of data and holes
+    };
+    // A stretch of a sparse file that holds data; the rest are holes.
+    struct SparseSegment
+    {
+        qint64 offset = 0;
+        qint64 length = -1;
     };
     enum Status { MemberRead, ArchiveEnd, ArchiveFailed };
 
@@ -57,8 +68,17 @@ public:
     {
         QByteArray name;
         qint64 size = -1;
-        bool sparse = false;
+        bool sparse = false; // any GNU.sparse key
         bool unreadable = false;
+        // GNU's sparse files in pax form: 0.0 and 0.1 give the map here,
+        // 1.0 gives its version and puts the map at the start of the data.
+        bool sparseNamed = false; // the name is GNU.sparse.name, path gives way
+        bool sparseMapped = false;
+        bool sparseDamaged = false;
+        int sparseMajor = -1, sparseMinor = -1;
+        qint64 sparseRealSize = -1;
+        qint64 sparseCount = -1;
+        std::vector<SparseSegment> sparseMap;
     };
     // Parses the records of a pax extended header ("<length> <key>=<value>\n")
     // into overrides; false when the records are malformed.
@@ -68,6 +88,8 @@ public:
     static qint64 ParseNumber(const char* field, int length);
 
 private:
+    // One GNU.sparse record, its key without the prefix.
+    static void ParsePaxSparse(const QByteArray& key, const QByteArray& value, Overrides& overrides);
     bool Fail(const QString& reason);
     // Decompresses more into the output buffer; false at the end of the
     // stream or on damage (m_b_Failed tells which).
@@ -76,6 +98,18 @@ private:
     qint64 Take(char* data, qint64 size);
     bool TakeAll(char* data, qint64 size);
     bool ReadSpecialData(qint64 size, qint64 cap, QByteArray& data);
+    // Up to wanted bytes of the current member's data as they lie in the
+    // stream.
+    qint64 TakeChunk(const char*& data, qint64 wanted);
+    // The map of a GNU sparse header and its extension blocks.
+    bool ReadGnuSparseMap(char* block, std::vector<SparseSegment>& map);
+    // The map at the start of a pax 1.0 sparse member's data; stored is what
+    // is left of the data after it.
+    bool ReadDataSparseMap(qint64& stored, std::vector<SparseSegment>& map);
+    // Prepares the current member for reading as the file a sparse map
+    // describes; false (the archive failed) when the map is damaged.
+    bool StartSparse(const char* block, char type, const Overrides& pending, qint64 stored, Member& member);
+    qint64 ReadSparseChunk(const char*& data);
 
     struct Stream;
     std::unique_ptr<Stream> m_p_Stream;
@@ -89,6 +123,13 @@ private:
     bool m_b_Failed = false;
     bool m_b_StreamEnd = false;
     QString m_qs_Error;
+    // The current member when it is sparse: its map, the segment reached
+    // and the bytes of the whole file handed out.
+    bool m_b_Sparse = false;
+    std::vector<SparseSegment> m_Sparse;
+    size_t m_i_Segment = 0;
+    qint64 m_i_SparsePosition = 0;
+    qint64 m_i_SparseSize = 0;
 };
 
 #endif

@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,27 @@ QByteArray DeclaredPicture(const char* key, qint64 width, qint64 height, qint64 
     return QByteArray(key) + "=PixelBuffer{\n Width=" + QByteArray::number(width) + "\n Height="
            + QByteArray::number(height) + "\n Depth=" + QByteArray::number(depth) + "\n Filename=" + entry + "\n"
            + inner + " }\n";
+}
+
+// Writes data leaving each 4 KiB block of zeros unwritten, a hole in the
+// file; false when the file system keeps no hole.
+bool WriteWithHoles(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (qsizetype at = 0; at < data.size(); at += 4096) {
+        const QByteArray block = data.mid(at, 4096);
+        if (block.count('\0') == block.size())
+            continue;
+        if (!file.seek(at) || file.write(block) != block.size())
+            return false;
+    }
+    if (!file.resize(data.size()))
+        return false;
+    file.close();
+    struct stat st;
+    return stat(QFile::encodeName(path).constData(), &st) == 0 && qint64(st.st_blocks) * 512 < data.size();
 }
 
 class DocumentUnpackerTest : public testing::Test
@@ -356,12 +378,18 @@ TEST_F(DocumentUnpackerTest, PicturesOfEverySizeAndDepthFitTheirBounds)
     }
 }
 
-// Documents packed by the system tar, as every document was before, in any
-// member order and in each format it writes, open with the same image,
-// masks and thumbnail.
+// Documents packed by the system tar, as every document was before, open
+// with the same control file, image, masks and thumbnail: in any member
+// order and in each format it writes, packed as the folder itself ("./"
+// before each name), and with entries that have holes stored as sparse
+// files in each of GNU's forms.
 TEST_F(DocumentUnpackerTest, DocumentsPackedByTheSystemTarOpenTheSame)
 {
-    std::unique_ptr<PixelBuffer> image(Fixture::PhotoImage(7, 5));
+    // A black band across the picture: blocks of zeros in an uncompressed entry.
+    std::unique_ptr<PixelBuffer> image(Fixture::PhotoImage(64, 160));
+    for (int y = 32; y < 128; y++)
+        for (int x = 0; x < 64; x++)
+            image->SetRaw(x, y, 0);
     image->GetSelectionMask()->Set(2, 3, 1);
     image->GetSafetyMask()->Set(4, 1, 1);
     FileLoader loader(nullptr);
@@ -373,35 +401,99 @@ TEST_F(DocumentUnpackerTest, DocumentsPackedByTheSystemTarOpenTheSame)
     QStringList members = QDir(Path("members")).entryList(QDir::Files, QDir::Name);
     ASSERT_TRUE(members.contains("ControlFile") && members.contains("Icon.tif") && members.size() >= 5)
         << members.join(" ").toStdString();
+    const QByteArray control = ReadAll(Path("members/ControlFile"));
     std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(Path("original.tessel")));
     ASSERT_NE(icon, nullptr);
+
+    // The same members, the image entry uncompressed: its band and what
+    // follows its end (passed by the reader, within what its declared size
+    // allows) are holes in the file.
+    const qsizetype at = control.indexOf("Filename=") + 9;
+    const QString imageEntry = QString::fromLatin1(control.mid(at, 12));
+    ASSERT_TRUE(TesselFileWriter::IsEntryName(imageEntry) && members.contains(imageEntry));
+    ASSERT_TRUE(QDir().mkdir(Path("holes")));
+    for (const QString& name : members)
+        ASSERT_TRUE(QFile::copy(Path("members/") + name, Path("holes/") + name));
+    std::vector<unsigned char> rgb;
+    for (int y = 0; y < image->GetHeight(); y++)
+        for (int x = 0; x < image->GetWidth(); x++)
+            for (int shift : {16, 8, 0})
+                rgb.push_back((unsigned char)(image->Get(x, y) >> shift));
+    Fixture::TiffLayout uncompressed;
+    uncompressed.rowsPerStrip = image->GetHeight();
+    const QString holey = Path("holes/") + imageEntry;
+    ASSERT_TRUE(QFile::remove(holey));
+    ASSERT_TRUE(Fixture::WriteTiff(holey, image->GetWidth(), image->GetHeight(), uncompressed, rgb));
+    ASSERT_TRUE(WriteWithHoles(holey, ReadAll(holey) + QByteArray(16 << 10, '\0')))
+        << "the file system keeps no holes";
 
     QStringList reversed(members.rbegin(), members.rend());
     QStringList controlInTheMiddle = members;
     controlInTheMiddle.move(0, members.size() / 2);
+    QStringList dotted;
+    for (const QString& name : reversed)
+        dotted.append("././" + name);
+    const QStringList folder{"."};
+    const QStringList sparse{"--sparse"};
     const struct
     {
         const char* what;
-        QStringList order;
-        const char* format;
+        QStringList options;
+        QStringList names;
+        bool holes;
     } cases[] = {
-        {"as written", members, "gnu"},     {"as written, pax", members, "posix"},
-        {"as written, ustar", members, "ustar"}, {"reversed", reversed, "gnu"},
-        {"control file in the middle", controlInTheMiddle, "posix"},
+        {"default format", {}, members, false},
+        {"pax", {"--format=posix"}, members, false},
+        {"gnu", {"--format=gnu"}, members, false},
+        {"oldgnu", {"--format=oldgnu"}, members, false},
+        {"ustar", {"--format=ustar"}, members, false},
+        {"v7", {"--format=v7"}, members, false},
+        {"reversed", {"--format=gnu"}, reversed, false},
+        {"control file in the middle, pax", {"--format=posix"}, controlInTheMiddle, false},
+        {"the folder itself", {}, folder, false},
+        {"the folder itself, pax", {"--format=posix"}, folder, false},
+        {"the folder itself, v7", {"--format=v7"}, folder, false},
+        {"././ names reversed, ustar", {"--format=ustar"}, dotted, false},
+        {"holes, default format", sparse, members, true},
+        {"holes, gnu", sparse + QStringList{"--format=gnu"}, members, true},
+        {"holes, oldgnu", sparse + QStringList{"--format=oldgnu"}, members, true},
+        {"holes, pax 0.0", sparse + QStringList{"--format=posix", "--sparse-version=0.0"}, members, true},
+        {"holes, pax 0.1", sparse + QStringList{"--format=posix", "--sparse-version=0.1"}, members, true},
+        {"holes, pax 1.0", sparse + QStringList{"--format=posix", "--sparse-version=1.0"}, members, true},
+        {"holes, the folder itself, gnu", sparse + QStringList{"--format=gnu"}, folder, true},
+        {"holes, ././ names reversed, pax 0.1", sparse + QStringList{"--format=posix", "--sparse-version=0.1"},
+         dotted, true},
+        {"holes, the folder itself, pax 1.0", sparse + QStringList{"--format=posix", "--sparse-version=1.0"}, folder,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const QString source = Path(c.holes ? "holes" : "members");
         const QString doc = Path("packed.tessel");
         QFile::remove(doc);
-        ASSERT_FALSE(RunProgram("tar", QStringList{"--create", "--gzip", "--format", c.format, "--file", doc,
-                                                   "--directory", Path("members"), "--"}
-                                           + c.order)
+        ASSERT_FALSE(RunProgram("tar", QStringList{"--create", "--gzip", "--file", doc, "--directory", source}
+                                           + c.options + QStringList{"--"} + c.names)
                          .isNull());
+        // The holes went in as a sparse member, in GNU's header or in pax records.
+        const QByteArray tar = RunProgram("gzip", {"-dc", doc});
+        bool sparseHeader = tar.contains("GNU.sparse.");
+        for (qsizetype block = 0; block + 512 <= tar.size(); block += 512)
+            sparseHeader = sparseHeader
+                           || (tar[block + 156] == 'S' && tar.mid(block + 257, 8) == QByteArray("ustar  \0", 8));
+        EXPECT_EQ(sparseHeader, c.holes);
+
+        for (const QString& name : UnpackedFiles())
+            QFile::remove(Unpacked() + "/" + name);
+        DocumentUnpacker unpacker(Unpacked());
+        EXPECT_EQ(unpacker.Unpack(doc, DocumentUnpacker::Entries), DocumentUnpacker::Unpacked);
+        EXPECT_EQ(unpacker.GetControlData(), control);
+        EXPECT_TRUE(UnpackedFiles().contains(imageEntry)) << UnpackedFiles().join(" ").toStdString();
+        for (const QString& name : UnpackedFiles())
+            EXPECT_EQ(ReadAll(Unpacked() + "/" + name), ReadAll(source + "/" + name)) << name.toStdString();
+
         std::unique_ptr<PixelBuffer> back(loader.LoadFile(doc));
-        ASSERT_NE(back, nullptr);
-        EXPECT_TRUE(back->CompareBuffer(image.get(), true));
+        EXPECT_TRUE(back && back->CompareBuffer(image.get(), true));
         std::unique_ptr<PixelBuffer> thumbnail(loader.GetIconforFile(doc));
-        ASSERT_NE(thumbnail, nullptr);
-        EXPECT_TRUE(thumbnail->CompareBuffer(icon.get(), false));
+        EXPECT_TRUE(thumbnail && thumbnail->CompareBuffer(icon.get(), false));
     }
 }

@@ -94,7 +94,8 @@ TEST(HostileInput, DocumentsStandingForGigabytesCostLittle)
         bool opens, thumbnail;
         const char* message;
     } cases[] = {
-        {"document-sparse-control-file.tessel", false, false, "the document entry ControlFile is not a plain file"},
+        {"document-sparse-control-file.tessel", false, false,
+         "the document entry ControlFile is too large (214748364800 bytes)"},
         {"document-unreferenced-members-4GB.tessel", true, false, "its control file does not name"},
         {"document-8GiB-junk-member.tessel", true, true, ""},
         {"document-entries-beyond-declared-pictures.tessel", false, false,

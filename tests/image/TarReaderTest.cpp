@@ -267,3 +267,224 @@ TEST_F(TarReaderTest, DamageAndLimitsEndTheWalk)
         EXPECT_EQ(reader.Next(member), TarReader::ArchiveFailed) << name;
     }
 }
+
+// The name the system tar would extract into the unpack directory itself:
+// "./" repeated before a plain name goes, every other form stays as it is.
+TEST_F(TarReaderTest, NamesAsTheSystemTarExtractsThem)
+{
+    const struct
+    {
+        std::string raw, handed;
+    } cases[] = {
+        {"./ControlFile", "ControlFile"},
+        {"././FILE00000000", "FILE00000000"},
+        {"./.hidden", ".hidden"},
+        {"./", "./"},
+        {"././", "././"},
+        {"./.", "./."},
+        {"./..", "./.."},
+        {"././../FILE00000000", "././../FILE00000000"},
+        {".//ControlFile", ".//ControlFile"},
+        {"./a/ControlFile", "./a/ControlFile"},
+        {"./ControlFile/", "./ControlFile/"},
+        {"a/./ControlFile", "a/./ControlFile"},
+        {"/./ControlFile", "/./ControlFile"},
+        {".ControlFile", ".ControlFile"},
+    };
+    TarBuilder builder;
+    for (const auto& c : cases)
+        builder.AddFile(c.raw, "x");
+    // A pax path is taken the same way.
+    builder.AddPax(TarBuilder::PaxRecord("path", "././Icon.tif"));
+    builder.AddFile("PaxHeaderName", "x");
+    ASSERT_TRUE(builder.WriteGzip(Path("names.tessel")));
+    std::vector<Seen> seen = WalkFile(Path("names.tessel"));
+    ASSERT_EQ(seen.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); i++)
+        EXPECT_EQ(seen[i].name, cases[i].handed) << cases[i].raw;
+    EXPECT_EQ(seen.back().name, "Icon.tif");
+}
+
+namespace {
+
+using SparseMap = std::vector<std::pair<qint64, qint64>>;
+
+// The file a map stands for: its segments' data in order, zeros elsewhere.
+QByteArray ExpandSparse(qint64 realSize, const SparseMap& map, const QByteArray& data)
+{
+    QByteArray file(qsizetype(realSize), '\0');
+    qsizetype at = 0;
+    for (const auto& segment : map) {
+        file.replace(qsizetype(segment.first), qsizetype(segment.second), data.mid(at, qsizetype(segment.second)));
+        at += qsizetype(segment.second);
+    }
+    return file;
+}
+
+QByteArray Padded(const QByteArray& data)
+{
+    return data + QByteArray((512 - data.size() % 512) % 512, '\0');
+}
+
+// A pax 1.0 map as it starts the data: decimal lines, padded to a block.
+QByteArray PaxDataMap(const SparseMap& map)
+{
+    QByteArray text = QByteArray::number(qsizetype(map.size())) + "\n";
+    for (const auto& segment : map)
+        text += QByteArray::number(segment.first) + "\n" + QByteArray::number(segment.second) + "\n";
+    return Padded(text);
+}
+
+// Pax 0.1 records: the real size (none when negative) and the map as a list.
+QByteArray PaxSparse01(qint64 realSize, const SparseMap& map)
+{
+    QByteArray list;
+    for (const auto& segment : map)
+        list += (list.isEmpty() ? "" : ",") + QByteArray::number(segment.first) + ","
+                + QByteArray::number(segment.second);
+    return (realSize >= 0 ? TarBuilder::PaxRecord("GNU.sparse.size", QByteArray::number(realSize)) : QByteArray())
+           + TarBuilder::PaxRecord("GNU.sparse.map", list);
+}
+
+} // namespace
+
+// Sparse members in each of GNU's forms read as the files they stand for:
+// holes at either end, adjacent segments, maps over extension blocks, no
+// data at all. A map out of order, overlapping, beyond the file or not
+// matching the data stored is damage; a form not known is no plain file.
+TEST_F(TarReaderTest, SparseMembersReadAsTheirFiles)
+{
+    SparseMap many;
+    for (int i = 0; i < 30; i++)
+        many.push_back({i * 100 + 50, 10});
+    const SparseMap middle = {{4096, 1000}, {10000, 0}};
+    enum Form { Gnu, Pax00, Pax01, Pax10, Pax10Raw };
+    const struct
+    {
+        const char* what;
+        Form form;
+        qint64 realSize;
+        SparseMap map;
+        qint64 stored; // data bytes stored; -1: what the map holds
+        QByteArray extra; // more pax records, or the raw 1.0 map
+        const char* outcome; // "read", "damaged" or "unknown"
+    } cases[] = {
+        {"holes at both ends", Gnu, 10000, middle, -1, "", "read"},
+        {"adjacent segments", Gnu, 1512, {{0, 512}, {512, 700}, {1212, 300}}, -1, "", "read"},
+        {"data to the end", Gnu, 3000, {{1000, 2000}}, -1, "", "read"},
+        {"a map over extension blocks", Gnu, 3000, many, -1, "", "read"},
+        {"holes only", Gnu, 5000, {}, -1, "", "read"},
+        {"a last hole with no closing entry", Gnu, 9000, {{0, 100}}, -1, "", "read"},
+        {"overlapping", Gnu, 1000, {{0, 100}, {50, 100}}, -1, "", "damaged"},
+        {"out of order", Gnu, 1000, {{500, 10}, {0, 10}}, -1, "", "damaged"},
+        {"beyond the file", Gnu, 1000, {{900, 200}}, -1, "", "damaged"},
+        {"more data than the map", Gnu, 1000, {{0, 100}}, 612, "", "damaged"},
+        {"less data than the map", Gnu, 1000, {{0, 600}}, 100, "", "damaged"},
+        {"a file beyond any disk", Gnu, 1LL << 62, {}, -1, "", "damaged"},
+        {"0.0", Pax00, 10000, middle, -1, "", "read"},
+        {"0.0, a size before its offset", Pax00, 10000, middle, -1,
+         TarBuilder::PaxRecord("GNU.sparse.numbytes", "5"), "damaged"},
+        {"0.0, a count that does not fit", Pax00, 10000, middle, -1,
+         TarBuilder::PaxRecord("GNU.sparse.numblocks", "3"), "damaged"},
+        {"0.1", Pax01, 10000, middle, -1, "", "read"},
+        {"0.1, overlapping", Pax01, 1000, {{0, 100}, {99, 1}}, -1, "", "damaged"},
+        {"0.1, an odd list", Pax01, 1000, {}, 0, TarBuilder::PaxRecord("GNU.sparse.map", "0,10,100"), "damaged"},
+        {"0.1, a number too long", Pax01, 1000, {}, 0,
+         TarBuilder::PaxRecord("GNU.sparse.map", "0,1000000000000000000"), "damaged"},
+        {"0.1, no real size", Pax01, -1, {{0, 10}}, -1, "", "damaged"},
+        {"1.0", Pax10, 10000, middle, -1, "", "read"},
+        {"1.0, holes only", Pax10, 70000, {{70000, 0}}, -1, "", "read"},
+        {"1.0, a map over blocks", Pax10, 3000, many, -1, "", "read"},
+        {"1.0, beyond the file", Pax10, 1000, {{990, 20}}, -1, "", "damaged"},
+        {"1.0, too many segments", Pax10Raw, 1000, {}, 0, "2000000\n", "damaged"},
+        {"1.0, not a number", Pax10Raw, 1000, {}, 0, "1\n0\n1x\n", "damaged"},
+        {"1.0, a number not ended", Pax10Raw, 1000, {}, 0, "1\n0\n1", "damaged"},
+        {"1.0, a map cut by the data's end", Pax10Raw, 1000, {}, 0,
+         ("200\n" + QByteArray("0\n0\n").repeated(200)).left(512), "damaged"},
+        {"1.0, no map at all", Pax10Raw, 1000, {}, 0, "", "damaged"},
+        {"version 2", Pax10, 1000, {{0, 10}}, -1, TarBuilder::PaxRecord("GNU.sparse.major", "2"), "unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qint64 held = 0;
+        for (const auto& segment : c.map)
+            held += segment.second;
+        const QByteArray data = Pattern(int(c.stored >= 0 ? c.stored : held), 7);
+        const QByteArray size = QByteArray::number(c.realSize);
+        TarBuilder builder;
+        switch (c.form) {
+        case Gnu: builder.AddGnuSparse("./FILE00000001", c.realSize, c.map, data); break;
+        case Pax00: {
+            QByteArray records = TarBuilder::PaxRecord("GNU.sparse.size", size)
+                                 + TarBuilder::PaxRecord("GNU.sparse.numblocks", QByteArray::number(c.map.size()));
+            for (const auto& segment : c.map)
+                records += TarBuilder::PaxRecord("GNU.sparse.offset", QByteArray::number(segment.first))
+                           + TarBuilder::PaxRecord("GNU.sparse.numbytes", QByteArray::number(segment.second));
+            builder.AddPax(records + c.extra);
+            builder.AddFile("FILE00000001", data);
+            break;
+        }
+        case Pax01:
+            builder.AddPax(PaxSparse01(c.realSize, c.map)
+                           + TarBuilder::PaxRecord("GNU.sparse.name", "./FILE00000001") + c.extra);
+            builder.AddFile("GNUSparseFile.0/FILE00000001", data);
+            break;
+        case Pax10:
+        case Pax10Raw:
+            builder.AddPax(TarBuilder::PaxRecord("GNU.sparse.major", "1")
+                           + TarBuilder::PaxRecord("GNU.sparse.minor", "0")
+                           + TarBuilder::PaxRecord("GNU.sparse.name", "FILE00000001")
+                           + TarBuilder::PaxRecord("GNU.sparse.realsize", size)
+                           + (c.form == Pax10 ? c.extra : QByteArray()));
+            builder.AddFile("GNUSparseFile.0/FILE00000001",
+                            (c.form == Pax10 ? PaxDataMap(c.map) : Padded(c.extra)) + data);
+            break;
+        }
+        builder.AddFile("after", Pattern(700, 8));
+        ASSERT_TRUE(builder.WriteGzip(Path("sparse.tessel")));
+
+        TarReader reader;
+        ASSERT_TRUE(reader.Open(Path("sparse.tessel")));
+        std::vector<Seen> seen;
+        const std::string outcome = c.outcome;
+        EXPECT_EQ(Walk(reader, seen), outcome == "damaged" ? TarReader::ArchiveFailed : TarReader::ArchiveEnd);
+        if (outcome == "damaged") {
+            EXPECT_TRUE(seen.empty());
+            EXPECT_EQ(reader.GetError(), "a sparse map is damaged");
+            continue;
+        }
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].name, "FILE00000001");
+        EXPECT_EQ(seen[0].regular, outcome == "read");
+        if (outcome == "read") {
+            EXPECT_EQ(seen[0].size, c.realSize);
+            EXPECT_EQ(seen[0].data, ExpandSparse(c.realSize, c.map, data));
+        }
+        EXPECT_EQ(seen[1].data, Pattern(700, 8));
+    }
+}
+
+// A sparse member is passed over as it lies: a file of 200 GB in a few
+// blocks costs nothing until its data are asked for.
+TEST_F(TarReaderTest, PassingASparseMemberReadsOnlyWhatIsStored)
+{
+    const qint64 huge = 200LL << 30;
+    TarBuilder builder;
+    builder.AddGnuSparse("ControlFile", huge, {{0, 5}, {huge, 0}}, "hello");
+    builder.AddFile("after", "after");
+    ASSERT_TRUE(builder.WriteGzip(Path("huge.tessel")));
+    TarReader reader;
+    ASSERT_TRUE(reader.Open(Path("huge.tessel")));
+    TarReader::Member member;
+    ASSERT_EQ(reader.Next(member), TarReader::MemberRead);
+    EXPECT_TRUE(member.regular && member.sparse);
+    EXPECT_EQ(member.size, huge);
+    const char* data = nullptr;
+    ASSERT_EQ(reader.ReadChunk(data), 5);
+    EXPECT_EQ(QByteArray(data, 5), "hello");
+    ASSERT_GT(reader.ReadChunk(data), 0);
+    EXPECT_EQ(data[0], 0);
+    ASSERT_EQ(reader.Next(member), TarReader::MemberRead);
+    EXPECT_EQ(member.name, "after");
+    EXPECT_LT(reader.GetBytesRead(), 8192);
+}

@@ -459,6 +459,8 @@ TEST_F(FileWriterTest, HostileArchives)
              t.AddFile("ControlFile", control);
              t.AddFile("../" + evil, "evil");
              t.AddFile("FILE00000000/../../" + evil, "evil");
+             t.AddFile("././../" + evil, "evil");
+             t.AddFile(".//" + evil, "evil");
              t.AddFile("FILE00000000", "data");
          }, good, {"FILE00000000"}},
         {"absolute", [&](TarBuilder& t) {
@@ -490,11 +492,12 @@ TEST_F(FileWriterTest, HostileArchives)
              t.AddHardlink("FILE00000000", (outside + "/secret").toStdString());
              t.AddHardlink("Icon.tif", "ControlFile");
          }, good, {}},
+        // "./FILE00000000" is what the system tar extracts as the entry itself.
         {"directory", [&](TarBuilder& t) {
              t.AddDirectory("Icon.tif");
              t.AddFile("ControlFile", control);
              t.AddFile("./FILE00000000", "dot");
-         }, good, {}},
+         }, good, {"FILE00000000"}},
     };
 
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <zlib.h>
 
@@ -56,6 +57,17 @@ ScopedEnv::~ScopedEnv()
         unsetenv(m_s_Name.c_str());
 }
 
+// The checksum over the header, its own field counted as blanks.
+static void SealTarHeader(char* header)
+{
+    std::memset(header + 148, ' ', 8);
+    unsigned int sum = 0;
+    for (int i = 0; i < 512; i++)
+        sum += (unsigned char)header[i];
+    std::snprintf(header + 148, 8, "%06o", sum);
+    header[155] = ' ';
+}
+
 void TarBuilder::AddHeader(const std::string& name, char type, qsizetype size, const std::string& link)
 {
     char header[512];
@@ -66,26 +78,88 @@ void TarBuilder::AddHeader(const std::string& name, char type, qsizetype size, c
     std::snprintf(header + 116, 8, "%07o", 0);
     std::snprintf(header + 124, 12, "%011llo", (unsigned long long)size);
     std::snprintf(header + 136, 12, "%011o", 1700000000);
-    std::memset(header + 148, ' ', 8);
     header[156] = type;
     std::strncpy(header + 157, link.c_str(), 100);
     std::memcpy(header + 257, "ustar", 6);
     std::memcpy(header + 263, "00", 2);
     std::strcpy(header + 265, "root");
     std::strcpy(header + 297, "root");
-    unsigned int sum = 0;
-    for (unsigned char c : header)
-        sum += c;
-    std::snprintf(header + 148, 8, "%06o", sum);
-    header[155] = ' ';
+    SealTarHeader(header);
     m_qba_Data.append(header, 512);
+}
+
+void TarBuilder::AddData(const QByteArray& data)
+{
+    m_qba_Data.append(data);
+    m_qba_Data.append(QByteArray((512 - data.size() % 512) % 512, '\0'));
 }
 
 void TarBuilder::AddFile(const std::string& name, const QByteArray& data, qint64 declaredSize)
 {
     AddHeader(name, '0', declaredSize >= 0 ? declaredSize : data.size(), "");
-    m_qba_Data.append(data);
-    m_qba_Data.append(QByteArray((512 - data.size() % 512) % 512, '\0'));
+    AddData(data);
+}
+
+QByteArray TarBuilder::PaxRecord(const QByteArray& key, const QByteArray& value)
+{
+    // The length counts its own digits.
+    const qsizetype rest = key.size() + value.size() + 3;
+    qsizetype length = rest + 1;
+    while (QByteArray::number(length).size() + rest != length)
+        length++;
+    return QByteArray::number(length) + " " + key + "=" + value + "\n";
+}
+
+void TarBuilder::AddPax(const QByteArray& records)
+{
+    AddHeader("./PaxHeaders/member", 'x', records.size(), "");
+    AddData(records);
+}
+
+// A 12-byte number field: octal, or GNU's base 256 beyond eleven digits.
+static void PutTarNumber(char* field, unsigned long long value)
+{
+    if (value < (1ULL << 33)) {
+        std::snprintf(field, 12, "%011llo", value);
+        return;
+    }
+    std::memset(field, 0, 12);
+    field[0] = char(0x80);
+    for (int i = 11; i > 3; i--, value >>= 8)
+        field[i] = char(value & 0xff);
+}
+
+void TarBuilder::AddGnuSparse(const std::string& name, qint64 realSize,
+                              const std::vector<std::pair<qint64, qint64>>& map, const QByteArray& data)
+{
+    char header[512];
+    std::memset(header, 0, sizeof(header));
+    std::strncpy(header, name.c_str(), 100);
+    std::snprintf(header + 100, 8, "%07o", 0644);
+    std::snprintf(header + 124, 12, "%011llo", (unsigned long long)data.size());
+    std::snprintf(header + 136, 12, "%011o", 1700000000);
+    header[156] = 'S';
+    std::memcpy(header + 257, "ustar  ", 8);
+    PutTarNumber(header + 483, (unsigned long long)realSize);
+    // Four entries in the header, 21 in each extension block after it.
+    std::vector<QByteArray> blocks(1, QByteArray(header, 512));
+    size_t i = 0;
+    for (size_t block = 0; block < blocks.size(); block++) {
+        const int first = block == 0 ? 386 : 0, count = block == 0 ? 4 : 21, extended = block == 0 ? 482 : 504;
+        for (int k = 0; k < count && i < map.size(); k++, i++) {
+            char* entry = blocks[block].data() + first + 24 * k;
+            PutTarNumber(entry, (unsigned long long)map[i].first);
+            PutTarNumber(entry + 12, (unsigned long long)map[i].second);
+        }
+        if (i < map.size()) {
+            blocks[block][extended] = 1;
+            blocks.push_back(QByteArray(512, '\0'));
+        }
+    }
+    SealTarHeader(blocks[0].data());
+    for (const QByteArray& block : blocks)
+        m_qba_Data.append(block);
+    AddData(data);
 }
 
 void TarBuilder::AddSymlink(const std::string& name, const std::string& target)

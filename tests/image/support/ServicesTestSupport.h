@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Switches LC_NUMERIC to a locale with a decimal comma for its lifetime; the
@@ -48,12 +49,21 @@ public:
     void AddHardlink(const std::string& name, const std::string& target);
     void AddFifo(const std::string& name);
     void AddDirectory(const std::string& name);
+    // A pax extended header for the member that follows: records made with
+    // PaxRecord, or any bytes.
+    void AddPax(const QByteArray& records);
+    static QByteArray PaxRecord(const QByteArray& key, const QByteArray& value);
+    // A sparse member in GNU's header form: the map of (offset, size) pairs
+    // in the header and in extension blocks as needed, then data as stored.
+    void AddGnuSparse(const std::string& name, qint64 realSize, const std::vector<std::pair<qint64, qint64>>& map,
+                      const QByteArray& data);
     bool WriteGzip(const QString& path) const;
     // The uncompressed archive, end blocks included.
     QByteArray Bytes() const { return m_qba_Data + QByteArray(1024, '\0'); }
 
 private:
     void AddHeader(const std::string& name, char type, qsizetype size, const std::string& link);
+    void AddData(const QByteArray& data);
     QByteArray m_qba_Data;
 };
 
