@@ -3,7 +3,10 @@
 // tiffcp) or, for PNG, a plain libpng loop with its default settings and
 // OpenCV's default save (bench/png_opencv.py, run from here). PNG is also
 // saved from a screenshot-like image of flat areas and small text, and from
-// photos of 1, 4, 12 and 48 megapixels beside OpenCV at each size. Each peer
+// photos of 1, 4, 12 and 48 megapixels beside OpenCV at each size, and from
+// a photo, an enlarged photo, a gradient, a drawing and a screenshot, each
+// beside OpenCV on all workers and on one worker pinned to one processor
+// (PngSave/...; see there). Each peer
 // reports the ratio ours / peer as the counter "ratio"; the PNG writers
 // report the size of their file as "bytes". Every writer, ours and the peers,
 // writes to a path removed just before, so none pays for replacing a file
@@ -12,6 +15,7 @@
 #include "FileLoader.h"
 #include "PixelBuffer.h"
 #include "PixelRow.h"
+#include "WorkerPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +36,8 @@
 #include <vector>
 
 #include <png.h>
+#include <sched.h>
+#include <time.h>
 
 namespace {
 
@@ -114,16 +120,29 @@ Files& Shared()
     return files;
 }
 
-std::map<std::string, double> s_Ours, s_OursBest;
+std::map<std::string, double> s_Ours, s_OursBest, s_OursBytes;
 
-template <typename Work> void Timed(benchmark::State& state, const std::string& name, Work work)
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Processor time of the whole process, all its threads.
+double ProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+template <typename Work>
+void Timed(benchmark::State& state, const std::string& name, Work work, double (*clock)() = WallSeconds)
 {
     double total = 0, best = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        const double start = clock();
         work();
-        auto stop = std::chrono::steady_clock::now();
-        double seconds = std::chrono::duration<double>(stop - start).count();
+        double seconds = clock() - start;
         state.SetIterationTime(seconds);
         total += seconds;
         best = best == 0 ? seconds : std::min(best, seconds);
@@ -273,13 +292,15 @@ const Entry s_Entries[] = {
 
 // OpenCV's default save, timed by the peer script itself (its start-up is
 // not counted): one iteration holding the best of five saves.
-void OpenCvPng(benchmark::State& state, const QString& pixels, int width, int height, const std::string& key)
+void OpenCvPng(benchmark::State& state, const QString& pixels, int width, int height, const std::string& key,
+               const QStringList& extra = {})
 {
     Files& f = Shared();
     for (auto _ : state) {
         QProcess peer;
-        peer.start("/usr/bin/python3", {QString(TESSEL_BENCH_DIR) + "/png_opencv.py", pixels, QString::number(width),
-                                        QString::number(height), f.Path("cv.png"), "5"});
+        peer.start("/usr/bin/python3", QStringList{QString(TESSEL_BENCH_DIR) + "/png_opencv.py", pixels,
+                                                   QString::number(width), QString::number(height), f.Path("cv.png"),
+                                                   "5"} + extra);
         peer.waitForFinished(-1);
         QList<QByteArray> out = peer.readAllStandardOutput().trimmed().split(' ');
         if (out.size() != 2) {
@@ -292,7 +313,110 @@ void OpenCvPng(benchmark::State& state, const QString& pixels, int width, int he
             state.counters["ratio"] = s_Ours[key] / out[0].toDouble();
             state.counters["ratio_best"] = s_OursBest[key] / out[0].toDouble();
         }
+        if (s_OursBytes.count(key))
+            state.counters["ours_bytes"] = s_OursBytes[key];
     }
+}
+
+// PngSave/PICTURE/CORES/WHO: kinds of picture that call for different
+// compression, ours beside OpenCV's default save of the same pixels. "all":
+// our save on all workers, wall time. "one": ours on one worker and the peer
+// on one thread, both pinned to the same processor, in processor time: what
+// a busy or two-core machine gets. Our rows note the bytes of our file, the
+// peer's rows both files and the ratio ours / peer.
+struct PngPicture
+{
+    const char* name;
+    PixelBuffer* (*make)(int, int);
+};
+
+PixelBuffer* BenchScreen(int width, int height)
+{
+    PixelBuffer* p = FileLoader::CreateImage(width, height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            p->SetRaw(x, y, ScreenPixel(x, y));
+    return p;
+}
+
+const PngPicture s_PngPictures[] = {{"photo", BenchPhoto},       {"enlarged", BenchEnlargedPhoto},
+                                    {"gradient", BenchGradient}, {"drawing", BenchDrawing},
+                                    {"screen", BenchScreen}};
+
+// The picture, made once, and its R, G, B bytes in NAME.rgb for the peer.
+PixelBuffer* PngPictureImage(const PngPicture& picture)
+{
+    static std::map<std::string, std::unique_ptr<PixelBuffer>> made;
+    std::unique_ptr<PixelBuffer>& image = made[picture.name];
+    if (!image) {
+        image.reset(picture.make(Width, Height));
+        std::vector<unsigned char> rgb = RgbBytes(image.get());
+        FILE* raw = fopen(QFile::encodeName(Shared().Path(picture.name) + ".rgb").constData(), "wb");
+        fwrite(rgb.data(), 1, rgb.size(), raw);
+        fclose(raw);
+    }
+    return image.get();
+}
+
+// The processor the one-core runs take: the last this process may use.
+int OneCoreCpu()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    int cpu = 0;
+    for (int c = 0; c < CPU_SETSIZE; c++)
+        if (CPU_ISSET(c, &set))
+            cpu = c;
+    return cpu;
+}
+
+// This thread on one processor and every pool run on it alone, while it lives.
+struct OneCore
+{
+    cpu_set_t old;
+    int cap;
+    OneCore()
+    {
+        sched_getaffinity(0, sizeof old, &old);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(OneCoreCpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+        cap = WorkerPool::Instance().SetMaxWorkers(1);
+    }
+    ~OneCore()
+    {
+        WorkerPool::Instance().SetMaxWorkers(cap);
+        sched_setaffinity(0, sizeof old, &old);
+    }
+};
+
+void RegisterPngPictures()
+{
+    for (const PngPicture& picture : s_PngPictures)
+        for (bool one : {false, true}) {
+            const std::string cores = one ? "one" : "all";
+            const std::string key = std::string("png save ") + picture.name + " " + cores;
+            const std::string name = std::string("PngSave/") + picture.name + "/" + cores + "/";
+            benchmark::RegisterBenchmark((name + "ours").c_str(), [&picture, one, key](benchmark::State& s) {
+                Files& f = Shared();
+                PixelBuffer* image = PngPictureImage(picture);
+                const QString out = f.Path("picture.png");
+                std::unique_ptr<OneCore> pinned(one ? new OneCore : nullptr);
+                Timed(s, "ours:" + key, [&] {
+                    QFile::remove(out);
+                    s_Loader.SaveFilePng(out, image);
+                }, one ? ProcessorSeconds : WallSeconds);
+                s_OursBytes[key] = (double)QFileInfo(out).size();
+                s.counters["bytes"] = s_OursBytes[key];
+            })->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+            benchmark::RegisterBenchmark((name + "opencv").c_str(), [&picture, one, key](benchmark::State& s) {
+                PngPictureImage(picture);
+                OpenCvPng(s, Shared().Path(picture.name) + ".rgb", Width, Height, key,
+                          one ? QStringList{"one", QString::number(OneCoreCpu())} : QStringList{});
+            })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+        }
 }
 
 const bool s_Registered = [] {
@@ -334,6 +458,7 @@ const bool s_Registered = [] {
             OpenCvPng(s, Shared().Path("sized.rgb"), size.w, size.h, key);
         })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     }
+    RegisterPngPictures();
     return true;
 }();
 

@@ -2,10 +2,11 @@
 """OpenCV's default PNG save of the pixels ImageFileBench saves.
 
 Called by ImageFileBench itself, so that both run in one benchmark run:
-  png_opencv.py PIXELS WIDTH HEIGHT OUT.png RUNS [open]
+  png_opencv.py PIXELS WIDTH HEIGHT OUT.png RUNS [open | one CPU]
 PIXELS holds R, G, B bytes per pixel. Prints the best time in seconds and
 the size of the file written; with "open" (DocumentBench) also the best
-time of reading the file back.
+time of reading the file back. With "one CPU" the process runs on that
+processor alone, OpenCV on one thread, and the time is processor time.
 """
 import os
 import sys
@@ -16,19 +17,24 @@ import numpy as np
 
 path, w, h, out, runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], int(sys.argv[5])
 also_open = sys.argv[6:] == ["open"]
+clock = time.perf_counter
+if sys.argv[6:7] == ["one"]:
+    os.sched_setaffinity(0, {int(sys.argv[7])})
+    cv2.setNumThreads(1)
+    clock = time.process_time
 bgr = np.ascontiguousarray(np.fromfile(path, dtype=np.uint8).reshape(h, w, 3)[:, :, ::-1])
 best = load = None
 for _ in range(runs):
     if os.path.exists(out):
         os.remove(out)
-    start = time.perf_counter()
+    start = clock()
     cv2.imwrite(out, bgr)
-    t = time.perf_counter() - start
+    t = clock() - start
     best = t if best is None else min(best, t)
     if also_open:
-        start = time.perf_counter()
+        start = clock()
         back = cv2.imread(out, cv2.IMREAD_COLOR)
-        t = time.perf_counter() - start
+        t = clock() - start
         load = t if load is None else min(load, t)
         if back is None or back.shape != bgr.shape:
             sys.exit("the PNG did not read back")

@@ -1,7 +1,11 @@
 #include "Deflate.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <initializer_list>
+#include <new>
+#include <utility>
 
 bool Deflate::Pump(z_stream& z, int flush, std::vector<unsigned char>& out)
 {
@@ -91,4 +95,89 @@ size_t Deflate::Output::End(const z_stream& z)
     used += size;
     m_i_Open = 0;
     return size;
+}
+
+namespace {
+// The sample's bands as (first row, end row).
+std::vector<std::pair<int, int>> SampleBandRows(int height)
+{
+    // About one row in a hundred: bands of four rows, one for each 400 rows
+    // and at least one, each in the middle of its share of the picture. A
+    // band of a few rows still shows the repeats from one row to the next.
+    const int rows = std::min(4, height), bands = std::max(1, height / 400);
+    std::vector<std::pair<int, int>> sample;
+    for (int k = 0; k < bands; k++) {
+        const int middle = (int)((2LL * k + 1) * height / (2 * bands));
+        const int first = std::clamp(middle - rows / 2, 0, height - rows);
+        sample.emplace_back(first, first + rows);
+    }
+    return sample;
+}
+
+// The bytes settings make of data, compressed as one raw deflate stream
+// into output, which is reused.
+size_t DeflateSampleSize(Deflate::Stream& stream, Deflate::Settings settings, const std::vector<unsigned char>& data,
+                         Deflate::Output& output)
+{
+    if (!stream.SetUp(settings.level, -15, settings.strategy))
+        throw std::bad_alloc();
+    z_stream& z = stream.z;
+    z.next_in = const_cast<unsigned char*>(data.data());
+    z.avail_in = (uInt)data.size();
+    output.used = 0;
+    if (!output.Begin(z, data.size()) || !Deflate::InRoom(z, Z_FINISH))
+        throw std::bad_alloc();
+    return output.End(z);
+}
+
+// zlib's quickest search for repeats, as cheap as runs on any picture.
+const Deflate::Settings SampleProbe{1, Z_DEFAULT_STRATEGY};
+
+// One worker's band, output and a compressor for each kind tried (quick,
+// probe, search), kept from one save to the next: fresh ones cost more to
+// touch than the sample does to compress.
+struct SampleWorker
+{
+    std::vector<unsigned char> bytes;
+    Deflate::Stream streams[3];
+    Deflate::Output output;
+};
+const size_t SampleKeptOutput = 1u << 20;
+} // namespace
+
+bool Deflate::SearchPays(int height, const SampleBand& band, Settings search, Settings quick, int percent)
+{
+    const std::vector<std::pair<int, int>> bands = SampleBandRows(height);
+    const size_t count = bands.size();
+    Workers<SampleWorker> kept(SampleKeptOutput);
+    std::vector<std::unique_ptr<SampleWorker>>& workers = kept.Ready();
+    // Each band by itself with the given kinds (0 quick, 1 probe, 2 search),
+    // the bands side by side on the workers; the total bytes of each kind.
+    auto compress = [&](std::initializer_list<int> kinds) {
+        std::vector<std::array<size_t, 3>> sizes(count, std::array<size_t, 3>{});
+        const Settings settings[3] = {quick, SampleProbe, search};
+        WorkerPool& pool = WorkerPool::Instance();
+        if (!pool.Run((long long)count, pool.Size(), [&](long long k, int slot) {
+                SampleWorker& w = *workers[slot];
+                w.bytes.clear();
+                band(bands[k].first, bands[k].second, slot, w.bytes);
+                for (int kind : kinds)
+                    sizes[k][kind] = DeflateSampleSize(w.streams[kind], settings[kind], w.bytes, w.output);
+            }))
+            throw std::bad_alloc();
+        std::array<size_t, 3> total{};
+        for (const std::array<size_t, 3>& size : sizes)
+            for (int kind = 0; kind < 3; kind++)
+                total[kind] += size[kind];
+        return total;
+    };
+    const bool probeIsSearch = search.level == SampleProbe.level && search.strategy == SampleProbe.strategy;
+    std::array<size_t, 3> total = compress({0, 1});
+    // Where the search at its quickest finds nothing beyond quick's runs,
+    // the picture has no repeats to speak of, and a longer search costs the
+    // most there.
+    bool pays = total[1] < total[0];
+    if (pays)
+        total[2] = probeIsSearch ? total[1] : compress({2})[2];
+    return pays && total[2] * 100 <= total[0] * (size_t)(100 - percent);
 }

@@ -5,6 +5,7 @@
 #include "WorkerPool.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,29 @@ bool Pump(z_stream& z, int flush, std::vector<unsigned char>& out);
 // room ran out (deflateBound rules that out; if it happened, the save would
 // fail rather than leave the file short).
 bool InRoom(z_stream& z, int flush);
+
+// A level and strategy as deflateInit2 takes them.
+struct Settings
+{
+    int level, strategy;
+};
+
+// Whether zlib's search for repeats (search) earns its time over a quicker
+// compression (quick), judged on a sample of a picture of that many rows:
+// true when it makes the sample at least percent smaller. The search pays
+// on drawings and screenshots, whose long repeats it finds quickly; on
+// photographs, gradients and enlargements it gains little and costs
+// several times the time. The sample is about one row in a hundred, in
+// bands of a few rows spread over the picture, each compressed by itself,
+// side by side on the workers, so the answer depends on the picture
+// alone; band(first, last, slot, bytes), run on the pool's worker slot,
+// adds rows first to last - 1 to bytes as they are to be compressed.
+// zlib's quickest search is tried first: where it finds nothing beyond
+// quick's runs, the answer is no, and the slow search is not tried on the
+// pictures where it is slowest. Throws std::bad_alloc when memory or a
+// worker failed.
+using SampleBand = std::function<void(int first, int last, int slot, std::vector<unsigned char>& bytes)>;
+bool SearchPays(int height, const SampleBand& band, Settings search, Settings quick, int percent);
 
 // A compressor kept over many pieces: its tables cost a third of a megabyte
 // to make and touch, more than compressing a small piece.

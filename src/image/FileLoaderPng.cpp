@@ -131,22 +131,6 @@ static void ImageRowToPng(PixelBuffer* image, int y, bool alpha, unsigned char* 
     }
 }
 
-// True when most bytes equal the byte one pixel to the left, on a sample of
-// rows: drawings and screenshots.
-static bool MostlyFlat(PixelBuffer* image, bool alpha)
-{
-    int width = image->GetWidth(), height = image->GetHeight();
-    size_t channels = alpha ? 4 : 3, same = 0, all = 0;
-    std::vector<unsigned char> row((size_t)width * channels);
-    for (int y = 0; y < height; y += std::max(1, height / 64)) {
-        ImageRowToPng(image, y, alpha, row.data());
-        for (size_t i = channels; i < row.size(); i++)
-            same += row[i] == row[i - channels];
-        all += row.size() - channels;
-    }
-    return same * 2 > all;
-}
-
 // Rows are filtered and compressed in blocks on all workers, each block one
 // part of the image's single deflate stream. The blocks depend on the image
 // alone, so the file comes out the same however many workers there are and
@@ -157,18 +141,26 @@ static const size_t PngBlockBytes = 256 * 1024;
 static const int PngBlockRows = 128;
 static const size_t PngWindow = 32768;
 
+// The two kinds of compression. Drawings and screenshots: zlib's search for
+// repeats (the strategy libpng itself takes for filtered rows), which finds
+// their long ones quickly. Photographs, gradients and enlargements: runs of
+// one byte only, which after the row filters find nearly all there is to
+// find, in a fraction of the time.
+static const Deflate::Settings PngSearch{6, Z_FILTERED};
+static const Deflate::Settings PngRuns{1, Z_RLE};
+// The search costs two to eight times the time of runs, the more the less
+// it finds: it is taken where it at least halves the file.
+static const int PngSearchGain = 50;
+
 // How an image is written: its row layout and the kind of compression.
 struct PngPlan
 {
     bool alpha;
-    // Drawings and screenshots: zlib's search for repeats, which finds their
-    // long ones quickly. Photographs: runs of one byte only, which after the
-    // row filters find nearly all there is to find, in a fraction of the time.
-    bool search;
+    bool search; // PngSearch, else PngRuns
     size_t bpp, n; // bytes a pixel, a row
     int height, rows, count;
-    int Level() const { return search ? 6 : 1; }
-    int Strategy() const { return search ? Z_FILTERED : Z_RLE; }
+    int Level() const { return search ? PngSearch.level : PngRuns.level; }
+    int Strategy() const { return search ? PngSearch.strategy : PngRuns.strategy; }
     int First(int k) const { return k * rows; }
     int Last(int k) const { return std::min(height, (k + 1) * rows); }
 };
@@ -193,7 +185,6 @@ struct PngWorker
     Deflate::Stream stream;
     Deflate::Output output;
 
-    // The strategy libpng itself takes for filtered rows, or runs.
     bool SetUp(const PngPlan& plan) { return stream.SetUp(plan.Level(), -15, plan.Strategy()); }
     // Row y of the image converted, filtered over prev and made the next prev.
     const unsigned char* FilterRow(PixelBuffer* image, const PngPlan& plan, int y)
@@ -202,6 +193,20 @@ struct PngWorker
         const unsigned char* row = PngRowFilter::Choose(cur.data(), prev.data(), plan.n, plan.bpp, filtered.data());
         std::swap(prev, cur);
         return row;
+    }
+    // Rows first to last - 1 filtered, each over the row above it, added to
+    // bytes; prev is then the last of them.
+    void FilterRows(PixelBuffer* image, const PngPlan& plan, int first, int last, std::vector<unsigned char>& bytes)
+    {
+        prev.assign(plan.n, 0);
+        cur.resize(plan.n);
+        filtered.resize(5 * (plan.n + 1));
+        if (first > 0)
+            ImageRowToPng(image, first - 1, plan.alpha, prev.data());
+        for (int y = first; y < last; y++) {
+            const unsigned char* row = FilterRow(image, plan, y);
+            bytes.insert(bytes.end(), row, row + plan.n + 1);
+        }
     }
 };
 
@@ -213,23 +218,14 @@ static bool CompressPngBlock(PixelBuffer* image, const PngPlan& plan, PngWorker&
 {
     const size_t n = plan.n;
     const int first = plan.First(k), last = plan.Last(k);
-    w.prev.assign(n, 0);
-    w.cur.resize(n);
-    w.filtered.resize(5 * (n + 1));
     if (!w.SetUp(plan))
         return false;
+    // A run may go on from the last byte before the block; a search looks
+    // back over the whole window.
+    const int back = plan.search ? (int)(PngWindow / (n + 1)) + 1 : 1;
+    w.dictionary.clear();
+    w.FilterRows(image, plan, std::max(0, first - back), first, w.dictionary);
     if (first > 0) {
-        // A run may go on from the last byte before the block; a search
-        // looks back over the whole window.
-        int back = plan.search ? (int)(PngWindow / (n + 1)) + 1 : 1;
-        int from = std::max(0, first - back);
-        if (from > 0)
-            ImageRowToPng(image, from - 1, plan.alpha, w.prev.data());
-        w.dictionary.clear();
-        for (int y = from; y < first; y++) {
-            const unsigned char* row = w.FilterRow(image, plan, y);
-            w.dictionary.insert(w.dictionary.end(), row, row + n + 1);
-        }
         size_t keep = std::min(PngWindow, w.dictionary.size());
         if (deflateSetDictionary(&w.stream.z, w.dictionary.data() + w.dictionary.size() - keep, (uInt)keep) != Z_OK)
             return false;
@@ -275,6 +271,16 @@ public:
         return run && std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
     }
     const unsigned char* Data(const PngBlock& block) { return m_Workers.Data(block.worker, block.at); }
+    // Whether the search pays on this image, its sample filtered by the
+    // workers that then compress the blocks.
+    bool SearchPays(PixelBuffer* image, const PngPlan& plan)
+    {
+        std::vector<std::unique_ptr<PngWorker>>& workers = m_Workers.Ready();
+        auto band = [&](int first, int last, int slot, std::vector<unsigned char>& bytes) {
+            workers[slot]->FilterRows(image, plan, first, last, bytes);
+        };
+        return Deflate::SearchPays(plan.height, band, PngSearch, PngRuns, PngSearchGain);
+    }
 
 private:
     Deflate::Workers<PngWorker> m_Workers{PngKeptOutput};
@@ -345,7 +351,7 @@ static int PngWriteImage(FILE* file, PixelBuffer* image, int alpha)
     // What fails here is memory (a worker's included), and the user is told so.
     bool compressed = false;
     try {
-        plan.search = MostlyFlat(image, plan.alpha);
+        plan.search = save.SearchPays(image, plan);
         compressed = save.Compress(image, plan, blocks);
     } catch (const std::bad_alloc&) {
     }

@@ -394,13 +394,17 @@ const size_t EntryStripBytes = 256 << 10;
 // Fast deflate: on the differences of neighbouring samples the higher
 // levels gain little and cost several times the time.
 const int EntryLevel = 1;
+// At that level the search costs about what runs cost: a tenth smaller
+// strips pay for it.
+const int EntrySearchGain = 10;
 // A worker keeps at most this much output for the next save.
 const size_t EntryKeptOutput = 32u << 20;
 
-// How an entry is compressed. Photographs: runs of one byte only, which
-// after the predictor find nearly all there is to find, in a fraction of
-// the time of zlib's search for repeats. Drawings, screenshots and masks:
-// the search, which finds their long repeats quickly.
+// How an entry is compressed. Photographs, gradients and enlargements:
+// runs of one byte only, which after the predictor find nearly all there
+// is to find, and make smaller strips than zlib's fast search for repeats.
+// Drawings, screenshots and masks: the search, which finds their long
+// repeats quickly.
 struct EntryPlan
 {
     size_t n;     // bytes a row
@@ -427,21 +431,6 @@ const unsigned char* EntryRow(PixelBuffer* image, const EntryPlan& plan, int y, 
     for (size_t i = step; i < plan.n; i++)
         row[i] = (unsigned char)(scratch[i] - scratch[i - step]);
     return row;
-}
-
-// A photograph leaves few differences of zero; a drawing's flat areas
-// leave mostly zeros. Decided on a few rows spread over the image, so the
-// choice depends on the image alone.
-bool MostlyFlatEntry(PixelBuffer* image, const EntryPlan& plan)
-{
-    std::vector<unsigned char> scratch(plan.n), row(plan.n);
-    size_t zeros = 0, all = 0;
-    for (int y = 0; y < plan.height; y += std::max(1, plan.height / 64)) {
-        const unsigned char* r = EntryRow(image, plan, y, scratch.data(), row.data());
-        zeros += (size_t)std::count(r, r + plan.n, (unsigned char)0);
-        all += plan.n;
-    }
-    return zeros * 2 > all;
 }
 
 // One worker's compressor, rows and output, the deflate data of its strips
@@ -485,6 +474,25 @@ bool CompressStrip(PixelBuffer* image, const EntryPlan& plan, EntryWorker& w, En
     return true;
 }
 
+// Whether the search pays over runs on the entry's predicted rows (see
+// Deflate::SearchPays), its sample made by the workers that then compress
+// the strips.
+bool EntrySearchPays(PixelBuffer* image, const EntryPlan& plan, Deflate::Workers<EntryWorker>& kept)
+{
+    std::vector<std::unique_ptr<EntryWorker>>& workers = kept.Ready();
+    auto band = [&](int first, int last, int slot, std::vector<unsigned char>& bytes) {
+        EntryWorker& w = *workers[slot];
+        w.scratch.resize(plan.n);
+        w.row.resize(plan.n);
+        for (int y = first; y < last; y++) {
+            const unsigned char* r = EntryRow(image, plan, y, w.scratch.data(), w.row.data());
+            bytes.insert(bytes.end(), r, r + plan.n);
+        }
+    };
+    return Deflate::SearchPays(plan.height, band, {EntryLevel, Z_DEFAULT_STRATEGY}, {EntryLevel, Z_RLE},
+                               EntrySearchGain);
+}
+
 // Every strip, each a task of the pool; false when one failed.
 bool CompressStrips(PixelBuffer* image, const EntryPlan& plan, Deflate::Workers<EntryWorker>& kept,
                     std::vector<EntryStrip>& strips)
@@ -521,7 +529,7 @@ int FileLoader::EncodeTiff(PixelBuffer* image, QByteArray& out)
     Deflate::Workers<EntryWorker> workers(EntryKeptOutput);
     qint64 total = 4096;
     try {
-        if (plan.predict && !MostlyFlatEntry(image, plan))
+        if (plan.predict && !EntrySearchPays(image, plan, workers))
             plan.strategy = Z_RLE;
         if (!CompressStrips(image, plan, workers, strips))
             throw std::bad_alloc();

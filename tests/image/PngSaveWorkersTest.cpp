@@ -1,7 +1,9 @@
 // PNG saving filters and compresses its rows in blocks on all workers: the
 // file is the same for any number of them, reads back as the image with
 // libpng and with Qt, and a worker task that fails fails the save and leaves
-// the old file as it was.
+// the old file as it was. The slow search for repeats is taken where it
+// gains much (drawings, screenshots), runs elsewhere (photographs,
+// gradients, enlargements, however many neighbouring bytes are equal).
 #include "FileLoader.h"
 #include "ImageFileFixtures.h"
 #include "PixelBuffer.h"
@@ -17,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,63 @@ Image MakeImage(int w, int h, Kind kind, bool selection)
         }
     image->SetSelectionMaskActive(selection);
     return image;
+}
+
+// A picture of kinds the compression is chosen for, w x h.
+enum PngPictureKind { Enlarged, Drawing, Screenshot };
+
+Image MakePicture(PngPictureKind picture, int w, int h)
+{
+    if (picture == Enlarged)
+        return Image(Fixture::EnlargedImage(w, h));
+    Image image(new PixelBuffer(w, h, 32, true, false, false));
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            Pixel p = 0;
+            switch (picture) {
+            case Enlarged:
+                break;
+            case Drawing:
+                // A diagram: hatched boxes with dashed borders on white.
+                p = 0xFFFFFF;
+                if (x % 200 > 20 && y % 150 > 30 && (x + y) % 7 == 0)
+                    p = 0x5B9BD5;
+                if ((x % 200 == 20 || y % 150 == 30) && (x + y) % 10 < 6)
+                    p = 0x1F4E79;
+                break;
+            case Screenshot:
+                // Panels and lines of small glyphs.
+                p = (x / 100 + y / 150) % 2 ? 0xF0F0F0 : 0xFFFFFF;
+                if (y % 20 < 12 && x % 9 < 6 && ((unsigned)(x * 7919 + y * 104729) * 2654435761u >> 27 & 1))
+                    p = 0x101010;
+                if (x % 100 == 0 || y % 150 == 0)
+                    p = 0x888888;
+                break;
+            }
+            image->SetRaw(x, y, p);
+        }
+    return image;
+}
+
+// The share of bytes equal to the byte one pixel to the left.
+double EqualNeighbours(PixelBuffer* image)
+{
+    size_t same = 0, all = 0;
+    for (int y = 0; y < image->GetHeight(); y++)
+        for (int x = 1; x < image->GetWidth(); x++)
+            for (int shift : {0, 8, 16}) {
+                same += (image->Get(x, y) >> shift & 0xFF) == (image->Get(x - 1, y) >> shift & 0xFF);
+                all++;
+            }
+    return (double)same / (double)all;
+}
+
+// The second byte of the zlib stream in the first IDAT chunk: 0x9C where
+// zlib's search at its default level wrote it, 0x01 for runs.
+int ZlibLevelByte(const QByteArray& png)
+{
+    const qsizetype at = png.indexOf("IDAT");
+    return at < 0 || at + 6 > png.size() ? -1 : (unsigned char)png[at + 5];
 }
 
 int IdatChunks(const QByteArray& png)
@@ -158,4 +218,37 @@ TEST_F(PngSaveWorkers, AFailedTaskFailsTheSaveAndKeepsTheOldFile)
         EXPECT_EQ(QDir(m_Dir.path()).entryList(QDir::Files), QStringList{"kept.png"}) << "task " << n << " failed";
     }
     EXPECT_GE(failed, 2) << "the save ran as one task";
+}
+
+TEST_F(PngSaveWorkers, TheSearchIsTakenWhereItGainsMuch)
+{
+    const struct
+    {
+        PngPictureKind picture;
+        const char* name;
+        bool search;
+    } cases[] = {
+        {Enlarged, "an enlarged picture", false},
+        {Drawing, "a drawing", true},
+        {Screenshot, "a screenshot", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image = MakePicture(c.picture, 600, 900);
+        if (c.picture == Enlarged) {
+            ASSERT_GT(EqualNeighbours(image.get()), 0.5) << "the fixture no longer looks flat at first sight";
+        }
+        QByteArray first;
+        for (int workers : {1, 3}) {
+            ScopedSetting<int> cap([](int n) { return WorkerPool::Instance().SetMaxWorkers(n); }, workers);
+            const QString path = Path(QString("w%1.png").arg(workers));
+            ASSERT_EQ(m_Loader.SaveFile(path, image.get()), 0);
+            const QByteArray bytes = Fixture::ReadBytes(path);
+            if (first.isEmpty())
+                first = bytes;
+            ASSERT_EQ(bytes, first) << workers << " workers";
+        }
+        EXPECT_EQ(ZlibLevelByte(first), c.search ? 0x9C : 0x01);
+        ExpectReadsBack(Path("w1.png"), image.get(), false);
+    }
 }

@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,32 @@ PixelBuffer* PatternImage(int width, int height, int depth, bool flat)
                 image->SetRaw(x, y, depth == 32 ? area * 0x55A3C1u : depth == 8 ? area * 85 : area == 0);
             else
                 image->SetRaw(x, y, depth == 32 ? (v >> 8) & 0xFFFFFF : depth == 8 ? v >> 24 : v >> 31);
+        }
+    return image;
+}
+
+PixelBuffer* EnlargedImage(int width, int height)
+{
+    PixelBuffer* image = new PixelBuffer(width, height, 32, false, false, false);
+    std::mt19937 random(20261215u);
+    const int sw = width / 8 + 2, sh = height / 8 + 2;
+    std::vector<int> small((size_t)sw * sh * 3);
+    for (int sy = 0; sy < sh; sy++)
+        for (int sx = 0; sx < sw; sx++)
+            for (int c = 0; c < 3; c++)
+                small[((size_t)sy * sw + sx) * 3 + c] =
+                    128 + (int)(60 * std::sin(sx * 0.11 + c) * std::cos(sy * 0.07 - c)) + (int)(random() % 9) - 4;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const int x0 = x / 8, y0 = y / 8, fx = x % 8, fy = y % 8;
+            int rgb[3];
+            for (int c = 0; c < 3; c++) {
+                auto at = [&](int sx, int sy) { return small[((size_t)sy * sw + sx) * 3 + c]; };
+                const int top = at(x0, y0) * (8 - fx) + at(x0 + 1, y0) * fx;
+                const int bottom = at(x0, y0 + 1) * (8 - fx) + at(x0 + 1, y0 + 1) * fx;
+                rgb[c] = (top * (8 - fy) + bottom * fy + 32) / 64;
+            }
+            image->SetRaw(x, y, MakePixel(rgb[0], rgb[1], rgb[2]));
         }
     return image;
 }
@@ -330,6 +359,22 @@ bool ReadTiffTags(const QString& path, TiffTags& tags)
         tags.height = (int)value32;
     TIFFClose(tif);
     return true;
+}
+
+QByteArray TiffRawStrip(const QString& path)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return {};
+    QByteArray strip;
+    uint64_t* sizes = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &sizes) && sizes && sizes[0] > 0 && sizes[0] < (1u << 30)) {
+        strip.resize((qsizetype)sizes[0]);
+        if (TIFFReadRawStrip(tif, 0, strip.data(), (tmsize_t)strip.size()) != (tmsize_t)strip.size())
+            strip.clear();
+    }
+    TIFFClose(tif);
+    return strip;
 }
 
 static ColorMapObject* MakeMap(const std::vector<Pixel>& colours)

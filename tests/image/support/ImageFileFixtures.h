@@ -33,6 +33,10 @@ PixelBuffer* PhotoImage(int width, int height);
 // A new buffer of any depth without masks: noise, or flat areas with edges
 // (as a drawing has).
 PixelBuffer* PatternImage(int width, int height, int depth, bool flat);
+// A new 32-bit buffer without masks: a small seeded photograph (soft shapes
+// and grain), one pixel for 8 x 8, enlarged by bilinear interpolation. Most
+// neighbouring bytes are equal, yet nothing repeats as in a drawing.
+PixelBuffer* EnlargedImage(int width, int height);
 
 // components 1 (grey), 3 (RGB) or 4 (CMYK with an Adobe marker, inverted
 // inks as most programs store them). samples: width * height * components.
@@ -72,6 +76,8 @@ struct TiffTags
     int width = 0, height = 0;
 };
 bool ReadTiffTags(const QString& path, TiffTags& tags);
+// The stored bytes of strip 0 of a TIFF file; empty when it cannot be read.
+QByteArray TiffRawStrip(const QString& path);
 
 struct GifImage
 {
