@@ -96,16 +96,6 @@ bool SaveOver(const QString& target)
     return written && save.Commit() == 0;
 }
 
-pid_t StagingEndedProcess()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return child;
-}
-
 class StagingDirectoryTest : public testing::Test
 {
 protected:
@@ -159,29 +149,23 @@ TEST_F(StagingDirectoryTest, WhatKilledProcessesLeftGoesAtTheNextStart)
     };
     const QString document = m_Document, target = m_Target, blocked = m_Blocked;
     const QString hidden = ".picture.png.";
+    // Killed while the reader holds the document unpacked.
+    auto readKilled = [&](bool thumbnail, const QString& temp) {
+        return [=] {
+            g_Application->m_qs_TempDirectory = temp;
+            TesselFileWriter reader;
+            if (thumbnail)
+                reader.GetIconFileForFile(document);
+            else
+                reader.OpenForRead(document);
+            raise(SIGKILL);
+        };
+    };
     const Case cases[] = {
-        {"a document being read",
-         [&] {
-             TesselFileWriter reader;
-             reader.OpenForRead(document);
-             raise(SIGKILL);
-         },
-         m_Temp, ".unpack-", false},
-        {"a thumbnail being read",
-         [&] {
-             TesselFileWriter reader;
-             reader.GetIconFileForFile(document);
-             raise(SIGKILL);
-         },
-         m_Temp, ".unpack-", false},
-        {"a document read without a usable temporary directory",
-         [&] {
-             g_Application->m_qs_TempDirectory = blocked;
-             TesselFileWriter reader;
-             reader.OpenForRead(document);
-             raise(SIGKILL);
-         },
-         m_System, ".unpack-", false},
+        {"a document being read", readKilled(false, m_Temp), m_Temp, ".unpack-", false},
+        {"a thumbnail being read", readKilled(true, m_Temp), m_Temp, ".unpack-", false},
+        {"a document read without a usable temporary directory", readKilled(false, blocked), m_System, ".unpack-",
+         false},
         {"a document saved without a usable temporary directory",
          [&] {
              g_Application->m_qs_TempDirectory = blocked;
@@ -268,7 +252,7 @@ TEST_F(StagingDirectoryTest, WhatKilledProcessesLeftGoesAtTheNextStart)
 // still this user's regular file under a passing name of its process.
 TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
 {
-    const pid_t ended = StagingEndedProcess();
+    const pid_t ended = KilledAfter([] {});
     ASSERT_GT(ended, 0);
     const QString dead = HexOf(ended), alive = HexOf(getppid()), self = HexOf(getpid());
     const QString precious = m_Root.filePath("precious");
