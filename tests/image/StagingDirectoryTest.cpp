@@ -238,10 +238,13 @@ TEST_F(StagingDirectoryTest, WhatKilledProcessesLeftGoesAtTheNextStart)
     EXPECT_EQ(QDir(m_Docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"picture.png", "picture.tessel"}));
 
-    // Once the reading process is killed too, its place goes as well.
+    // Once the reading process is killed too, its place goes as well, even
+    // before its parent has collected it.
     kill(reading, SIGKILL);
-    waitpid(reading, nullptr, 0);
+    siginfo_t info;
+    ASSERT_EQ(waitid(P_PID, id_t(reading), &info, WEXITED | WNOWAIT), 0);
     EXPECT_EQ(StagingDirectory::RemoveLeftovers(m_Temp), 1);
+    waitpid(reading, nullptr, 0);
     EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading), QStringList());
     EXPECT_EQ(NamesOf(m_Temp, ".unpack-", getpid()).size(), 1);
 }
