@@ -228,8 +228,10 @@ int StagingDirectory::RemoveStale(const QString& directory, const QRegularExpres
 int StagingDirectory::RemoveLeftovers(const QString& tempDirectory)
 {
     int removed = tempDirectory.isEmpty() ? 0 : RemoveStale(tempDirectory);
-    const QString system = QDir::tempPath();
-    if (tempDirectory.isEmpty() || QDir(system).canonicalPath() != QDir(tempDirectory).canonicalPath())
+    // Reached as the writers reach it, through a link if the user's
+    // environment names one.
+    const QString system = QDir(QDir::tempPath()).canonicalPath();
+    if (!system.isEmpty() && (tempDirectory.isEmpty() || system != QDir(tempDirectory).canonicalPath()))
         removed += RemoveStale(system);
     return removed;
 }
