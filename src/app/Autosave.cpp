@@ -33,8 +33,8 @@ Autosave::Observer g_Observer;
 // "-" in those of this version, and six random characters); the first
 // eight digits are the writing process's id.
 const QRegularExpression k_DocumentName(QStringLiteral("\\A[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z"));
-const QRegularExpression k_TemporaryName(
-    QStringLiteral("\\A\\.([0-9a-f]{8})[0-9a-f]{8}-[0-9]{8}_[0-9]{6}(_[0-9]+)?[.a-z]{0,7}\\.([0-9a-f]{8}-)?[A-Za-z0-9]{6}\\z"));
+const QRegularExpression k_TemporaryName(QStringLiteral(
+    "\\A\\.([0-9a-f]{8})[0-9a-f]{8}-[0-9]{8}_[0-9]{6}(_[0-9]+)?[.a-z]{0,7}\\.([0-9a-f]{8}-)?[A-Za-z0-9]{6}\\z"));
 
 void Tell(Autosave* autosave, Autosave::Stage stage, const QString& path, bool ok)
 {
