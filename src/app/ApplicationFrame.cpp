@@ -55,8 +55,9 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     LoadBaseData();
     LoadTranslator();
     CalculateTempDirectory();
-    // What a save or snapshot of a killed run gathered its document in.
-    StagingDirectory::RemoveStale(m_p_Storage->m_qs_TempDirectory);
+    // What a killed run staged or unpacked, here and in the system's
+    // temporary directory.
+    StagingDirectory::RemoveLeftovers(m_p_Storage->m_qs_TempDirectory);
 
     // Only the path through Terminate ends the program (after the settings).
     if (application)
@@ -153,7 +154,10 @@ bool ApplicationFrame::IsSafeDirectory(const QString& path)
 
 QString ApplicationFrame::MakePrivateTempDirectory()
 {
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + "/tessel-XXXXXX");
+    // Named after this process: removed at its end, or by a start after it
+    // was killed.
+    QByteArray pattern =
+        QFile::encodeName(QDir::tempPath() + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory) + "XXXXXX");
     if (!mkdtemp(pattern.data()))
         return QString();
     return QFile::decodeName(pattern);

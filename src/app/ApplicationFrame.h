@@ -58,7 +58,9 @@ public:
     void SetTerminateHandler(std::function<void()> handler) { m_TerminateHandler = std::move(handler); }
 
     // The directory the temporary files go to when the configured one cannot
-    // be used safely: a fresh private one. Empty when even that fails.
+    // be used safely: a fresh private one in the system's temporary
+    // directory, named after this process so that a start after a kill
+    // removes it. Empty when even that fails.
     static QString MakePrivateTempDirectory();
     // True when path is a real directory (no link) owned by this user.
     static bool IsSafeDirectory(const QString& path);

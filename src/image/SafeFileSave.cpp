@@ -1,10 +1,10 @@
 #include "SafeFileSave.h"
 
 #include "SaveProgress.h"
+#include "StagingDirectory.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <atomic>
 #include <cerrno>
@@ -31,15 +31,6 @@ QString Resolved(const QString& target)
     return target;
 }
 
-QByteArray RandomSuffix()
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray suffix(6, 'X');
-    for (char& c : suffix)
-        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return suffix;
-}
-
 } // namespace
 
 SafeFileSave::SafeFileSave(QString target, bool sync)
@@ -56,6 +47,7 @@ SafeFileSave::~SafeFileSave()
         close(m_i_Kept);
     if (m_b_Open && !m_b_Unnamed)
         unlink(m_qba_TempPath.constData());
+    StagingDirectory::DropRecord(m_qba_Record);
 }
 
 void SafeFileSave::SetUnnamedFiles(bool allowed)
@@ -101,21 +93,34 @@ bool SafeFileSave::Open()
         return true;
     }
     // Part of the name is enough to recognise a stray temporary file, and a
-    // long name must still leave room for the suffix.
-    QByteArray name = m_qba_Target.mid(slash + 1).left(200);
-    QByteArray pattern = directory + "." + name + ".XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        m_i_Error = errno;
-        return false;
+    // long name must still leave room for the suffix. The name is recorded
+    // before it is made: should the program be killed while it writes, the
+    // next start removes the file.
+    QByteArray name = m_qba_Target.mid(slash + 1);
+    QByteArray pattern;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        pattern = directory + StagingDirectory::PassingName(name);
+        m_qba_Record = StagingDirectory::RecordPassing(pattern);
+        fd = open(pattern.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            m_i_Error = errno;
+            StagingDirectory::DropRecord(m_qba_Record);
+            if (m_i_Error != EEXIST)
+                return false;
+        }
     }
+    if (fd < 0)
+        return false;
     m_i_Kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (m_i_Kept < 0) {
         m_i_Error = errno;
         close(fd);
         unlink(pattern.constData());
+        StagingDirectory::DropRecord(m_qba_Record);
         return false;
     }
+    m_i_Error = 0;
     m_i_Descriptor = fd;
     m_qba_TempPath = pattern;
     m_b_Open = true;
@@ -132,25 +137,32 @@ int SafeFileSave::TakeDescriptor()
 
 // Under a fresh hidden name in directory, then over the target: a kill
 // between the two leaves that name, which is why the owner's passing
-// directory is tried first.
+// directory is tried first, and the name is recorded for the next start
+// before it is made.
 int SafeFileSave::LinkAndRename(const QByteArray& directory)
 {
     const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(m_i_Kept);
     const char* proc = procPath.constData();
-    QByteArray name = m_qba_Target.mid(m_qba_Target.lastIndexOf('/') + 1).left(200);
+    QByteArray name = m_qba_Target.mid(m_qba_Target.lastIndexOf('/') + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray passing = directory + "." + name + "." + RandomSuffix();
+        QByteArray passing = directory + StagingDirectory::PassingName(name);
+        QByteArray record = StagingDirectory::RecordPassing(passing);
         if (linkat(AT_FDCWD, proc, AT_FDCWD, passing.constData(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST)
-                continue;
             m_i_Error = errno;
+            StagingDirectory::DropRecord(record);
+            if (m_i_Error == EEXIST)
+                continue;
             return -1;
         }
         SaveProgress::Pass("passing");
-        if (rename(passing.constData(), m_qba_Target.constData()) == 0)
+        if (rename(passing.constData(), m_qba_Target.constData()) == 0) {
+            m_i_Error = 0;
+            StagingDirectory::DropRecord(record);
             return 0;
+        }
         m_i_Error = errno;
         unlink(passing.constData());
+        StagingDirectory::DropRecord(record);
         return -1;
     }
     m_i_Error = EEXIST;
@@ -208,6 +220,8 @@ int SafeFileSave::Commit()
     } else if (rename(m_qba_TempPath.constData(), m_qba_Target.constData()) != 0) {
         m_i_Error = errno;
         return -1;
+    } else {
+        StagingDirectory::DropRecord(m_qba_Record);
     }
     if (m_b_Sync) {
         // The new name itself reaches the disk with its directory.

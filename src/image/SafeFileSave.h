@@ -11,7 +11,9 @@
 // the file is made without a name in the target's directory and is named
 // only by Commit: a save killed before that leaves nothing. Elsewhere it is a
 // fresh hidden file beside the target, renamed over it. Without Commit the
-// file is dropped.
+// file is dropped. A hidden name beside the target is recorded in the
+// program's temporary directory while it exists (StagingDirectory), so that
+// the next start removes what a killed save left.
 class SafeFileSave
 {
 public:
@@ -59,6 +61,7 @@ private:
     QByteArray m_qba_Target;
     QByteArray m_qba_TempPath;
     QByteArray m_qba_PassingDirectory;
+    QByteArray m_qba_Record; // names the hidden file for the next start while it exists
     bool m_b_Sync;
     bool m_b_Open;
     bool m_b_Unnamed;

@@ -99,15 +99,14 @@ QString TesselFileWriter::MakeTempDirectory(bool staging)
     // application. A staging place chosen by the owner has no fallback: the
     // owner cleans only there.
     QStringList parents;
-    QString prefix = QStringLiteral("tessel");
+    QString prefix;
     if (staging && !m_qs_StagingParent.isEmpty()) {
         parents.append(m_qs_StagingParent);
         prefix = m_qs_StagingPrefix;
     } else {
         // Named after this process, so that the next start removes what a
-        // killed save left.
-        if (staging)
-            prefix = StagingDirectory::Prefix();
+        // killed save or read left, in either parent.
+        prefix = StagingDirectory::Prefix(staging ? StagingDirectory::Staging : StagingDirectory::Unpack);
         if (g_Application && !g_Application->GetTempDir().isEmpty())
             parents.append(g_Application->GetTempDir());
         parents.append(QDir::tempPath());

@@ -9,7 +9,10 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "AppTestSupport.h"
@@ -21,6 +24,9 @@
 #include "MainFrame.h"
 #include "PixelBuffer.h"
 #include "QtUtility.h"
+#include "SafeFileSave.h"
+#include "SaveProgress.h"
+#include "TesselFileWriter.h"
 
 namespace {
 // Runs the application object's start with HOME, the working directory and
@@ -350,4 +356,87 @@ TEST(ApplicationFrameTest, TheStartRemovesWhatKilledSavesLeft)
     EXPECT_FALSE(QFileInfo::exists(dead));
     EXPECT_TRUE(QFileInfo::exists(self + "/.picture.tessel.Xy12Zw"));
     EXPECT_TRUE(QFileInfo::exists(temp + "/keep.tessel"));
+}
+
+// A run killed while it read a document, and one killed while it used a
+// directory of its own in the system's temporary directory (its usual one
+// could not be used) with a file passing beside its target: the next start
+// removes all of it, and what a running program uses stays.
+TEST(ApplicationFrameTest, TheStartRemovesWhatKilledRunsUnpackedAndStaged)
+{
+    QTemporaryDir home, system, docs;
+    const QString temp = home.path() + "/.tessel";
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString document = docs.filePath("picture.tessel"), target = docs.filePath("picture.png");
+    {
+        TesselFileWriter writer;
+        ASSERT_EQ(writer.OpenForWrite(document), 0);
+        writer.StartStructure("MainImage", "PixelBuffer");
+        QString entry;
+        const QString path = writer.GetNextFilename(entry);
+        WriteFile(path);
+        writer.AddValue("Filename", entry);
+        writer.FinishStructure();
+        ASSERT_EQ(writer.Close(), 0);
+    }
+    WriteFile(target);
+    const QByteArray oldHome = qgetenv("HOME"), oldTmp = qgetenv("TMPDIR");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("TMPDIR", QFile::encodeName(system.path()));
+    // Each child runs the program's own code and is killed before it cleans up.
+    auto killedAfter = [](const std::function<void(ApplicationStorage&)>& step) {
+        const pid_t child = fork();
+        if (child == 0) {
+            ApplicationStorage storage;
+            g_Application = &storage;
+            step(storage);
+            raise(SIGKILL);
+        }
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        return child;
+    };
+    const pid_t reader = killedAfter([&](ApplicationStorage& storage) {
+        storage.m_qs_TempDirectory = temp;
+        TesselFileWriter writer;
+        writer.OpenForRead(document);
+        raise(SIGKILL);
+    });
+    const pid_t run = killedAfter([&](ApplicationStorage& storage) {
+        storage.m_qs_TempDirectory = ApplicationFrame::MakePrivateTempDirectory();
+        QDir().mkpath(storage.m_qs_TempDirectory + "/Autosave");
+        WriteFile(storage.m_qs_TempDirectory + "/Autosave/picture.tessel");
+        SaveProgress::SetObserver([](const char* step) {
+            if (QByteArray(step) == "passing")
+                raise(SIGKILL);
+        });
+        SafeFileSave save(target);
+        save.Open();
+        close(save.TakeDescriptor());
+        save.Commit();
+    });
+    ASSERT_GT(reader, 0);
+    ASSERT_GT(run, 0);
+    auto named = [](const QString& dir, const QString& prefix, pid_t pid) {
+        return QDir(dir).entryList({prefix + QString::asprintf("%08x-*", unsigned(pid))},
+                                   QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    EXPECT_EQ(named(temp, ".unpack-", reader).size(), 1);
+    EXPECT_EQ(named(system.path(), "tessel-", run).size(), 1);
+    EXPECT_EQ(named(docs.path(), ".picture.png.", run).size(), 1);
+    // A running program's reading.
+    const QString running = temp + QString::asprintf("/.unpack-%08x-Ab12Cd", unsigned(getppid()));
+    ASSERT_TRUE(QDir().mkdir(running));
+
+    delete new ApplicationFrame(TestApplication());
+    qputenv("HOME", oldHome);
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+    EXPECT_EQ(named(temp, ".unpack-", reader), QStringList());
+    EXPECT_EQ(named(system.path(), "tessel-", run), QStringList());
+    EXPECT_EQ(QDir(docs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"picture.png", "picture.tessel"}));
+    EXPECT_TRUE(QFileInfo(running).isDir());
 }

@@ -433,6 +433,7 @@ TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
     } cases[] = {
         {"." + dead + "0000abcd-20260101_120000.tessel.Ab12Cd", File, true},
         {"." + dead + "0000abcd-20260101_120000_2.tesse.x9Y8z7", File, true},
+        {"." + dead + "0000abcd-20260101_120000.tessel." + dead + "-Ab12Cd", File, true},
         {"." + dead + "0000abcd-20260101_120001.tessel.Zz0000", Link, false},
         {"." + dead + "0000abcd-20260101_120002.tessel.Qq1111", Directory, false},
         {"." + alive + "0000abcd-20260101_120000.tessel.Ab12Cd", File, false},

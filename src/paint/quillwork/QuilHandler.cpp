@@ -6,6 +6,7 @@
 #include "QuilENGINE2D.h"
 #include "QuilKERNEL2D.h"
 #include "QuilKernelMemoryData.h"
+#include "StagingDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +124,8 @@ void QuilHandler::LoadKernels(const QString& tempDir)
 // becomes the kernel tree and nothing is written through a planted link.
 bool QuilHandler::ExtractKernels(const QString& tempDir)
 {
-    QByteArray pattern = encoded(tempDir + "/.KERNELS-unpack-XXXXXX");
+    // Named after this process: the next start removes what a killed unpack left.
+    QByteArray pattern = encoded(tempDir + "/" + StagingDirectory::Prefix(StagingDirectory::KernelUnpack) + "XXXXXX");
     if (!::mkdtemp(pattern.data())) {
         fprintf(stderr, "Kernel filters: cannot create a directory in %s\n", encoded(tempDir).constData());
         return false;

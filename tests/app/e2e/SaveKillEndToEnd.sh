@@ -51,7 +51,8 @@ pick() { # count of points, seed
 }
 
 check_temp_clean() { # what
-    ! ls -A "$temp" | grep -q '^\.staging-' || fail "$1: a staging directory is left in $temp: $(listing "$temp")"
+    ! ls -A "$temp" | grep -qE '^\.(staging|unpack|passing)-' \
+        || fail "$1: a staging directory or record is left in $temp: $(listing "$temp")"
 }
 
 run_rounds() { # kind (saveas or snapshot), target directory, what the program runs
