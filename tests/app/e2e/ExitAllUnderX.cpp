@@ -88,10 +88,10 @@ private:
             const QString answer = m_qsl_Answers.value(m_l_Asked.size() - 1);
             if (answer.isEmpty()) {
                 Fail("a question more than expected came from " + box->parentWidget()->windowTitle());
-                ClickCentre(ButtonOf(box, "Cancel"));
+                ClickButton(ButtonOf(box, "Cancel"));
                 return;
             }
-            ClickCentre(ButtonOf(box, answer));
+            ClickButton(ButtonOf(box, answer));
         } else if (qobject_cast<QFileDialog*>(modal)) {
             ++m_i_SaveDialogs;
             modal->activateWindow();
@@ -122,9 +122,8 @@ MainFrame* OpenFirstIcon(ApplicationFrame& frame, QUFileIconWidget* browser, con
                  "the thumbnails of the " + what))
         return nullptr;
     IconBox* grid = browser->GetIconBox()->GetIconBox();
-    Xdotool(QStringList{"mousemove", "--sync"} + Point(grid, QPoint(50, 40))
-            + QStringList{"click", "--repeat", "2", "--delay", "60", "1"});
-    if (!WaitFor([&] { return frame.GetNumberOfMainFrames() == before + 1; }, "the window from the " + what))
+    if (!ClickUntil(grid, QPoint(50, 40), [&] { return frame.GetNumberOfMainFrames() == before + 1; },
+                    "the window from the " + what, 1, 2))
         return nullptr;
     return frame.GetMainFrame(before);
 }
@@ -201,7 +200,7 @@ int main(int argc, char** argv)
         }
 
         // A snapshot from the toolbar, opened again from the snapshot browser.
-        ClickCentre(file->GetToolButton(5));
+        ClickButton(file->GetToolButton(5));
         WaitFor([] { return !QDir(SnapshotBox::SnapshotDirectory()).entryList({"shore-*.tessel"}).isEmpty(); },
                 "the snapshot");
         file->GetSnapshotBox()->Update();

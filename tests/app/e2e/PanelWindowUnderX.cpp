@@ -40,14 +40,12 @@ QWidget* PanelWindowUnderX::View() const
 bool PanelWindowUnderX::OpenPanel(QWidget* panel, const QString& menu, const QString& entry, QPoint place)
 {
     panel->move(place);
-    ChooseMenuEntry(m_p_Window->menuBar(), menu, entry);
-    return WaitFor([&] { return panel->isVisible(); }, "the panel " + entry)
-           && QTest::qWaitForWindowExposed(panel, 30000);
+    return ChooseMenuEntry(m_p_Window->menuBar(), menu, entry) && WaitSettled(panel, "the panel " + entry);
 }
 
 void PanelWindowUnderX::ClosePanel(QWidget* panel)
 {
     if (QAbstractButton* close = ButtonOf(panel, "Close"))
-        ClickCentre(close);
+        ClickButton(close);
     WaitFor([&] { return panel->isHidden(); }, "the panel to close");
 }
