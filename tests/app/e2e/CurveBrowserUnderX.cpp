@@ -29,6 +29,7 @@
 #include "QUFileIconWidget.h"
 #include "ScrollIconBox.h"
 #include "XDriver.h"
+#include "ScopedSetting.h"
 
 namespace {
 void MoveTo(QPoint p)
@@ -244,11 +245,10 @@ int main(int argc, char** argv)
     ApplicationStorage storage;
     IconLibrary icons(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     storage.m_p_IconLibrary = &icons;
-    g_Application = &storage;
-
-    CurveEditor();
-    FileBrowser();
-
-    g_Application = nullptr;
+    {
+        ScopedSetting<ApplicationStorage*> installed(g_Application, &storage);
+        CurveEditor();
+        FileBrowser();
+    }
     return FinishUnderX("curve editor and file browser under X");
 }

@@ -32,6 +32,7 @@
 #include "SnapshotBox.h"
 #include "ToolPanelFactory.h"
 #include "XDriver.h"
+#include "ScopedSetting.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ int main(int argc, char** argv)
         frame.SetTerminateHandler([&ended] { ++ended; });
         FileDialog::Install();
         ToolPanelFactory panels;
-        MainFrame::SetPanelFactory(&panels);
+        ScopedSetting<PanelFactory*> installed(MainFrame::SetPanelFactory, &panels);
         if (frame.GetAutosaveInfoDialog())
             frame.GetAutosaveInfoDialog()->hide();
 
@@ -220,7 +221,6 @@ int main(int argc, char** argv)
         if (!snapshot || !recovered) {
             for (int i = frame.GetNumberOfMainFrames() - 1; i >= 0; --i)
                 delete frame.GetMainFrame(i);
-            MainFrame::SetPanelFactory(nullptr);
             return FinishUnderX("");
         }
 
@@ -275,7 +275,6 @@ int main(int argc, char** argv)
         // Windows a failed exit left go before the application object.
         for (int i = frame.GetNumberOfMainFrames() - 1; i >= 0; --i)
             delete frame.GetMainFrame(i);
-        MainFrame::SetPanelFactory(nullptr);
     }
     return FinishUnderX("Exit All over windows of every origin under X");
 }

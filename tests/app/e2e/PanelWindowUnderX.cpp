@@ -13,7 +13,6 @@ PanelWindowUnderX::PanelWindowUnderX(QApplication* application, PixelBuffer* ima
     : m_Frame(application)
 {
     m_Frame.SetTerminateHandler([] {});
-    MainFrame::SetPanelFactory(&m_Factory);
     m_p_Window = new MainFrame(nullptr, application, &m_Frame);
     m_Frame.AddMainFrame(m_p_Window);
     m_p_Window->ReplaceNewImage(image, name);
@@ -29,7 +28,6 @@ PanelWindowUnderX::~PanelWindowUnderX()
 {
     FinishXdotool();
     delete m_p_Window;
-    MainFrame::SetPanelFactory(nullptr);
 }
 
 QWidget* PanelWindowUnderX::View() const
