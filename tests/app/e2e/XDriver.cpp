@@ -265,14 +265,15 @@ bool ChooseMenuEntry(QMenuBar* bar, const QString& title, const QString& entry)
     const QDeadlineTimer deadline(k_i_DeadlineMs);
     while (!taken() && menu && !deadline.hasExpired()) {
         if (!menu->isVisible()) {
-            if (WaitSettled(bar, what + ": the menu bar"))
-                ClickOnce(bar, bar->actionGeometry(heading).center(), [&] { return menu && menu->isVisible(); }, 1, 1);
+            if (!WaitSettled(bar, what + ": the menu bar"))
+                break;
+            ClickOnce(bar, bar->actionGeometry(heading).center(), [&] { return menu && menu->isVisible(); }, 1, 1);
             continue;
         }
         // A menu that closes meanwhile is opened again.
         XDriverSettle settle(menu);
         (void)QTest::qWaitFor([&] { return !menu || !menu->isVisible() || settle.Step(); },
-                        int(deadline.remainingTime()));
+                              int(deadline.remainingTime()));
         if (menu && menu->isVisible())
             ClickOnce(menu, menu->actionGeometry(chosen).center(), taken, 1, 1);
     }
