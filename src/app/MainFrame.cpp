@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 #include "AboutBox.h"
 #include "ApplicationFrame.h"
@@ -103,9 +104,9 @@ const MainFrame::PanelRow* MainFrame::SectionRowAt(int place)
     return nullptr;
 }
 
-void MainFrame::SetPanelFactory(PanelFactory* factory)
+PanelFactory* MainFrame::SetPanelFactory(PanelFactory* factory)
 {
-    g_p_PanelFactory = factory;
+    return std::exchange(g_p_PanelFactory, factory);
 }
 
 PanelFactory* MainFrame::GetPanelFactory()

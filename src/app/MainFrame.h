@@ -39,7 +39,8 @@ public:
     ~MainFrame() override;
 
     // Installed once by the program; windows built without one have no panels.
-    static void SetPanelFactory(PanelFactory* factory);
+    // Gives the factory it replaces (for a ScopedSetting in tests).
+    static PanelFactory* SetPanelFactory(PanelFactory* factory);
     static PanelFactory* GetPanelFactory();
 
     ImageFrame* GetImageFrame() const { return m_p_ImageFrame; }

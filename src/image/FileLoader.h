@@ -117,8 +117,9 @@ public:
     static int MakeDirectory(QString path);
 
     // The dialog itself lives with the widgets; the program installs it at
-    // start. Without one, AskForFilename answers as if dismissed.
-    static void SetFileDialogService(FileDialogService* service);
+    // start. Without one, AskForFilename answers as if dismissed. Gives the
+    // service it replaces (for a ScopedSetting in tests).
+    static FileDialogService* SetFileDialogService(FileDialogService* service);
     static FileDialogService* GetFileDialogService();
 
     // What the dialog is asked, and what becomes of its answer; kept apart

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -24,9 +25,9 @@ const char* const FilterImages = "Images (*.jpg *.gif *.tif *.png *.bmp *.tessel
 
 } // namespace
 
-void FileLoader::SetFileDialogService(FileDialogService* service)
+FileDialogService* FileLoader::SetFileDialogService(FileDialogService* service)
 {
-    s_p_FileDialogService = service;
+    return std::exchange(s_p_FileDialogService, service);
 }
 
 FileDialogService* FileLoader::GetFileDialogService()

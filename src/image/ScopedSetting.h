@@ -6,19 +6,31 @@
 // Sets a process-wide setting (a clock, an observer, a worker cap, a failure
 // to inject) for the life of the guard and puts back the value it replaced,
 // also when a failed check leaves the scope early: the next test finds the
-// process as the previous one found it. The setter returns the value it replaces.
+// process as the previous one found it. The setter returns the value it
+// replaces; a plain global (g_Application) is set through a reference.
 template <class Value>
 class ScopedSetting
 {
 public:
     using Setter = Value (*)(Value);
     ScopedSetting(Setter set, Value value) : m_Set(set), m_Previous(set(std::move(value))) {}
-    ~ScopedSetting() { m_Set(std::move(m_Previous)); }
+    ScopedSetting(Value& variable, Value value)
+        : m_p_Variable(&variable), m_Previous(std::exchange(variable, std::move(value)))
+    {
+    }
+    ~ScopedSetting()
+    {
+        if (m_p_Variable)
+            *m_p_Variable = std::move(m_Previous);
+        else
+            m_Set(std::move(m_Previous));
+    }
     ScopedSetting(const ScopedSetting&) = delete;
     ScopedSetting& operator=(const ScopedSetting&) = delete;
 
 private:
-    Setter m_Set;
+    Setter m_Set = nullptr;
+    Value* m_p_Variable = nullptr;
     Value m_Previous;
 };
 

@@ -23,6 +23,7 @@
 #include "MessageServer.h"
 #include "PixelBuffer.h"
 #include "SnapshotBox.h"
+#include "ScopedSetting.h"
 
 namespace {
 
@@ -92,8 +93,6 @@ private:
 class ExitAllTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { FileLoader::SetFileDialogService(&m_Dialog); }
-    void TearDown() override { FileLoader::SetFileDialogService(nullptr); }
 
     static void Change(MainFrame* window)
     {
@@ -141,6 +140,7 @@ protected:
 
     ShellFixture m_Shell;
     SavingDialog m_Dialog{m_Shell.Home()};
+    ScopedSetting<FileDialogService*> m_DialogInstalled{FileLoader::SetFileDialogService, &m_Dialog};
 };
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "NewImageBox.h"
 #include "PixelBuffer.h"
 #include "Undo.h"
+#include "ScopedSetting.h"
 
 namespace {
 // Answers every file dialog with the next prepared path, as a user would.
@@ -84,8 +85,6 @@ public:
 class MainFrameCommandsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { FileLoader::SetFileDialogService(&m_Dialog); }
-    void TearDown() override { FileLoader::SetFileDialogService(nullptr); }
     MainFrame* NewWindow()
     {
         MainFrame* window = new MainFrame(nullptr, TestApplication(), m_Shell.Frame());
@@ -96,6 +95,7 @@ protected:
 
     ShellFixture m_Shell;
     ScriptedDialog m_Dialog;
+    ScopedSetting<FileDialogService*> m_DialogInstalled{FileLoader::SetFileDialogService, &m_Dialog};
 };
 } // namespace
 
@@ -235,9 +235,11 @@ TEST_F(MainFrameCommandsTest, NewWindowFromFileOpensOnlyForAFileThatLoads)
 TEST_F(MainFrameCommandsTest, DroppedImageOfThisProcessBecomesAMotiveAtTheDropPoint)
 {
     MotiveRecorder recorder;
-    MainFrame::SetPanelFactory(&recorder);
-    MainFrame* window = NewWindow();
-    MainFrame::SetPanelFactory(nullptr);
+    MainFrame* window = nullptr;
+    {
+        ScopedSetting<PanelFactory*> installed(MainFrame::SetPanelFactory, &recorder);
+        window = NewWindow();
+    }
     window->show();
     QApplication::processEvents();
 

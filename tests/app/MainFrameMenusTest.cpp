@@ -31,6 +31,7 @@
 #include "QUToolButton.h"
 #include "Undo.h"
 #include "ZoomSteps.h"
+#include "ScopedSetting.h"
 
 namespace {
 
@@ -90,7 +91,6 @@ protected:
     }
     void SetUp() override
     {
-        MainFrame::SetPanelFactory(&m_Panels);
         m_p_Window = new MainFrame(nullptr, TestApplication(), s_p_Frame);
         s_p_Frame->AddMainFrame(m_p_Window);
     }
@@ -101,7 +101,6 @@ protected:
             s_p_Frame->RemoveMainFrame(w);
             delete w;
         }
-        MainFrame::SetPanelFactory(nullptr);
     }
 
     PixelBuffer* Image() { return m_p_Window->GetImageFrame()->GetGlobalStorage()->m_p_PixelBuffer; }
@@ -120,6 +119,7 @@ protected:
     static ShellFixture* s_p_Shell;
     static ApplicationFrame* s_p_Frame;
     RecordingPanels m_Panels;
+    ScopedSetting<PanelFactory*> m_PanelsInstalled{MainFrame::SetPanelFactory, &m_Panels};
     MainFrame* m_p_Window = nullptr;
 };
 ShellFixture* MainFrameMenusTest::s_p_Shell = nullptr;

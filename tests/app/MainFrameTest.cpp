@@ -266,9 +266,11 @@ public:
 TEST_F(MainFrameTest, WindowSectionAnswersWithTheFirstFailingStructure)
 {
     AnsweringPanels panels;
-    MainFrame::SetPanelFactory(&panels);
-    MainFrame* window = NewWindow();
-    MainFrame::SetPanelFactory(nullptr);
+    MainFrame* window = nullptr;
+    {
+        ScopedSetting<PanelFactory*> installed(MainFrame::SetPanelFactory, &panels);
+        window = NewWindow();
+    }
     ASSERT_EQ(panels.m_Panels.size(), 4u);
     window->GetImageInfo()->m_qs_Comment = "kept";
     const QString document = m_Shell.File("answers.tessel");

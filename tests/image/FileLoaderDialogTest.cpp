@@ -5,12 +5,15 @@
 #include "BaseData.h"
 #include "FileDialogService.h"
 #include "ImageFileFixtures.h"
+#include "ScopedSetting.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -121,9 +124,10 @@ TEST(FileLoaderDialogTest, OnlyOpeningMovesTheRememberedDirectory)
     BaseData settings(dir.path() + "/settings.rc");
     settings.SetValue("ImageFileDirectory", QString("/pictures"));
     storage.m_p_BaseData = &settings;
-    g_Application = &storage;
+    ScopedSetting<ApplicationStorage*> installed(g_Application, &storage);
     DialogDouble dialog;
-    FileLoader::SetFileDialogService(&dialog);
+    std::optional<ScopedSetting<FileDialogService*>> dialogInstalled(std::in_place, FileLoader::SetFileDialogService,
+                                                                     &dialog);
     FileLoader loader(nullptr);
 
     EXPECT_EQ(loader.GetImageFileDirectory(), QString("/pictures"));
@@ -144,9 +148,10 @@ TEST(FileLoaderDialogTest, OnlyOpeningMovesTheRememberedDirectory)
     EXPECT_EQ(dialog.m_Requests.back().m_qs_Directory, QString("/data/img"));
 
     // Without a dialog there is nothing to choose.
-    FileLoader::SetFileDialogService(nullptr);
+    dialogInstalled.reset();
+    ScopedSetting<FileDialogService*> noDialog(FileLoader::SetFileDialogService, nullptr);
     EXPECT_EQ(loader.AskForFilename(true, ""), QString());
-    g_Application = nullptr;
+    ScopedSetting<ApplicationStorage*> noApplication(g_Application, nullptr);
     EXPECT_EQ(loader.GetImageFileDirectory(), QString());
 }
 

@@ -7,6 +7,7 @@
 #include "BaseData.h"
 #include "ImageFileFixtures.h"
 #include "PixelBuffer.h"
+#include "ScopedSetting.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,17 +155,19 @@ TEST_F(FileLoaderTest, JpegIsWrittenWithTheQualityFromTheSettings)
     ApplicationStorage storage;
     BaseData settings(Path("settings.rc"));
     storage.m_p_BaseData = &settings;
-    g_Application = &storage;
-    ASSERT_EQ(m_Loader.SaveFileJpeg(Path("nokey.jpg"), image.get()), 0);
-    // A hand-edited value is held to the settings slider's range 50..99.
-    struct Case { const char* stored; int quality; };
-    const Case cases[] = {{"50", 50}, {"75", 75}, {"-5", 50}, {"0", 50}, {"abc", 50}, {"100", 99}, {"99999999999", 99}};
-    for (const Case& c : cases) {
-        settings.SetValue("JpegQuality", QString(c.stored));
-        ASSERT_EQ(m_Loader.SaveFileJpeg(Path("quality.jpg"), image.get()), 0);
-        EXPECT_EQ(Fixture::JpegLumaTable(Path("quality.jpg")), Fixture::JpegLumaTableForQuality(c.quality)) << c.stored;
+    {
+        ScopedSetting<ApplicationStorage*> installed(g_Application, &storage);
+        ASSERT_EQ(m_Loader.SaveFileJpeg(Path("nokey.jpg"), image.get()), 0);
+        // A hand-edited value is held to the settings slider's range 50..99.
+        struct Case { const char* stored; int quality; };
+        const Case cases[] = {{"50", 50}, {"75", 75}, {"-5", 50}, {"0", 50}, {"abc", 50}, {"100", 99}, {"99999999999", 99}};
+        for (const Case& c : cases) {
+            settings.SetValue("JpegQuality", QString(c.stored));
+            ASSERT_EQ(m_Loader.SaveFileJpeg(Path("quality.jpg"), image.get()), 0);
+            EXPECT_EQ(Fixture::JpegLumaTable(Path("quality.jpg")), Fixture::JpegLumaTableForQuality(c.quality))
+                << c.stored;
+        }
     }
-    g_Application = nullptr;
     EXPECT_EQ(Fixture::JpegLumaTable(Path("nokey.jpg")), Fixture::JpegLumaTableForQuality(97));
 
     // What we write, libjpeg reads back as RGB close to the original.

@@ -1,3 +1,5 @@
+#include "ApplicationStorage.h"
+#include "FileLoader.h"
 #include "PixelBuffer.h"
 #include "ScopedSetting.h"
 #include "WorkerPool.h"
@@ -47,4 +49,28 @@ TEST(ScopedSetting, AnUnusedTaskFailureDoesNotOutliveItsScope)
     EXPECT_TRUE(WorkerPool::Instance().Run(1, 1, [&](long long, int) { ran = true; }));
     EXPECT_TRUE(ran);
     EXPECT_EQ(WorkerPool::FailTask(0), 0);
+}
+
+// The process-wide pointers tests install (the application record, the file
+// dialog) go back to what they were, also past an early exit, so that no
+// later test of the program finds one pointing into a finished test.
+TEST(ScopedSetting, InstalledPointersGoBackToWhatTheyReplaced)
+{
+    ApplicationStorage* const before = g_Application;
+    FileDialogService* const dialogBefore = FileLoader::GetFileDialogService();
+    try {
+        ApplicationStorage storage;
+        ScopedSetting<ApplicationStorage*> application(g_Application, &storage);
+        ScopedSetting<FileDialogService*> noDialog(FileLoader::SetFileDialogService, nullptr);
+        {
+            ScopedSetting<ApplicationStorage*> none(g_Application, nullptr);
+            EXPECT_EQ(g_Application, nullptr);
+        }
+        EXPECT_EQ(g_Application, &storage);
+        EXPECT_EQ(FileLoader::GetFileDialogService(), nullptr);
+        throw std::runtime_error("left early");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(g_Application, before);
+    EXPECT_EQ(FileLoader::GetFileDialogService(), dialogBefore);
 }

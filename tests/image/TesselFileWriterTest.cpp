@@ -5,6 +5,7 @@
 #include "SafeFileSave.h"
 #include "ServicesTestSupport.h"
 #include "TesselFileWriter.h"
+#include "ScopedSetting.h"
 
 #include <QDir>
 #include <QFile>
@@ -611,14 +612,13 @@ TEST_F(FileWriterTest, WorksBelowTheProgramsTemporaryDirectory)
     };
     for (const Case& c : cases) {
         storage.m_qs_TempDirectory = c.temp;
-        g_Application = c.application;
+        ScopedSetting<ApplicationStorage*> installed(g_Application, c.application);
         TesselFileWriter w, r, t;
         ASSERT_EQ(w.OpenForWrite(Path("b.tessel")), 0) << c.what;
         ASSERT_EQ(r.OpenForRead(Path("a.tessel")), 0) << c.what;
         ASSERT_NE(t.GetIconFileForFile(Path("a.tessel")), "") << c.what;
         for (TesselFileWriter* writer : {&w, &r, &t})
             EXPECT_EQ(QFileInfo(TempDirOf(*writer)).path(), c.expectedParent) << c.what;
-        g_Application = nullptr;
     }
 }
 

@@ -27,6 +27,7 @@
 #include "SnapshotBox.h"
 #include "TesselFileWriter.h"
 #include "WindowWithState.h"
+#include "ScopedSetting.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST(DocumentOpeningsTest, EveryWayOfOpeningADocumentKeepsItsWindowSection)
     ASSERT_TRUE(QFile::copy(document, autosaved));
 
     PickingDialog dialog(document);
-    FileLoader::SetFileDialogService(&dialog);
+    ScopedSetting<FileDialogService*> installed(FileLoader::SetFileDialogService, &dialog);
     auto plainWindow = [frame]() {
         MainFrame* window = new MainFrame(nullptr, PanelTestWindow::App(), frame);
         frame->AddMainFrame(window);
@@ -229,7 +230,6 @@ TEST(DocumentOpeningsTest, EveryWayOfOpeningADocumentKeepsItsWindowSection)
         const QStringList written = WindowSection(again);
         EXPECT_TRUE(written == expected) << FirstDifference(expected, written).toStdString();
     }
-    FileLoader::SetFileDialogService(nullptr);
     while (frame->GetNumberOfMainFrames() > 1)
         frame->CloseMainFrame(frame->GetMainFrame(1));
 }

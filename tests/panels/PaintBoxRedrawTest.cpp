@@ -21,6 +21,7 @@
 #include "QULabelSlider.h"
 #include "RectRegion.h"
 #include "ToolPanelFactory.h"
+#include "ScopedSetting.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(PaintBoxRedraw, EachStrokeEventRepaintsOnlyItsStamps)
     ApplicationFrame frame(App());
     frame.SetTerminateHandler([]() {});
     ToolPanelFactory factory;
-    MainFrame::SetPanelFactory(&factory);
+    ScopedSetting<PanelFactory*> installed(MainFrame::SetPanelFactory, &factory);
     MainFrame* window = new MainFrame(nullptr, App(), &frame);
     frame.AddMainFrame(window);
     window->resize(700, 600);
@@ -114,6 +115,5 @@ TEST(PaintBoxRedraw, EachStrokeEventRepaintsOnlyItsStamps)
     area->removeEventFilter(&painted);
     frame.RemoveMainFrame(window);
     delete window;
-    MainFrame::SetPanelFactory(nullptr);
     qputenv("HOME", oldHome);
 }

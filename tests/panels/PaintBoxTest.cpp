@@ -56,6 +56,7 @@
 
 // The brush shapes as points, shared with the tests of the shapes themselves.
 #include "../paint/support/ShapePoints.h"
+#include "ScopedSetting.h"
 
 namespace {
 
@@ -896,8 +897,6 @@ namespace {
 class ScriptedFileDialog : public FileDialogService
 {
 public:
-    ScriptedFileDialog() : m_p_Old(FileLoader::GetFileDialogService()) { FileLoader::SetFileDialogService(this); }
-    ~ScriptedFileDialog() override { FileLoader::SetFileDialogService(m_p_Old); }
     FileDialogAnswer Run(QWidget*, FileLoader*, const FileDialogRequest&) override
     {
         FileDialogAnswer answer;
@@ -910,7 +909,7 @@ public:
     QStringList m_l_Names;
 
 private:
-    FileDialogService* m_p_Old;
+    ScopedSetting<FileDialogService*> m_Installed{FileLoader::SetFileDialogService, this};
 };
 
 } // namespace

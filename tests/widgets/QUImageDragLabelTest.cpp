@@ -27,6 +27,7 @@
 #include "QUImageDragLabel.h"
 #include "WidgetTestApp.h"
 #include "WindowAnswer.h"
+#include "ScopedSetting.h"
 
 namespace {
 // A pixel that names its own position, so a sample shows where it came from.
@@ -401,7 +402,7 @@ TEST_F(QUImageDragLabelTest, SavesAndLoadsThroughTheFileDialog)
 {
     QTemporaryDir dir;
     NamedFile dialog;
-    FileLoader::SetFileDialogService(&dialog);
+    ScopedSetting<FileDialogService*> installed(FileLoader::SetFileDialogService, &dialog);
     QUImageDragLabel swatch(nullptr, 5, nullptr, 32, 32);
     swatch.show();
     std::unique_ptr<PixelBuffer> image(PositionImage(9, 7));
@@ -443,7 +444,6 @@ TEST_F(QUImageDragLabelTest, SavesAndLoadsThroughTheFileDialog)
     dialog.m_qs_Name.clear();
     RunLabelMenu(&swatch, "Load");
     EXPECT_EQ(received.Count(), 1);
-    FileLoader::SetFileDialogService(nullptr);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "IconLibraryMemoryData.h"
 #include "QUToolButton.h"
 #include "WidgetTestApp.h"
+#include "ScopedSetting.h"
 
 namespace {
 } // namespace
@@ -16,7 +17,7 @@ TEST(QUToolButtonTest, ShowsTheIconOrElseItsText)
     ApplicationStorage storage;
     IconLibrary icons(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     storage.m_p_IconLibrary = &icons;
-    g_Application = &storage;
+    ScopedSetting<ApplicationStorage*> installed(g_Application, &storage);
 
     QUToolButton undo(nullptr, "Undo", "Undo", 0);
     EXPECT_EQ(undo.toolTip(), "Undo");
@@ -30,5 +31,4 @@ TEST(QUToolButtonTest, ShowsTheIconOrElseItsText)
     EXPECT_EQ(missing.text(), "Grab Image");
     EXPECT_TRUE(missing.toolTip().isEmpty());
     EXPECT_TRUE(missing.icon().isNull());
-    g_Application = nullptr;
 }

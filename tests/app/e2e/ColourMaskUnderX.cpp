@@ -103,8 +103,7 @@ int main(int argc, char** argv)
 
             // A press on the wheel left of the centre: hue 90 at the kept
             // lightness 83: 211/255/168.
-            ClickOn(wheel, QPoint(0, 100));
-            WaitFor([&] { return colours->GetHue() == 90; }, "the wheel to take the press");
+            ClickUntil(wheel, QPoint(0, 100), [&] { return colours->GetHue() == 90; }, "the wheel to take the press");
             ScreenShowsPixels({{Swatch(colours, "ColorWidget"), QPoint(24, 16), 0xD3FFA8, "current colour"}},
                         "colour-selection-picked");
             // The panel's own "Close" button hides it.
@@ -119,21 +118,23 @@ int main(int argc, char** argv)
             const Pixel selection = Tint(white, MaskBox::InitialSelectionColor);
             const Pixel both = Tint(selection, 0xFFAA33);
             QCheckBox* safetyVisible = masks->findChild<QCheckBox*>("SafetyVisibleBox");
-            ClickOn(safetyVisible, QPoint(8, safetyVisible->height() / 2));
+            ClickUntil(safetyVisible, QPoint(8, safetyVisible->height() / 2),
+                       [safetyVisible] { return safetyVisible->isChecked(); }, "the safety mask to show");
             ScreenShowsPixels({{view, QPoint(20, 20), safety, "safety mask"},
                          {view, QPoint(60, 30), safety, "both masks, selection hidden"},
                          {view, QPoint(90, 50), white, "selection mask hidden"},
                          {view, QPoint(5, 5), white, "no mask"}},
                         "mask-safety-shown");
             QCheckBox* selectionVisible = masks->findChild<QCheckBox*>("SelectionVisibleBox");
-            ClickOn(selectionVisible, QPoint(8, selectionVisible->height() / 2));
+            ClickUntil(selectionVisible, QPoint(8, selectionVisible->height() / 2),
+                       [selectionVisible] { return selectionVisible->isChecked(); }, "the selection mask to show");
             ScreenShowsPixels({{view, QPoint(20, 20), safety, "safety mask"},
                          {view, QPoint(60, 30), both, "both masks"},
                          {view, QPoint(90, 50), selection, "selection mask"},
                          {view, QPoint(115, 85), white, "no mask"}},
                         "mask-both-shown");
             // Inverting the selection mask tints its outside instead.
-            ClickCentre(masks->findChild<QPushButton*>("SelectionInvertButton"));
+            ClickButton(masks->findChild<QPushButton*>("SelectionInvertButton"));
             ScreenShowsPixels({{view, QPoint(90, 50), white, "inverted selection"},
                          {view, QPoint(115, 85), selection, "inverted selection outside"},
                          {view, QPoint(20, 20), both, "safety in the inverted selection"}},
@@ -142,7 +143,7 @@ int main(int argc, char** argv)
             // The current colour dragged onto the safety tint swatch: the
             // tint takes it and the colour panel keeps it as its latest.
             colours->show();
-            if (QTest::qWaitForWindowExposed(colours, 30000)) {
+            if (WaitSettled(colours, "the colour panel")) {
                 QUColorDragWidget* current = Swatch(colours, "ColorWidget");
                 QUColorDragWidget* tint = masks->findChild<QUColorDragWidget*>("SafetyColorWidget");
                 const Pixel dragged = current->GetColor();

@@ -29,6 +29,7 @@
 #include "QUFileIconWidget.h"
 #include "ScrollIconBox.h"
 #include "XDriver.h"
+#include "ScopedSetting.h"
 
 namespace {
 void MoveTo(QPoint p)
@@ -92,8 +93,8 @@ void CurveEditor()
     QObject::connect(&editor, &QUCorrectionCurve::CurveChanged, [&](unsigned char*) { ++reports; });
     editor.move(0, 0);
     editor.show();
-    if (!QTest::qWaitForWindowExposed(&editor, 30000))
-        return Fail("the curve editor never showed");
+    if (!WaitSettled(&editor, "the curve editor"))
+        return;
     const QPoint origin = editor.GetCurveView()->GetDrawingArea()->mapToGlobal(QPoint(0, 0));
     const QPoint output = editor.GetOutputBarView()->GetDrawingArea()->mapToGlobal(QPoint(0, 0));
     const QPoint input = editor.GetInputBarView()->GetDrawingArea()->mapToGlobal(QPoint(0, 0));
@@ -203,13 +204,11 @@ void FileBrowser()
     IconBox* grid = browser.GetIconBox()->GetIconBox();
     const QPoint origin = grid->mapToGlobal(QPoint(0, 0));
 
-    MoveTo(origin + QPoint(150, 50));
-    XdotoolNow({"click", "1"});
-    WaitFor([&] { return grid->GetSelected() == 1; }, "a click to select the second document");
+    ClickUntil(grid, QPoint(150, 50), [&] { return grid->GetSelected() == 1; },
+               "a click to select the second document");
     if (!browser.GetInfoPane()->toPlainText().startsWith(dir.path() + "/doc1.tessel\nFile saved at "))
         Fail("the info pane does not name the clicked document");
-    XdotoolNow({"click", "--repeat", "2", "--delay", "80", "1"});
-    if (WaitFor([&] { return !chosen.isEmpty(); }, "a double click to name a document")
+    if (ClickUntil(grid, QPoint(150, 50), [&] { return !chosen.isEmpty(); }, "a double click to name a document", 1, 2)
         && chosen.first() != dir.path() + "/doc1.tessel")
         Fail("a double click named " + chosen.first());
 
@@ -246,11 +245,10 @@ int main(int argc, char** argv)
     ApplicationStorage storage;
     IconLibrary icons(IconLibraryMemoryData, IconLibraryMemoryDataSize);
     storage.m_p_IconLibrary = &icons;
-    g_Application = &storage;
-
-    CurveEditor();
-    FileBrowser();
-
-    g_Application = nullptr;
+    {
+        ScopedSetting<ApplicationStorage*> installed(g_Application, &storage);
+        CurveEditor();
+        FileBrowser();
+    }
     return FinishUnderX("curve editor and file browser under X");
 }

@@ -11,8 +11,8 @@ picture="$2"
 # ended after a deadline and the test fails saying so.
 run() {
     status=0
-    timeout 90 env "$@" || status=$?
-    [ $status -ne 124 ] || fail "the program did not end within 90 s"
+    timeout 300 env "$@" || status=$?
+    [ $status -ne 124 ] || fail "the program did not end within 300 s"
     return $status
 }
 

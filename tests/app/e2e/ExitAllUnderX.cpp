@@ -32,6 +32,7 @@
 #include "SnapshotBox.h"
 #include "ToolPanelFactory.h"
 #include "XDriver.h"
+#include "ScopedSetting.h"
 
 namespace {
 
@@ -88,10 +89,10 @@ private:
             const QString answer = m_qsl_Answers.value(m_l_Asked.size() - 1);
             if (answer.isEmpty()) {
                 Fail("a question more than expected came from " + box->parentWidget()->windowTitle());
-                ClickCentre(ButtonOf(box, "Cancel"));
+                ClickButton(ButtonOf(box, "Cancel"));
                 return;
             }
-            ClickCentre(ButtonOf(box, answer));
+            ClickButton(ButtonOf(box, answer));
         } else if (qobject_cast<QFileDialog*>(modal)) {
             ++m_i_SaveDialogs;
             modal->activateWindow();
@@ -122,9 +123,8 @@ MainFrame* OpenFirstIcon(ApplicationFrame& frame, QUFileIconWidget* browser, con
                  "the thumbnails of the " + what))
         return nullptr;
     IconBox* grid = browser->GetIconBox()->GetIconBox();
-    Xdotool(QStringList{"mousemove", "--sync"} + Point(grid, QPoint(50, 40))
-            + QStringList{"click", "--repeat", "2", "--delay", "60", "1"});
-    if (!WaitFor([&] { return frame.GetNumberOfMainFrames() == before + 1; }, "the window from the " + what))
+    if (!ClickUntil(grid, QPoint(50, 40), [&] { return frame.GetNumberOfMainFrames() == before + 1; },
+                    "the window from the " + what, 1, 2))
         return nullptr;
     return frame.GetMainFrame(before);
 }
@@ -186,7 +186,7 @@ int main(int argc, char** argv)
         frame.SetTerminateHandler([&ended] { ++ended; });
         FileDialog::Install();
         ToolPanelFactory panels;
-        MainFrame::SetPanelFactory(&panels);
+        ScopedSetting<PanelFactory*> installed(MainFrame::SetPanelFactory, &panels);
         if (frame.GetAutosaveInfoDialog())
             frame.GetAutosaveInfoDialog()->hide();
 
@@ -201,7 +201,7 @@ int main(int argc, char** argv)
         }
 
         // A snapshot from the toolbar, opened again from the snapshot browser.
-        ClickCentre(file->GetToolButton(5));
+        ClickButton(file->GetToolButton(5));
         WaitFor([] { return !QDir(SnapshotBox::SnapshotDirectory()).entryList({"shore-*.tessel"}).isEmpty(); },
                 "the snapshot");
         file->GetSnapshotBox()->Update();
@@ -221,7 +221,6 @@ int main(int argc, char** argv)
         if (!snapshot || !recovered) {
             for (int i = frame.GetNumberOfMainFrames() - 1; i >= 0; --i)
                 delete frame.GetMainFrame(i);
-            MainFrame::SetPanelFactory(nullptr);
             return FinishUnderX("");
         }
 
@@ -276,7 +275,6 @@ int main(int argc, char** argv)
         // Windows a failed exit left go before the application object.
         for (int i = frame.GetNumberOfMainFrames() - 1; i >= 0; --i)
             delete frame.GetMainFrame(i);
-        MainFrame::SetPanelFactory(nullptr);
     }
     return FinishUnderX("Exit All over windows of every origin under X");
 }

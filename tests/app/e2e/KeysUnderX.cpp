@@ -16,6 +16,7 @@
 #include "PixelBuffer.h"
 #include "XDriver.h"
 #include "ZoomSteps.h"
+#include "ScopedSetting.h"
 
 namespace {
 class RecordingPanels : public PanelFactory
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
         ApplicationFrame frame(&application);
         frame.SetTerminateHandler([] {});
         RecordingPanels panels;
-        MainFrame::SetPanelFactory(&panels);
+        ScopedSetting<PanelFactory*> installed(MainFrame::SetPanelFactory, &panels);
         MainFrame* window = new MainFrame(nullptr, &application, &frame);
         frame.AddMainFrame(window);
         window->GetImageFrame()->ReplacePixelbuffer(new PixelBuffer(3000, 3000, 32, true, true, true));
@@ -116,7 +117,6 @@ int main(int argc, char** argv)
         }
         frame.RemoveMainFrame(window);
         delete window;
-        MainFrame::SetPanelFactory(nullptr);
     }
     return FinishUnderX("keys under X");
 }

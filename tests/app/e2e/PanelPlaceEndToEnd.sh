@@ -34,7 +34,7 @@ frame_place() { # window
 # Starts the program and opens the panel from its menu.
 open_panel_run() { # run
     open_program "$work/white.png" "$work/requests-$1"
-    click_place "menu Work"
+    open_place_menu Work
     xdo key $panel_menu_keys Return
     panel_window="$(wait_window "^$panel_title\$")"
     # Framed: the window manager has taken it into its frame.
@@ -47,7 +47,7 @@ close_panel() {
     request "places $work/panel $panel_title"
     set -- $(sed -n "s/^QPushButton Close //p" "$work/panel")
     [ $# -eq 2 ] || fail "the $panel_title panel shows no Close button"
-    xdo mousemove "$1" "$2" click 1
+    click_logged "$1" "$2" "QPushButton Close" 1
     wait_gone "$panel_window"
 }
 

@@ -16,7 +16,7 @@ window_size() { # window, WIDTH|HEIGHT
 # Opens the panel with its entry in the menu; it goes to the right edge of
 # the screen, at the top or at the bottom.
 open_panel() { # [top|bottom]
-    click_place "menu ${panel_menu:-Work}"
+    open_place_menu "${panel_menu:-Work}"
     xdo key $panel_menu_keys Return
     # Without a window manager the panel may lie over the view: it goes
     # beside the main window.
@@ -42,7 +42,7 @@ click_control() { # class, label, [which], [clicks]
     [ $# -eq 2 ] || { cat "$work/panel" >&2; fail "the $panel_title panel shows no $control"; }
     # The main window may have come over the panel.
     xdo windowraise "$panel_window"
-    xdo mousemove "$1" "$2" click --repeat "$clicks" --delay 80 1
+    click_logged "$1" "$2" "$control" "$clicks"
 }
 # Waits until the panel's places list the control.
 listed() { # class, label

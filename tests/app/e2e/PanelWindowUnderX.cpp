@@ -13,7 +13,6 @@ PanelWindowUnderX::PanelWindowUnderX(QApplication* application, PixelBuffer* ima
     : m_Frame(application)
 {
     m_Frame.SetTerminateHandler([] {});
-    MainFrame::SetPanelFactory(&m_Factory);
     m_p_Window = new MainFrame(nullptr, application, &m_Frame);
     m_Frame.AddMainFrame(m_p_Window);
     m_p_Window->ReplaceNewImage(image, name);
@@ -29,7 +28,6 @@ PanelWindowUnderX::~PanelWindowUnderX()
 {
     FinishXdotool();
     delete m_p_Window;
-    MainFrame::SetPanelFactory(nullptr);
 }
 
 QWidget* PanelWindowUnderX::View() const
@@ -40,14 +38,12 @@ QWidget* PanelWindowUnderX::View() const
 bool PanelWindowUnderX::OpenPanel(QWidget* panel, const QString& menu, const QString& entry, QPoint place)
 {
     panel->move(place);
-    ChooseMenuEntry(m_p_Window->menuBar(), menu, entry);
-    return WaitFor([&] { return panel->isVisible(); }, "the panel " + entry)
-           && QTest::qWaitForWindowExposed(panel, 30000);
+    return ChooseMenuEntry(m_p_Window->menuBar(), menu, entry) && WaitSettled(panel, "the panel " + entry);
 }
 
 void PanelWindowUnderX::ClosePanel(QWidget* panel)
 {
     if (QAbstractButton* close = ButtonOf(panel, "Close"))
-        ClickCentre(close);
+        ClickButton(close);
     WaitFor([&] { return panel->isHidden(); }, "the panel to close");
 }

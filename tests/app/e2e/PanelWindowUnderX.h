@@ -5,6 +5,8 @@
 #include <QString>
 
 #include "ApplicationFrame.h"
+#include "MainFrame.h"
+#include "ScopedSetting.h"
 #include "ToolPanelFactory.h"
 
 class MainFrame;
@@ -38,6 +40,7 @@ public:
 private:
     ApplicationFrame m_Frame;
     ToolPanelFactory m_Factory;
+    ScopedSetting<PanelFactory*> m_FactoryInstalled{MainFrame::SetPanelFactory, &m_Factory};
     MainFrame* m_p_Window;
     bool m_b_Shown;
 };

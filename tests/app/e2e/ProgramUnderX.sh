@@ -8,8 +8,8 @@ export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_mall
 [ $# -lt 2 ] || mkdir -p "$2"
 status=0
 xvfb-run -a -s "-screen 0 1024x1100x24 -nolisten tcp" \
-    env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 timeout 150 "$@" || status=$?
+    env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 timeout 500 "$@" || status=$?
 if [ $status -eq 124 ]; then
-    echo "$(basename "$1") did not end within 150 s"
+    echo "$(basename "$1") did not end within 500 s"
 fi
 exit $status

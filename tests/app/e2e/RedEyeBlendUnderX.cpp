@@ -124,7 +124,7 @@ int main(int argc, char** argv)
         if (under.OpenPanel(redEye, "Work", "Red Eye Reduction", QPoint(420, 0))) {
             if (!redEye->IsActive())
                 Fail("the red-eye panel opened inactive");
-            ClickCentre(redEye->findChild<QPushButton*>("AddButton"));
+            ClickButton(redEye->findChild<QPushButton*>("AddButton"));
             if (Armed(storage, "Create Red Eye Ellipse")) {
                 Xdotool(QStringList{"mousemove", "--sync"} + Point(view, QPoint(DiscX, DiscY))
                         + QStringList{"mousedown", "1", "mousemove", "--sync"} + Point(view, QPoint(66, 64))
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
             reduction.Reduce(changed);
 
             MarksShown(view, current(), {{48, 60}, {72, 60}, {60, 52}}, "redeye-marked");
-            ClickCentre(redEye->findChild<QPushButton*>("ReduceButton"));
+            ClickButton(redEye->findChild<QPushButton*>("ReduceButton"));
             WaitFor([&] { return changes.m_i_Count == 1; }, "the reduction");
             // Closed, the panel hides its ellipses: the view shows the image alone.
             PanelWindowUnderX::ClosePanel(redEye);
@@ -185,22 +185,24 @@ int main(int argc, char** argv)
         if (under.OpenPanel(blend, "Work", "Blend", QPoint(420, 0))) {
             if (!blend->IsActive())
                 Fail("the blend panel opened inactive");
-            ClickCentre(blend->findChild<QPushButton*>("AddButton"));
+            ClickButton(blend->findChild<QPushButton*>("AddButton"));
             if (Armed(storage, "Add Blend Point")) {
-                ClickOn(view, QPoint(15, 15));
-                WaitFor([&] { return blend->GetLayer()->GetObjectCount() == 1; }, "the first blend point");
+                ClickUntil(view, QPoint(15, 15), [&] { return blend->GetLayer()->GetObjectCount() == 1; },
+                           "the first blend point");
             }
             QUColorDragWidget* swatch = blend->findChild<QUColorDragLabeledWidget*>("ColorWidget")->GetSwatch();
-            ClickOn(swatch, swatch->rect().center(), 2);
+            ClickUntil(swatch, swatch->rect().center(),
+                       [&] { return storage->m_p_StatusBar->GetOperationText() == "Select a color"; },
+                       "the pipette", 2);
             if (Armed(storage, "Select a color")) {
-                ClickOn(view, QPoint(DiscX, 44));
-                WaitFor([&] { return blend->findChild<QUColorDragLabeledWidget*>("ColorWidget")->GetColor() == Red; },
-                        "the pipette to pick the red");
+                ClickUntil(view, QPoint(DiscX, 44),
+                           [&] { return blend->findChild<QUColorDragLabeledWidget*>("ColorWidget")->GetColor() == Red; },
+                           "the pipette to pick the red");
             }
-            ClickCentre(blend->findChild<QPushButton*>("AddButton"));
+            ClickButton(blend->findChild<QPushButton*>("AddButton"));
             if (Armed(storage, "Add Blend Point")) {
-                ClickOn(view, QPoint(140, 100));
-                WaitFor([&] { return blend->GetLayer()->GetObjectCount() == 2; }, "the second blend point");
+                ClickUntil(view, QPoint(140, 100), [&] { return blend->GetLayer()->GetObjectCount() == 2; },
+                           "the second blend point");
             }
             WaitFor([&] { return blend->findChild<QPushButton*>("BlendButton")->isEnabled(); },
                     "\"Blend\" to be enabled");
@@ -216,7 +218,7 @@ int main(int argc, char** argv)
             engine.DoBlend();
 
             MarksShown(view, current(), {{15, 15}, {140, 100}}, "blend-marked");
-            ClickCentre(blend->findChild<QPushButton*>("BlendButton"));
+            ClickButton(blend->findChild<QPushButton*>("BlendButton"));
             WaitFor([&] { return changes.m_i_Count == 2; }, "the blend");
             PanelWindowUnderX::ClosePanel(blend);
             ViewShows(view, expected.get(), "blend-done");

@@ -31,10 +31,35 @@ shows() { # expected picture, step
 place() { # name
     sed -n "s/^$1 //p" "$requests/places"
 }
-# A click on a thing the window's "places" file names (a toolbar button, a menu title).
+# Clicks at a screen point (clicks 2: a double click) until the program's
+# click log shows the releases there taken by the control named (any, if
+# none is named). The program may be busy: the log is waited for, up to the
+# deadline. A click another control took (the target was not yet there, or
+# a window closing still lay over it) is repeated.
+click_logged() { # x, y, "<class> <label>" or "", clicks
+    click_deadline=$(($(date +%s) + 120))
+    while :; do
+        click_seen=$(clicks_logged)
+        xdo mousemove "$1" "$2" click --repeat "$4" --delay 80 1
+        until [ "$(released_at "$1" "$2" "$click_seen" | wc -l)" -ge "$4" ]; do
+            [ "$(date +%s)" -lt "$click_deadline" ] || fail "no click at $1 $2 reached the program within 120 s"
+            sleep 0.1
+        done
+        if [ -z "$3" ] || [ "$(released_at "$1" "$2" "$click_seen" | grep -cxF "$3")" -ge "$4" ]; then
+            return 0
+        fi
+        [ "$(date +%s)" -lt "$click_deadline" ] \
+            || fail "the click at $1 $2 for $3 went to $(released_at "$1" "$2" "$click_seen" | tr '\n' ' ')"
+    done
+}
+# A click on a toolbar button the window's "places" file names.
 click_place() { # name
     set -- $(place "$1")
-    xdo mousemove "$1" "$2" click 1
+    click_logged "$1" "$2" "" 1
+}
+# Opens a menu of the menu bar, by its title.
+open_place_menu() { # title
+    open_menu $(place "menu $1")
 }
 corner_x=0
 corner_y=0
@@ -43,7 +68,7 @@ open_program() { # file, request directory
     requests="$2"
     image_file="$1"
     mkdir -p "$requests"
-    TESSEL_TEST_REQUESTS="$requests" timeout 120 "$tessel" "$1" &
+    TESSEL_TEST_REQUESTS="$requests" timeout 300 "$tessel" "$1" &
     program=$!
     wait_for '[ -e "$requests/places" ]' "the window of $(basename "$1")"
     set -- $(place corner)
@@ -90,7 +115,7 @@ pointer_click() { # x, y
 }
 # Loads a document into the running program with File > Load Image.
 load_document() { # file
-    click_place "menu File"
+    open_place_menu File
     # New Image, Load Image.
     xdo key Down Down Return
     dialog="$(wait_window '^Tessel: Load a File$')"

@@ -43,24 +43,6 @@ constexpr Pixel k_SeaColour = 0x30A050;
 Tracer g_Alpha("ShellDialogsUnderXAlpha");
 Tracer g_Beta("ShellDialogsUnderXBeta");
 
-// The pointer goes there and clicks (count 2: a double click), before the
-// program goes on.
-void ClickAt(QPoint global, int count = 1)
-{
-    XdotoolNow({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "--repeat",
-                QString::number(count), "--delay", "60", "1"});
-}
-
-void Click(QWidget* widget, QPoint local)
-{
-    ClickAt(widget->mapToGlobal(local));
-}
-
-void Click(QWidget* widget)
-{
-    Click(widget, widget->rect().center());
-}
-
 // The screen is read until it shows what is expected or the deadline passed.
 bool ScreenShowsThat(const std::function<bool(const QImage&)>& shows, const QString& name)
 {
@@ -74,6 +56,22 @@ bool ScreenShowsThat(const std::function<bool(const QImage&)>& shows, const QStr
 QImage Part(const QImage& shot, QWidget* widget, QRect local)
 {
     return shot.copy(QRect(widget->mapToGlobal(local.topLeft()), local.size()));
+}
+
+// Waits until the screen shows the part of the widget as the widget draws
+// it now, and gives the screen's pixels: a picture taken before the X
+// server caught up would make any later one look changed.
+QImage ShownAsDrawn(QWidget* widget, QRect local, const QString& name)
+{
+    QImage shown;
+    ScreenShowsThat([&](const QImage& shot) {
+        shown = Part(shot, widget, local);
+        // Drawn by its window, so that the background behind it is there too.
+        QWidget* top = widget->window();
+        const QRect inTop(widget->mapTo(top, local.topLeft()), local.size());
+        return shown == top->grab(inTop).toImage().convertToFormat(QImage::Format_RGB32);
+    }, name);
+    return shown;
 }
 
 // The middle of a thumbnail's picture: a 64 x 48 image fills the cell's
@@ -112,7 +110,11 @@ void SnapshotBrowser(ApplicationFrame& frame, MainFrame* window)
         Fail(QString("the browser shows %1 files under \"%2\"").arg(browser->GetNumberOfFiles()).arg(box->windowTitle()));
     ScreenShowsThat([&](const QImage& shot) { return ThumbnailCentre(shot, grid, 0) == k_BeachColour; }, "snapshots-beach");
 
-    Click(box->GetAllSnapshotsBox(), QPoint(8, box->GetAllSnapshotsBox()->height() / 2));
+    QCheckBox* all = box->GetAllSnapshotsBox();
+    const bool allBefore = all->isChecked();
+    if (!ClickUntil(all, QPoint(8, all->height() / 2), [&] { return all->isChecked() != allBefore; },
+                    "\"All Snapshots\" to switch"))
+        return;
     if (!WaitFor([browser] { return browser->GetNumberOfFiles() == 2; }, "all snapshots"))
         return;
     WaitFor([browser] { return browser->GetNumberOfPendingIcons() == 0; }, "the thumbnails");
@@ -129,8 +131,8 @@ void SnapshotBrowser(ApplicationFrame& frame, MainFrame* window)
     }, "snapshots-all");
 
     // A double click opens the snapshot in a new window.
-    ClickAt(grid->mapToGlobal(QPoint(50, 40)), 2);
-    if (WaitFor([&frame] { return frame.GetNumberOfMainFrames() == 2; }, "the snapshot's window")) {
+    if (ClickUntil(grid, QPoint(50, 40), [&frame] { return frame.GetNumberOfMainFrames() == 2; },
+                   "the snapshot's window", 1, 2)) {
         MainFrame* opened = frame.GetMainFrame(1);
         PixelBuffer* image = opened->GetImageFrame()->GetActualPixelBuffer();
         if (image->GetWidth() != 64 || (image->Get(10, 10) & 0xFFFFFF) != colourOf(0))
@@ -149,22 +151,24 @@ void SettingsDialog(ApplicationFrame& frame, MainFrame* window)
     if (!WaitFor([box] { return box->isVisible() && QTest::qWaitForWindowExposed(box, 0); }, "the settings dialog"))
         return;
     QTabBar* tabs = box->GetTabWidget()->tabBar();
-    Click(tabs, tabs->tabRect(3).center());
-    if (!WaitFor([box] { return box->GetAutosaveEnabled()->isVisible(); }, "the page \"Automatic Save\""))
+    if (!ClickUntil(tabs, tabs->tabRect(3).center(), [tabs] { return tabs->currentIndex() == 3; },
+                    "the tab \"Automatic Save\"")
+        || !WaitFor([box] { return box->GetAutosaveEnabled()->isVisible(); }, "the page \"Automatic Save\""))
         return;
     QCheckBox* enabled = box->GetAutosaveEnabled();
     const QRect mark(0, 0, 20, enabled->height());
-    const QImage ticked = Part(Screen(), enabled, mark);
-    Click(enabled, QPoint(8, enabled->height() / 2));
-    WaitFor([box] { return !box->GetAutosaveEnabled()->isChecked(); }, "\"Enabled\" to be unticked");
-    Click(box->GetApplyButton());
+    const QImage ticked = ShownAsDrawn(enabled, mark, "settings-ticked");
+    ClickUntil(enabled, QPoint(8, enabled->height() / 2), [enabled] { return !enabled->isChecked(); },
+               "\"Enabled\" to be unticked");
+    ClickButton(box->GetApplyButton());
     const QString file = QDir::homePath() + "/.Tessel.rc";
     WaitFor([file] {
         QFile settings(file);
         return settings.open(QIODevice::ReadOnly) && settings.readAll().contains("AutosaveEnabled=0\n");
     }, "the settings file to hold the new value");
-    ScreenShowsThat([&](const QImage& shot) { return Part(shot, enabled, mark) != ticked; }, "settings");
-    Click(box->GetCloseButton());
+    if (ShownAsDrawn(enabled, mark, "settings") == ticked)
+        Fail("the unticked box shows as the ticked one did");
+    ClickButton(box->GetCloseButton());
     WaitFor([box] { return !box->isVisible(); }, "the settings dialog to close");
 }
 
@@ -180,8 +184,8 @@ void TraceSwitches(MainFrame* window)
     if (list->topLevelItemCount() > 0)
         mark = list->visualItemRect(list->topLevelItem(0));
     mark.setWidth(24);
-    const QImage unticked = Part(Screen(), list->viewport(), mark);
-    Click(box->GetEnableAllButton());
+    const QImage unticked = ShownAsDrawn(list->viewport(), mark, "trace-switches-off");
+    ClickButton(box->GetEnableAllButton());
     WaitFor([list] {
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->checkState(0) != Qt::Checked)
@@ -190,9 +194,9 @@ void TraceSwitches(MainFrame* window)
     }, "every module to be ticked");
     if (!g_Alpha.TraceActive() || !g_Beta.TraceActive())
         Fail("\"Enable All\" left a module switched off");
-    ScreenShowsThat([&](const QImage& shot) { return Part(shot, list->viewport(), mark) != unticked; },
-                "trace-switches");
-    Click(box->GetNoOutputButton());
+    if (ShownAsDrawn(list->viewport(), mark, "trace-switches") == unticked)
+        Fail("the ticked module shows as the unticked one did");
+    ClickButton(box->GetNoOutputButton());
     WaitFor([] { return !g_Alpha.TraceActive() && !g_Beta.TraceActive(); }, "\"No Output\"");
     box->hide();
 }

@@ -167,13 +167,13 @@ int main(int argc, char** argv)
 
         // The pattern box, clicked for real.
         QCheckBox* patternBox = chooser->GetPatternBox();
-        Xdotool(QStringList{"mousemove", "--sync"} + Point(patternBox, QPoint(6, patternBox->height() / 2))
-                + QStringList{"click", "1"});
-        WaitFor([&] { return chooser->GetActiveMode() == 1; }, "the pattern box to be checked");
+        ClickUntil(patternBox, QPoint(6, patternBox->height() / 2), [&] { return chooser->GetActiveMode() == 1; },
+                   "the pattern box to be checked");
 
         // A number typed into the slider's field.
-        Xdotool(QStringList{"mousemove", "--sync"} + Centre(slider->GetEdit())
-                + QStringList{"click", "1", "key", "ctrl+a", "type", "77"});
+        QWidget* field = slider->GetEdit();
+        if (ClickUntil(field, field->rect().center(), [field] { return field->hasFocus(); }, "the slider's field to take the keys"))
+            Xdotool({"key", "ctrl+a", "type", "77"});
         if (WaitFor([&] { return slider->GetValue() == 77; }, "the typed value") &&
             (slider->GetSlider()->value() != 77 || slid.value(slid.size() - 1) != 77))
             Fail("the slider did not follow the typed value");
@@ -188,9 +188,8 @@ int main(int argc, char** argv)
             Fail("the path tree has no leaf \"max\"");
         } else {
             const QRect r = tree->visualItemRect(leaf);
-            Xdotool(QStringList{"mousemove", "--sync"} + Point(tree->viewport(), r.center())
-                    + QStringList{"click", "1"});
-            if (WaitFor([&] { return !chosen.isEmpty(); }, "the tree's choice") && chosen.last() != "max")
+            if (ClickUntil(tree->viewport(), r.center(), [&] { return !chosen.isEmpty(); }, "the tree's choice")
+                && chosen.last() != "max")
                 Fail("the tree reported " + chosen.last());
         }
 
@@ -240,8 +239,8 @@ int main(int argc, char** argv)
             Xdotool({"key", "Escape"});
         });
         watch.start(20);
-        Xdotool(QStringList{"mousemove", "--sync"} + Centre(source) + QStringList{"click", "3"});
-        WaitFor([&] { return !entries.isEmpty() && !QApplication::activePopupWidget(); }, "the popup menu");
+        ClickUntil(source, source->rect().center(), [&] { return !entries.isEmpty(); }, "the popup menu", 3);
+        WaitFor([&] { return !entries.isEmpty() && !QApplication::activePopupWidget(); }, "the popup menu to close");
         watch.stop();
         if (entries != QStringList{"Edit", "Save", "Load"})
             Fail("the popup offered " + entries.join(", "));

@@ -1,7 +1,8 @@
 # Shared by the end-to-end scripts that drive the program with xdotool,
 # sourced with the script's own arguments: it runs the script again inside
 # a fresh X server. Every wait is for an event, with a deadline that fails
-# with a message.
+# with a message; the deadlines only catch a program that hangs, so they
+# leave room for a machine whose every core is busy with other work.
 if [ -z "${TESSEL_INSIDE_X:-}" ]; then
     supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
     export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
@@ -33,21 +34,21 @@ xdo() { # xdotool arguments
 # A search that meets a window closing at that moment ends with an X error
 # and nothing found: it is asked again until the deadline.
 wait_window() { # pattern
-    wait_window_until=$(($(date +%s) + 60))
+    wait_window_until=$(($(date +%s) + 120))
     while [ "$(date +%s)" -lt "$wait_window_until" ]; do
-        wait_window_found="$(timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
+        wait_window_found="$(timeout 120 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
         [ -n "$wait_window_found" ] && { echo "$wait_window_found"; return 0; }
     done
-    fail "no window titled like $1 appeared within 60 s"
+    fail "no window titled like $1 appeared within 120 s"
 }
 
-# Waits until the condition holds, up to 30 s; then runs the report, if any
+# Waits until the condition holds, up to 120 s; then runs the report, if any
 # (to keep what shows the fault), and fails. The condition and the report are
 # evaluated here: they name the caller's values by variable, not by $1. The
 # deadline is local, so a condition may itself wait.
 wait_for() { # condition, what, [report]
     local wait_deadline
-    wait_deadline=$(($(date +%s) + 30))
+    wait_deadline=$(($(date +%s) + 120))
     until eval "$1"; do
         if [ "$(date +%s)" -ge "$wait_deadline" ]; then
             [ -z "${3:-}" ] || eval "$3"
@@ -67,10 +68,60 @@ wait_gone() { # window
     wait_for '! xwininfo -id "$gone" 2>/dev/null | grep -q IsViewable' "window $gone to close"
 }
 
-# Clicks the menu bar's "File" title; without a window manager the click
-# also gives the window the keyboard.
+# A menu of the program is on the screen: the X server has mapped a window
+# that bypasses the window manager (Qt sets no menu type on a menu shown a
+# second time), other than a tool tip. The keys that follow go to the menu.
+menu_shown() {
+    for menu_id in $(xdotool search --onlyvisible --class . 2>/dev/null); do
+        xwininfo -id "$menu_id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+        case "$(xprop -id "$menu_id" _NET_WM_WINDOW_TYPE 2>/dev/null)" in
+            *TOOLTIP*) ;;
+            *) return 0 ;;
+        esac
+    done
+    return 1
+}
+
+# With the request channel ($requests), the program logs the controls that
+# take a mouse release (RequestsUnderX.sh): the lines of that log so far,
+# and the controls ("<class> <label>") logged at a screen point since it had
+# that many lines.
+clicks_logged() {
+    if [ -n "${requests:-}" ] && [ -e "$requests/clicks" ]; then wc -l <"$requests/clicks"; else echo 0; fi
+}
+released_at() { # x, y, lines before
+    [ -z "${requests:-}" ] || tail -n +$(($3 + 1)) "$requests/clicks" 2>/dev/null | sed -n "s/^release \(.*\) $1 $2\$/\1/p"
+}
+
+# Clicks a menu title at a screen point and waits until its menu is on the
+# screen: keys sent before it would go to the window. A click the program
+# took without opening a menu (its release logged, two requests served
+# since, no menu) is repeated.
+open_menu() { # x, y
+    open_menu_deadline=$(($(date +%s) + 120))
+    while :; do
+        open_menu_seen=$(clicks_logged)
+        xdo mousemove "$1" "$2" click 1
+        open_menu_rounds=0
+        until menu_shown; do
+            [ "$(date +%s)" -lt "$open_menu_deadline" ] || fail "no menu opened at $1 $2 within 120 s"
+            if [ -n "$(released_at "$1" "$2" "$open_menu_seen")" ]; then
+                [ $open_menu_rounds -lt 2 ] || continue 2
+                request "status $work/menu-round"
+                open_menu_rounds=$((open_menu_rounds + 1))
+            else
+                sleep 0.1
+            fi
+        done
+        return 0
+    done
+}
+
+# Opens the menu bar's "File" menu; without a window manager the click also
+# gives the window the keyboard.
 open_file_menu() { # window
-    xdo mousemove --window "$1" 20 12 click 1
+    set -- $(xdotool getwindowgeometry --shell "$1" | sed -n 's/^[XY]=//p')
+    open_menu $(($1 + 20)) $(($2 + 12))
 }
 
 # File > Save Image with the name typed into the dialog over the one it
@@ -95,7 +146,7 @@ close_window() { # window
 # Runs the program in the background as $program, ended after a deadline
 # should it never close.
 start_program() { # command...
-    timeout 120 "$@" &
+    timeout 300 "$@" &
     program=$!
 }
 

@@ -11,6 +11,7 @@
 #include "MainFrame.h"
 #include "ToolPanelFactory.h"
 #include "WindowWithState.h"
+#include "ScopedSetting.h"
 
 int main(int argc, char** argv)
 {
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
         ApplicationFrame frame(&application);
         frame.SetTerminateHandler([] {});
         ToolPanelFactory panels;
-        MainFrame::SetPanelFactory(&panels);
+        ScopedSetting<PanelFactory*> installed(MainFrame::SetPanelFactory, &panels);
         MainFrame* window = new MainFrame(nullptr, &application, &frame);
         frame.AddMainFrame(window);
         QString failure;
@@ -42,7 +43,6 @@ int main(int argc, char** argv)
             status = 1;
         }
         delete window;
-        MainFrame::SetPanelFactory(nullptr);
     }
     return status;
 }

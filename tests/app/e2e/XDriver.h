@@ -54,14 +54,26 @@ void FinishXdotool();
 // Screen coordinates of a point of the widget, as xdotool takes them.
 QStringList Point(QWidget* widget, QPoint local);
 QStringList Centre(QWidget* widget);
-// Moves the pointer to a point of the widget and clicks the button there.
-void ClickOn(QWidget* widget, QPoint local, int button = 1);
-void ClickCentre(QWidget* widget);
+// Waits until the widget shows in a window the X server has exposed, at the
+// same place on the screen over two turns of the event loop: a menu or a
+// dialog is clicked only where it finally is.
+bool WaitSettled(QWidget* widget, const QString& what);
+// Clicks the button on a point of the widget (count 2: a double click) until
+// done() holds. Under load a click can be lost (taken before the target was
+// on the screen, or by a window still over it): when the program received
+// no click, or received it without effect, the click is repeated, up to the
+// 20 s deadline; false (a failure told) after it. done() must tell the
+// click's own effect (a signal, a state), not something that follows later.
+bool ClickUntil(QWidget* widget, QPoint local, const std::function<bool()>& done, const QString& what,
+                int button = 1, int count = 1);
+// Clicks the middle of the button until it emits clicked().
+bool ClickButton(QAbstractButton* button);
 // The button of that text among the widget's children; none is a failure.
 QAbstractButton* ButtonOf(QWidget* parent, const QString& text);
-// Opens a menu of the bar with the pointer and picks an entry from it;
-// false (a failure told) when the menu or the entry is missing or the menu
-// never closes.
+// Opens a menu of the bar with the pointer and picks an entry from it, each
+// step repeated until it took (the menu shown, the entry triggered); false
+// (a failure told) when the menu or the entry is missing or the deadline
+// passed.
 bool ChooseMenuEntry(QMenuBar* bar, const QString& title, const QString& entry);
 // The whole screen as it is now.
 QImage Screen();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -123,9 +125,9 @@ TEST(QuilHandler, UsesTheApplicationsTemporaryDirectory)
     QTemporaryDir tmp;
     ApplicationStorage storage;
     storage.m_qs_TempDirectory = tmp.path() + "//";
-    g_Application = &storage;
+    std::optional<ScopedSetting<ApplicationStorage*>> installed(std::in_place, g_Application, &storage);
     QuilHandler h;
-    g_Application = nullptr;
+    installed.reset();
     EXPECT_EQ(h.GetKernalNames()->size(), 219);
     EXPECT_TRUE(QFileInfo(tmp.path() + "/.KERNELS/Edge/Kirsch/max").isFile());
 

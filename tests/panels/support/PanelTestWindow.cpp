@@ -23,7 +23,6 @@ PanelTestWindow::PanelTestWindow()
     qputenv("HOME", QFile::encodeName(m_Home.path()));
     m_p_Frame = new ApplicationFrame(App());
     m_p_Frame->SetTerminateHandler([]() {});
-    MainFrame::SetPanelFactory(&m_Factory);
     m_p_Window = new MainFrame(nullptr, App(), m_p_Frame);
     m_p_Frame->AddMainFrame(m_p_Window);
 }
@@ -31,7 +30,6 @@ PanelTestWindow::PanelTestWindow()
 PanelTestWindow::~PanelTestWindow()
 {
     DeleteWindow();
-    MainFrame::SetPanelFactory(nullptr);
     delete m_p_Frame;
     qputenv("HOME", m_qb_OldHome);
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
+#include "MainFrame.h"
+#include "ScopedSetting.h"
 #include "ToolPanelFactory.h"
 
 class ApplicationFrame;
@@ -33,6 +35,7 @@ private:
     QTemporaryDir m_Home;
     QByteArray m_qb_OldHome;
     ToolPanelFactory m_Factory;
+    ScopedSetting<PanelFactory*> m_FactoryInstalled{MainFrame::SetPanelFactory, &m_Factory};
     ApplicationFrame* m_p_Frame = nullptr;
     MainFrame* m_p_Window = nullptr;
 };

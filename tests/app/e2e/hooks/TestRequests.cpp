@@ -180,6 +180,55 @@ private:
     QFile m_o_File;
 };
 
+// Every mouse release that reaches a control, as the control takes it:
+// "release <class> <label> <x> <y>" (a tree row as "QTreeWidgetItem
+// <a/b/c>", an unlabelled widget as "-"), at the pointer's screen place. A
+// test looks here to learn whether its click arrived.
+class ClickLog : public QObject
+{
+public:
+    ClickLog(QObject* parent, const QString& name) : QObject(parent), m_o_File(name)
+    {
+        m_o_File.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::MouseButtonRelease || !widget || !m_o_File.isOpen())
+            return false;
+        // A release the control leaves goes on to its parents: the first
+        // one to see it is the one under the pointer.
+        auto* release = static_cast<QMouseEvent*>(event);
+        const QPoint at = release->globalPosition().toPoint();
+        if (release->timestamp() == m_u_LastTime && at == m_LastPlace)
+            return false;
+        m_u_LastTime = release->timestamp();
+        m_LastPlace = at;
+        QString name = QString("%1 %2").arg(widget->metaObject()->className(), Label(widget));
+        if (auto* tree = qobject_cast<QTreeWidget*>(widget->parentWidget());
+            tree && tree->viewport() == widget) {
+            if (QTreeWidgetItem* item = tree->itemAt(release->position().toPoint())) {
+                QString path = item->text(0);
+                for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+                    path = up->text(0) + "/" + path;
+                name = "QTreeWidgetItem " + path.replace(' ', '_');
+            }
+        } else if (Label(widget).isEmpty()) {
+            name += "-";
+        }
+        m_o_File.write(QString("release %1 %2 %3\n").arg(name).arg(at.x()).arg(at.y()).toUtf8());
+        m_o_File.flush();
+        return false;
+    }
+
+private:
+    QFile m_o_File;
+    quint64 m_u_LastTime = 0;
+    QPoint m_LastPlace;
+};
+
 // Serves one request file at a time; a shot waits for the screen, and the
 // request file goes only when all its lines were carried out.
 class Server
@@ -261,6 +310,7 @@ void TestRequests::Install(ApplicationFrame* frame)
     // from then on the request file is polled.
     window->GetImageFrame()->GetGlobalStorage()->m_p_DrawingArea->installEventFilter(
         new EventLog(window, directory + "/events"));
+    new ClickLog(window, directory + "/clicks");
     ScreenSettle::WhenShown(window, [window, directory, server](const QImage&) {
         WritePlaces(window, directory + "/places");
         QTimer* poll = new QTimer(window); // ends with the window

@@ -11,7 +11,9 @@ class ApplicationFrame;
 // ("view <x> <y>"), the surface's top-left corner ("corner <x> <y>") and
 // the menu bar's titles ("menu <title> <x> <y>"). Every mouse event that
 // reaches the surface is appended to the file "events" ("press|move|release
-// <x> <y>", surface pixels). The program then watches for a file "request"
+// <x> <y>", surface pixels), and every mouse release that reaches a control
+// to the file "clicks" ("release <class> <label> <x> <y>", screen pixels; a
+// tree row as "QTreeWidgetItem <a/b/c>"). The program then watches for a file "request"
 // and carries out its lines, removing it when done:
 //   shot <file.png>   once the screen shows what the drawing surface paints,
 //                     the screen under it is saved;
