@@ -38,13 +38,12 @@ place() { # name
 # a window closing still lay over it) is repeated.
 click_logged() { # x, y, "<class> <label>" or "", clicks
     click_deadline=$(($(date +%s) + 120))
+    click_x=$1 click_y=$2 click_count=$4
     while :; do
         click_seen=$(clicks_logged)
         xdo mousemove "$1" "$2" click --repeat "$4" --delay 80 1
-        until [ "$(released_at "$1" "$2" "$click_seen" | wc -l)" -ge "$4" ]; do
-            [ "$(date +%s)" -lt "$click_deadline" ] || fail "no click at $1 $2 reached the program within 120 s"
-            sleep 0.1
-        done
+        wait_for '[ "$(released_at "$click_x" "$click_y" "$click_seen" | wc -l)" -ge "$click_count" ]' \
+            "a click at $1 $2 to reach the program"
         if [ -z "$3" ] || [ "$(released_at "$1" "$2" "$click_seen" | grep -cxF "$3")" -ge "$4" ]; then
             return 0
         fi
