@@ -56,7 +56,8 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     LoadTranslator();
     CalculateTempDirectory();
     // What a killed run staged or unpacked, here and in the system's
-    // temporary directory.
+    // temporary directory; the autosaves and snapshots of an ended run's own
+    // directory come here, and the box below offers them.
     StagingDirectory::RemoveLeftovers(m_p_Storage->m_qs_TempDirectory);
 
     // Only the path through Terminate ends the program (after the settings).
@@ -92,9 +93,10 @@ ApplicationFrame::~ApplicationFrame()
     delete m_p_Storage->m_p_QtUtility;
     delete m_p_Storage->m_p_IconLibrary;
     // A fallback directory was made for this run alone (links inside are
-    // removed, never followed).
+    // removed, never followed); its snapshots and autosaves keep it for the
+    // next start.
     if (!m_qs_OwnTempDirectory.isEmpty())
-        QDir(m_qs_OwnTempDirectory).removeRecursively();
+        StagingDirectory::RemoveRunDirectory(m_qs_OwnTempDirectory);
     if (g_Application == m_p_Storage)
         g_Application = nullptr;
     delete m_p_Storage;
@@ -154,8 +156,8 @@ bool ApplicationFrame::IsSafeDirectory(const QString& path)
 
 QString ApplicationFrame::MakePrivateTempDirectory()
 {
-    // Named after this process: removed at its end, or by a start after it
-    // was killed.
+    // Named after this machine and process: removed at its end, or by a
+    // start on this machine after it was killed.
     QByteArray pattern =
         QFile::encodeName(QDir::tempPath() + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory) + "XXXXXX");
     if (!mkdtemp(pattern.data()))

@@ -59,8 +59,9 @@ public:
 
     // The directory the temporary files go to when the configured one cannot
     // be used safely: a fresh private one in the system's temporary
-    // directory, named after this process so that a start after a kill
-    // removes it. Empty when even that fails.
+    // directory, named after this machine and process so that a start after
+    // a kill removes it (taking its autosaves and snapshots over). Empty when
+    // even that fails.
     static QString MakePrivateTempDirectory();
     // True when path is a real directory (no link) owned by this user.
     static bool IsSafeDirectory(const QString& path);
@@ -74,7 +75,7 @@ private:
     AutosaveInfoDialog* m_p_AutosaveInfoDialog = nullptr;
     bool m_b_TranslatorInstalled = false;
     QString m_qs_TranslationFile;
-    QString m_qs_OwnTempDirectory; // a fallback made for this run, removed at the end
+    QString m_qs_OwnTempDirectory; // a fallback made for this run, removed at the end but for the user's work
     QObject* m_p_ScreenKeeper = nullptr; // keeps new windows on a screen
     bool m_b_Terminating = false;
     std::function<void()> m_TerminateHandler;

@@ -29,12 +29,14 @@ Autosave::Observer g_Observer;
 
 // The documents' own names, and the hidden names a document gets beside
 // them when it cannot be written without a name (a dot, at most 200
-// characters of the name, a dot, the writer's id in eight hex digits and
-// "-" in those of this version, and six random characters); the first
-// eight digits are the writing process's id.
+// characters of the name, a dot, the writer's host and "-" and its id in
+// eight hex digits and "-", and six random characters; earlier versions
+// left out the host, or both); the first eight digits are the writing
+// process's id.
 const QRegularExpression k_DocumentName(QStringLiteral("\\A[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z"));
-const QRegularExpression k_TemporaryName(QStringLiteral(
-    "\\A\\.([0-9a-f]{8})[0-9a-f]{8}-[0-9]{8}_[0-9]{6}(_[0-9]+)?[.a-z]{0,7}\\.([0-9a-f]{8}-)?[A-Za-z0-9]{6}\\z"));
+const QRegularExpression k_TemporaryName(
+    QStringLiteral("\\A\\.(?<pid>[0-9a-f]{8})[0-9a-f]{8}-[0-9]{8}_[0-9]{6}(_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>")
+    + StagingDirectory::HostPattern() + QStringLiteral(")-[0-9a-f]{8}-|[0-9a-f]{8}-)?[A-Za-z0-9]{6}\\z"));
 
 void Tell(Autosave* autosave, Autosave::Stage stage, const QString& path, bool ok)
 {

@@ -58,8 +58,9 @@ public:
     using Observer = std::function<void(Autosave*, Stage, const QString& path, bool ok)>;
     static Observer SetObserver(Observer observer); // returns the one it replaces
 
-    // Removes what a save of a process no longer running left in the
-    // directory: its temporary document files and its staging directories.
+    // Removes what a save of a process of this machine no longer running
+    // left in the directory: its temporary document files and its staging
+    // directories.
     // Only names this class writes, only files and directories of this
     // user, never through a link.
     static int RemoveStaleTemporaries(const QString& directory);

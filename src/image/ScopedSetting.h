@@ -1,6 +1,9 @@
 #ifndef TESSEL_SCOPEDSETTING_H
 #define TESSEL_SCOPEDSETTING_H
 
+#include <QByteArray>
+
+#include <cstdlib>
 #include <utility>
 
 // Sets a process-wide setting (a clock, an observer, a worker cap, a failure
@@ -32,6 +35,41 @@ private:
     Setter m_Set = nullptr;
     Value* m_p_Variable = nullptr;
     Value m_Previous;
+};
+
+// Sets an environment variable (HOME, TMPDIR) for the life of the guard, or
+// unsets it for a null value, and puts back what it was, also when a failed
+// check leaves the scope early: no later test runs with a HOME or TMPDIR
+// that names a removed directory.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value) : m_qba_Name(name)
+    {
+        const char* old = std::getenv(name);
+        m_b_Had = old != nullptr;
+        if (old)
+            m_qba_Old = old;
+        Set(value);
+    }
+    ~ScopedEnvironment()
+    {
+        Set(m_b_Had ? m_qba_Old : QByteArray());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    void Set(const QByteArray& value)
+    {
+        if (value.isNull())
+            unsetenv(m_qba_Name.constData());
+        else
+            setenv(m_qba_Name.constData(), value.constData(), 1);
+    }
+    QByteArray m_qba_Name;
+    QByteArray m_qba_Old;
+    bool m_b_Had = false;
 };
 
 #endif

@@ -6,9 +6,12 @@
 #include <QString>
 
 // The places the program stages or unpacks files in, each named after the
-// process that made it (a prefix, its id in eight hex digits, "-" and six
-// random characters), so that what a killed process left can be told from
-// what a running one still uses, and removed at the next start.
+// machine and the process that made it (a prefix, the host, "-", the
+// process id in eight hex digits, "-" and six random characters), so that
+// what a killed process left can be told from what a running one still
+// uses, and removed at the next start on the same machine. A home shared
+// by several machines holds the names of each; a process id says nothing
+// about another machine's processes, so their names stay.
 class StagingDirectory
 {
 public:
@@ -23,25 +26,48 @@ public:
     // The start of this process's names of the place.
     static QString Prefix(Place place = Staging);
 
-    // Removes from directory what processes no longer running left there:
-    // their places above (the files and links in them go, nothing is
-    // followed, a tree only as deep as its place has one), the passing files
-    // their records name and, when given, the regular files whose names
-    // match files, whose first capture is the writer's process id in eight
-    // hex digits. Only this user's entries of a real directory of this user
-    // (or of a shared one whose entries only their owners may remove, as the
-    // system's temporary directory), never through a link. Returns the number
+    // This machine as the names carry it: its host name with every
+    // character other than a letter, a digit, "-" or "_" made "_", at most
+    // 32 characters (a longer one keeps its start and a checksum of the
+    // whole). Empty when the system gives no name: the names then carry
+    // none, as those of earlier versions, which count as this machine's.
+    static QString HostName();
+    // Tests make a process act as another machine. Returns the name it
+    // replaces, for a ScopedSetting.
+    static QString SetHostName(QString host);
+    // The characters a host takes in a name, for patterns of other names.
+    static QString HostPattern();
+
+    // Removes from directory what processes of this machine that no longer
+    // run left there: their places above (the files and links in them go,
+    // nothing is followed, a tree only as deep as its place has one), the
+    // passing files their records name and, when given, the regular files
+    // whose names match files, whose capture "pid" is the writer's process
+    // id in eight hex digits and whose capture "host", when there is one,
+    // the writer's host. A run's directory loses all but the user's work in
+    // it (its autosaved documents and snapshots): it goes once none is left.
+    // Only this user's entries of a real directory of this user (or of a
+    // shared one whose entries only their owners may remove, as the system's
+    // temporary directory), never through a link. Returns the number
     // removed.
     static int RemoveStale(const QString& directory, const QRegularExpression& files = QRegularExpression());
 
     // What a start removes: the leftovers of ended processes in the
     // program's temporary directory and in the system's, where the program
-    // stages when its own directory cannot be written.
+    // stages when its own directory cannot be written. The autosaved
+    // documents and snapshots of an ended run's own directory move into
+    // tempDirectory's folders of the same names, under a free name, so that
+    // this run offers them; what cannot be moved stays where it is.
     static int RemoveLeftovers(const QString& tempDirectory);
 
+    // Removes this run's own directory at its end, but for the user's work
+    // in it: a directory holding autosaved documents or snapshots stays, for
+    // the next start to take them over.
+    static void RemoveRunDirectory(const QString& path);
+
     // A fresh name of this process for a file that passes beside the target
-    // named name (".", at most 200 bytes of name, ".", the process id in
-    // eight hex digits, "-" and six random characters).
+    // named name (".", at most 200 bytes of name, ".", the host and "-", the
+    // process id in eight hex digits, "-" and six random characters).
     static QByteArray PassingName(const QByteArray& name);
 
     // Records, in the program's temporary directory, the path of a passing

@@ -18,14 +18,19 @@
 #include "AppTestSupport.h"
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
+#include "Autosave.h"
 #include "AutosaveBox.h"
 #include "BaseData.h"
 #include "IconLibrary.h"
+#include "ImageFrame.h"
 #include "MainFrame.h"
 #include "PixelBuffer.h"
+#include "QUFileIcon.h"
+#include "QUFileIconWidget.h"
 #include "QtUtility.h"
 #include "SafeFileSave.h"
 #include "SaveProgress.h"
+#include "ScopedSetting.h"
 #include "TesselFileWriter.h"
 
 namespace {
@@ -40,12 +45,8 @@ struct StartUp
 
 QString TempDirectoryAfter(const StartUp& start)
 {
-    const QByteArray oldHome = qgetenv("HOME");
+    const ScopedEnvironment home("HOME", start.m_qs_Home.isEmpty() ? QByteArray() : QFile::encodeName(start.m_qs_Home));
     const QString oldCwd = QDir::currentPath();
-    if (start.m_qs_Home.isEmpty())
-        qunsetenv("HOME");
-    else
-        qputenv("HOME", QFile::encodeName(start.m_qs_Home));
     {
         QFile settings((start.m_qs_Home.isEmpty() ? start.m_qs_WorkingDir : start.m_qs_Home) + "/.Tessel.rc");
         if (settings.open(QIODevice::WriteOnly))
@@ -56,7 +57,6 @@ QString TempDirectoryAfter(const StartUp& start)
     const QString dir = g_Application->m_qs_TempDirectory;
     delete frame;
     QDir::setCurrent(oldCwd);
-    qputenv("HOME", oldHome);
     return dir;
 }
 
@@ -71,6 +71,24 @@ mode_t Mode(const QString& path)
 {
     struct stat st;
     return lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+QStringList Entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A run's directory of this process renamed as an ended process left it,
+// for a start in this same process to find; its new path.
+QString AsLeftByAnEndedProcess(const QString& dir)
+{
+    const QString self = QString::asprintf("-%08x-", unsigned(getpid()));
+    QString name = QFileInfo(dir).fileName();
+    if (!name.contains(self))
+        return QString();
+    name.replace(self, QString::asprintf("-%08x-", unsigned(EndedProcessId())));
+    const QString renamed = QFileInfo(dir).path() + "/" + name;
+    return QDir().rename(dir, renamed) ? renamed : QString();
 }
 } // namespace
 
@@ -135,38 +153,48 @@ TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
     for (const QString& dir : {home, elsewhere, system})
         QDir().mkpath(dir);
     ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(home + "/.tessel").constData()), 0);
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("TMPDIR", QFile::encodeName(system));
+    {
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
+        const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
 
-    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
-    const QString dir = g_Application->m_qs_TempDirectory;
-    EXPECT_EQ(QFileInfo(dir).path(), system);
-    EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(dir));
-    EXPECT_EQ(Mode(dir), mode_t(0700));
-    // What the run leaves there goes with the directory at the end, and a
-    // link inside is removed, not followed.
-    QDir().mkpath(dir + "/Snapshot");
-    WriteFile(dir + "/Snapshot/a.tessel");
-    WriteFile(elsewhere + "/keep");
-    ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(dir + "/link").constData()), 0);
-    delete frame;
-    EXPECT_FALSE(QFileInfo::exists(dir));
-    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep"));
+        ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+        const QString dir = g_Application->m_qs_TempDirectory;
+        EXPECT_EQ(QFileInfo(dir).path(), system);
+        EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(dir));
+        EXPECT_EQ(Mode(dir), mode_t(0700));
+        // What the run leaves there goes at the end, and a link inside is
+        // removed, not followed; its snapshots stay, and the directory with
+        // them.
+        QDir().mkpath(dir + "/Snapshot");
+        WriteFile(dir + "/Snapshot/a.tessel");
+        WriteFile(dir + "/Snapshot/.a.tessel.Ab12Cd");
+        WriteFile(elsewhere + "/keep");
+        ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(dir + "/link").constData()), 0);
+        delete frame;
+        EXPECT_EQ(Entries(dir), QStringList{"Snapshot"});
+        EXPECT_EQ(Entries(dir + "/Snapshot"), QStringList{"a.tessel"});
+        EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep"));
 
-    // A directory of the user's own is kept.
-    QFile::remove(home + "/.tessel");
-    frame = new ApplicationFrame(TestApplication());
-    EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
-    delete frame;
-    EXPECT_TRUE(QFileInfo(home + "/.tessel").isDir());
+        // The next run takes the snapshot over; it leaves nothing of the
+        // user's when it ends, and its directory goes.
+        const QString ended = AsLeftByAnEndedProcess(dir);
+        ASSERT_FALSE(ended.isEmpty());
+        frame = new ApplicationFrame(TestApplication());
+        const QString next = g_Application->m_qs_TempDirectory;
+        EXPECT_EQ(QFileInfo(next).path(), system);
+        EXPECT_FALSE(QFileInfo::exists(ended));
+        EXPECT_EQ(Entries(next + "/Snapshot"), QStringList{"a.tessel"});
+        QFile::remove(next + "/Snapshot/a.tessel");
+        delete frame;
+        EXPECT_FALSE(QFileInfo::exists(next));
 
-    qputenv("HOME", oldHome);
-    if (oldTmp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", oldTmp);
+        // A directory of the user's own is kept.
+        QFile::remove(home + "/.tessel");
+        frame = new ApplicationFrame(TestApplication());
+        EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
+        delete frame;
+        EXPECT_TRUE(QFileInfo(home + "/.tessel").isDir());
+    }
     // Named with a trailing slash, a link is still seen as a link.
     ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(scratch.filePath("link")).constData()), 0);
     EXPECT_FALSE(ApplicationFrame::IsSafeDirectory(scratch.filePath("link/")));
@@ -179,8 +207,7 @@ TEST(ApplicationFrameTest, UnreadableSettingsFileIsReportedAndKept)
 {
     QTemporaryDir home;
     QDir().mkdir(home.filePath(".Tessel.rc"));
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
     testing::internal::CaptureStderr();
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
     const std::string said = testing::internal::GetCapturedStderr();
@@ -190,7 +217,6 @@ TEST(ApplicationFrameTest, UnreadableSettingsFileIsReportedAndKept)
     g_Application->m_p_BaseData->SetValue(QString("PaintBox.Position"), QString("1,2"));
     frame->Terminate(); // writes changed settings, as at the end of the program
     delete frame;
-    qputenv("HOME", oldHome);
     EXPECT_TRUE(QFileInfo(home.filePath(".Tessel.rc")).isDir());
 }
 
@@ -232,14 +258,12 @@ TEST(ApplicationFrameTest, AutosavedDocumentsBringTheNoticeUnlessSwitchedOff)
         settings.write(QByteArray(setting) + "\n");
         settings.close();
 
-        const QByteArray oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
         ApplicationFrame* frame = new ApplicationFrame(TestApplication());
         EXPECT_EQ(frame->GetAutosaveBox()->GetNumberOfFiles(), 1);
         EXPECT_EQ(frame->GetAutosaveInfoDialog() != nullptr, QByteArray(setting) != "AutosaveTellAtStartup=0")
             << setting;
         delete frame;
-        qputenv("HOME", oldHome);
     }
 }
 
@@ -263,20 +287,14 @@ QString TranslationAfter(const QString& workingDir, const QString& settingsLine,
     if (settings.open(QIODevice::WriteOnly))
         settings.write(settingsLine.toUtf8() + "\n");
     settings.close();
-    const QByteArray oldHome = qgetenv("HOME");
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    const ScopedEnvironment language("RC_LANG", rcLang ? QByteArray(rcLang) : QByteArray());
     const QString oldCwd = QDir::currentPath();
-    qputenv("HOME", QFile::encodeName(home.path()));
-    if (rcLang)
-        qputenv("RC_LANG", rcLang);
-    else
-        qunsetenv("RC_LANG");
     QDir::setCurrent(workingDir);
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
     const QString installed = frame->IsTranslatorInstalled() ? frame->GetTranslationFile() : QString();
     delete frame;
     QDir::setCurrent(oldCwd);
-    qputenv("HOME", oldHome);
-    qunsetenv("RC_LANG");
     return installed;
 }
 } // namespace
@@ -349,10 +367,10 @@ TEST(ApplicationFrameTest, TheStartRemovesWhatKilledSavesLeft)
         WriteFile(dir + "/.picture.tessel.Xy12Zw");
     }
     WriteFile(temp + "/keep.tessel");
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    delete new ApplicationFrame(TestApplication());
-    qputenv("HOME", oldHome);
+    {
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+        delete new ApplicationFrame(TestApplication());
+    }
     EXPECT_FALSE(QFileInfo::exists(dead));
     EXPECT_TRUE(QFileInfo::exists(self + "/.picture.tessel.Xy12Zw"));
     EXPECT_TRUE(QFileInfo::exists(temp + "/keep.tessel"));
@@ -361,7 +379,8 @@ TEST(ApplicationFrameTest, TheStartRemovesWhatKilledSavesLeft)
 // A run killed while it read a document, and one killed while it used a
 // directory of its own in the system's temporary directory (its usual one
 // could not be used) with a file passing beside its target: the next start
-// removes all of it, and what a running program uses stays.
+// removes all of it but the run's autosave, which it takes over, and what a
+// running program uses stays.
 TEST(ApplicationFrameTest, TheStartRemovesWhatKilledRunsUnpackedAndStaged)
 {
     QTemporaryDir home, system, docs;
@@ -380,9 +399,8 @@ TEST(ApplicationFrameTest, TheStartRemovesWhatKilledRunsUnpackedAndStaged)
         ASSERT_EQ(writer.Close(), 0);
     }
     WriteFile(target);
-    const QByteArray oldHome = qgetenv("HOME"), oldTmp = qgetenv("TMPDIR");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("TMPDIR", QFile::encodeName(system.path()));
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system.path()));
     // Each child runs the program's own code and is killed before it cleans up.
     auto killedAfter = [](const std::function<void(ApplicationStorage&)>& step) {
         const pid_t child = fork();
@@ -418,7 +436,7 @@ TEST(ApplicationFrameTest, TheStartRemovesWhatKilledRunsUnpackedAndStaged)
     ASSERT_GT(reader, 0);
     ASSERT_GT(run, 0);
     auto named = [](const QString& dir, const QString& prefix, pid_t pid) {
-        return QDir(dir).entryList({prefix + QString::asprintf("%08x-*", unsigned(pid))},
+        return QDir(dir).entryList({prefix + QString::asprintf("*%08x-*", unsigned(pid))},
                                    QDir::AllEntries | QDir::Hidden | QDir::System);
     };
     EXPECT_EQ(named(temp, ".unpack-", reader).size(), 1);
@@ -429,14 +447,118 @@ TEST(ApplicationFrameTest, TheStartRemovesWhatKilledRunsUnpackedAndStaged)
     ASSERT_TRUE(QDir().mkdir(running));
 
     delete new ApplicationFrame(TestApplication());
-    qputenv("HOME", oldHome);
-    if (oldTmp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", oldTmp);
     EXPECT_EQ(named(temp, ".unpack-", reader), QStringList());
     EXPECT_EQ(named(system.path(), "tessel-", run), QStringList());
+    EXPECT_TRUE(QFileInfo(temp + "/Autosave/picture.tessel").isFile());
     EXPECT_EQ(QDir(docs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"picture.png", "picture.tessel"}));
     EXPECT_TRUE(QFileInfo(running).isDir());
+}
+
+namespace {
+// A document as a window's autosave writes it: w x h, every pixel colour.
+QByteArray AutosavedDocument(int w, int h, unsigned int colour)
+{
+    ShellFixture shell;
+    MainFrame* window = new MainFrame(nullptr, TestApplication(), shell.Frame(), w, h);
+    shell.Frame()->AddMainFrame(window);
+    window->GetImageFrame()->GetActualPixelBuffer()->Clean(colour);
+    window->GetAutosave()->DoSave();
+    window->GetAutosave()->WaitForSave();
+    QFile file(window->GetAutosave()->GetNames().value(0));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Listed(ApplicationFrame* frame)
+{
+    QUFileIconWidget* browser = frame->GetAutosaveBox()->GetFileIconWidget();
+    QStringList names;
+    for (int i = 0; i < browser->GetNumberOfFiles(); ++i)
+        names << browser->GetEntry(i)->m_qs_Name;
+    names.sort();
+    return names;
+}
+} // namespace
+
+// A run whose temporary directory could not be used worked in one of its
+// own in the system's, and was killed after it autosaved and took a
+// snapshot: the only copies. The next start (also without a usable one)
+// takes them over into its own directory and offers the autosave, which
+// opens; its own directory stays at its end, for them. A start that finds
+// its usual directory usable again takes them there, beside an autosave of
+// the same name.
+TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextStart)
+{
+    const QByteArray document = AutosavedDocument(20, 10, 0x336699);
+    ASSERT_FALSE(document.isEmpty());
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath("home"), system = scratch.filePath("system");
+    const QString blocked = scratch.filePath("file");
+    for (const QString& dir : {home, system})
+        ASSERT_TRUE(QDir().mkpath(dir));
+    WriteFile(blocked);
+    auto settings = [&](const QByteArray& line) {
+        QFile file(home + "/.Tessel.rc");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(line + "\n");
+    };
+    settings("TempDirectory=" + QFile::encodeName(blocked));
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
+    const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
+    const QString autosave = "0000000100000002-20260101_120000.tessel", snapshot = "photo-20260101_120000.tessel";
+
+    QString killed;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const QString dir = ApplicationFrame::MakePrivateTempDirectory();
+        QDir().mkpath(dir + "/Autosave");
+        QDir().mkpath(dir + "/Snapshot");
+        QFile a(dir + "/Autosave/" + autosave), b(dir + "/Snapshot/" + snapshot);
+        if (a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly)) {
+            a.write(document);
+            b.write(document);
+        }
+        a.close();
+        b.close();
+        raise(SIGKILL);
+    }
+    waitpid(child, nullptr, 0);
+    const QStringList runs = QDir(system).entryList({QString::asprintf("tessel-*%08x-*", unsigned(child))}, QDir::Dirs);
+    ASSERT_EQ(runs.size(), 1);
+    killed = system + "/" + runs[0];
+    ASSERT_TRUE(QFileInfo(killed + "/Autosave/" + autosave).isFile());
+
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    const QString own = g_Application->m_qs_TempDirectory;
+    EXPECT_EQ(QFileInfo(own).path(), system);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_EQ(Listed(frame), QStringList{autosave});
+    EXPECT_NE(frame->GetAutosaveInfoDialog(), nullptr);
+    EXPECT_EQ(Entries(own + "/Snapshot"), QStringList{snapshot});
+    frame->GetAutosaveBox()->IconSelected(own + "/Autosave/" + autosave);
+    ASSERT_EQ(frame->GetNumberOfMainFrames(), 1);
+    PixelBuffer* image = frame->GetMainFrame(0)->GetImageFrame()->GetActualPixelBuffer();
+    EXPECT_EQ(image->GetWidth(), 20);
+    EXPECT_EQ(image->GetHeight(), 10);
+    EXPECT_EQ(image->Get(19, 9) & 0xFFFFFF, 0x336699u);
+    delete frame->GetMainFrame(0);
+    delete frame;
+    EXPECT_EQ(Entries(own + "/Autosave"), QStringList{autosave});
+    EXPECT_EQ(Entries(own + "/Snapshot"), QStringList{snapshot});
+
+    settings("");
+    ASSERT_TRUE(QDir().mkpath(home + "/.tessel/Autosave"));
+    WriteFile(home + "/.tessel/Autosave/" + autosave);
+    const QString ended = AsLeftByAnEndedProcess(own);
+    ASSERT_FALSE(ended.isEmpty());
+    frame = new ApplicationFrame(TestApplication());
+    EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_EQ(Listed(frame), (QStringList{autosave, "0000000100000002-20260101_120000_2.tessel"}));
+    EXPECT_EQ(Entries(home + "/.tessel/Snapshot"), QStringList{snapshot});
+    QFile moved(home + "/.tessel/Autosave/0000000100000002-20260101_120000_2.tessel");
+    EXPECT_TRUE(moved.open(QIODevice::ReadOnly) && moved.readAll() == document);
+    delete frame;
 }

@@ -32,6 +32,7 @@
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
 #include "ScopedSetting.h"
+#include "StagingDirectory.h"
 
 namespace {
 
@@ -40,10 +41,9 @@ class AutosaveShell
 {
 public:
     explicit AutosaveShell(const QByteArray& settings = QByteArray())
+        : m_HomeVariable("HOME", QFile::encodeName(m_Home.path()))
     {
         TestApplication();
-        m_qb_OldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_Home.path()));
         if (!settings.isEmpty()) {
             QFile file(m_Home.filePath(".Tessel.rc"));
             if (file.open(QIODevice::WriteOnly))
@@ -58,7 +58,6 @@ public:
             delete m_p_Frame->GetMainFrame(i);
         delete m_p_Frame;
         TakeMessages(nullptr);
-        qputenv("HOME", m_qb_OldHome);
     }
     // A window whose image is w x h with every pixel set to colour.
     MainFrame* NewWindow(unsigned int colour, int w = 24, int h = 16)
@@ -78,7 +77,7 @@ public:
 
 private:
     QTemporaryDir m_Home;
-    QByteArray m_qb_OldHome;
+    ScopedEnvironment m_HomeVariable;
     ApplicationFrame* m_p_Frame = nullptr;
 };
 
@@ -331,7 +330,8 @@ TEST(AutosaveTest, ASaveStagesBesideTheDocumentsUnderTheProcessIdAndLeavesNothin
     MainFrame* window = shell.NewWindow(0x303030);
     const QDir temp(shell.Home() + "/.tessel");
     const QStringList tempBefore = temp.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    const QRegularExpression staging(QString::asprintf("\\A\\.staging-%08x-[A-Za-z0-9]{6}\\z", (unsigned)getpid()));
+    const QRegularExpression staging("\\A\\.staging-" + QRegularExpression::escape(StagingDirectory::HostName())
+                                     + QString::asprintf("-%08x-[A-Za-z0-9]{6}\\z", (unsigned)getpid()));
     QStringList stagedWhilePacking;
     QStringList entriesWhilePacking;
     {
@@ -382,9 +382,8 @@ TEST(AutosaveTest, AMissingOrLinkedDirectoryNeverListsOrWritesAnotherFolder)
                               QFile::encodeName(home.filePath(".tessel/Autosave")).constData()),
                       0);
         }
-        const QByteArray oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
         {
+            const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
             ApplicationFrame frame(TestApplication());
             frame.SetTerminateHandler([] {});
             EXPECT_EQ(frame.GetAutosaveBox()->GetNumberOfFiles(), 0);
@@ -400,7 +399,6 @@ TEST(AutosaveTest, AMissingOrLinkedDirectoryNeverListsOrWritesAnotherFolder)
             frame.RemoveMainFrame(window);
             delete window;
         }
-        qputenv("HOME", oldHome);
         EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QFileInfo(decoy).fileName()});
     }
@@ -415,6 +413,9 @@ TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
     const QString dead = QString::asprintf("%08x", (unsigned)child);
     const QString alive = QString::asprintf("%08x", (unsigned)getppid());
     const QString self = QString::asprintf("%08x", (unsigned)getpid());
+    // This machine's names and another's, whose process numbers say nothing here.
+    const ScopedSetting<QString> machine(StagingDirectory::SetHostName, "my-box_1");
+    const QString here = "my-box_1-" + dead, elsewhere = "elsewhere-" + dead;
     QTemporaryDir outside;
     const QString target = outside.filePath("precious");
     {
@@ -434,6 +435,8 @@ TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
         {"." + dead + "0000abcd-20260101_120000.tessel.Ab12Cd", File, true},
         {"." + dead + "0000abcd-20260101_120000_2.tesse.x9Y8z7", File, true},
         {"." + dead + "0000abcd-20260101_120000.tessel." + dead + "-Ab12Cd", File, true},
+        {"." + dead + "0000abcd-20260101_120000.tessel." + here + "-Ab12Cd", File, true},
+        {"." + dead + "0000abcd-20260101_120000.tessel." + elsewhere + "-Ab12Cd", File, false},
         {"." + dead + "0000abcd-20260101_120001.tessel.Zz0000", Link, false},
         {"." + dead + "0000abcd-20260101_120002.tessel.Qq1111", Directory, false},
         {"." + alive + "0000abcd-20260101_120000.tessel.Ab12Cd", File, false},
@@ -448,6 +451,8 @@ TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
         {".staging-" + dead + "-Ef34Gh", Link, false},
         {".staging-" + dead + "-Ij56Kl", File, false},
         {".staging-" + dead + "-Ab12Cd-old", Staging, false},
+        {".staging-" + here + "-Ab12Cd", Staging, true},
+        {".staging-" + elsewhere + "-Ab12Cd", Staging, false},
     };
     for (const Case& c : cases) {
         const QByteArray path = QFile::encodeName(dir.filePath(c.name));
@@ -490,7 +495,6 @@ TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
 
 TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAndContents)
 {
-    QByteArray oldHome = qgetenv("HOME");
     QTemporaryDir home;
     const QString dir = home.filePath(".tessel/Autosave");
     QString good;
@@ -530,8 +534,8 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
               0);
     ASSERT_TRUE(QDir().mkpath(dir + "/folder.tessel"));
 
-    qputenv("HOME", QFile::encodeName(home.path()));
     {
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
         ApplicationFrame frame(TestApplication());
         frame.SetTerminateHandler([] {});
         AutosaveBox* box = frame.GetAutosaveBox();
@@ -569,7 +573,6 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
             delete frame.GetMainFrame(i);
         box->hide();
     }
-    qputenv("HOME", oldHome);
     EXPECT_FALSE(QFileInfo::exists(dir + "/" + stale)) << "the stale temporary of a process that is gone";
     EXPECT_TRUE(QFileInfo(outsideDocument).isFile());
     EXPECT_TRUE(QFileInfo(dir + "/notes.txt").isFile());

@@ -8,6 +8,7 @@
 #include "ApplicationStorage.h"
 #include "SafeFileSave.h"
 #include "SaveProgress.h"
+#include "ScopedSetting.h"
 #include "ServicesTestSupport.h"
 #include "StagingDirectory.h"
 #include "TesselFileWriter.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <iterator>
@@ -249,15 +251,20 @@ TEST_F(StagingDirectoryTest, WhatKilledProcessesLeftGoesAtTheNextStart)
     EXPECT_EQ(NamesOf(m_Temp, ".unpack-", getpid()).size(), 1);
 }
 
-// The clean-up removes only places and passing files of ended processes
-// under the program's own names: links in a place go, the places' trees
-// only as deep as theirs are, and what a record names only while it is
-// still this user's regular file under a passing name of its process.
+// The clean-up removes only places and passing files of ended processes of
+// this machine under the program's own names (those without a machine's
+// name, of earlier versions, count as this machine's): links in a place go,
+// the places' trees only as deep as theirs are, and what a record names only
+// while it is still this user's regular file under a passing name of its
+// process.
 TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
 {
     const pid_t ended = KilledAfter([] {});
     ASSERT_GT(ended, 0);
     const QString dead = HexOf(ended), alive = HexOf(getppid()), self = HexOf(getpid());
+    // A name with a "-" in it is still read from its end.
+    const ScopedSetting<QString> machine(StagingDirectory::SetHostName, "my-box_1");
+    const QString here = "my-box_1-" + dead, elsewhere = "elsewhere-" + dead;
     const QString precious = m_Root.filePath("precious");
     ASSERT_TRUE(QDir().mkpath(precious));
     ASSERT_TRUE(WriteAll(precious + "/keep", "keep"));
@@ -266,7 +273,7 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
     };
     const QByteArray docs = QFile::encodeName(m_Docs);
 
-    enum Kind { Place, Link, Tree, Record, Passing, PassingLink, Foreign };
+    enum Kind { Place, Link, Tree, Record, Passing, PassingLink };
     struct Case
     {
         QString path;
@@ -287,7 +294,14 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
         {m_System + "/tessel-" + dead + "-Ab12Cd", Tree, true},
         // A document's place holds files only: a tree in it stays.
         {m_Temp + "/.unpack-" + dead + "-Tr12Ee", Tree, false},
-        {m_Temp + "/.unpack-" + dead + "-Fo12Rn", Foreign, false},
+        // Named after this machine, or after another one, whose process
+        // numbers say nothing here.
+        {m_Temp + "/.unpack-" + here + "-Ab12Cd", Place, true},
+        {m_System + "/tessel-" + here + "-Ab12Cd", Tree, true},
+        {m_Temp + "/.staging-" + elsewhere + "-Ab12Cd", Place, false},
+        {m_System + "/.unpack-" + elsewhere + "-Ab12Cd", Place, false},
+        {m_System + "/tessel-" + elsewhere + "-Ab12Cd", Tree, false},
+        {m_Temp + "/.staging-my-box_2-" + dead + "-Ab12Cd", Place, false},
         // Records and the passing files they name.
         {m_Docs + "/.picture.png." + dead + "-Ps12Ng", Passing, true},
         {m_Temp + "/.passing-" + dead + "-Rc0001", Record, true,
@@ -306,12 +320,20 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
          docs + "/.picture.png." + self.toLatin1() + "-Li12Ve" + '\0'},
         {m_Temp + "/.passing-" + dead + "-Rc0007", Record, true,
          "../docs/.picture.png." + dead.toLatin1() + "-Cu12Ts" + '\0'},
+        {m_Docs + "/.picture.png." + here + "-Hs12Ab", Passing, true},
+        {m_Temp + "/.passing-" + here + "-Rc0008", Record, true,
+         docs + "/.picture.png." + here.toLatin1() + "-Hs12Ab" + '\0'},
+        {m_Docs + "/.picture.png." + elsewhere + "-El12Se", Passing, false},
+        {m_Temp + "/.passing-" + elsewhere + "-Rc0009", Record, false,
+         docs + "/.picture.png." + elsewhere.toLatin1() + "-El12Se" + '\0'},
+        // This machine's record names a file of the other one's.
+        {m_Temp + "/.passing-" + here + "-Rc0010", Record, true,
+         docs + "/.picture.png." + elsewhere.toLatin1() + "-El12Se" + '\0'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         switch (c.kind) {
         case Place:
-        case Foreign:
             ASSERT_TRUE(QDir().mkdir(c.path));
             ASSERT_TRUE(WriteAll(c.path + "/FILE00000000", "entry"));
             ASSERT_TRUE(link(precious + "/keep", c.path + "/ControlFile"));
@@ -336,20 +358,13 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
             break;
         }
     }
-    // Another user's: only a superuser can make one.
-    const bool foreign = getuid() == 0;
-    for (const Case& c : cases) {
-        if (c.kind == Foreign && foreign) {
-            ASSERT_EQ(lchown(QFile::encodeName(c.path).constData(), 65534, 65534), 0);
-        }
-    }
 
     StagingApplication application(m_Temp);
     ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
     StagingDirectory::RemoveLeftovers(m_Temp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        EXPECT_EQ(!Exists(c.path), c.removed || (c.kind == Foreign && !foreign));
+        EXPECT_EQ(!Exists(c.path), c.removed);
     }
     EXPECT_EQ(ReadAll(precious + "/keep"), "keep");
     EXPECT_EQ(ReadAll(m_Target), "old");
@@ -361,6 +376,286 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
     ASSERT_TRUE(link(m_Temp, m_Root.filePath("linked")));
     StagingDirectory::RemoveStale(m_Root.filePath("linked"));
     EXPECT_TRUE(Exists(again));
+}
+
+// Another user's place under a name of an ended process stays, with what
+// is in it.
+TEST_F(StagingDirectoryTest, AnotherUsersPlaceStays)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "only a superuser can make a directory of another user";
+    const pid_t ended = KilledAfter([] {});
+    ASSERT_GT(ended, 0);
+    const QString place = m_Temp + "/.unpack-" + HexOf(ended) + "-Fo12Rn";
+    ASSERT_TRUE(QDir().mkdir(place));
+    ASSERT_TRUE(WriteAll(place + "/FILE00000000", "entry"));
+    ASSERT_EQ(lchown(QFile::encodeName(place).constData(), 65534, 65534), 0);
+    StagingApplication application(m_Temp);
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    StagingDirectory::RemoveLeftovers(m_Temp);
+    EXPECT_EQ(ReadAll(place + "/FILE00000000"), "entry");
+}
+
+// A record whose passing file lies where nothing can be reached now (a
+// share not mounted, a folder gone, a file in a folder's place) stays, and
+// so does the directory of the run it is in, until a start finds the file:
+// then both go. A record whose file is known to be gone goes at once.
+TEST_F(StagingDirectoryTest, ARecordStaysWhileItsPassingFileCannotBeReached)
+{
+    const pid_t ended = KilledAfter([] {});
+    ASSERT_GT(ended, 0);
+    const QByteArray dead = HexOf(ended).toLatin1();
+    const QString share = m_Root.filePath("share");
+    const QByteArray away = QFile::encodeName(share) + "/docs/.picture.png." + dead + "-Aw12Ay";
+    // Through a plain file: not a directory.
+    const QByteArray through = QFile::encodeName(m_Root.filePath("file")) + "/.a." + dead + "-Nd12Ir";
+    const QByteArray gone = QFile::encodeName(m_Docs) + "/.picture.png." + dead + "-Go12Ne";
+    const QString run = m_System + "/tessel-" + HexOf(ended) + "-Ru12Nn";
+    ASSERT_TRUE(QDir().mkpath(run + "/.KERNELS/Blur"));
+    struct Case
+    {
+        QString record;
+        QByteArray names;
+        bool stays;
+    };
+    const Case cases[] = {
+        {m_Temp + "/.passing-" + dead + "-Rc0001", away, true},
+        {m_Temp + "/.passing-" + dead + "-Rc0002", through, true},
+        {m_Temp + "/.passing-" + dead + "-Rc0003", gone, false},
+        {run + "/.passing-" + dead + "-Rc0004", away, true},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(WriteAll(c.record, c.names + '\0'));
+    StagingApplication application(m_Temp);
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    StagingDirectory::RemoveLeftovers(m_Temp);
+    for (const Case& c : cases)
+        EXPECT_EQ(Exists(c.record), c.stays) << c.record.toStdString();
+    EXPECT_FALSE(Exists(run + "/.KERNELS"));
+
+    // The share is back, with the file.
+    ASSERT_TRUE(QDir().mkpath(share + "/docs"));
+    ASSERT_TRUE(WriteAll(QFile::decodeName(away), "half"));
+    StagingDirectory::RemoveLeftovers(m_Temp);
+    EXPECT_FALSE(Exists(QFile::decodeName(away)));
+    EXPECT_FALSE(Exists(cases[0].record));
+    EXPECT_FALSE(Exists(run));
+    EXPECT_TRUE(Exists(cases[1].record));
+}
+
+namespace {
+
+// The names in a folder, and their contents in order.
+QStringList FolderNames(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QList<QByteArray> FolderContents(const QString& dir)
+{
+    QList<QByteArray> contents;
+    for (const QString& name : FolderNames(dir))
+        contents.append(ReadAll(dir + "/" + name));
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+// A run killed while its own directory, in system, held autosaves, snapshots,
+// a half-written autosave, a save's staging place and the kernels.
+pid_t RunKilledWithWork(const QString& system, const QString& precious)
+{
+    return KilledAfter([=] {
+        QByteArray run = QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory))
+                         + "XXXXXX";
+        if (!mkdtemp(run.data()))
+            _exit(1);
+        const QString dir = QFile::decodeName(run);
+        const QString staging = dir + "/Autosave/" + StagingDirectory::Prefix() + "Ab12Cd";
+        QDir().mkpath(dir + "/Snapshot");
+        QDir().mkpath(staging);
+        QDir().mkpath(dir + "/.KERNELS/Blur");
+        WriteAll(dir + "/.KERNELS/Blur/k3", "kernel");
+        WriteAll(staging + "/FILE00000000", "entry");
+        WriteAll(dir + "/Autosave/0000000100000002-20260101_120000.tessel", "autosave 1");
+        WriteAll(dir + "/Autosave/0000000100000002-20260101_120500.tessel", "autosave 2");
+        WriteAll(dir + "/Autosave/.0000000100000002-20260101_121000.tessel." + QFile::decodeName(
+                     StagingDirectory::PassingName("x").mid(3)), "half");
+        symlink(QFile::encodeName(precious).constData(), QFile::encodeName(dir + "/Autosave/link.tessel").constData());
+        WriteAll(dir + "/Snapshot/photo-20260101_120000.tessel", "snapshot 1");
+        WriteAll(dir + "/Snapshot/photo-20260101_120000_2.tessel", "snapshot 2");
+    });
+}
+
+// Where the start takes an ended run's work over: its temporary directory
+// already holds an autosave and a snapshot of the same names.
+void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlocked)
+{
+    const QString precious = QFileInfo(temp).path() + "/precious";
+    ASSERT_TRUE(WriteAll(precious, "keep"));
+    ASSERT_TRUE(QDir().mkpath(temp + "/Autosave"));
+    ASSERT_TRUE(WriteAll(temp + "/Autosave/0000000100000002-20260101_120000.tessel", "own autosave"));
+    if (snapshotsBlocked) {
+        ASSERT_TRUE(WriteAll(temp + "/Snapshot", "not a folder"));
+    } else {
+        ASSERT_TRUE(QDir().mkpath(temp + "/Snapshot"));
+        ASSERT_TRUE(WriteAll(temp + "/Snapshot/photo-20260101_120000.tessel", "own snapshot"));
+    }
+    const pid_t killed = RunKilledWithWork(system, precious);
+    ASSERT_GT(killed, 0);
+    const QStringList runs = NamesOf(system, "tessel-", killed);
+    ASSERT_EQ(runs.size(), 1);
+    const QString run = system + "/" + runs[0];
+    ASSERT_EQ(FolderNames(run + "/Autosave").size(), 5);
+
+    // A clean-up that has nowhere to put the work leaves it.
+    StagingDirectory::RemoveStale(system);
+    EXPECT_EQ(FolderNames(run), (QStringList{"Autosave", "Snapshot"}));
+    EXPECT_EQ(FolderNames(run + "/Autosave"),
+              (QStringList{"0000000100000002-20260101_120000.tessel", "0000000100000002-20260101_120500.tessel"}));
+    EXPECT_EQ(FolderNames(run + "/Snapshot").size(), 2);
+
+    StagingDirectory::RemoveLeftovers(temp);
+    EXPECT_EQ(FolderNames(temp + "/Autosave"),
+              (QStringList{"0000000100000002-20260101_120000.tessel", "0000000100000002-20260101_120000_2.tessel",
+                           "0000000100000002-20260101_120500.tessel"}));
+    EXPECT_EQ(FolderContents(temp + "/Autosave"), (QList<QByteArray>{"autosave 1", "autosave 2", "own autosave"}));
+    EXPECT_EQ(ReadAll(temp + "/Autosave/0000000100000002-20260101_120000.tessel"), "own autosave");
+    if (snapshotsBlocked) {
+        // What cannot be moved stays, and its directory with it.
+        EXPECT_EQ(FolderNames(run), QStringList{"Snapshot"});
+        EXPECT_EQ(FolderContents(run + "/Snapshot"), (QList<QByteArray>{"snapshot 1", "snapshot 2"}));
+    } else {
+        EXPECT_FALSE(Exists(run));
+        const QStringList snapshots = FolderNames(temp + "/Snapshot");
+        EXPECT_EQ(snapshots.size(), 3) << snapshots.join(' ').toStdString();
+        for (const QString& name : snapshots)
+            EXPECT_TRUE(QRegularExpression("\\Aphoto-20260101_120000(_[23])?\\.tessel\\z").match(name).hasMatch())
+                << name.toStdString();
+        EXPECT_EQ(FolderContents(temp + "/Snapshot"), (QList<QByteArray>{"own snapshot", "snapshot 1", "snapshot 2"}));
+        EXPECT_EQ(ReadAll(temp + "/Snapshot/photo-20260101_120000.tessel"), "own snapshot");
+    }
+    EXPECT_EQ(ReadAll(precious), "keep");
+    // Nothing half-written and no place of the killed run came along.
+    EXPECT_EQ(NamesOf(temp, ".staging-", getpid()), QStringList());
+    for (const QString& folder : {temp + "/Autosave", temp + "/Snapshot"})
+        for (const QString& name : FolderNames(folder))
+            EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+}
+
+} // namespace
+
+// An ended run's own directory held the only copies of its autosaves and
+// snapshots: the next start moves them into its own temporary directory
+// under free names, removes the rest, and the directory once it is empty.
+TEST_F(StagingDirectoryTest, AnEndedRunsWorkMovesIntoTheNewRunsDirectory)
+{
+    for (bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "no snapshot folder can be made" : "on one file system");
+        QTemporaryDir root;
+        const QString temp = root.filePath(".tessel"), system = root.filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        ASSERT_TRUE(QDir().mkpath(system));
+        ScopedEnv tmpdir("TMPDIR", QFile::encodeName(system).constData());
+        CheckTakeOver(temp, system, blocked);
+    }
+}
+
+// The same with the system's temporary directory on another file system:
+// the work is copied whole, then the old copy goes.
+TEST_F(StagingDirectoryTest, AnEndedRunsWorkMovesAcrossFileSystems)
+{
+    struct stat shm, here;
+    if (stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode) || access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/shm to put the system's temporary directory on";
+    ASSERT_EQ(stat(QFile::encodeName(m_Root.path()).constData(), &here), 0);
+    if (shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the test's own file system";
+    QTemporaryDir system("/dev/shm/tessel-test-XXXXXX");
+    ASSERT_TRUE(system.isValid());
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(system.path()).constData());
+    CheckTakeOver(m_Temp, system.path(), false);
+}
+
+// A home shared by two machines: one's process ids mean nothing on the
+// other. Processes of "alpha" killed while saving, reading and passing a
+// file beside its target leave their places; a start on "beta", with the
+// same home and temporary directories, leaves every one of them (and the
+// work of alpha's own directory), a start on "alpha" removes them.
+TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStay)
+{
+    StagingApplication application(m_Temp);
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    const QString document = m_Document, target = m_Target, system = m_System;
+    auto onAlpha = [](const std::function<void()>& step) {
+        return KilledAfter([step] {
+            StagingDirectory::SetHostName("alpha");
+            step();
+        });
+    };
+    struct Case
+    {
+        const char* what;
+        pid_t pid;
+        QString where;
+        QString prefix;
+    };
+    const Case cases[] = {
+        {"a save", onAlpha([=] {
+             TesselFileWriter writer;
+             writer.OpenForWrite(document);
+             raise(SIGKILL);
+         }),
+         m_Temp, ".staging-"},
+        {"a read", onAlpha([=] {
+             TesselFileWriter reader;
+             reader.OpenForRead(document);
+             raise(SIGKILL);
+         }),
+         m_Temp, ".unpack-"},
+        {"a file passing beside its target", onAlpha([=] {
+             SafeFileSave::SetUnnamedFiles(false);
+             KilledAtStep("opened");
+             SafeFileSave(target).Open();
+         }),
+         m_Docs, ".picture.png."},
+        {"its record", 0, m_Temp, ".passing-"},
+        {"a run's own directory", onAlpha([=] {
+             QByteArray run = QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory))
+                              + "XXXXXX";
+             if (mkdtemp(run.data())) {
+                 QDir().mkpath(QFile::decodeName(run) + "/Snapshot");
+                 WriteAll(QFile::decodeName(run) + "/Snapshot/photo-20260101_120000.tessel", "snapshot");
+             }
+         }),
+         m_System, "tessel-"},
+    };
+    const pid_t passing = cases[2].pid;
+    auto left = [&](const Case& c) { return NamesOf(c.where, c.prefix, c.pid ? c.pid : passing); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(c.pid, 0);
+        ASSERT_EQ(left(c).size(), 1);
+        EXPECT_TRUE(left(c)[0].contains("alpha-" + HexOf(c.pid ? c.pid : passing))) << left(c)[0].toStdString();
+    }
+    {
+        const ScopedSetting<QString> machine(StagingDirectory::SetHostName, "beta");
+        StagingDirectory::RemoveLeftovers(m_Temp);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(left(c).size(), 1) << "removed by another machine's start";
+    }
+    EXPECT_FALSE(Exists(m_Temp + "/Snapshot/photo-20260101_120000.tessel"));
+    {
+        const ScopedSetting<QString> machine(StagingDirectory::SetHostName, "alpha");
+        StagingDirectory::RemoveLeftovers(m_Temp);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(left(c), QStringList()) << "left by its own machine's start";
+    }
+    EXPECT_EQ(ReadAll(m_Temp + "/Snapshot/photo-20260101_120000.tessel"), "snapshot");
+    EXPECT_EQ(ReadAll(m_Target), "old");
 }
 
 // A save over a file keeps its record only while the hidden file exists,

@@ -4,6 +4,7 @@
 #include "FileSizeLimit.h"
 #include "SafeFileSave.h"
 #include "ServicesTestSupport.h"
+#include "StagingDirectory.h"
 #include "TesselFileWriter.h"
 #include "ScopedSetting.h"
 
@@ -102,7 +103,8 @@ TEST_F(FileWriterTest, DocumentRoundTripsByteForByte)
     ASSERT_EQ(w.OpenForWrite(doc), 0);
     QString dir = TempDirOf(w);
     // Named after the process, for the next start to find should it be killed.
-    EXPECT_TRUE(dir.startsWith(QDir::tempPath() + QString::asprintf("/.staging-%08x-", unsigned(getpid()))))
+    EXPECT_TRUE(dir.startsWith(QDir::tempPath() + "/.staging-" + StagingDirectory::HostName()
+                               + QString::asprintf("-%08x-", unsigned(getpid()))))
         << dir.toStdString();
     struct stat st;
     ASSERT_EQ(lstat(QFile::encodeName(dir).constData(), &st), 0);

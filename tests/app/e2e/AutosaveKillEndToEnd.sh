@@ -7,7 +7,9 @@
 # browser, which lists only whole documents; a real double click on the
 # newest opens it with the image of the last finished autosave. Nothing the
 # killed save left (a half-packed document, its staged entries) survives
-# the next start.
+# the next start. Last, a run whose temporary directory cannot be used,
+# killed after an autosave in the directory of its own it then works in:
+# the next start offers that autosave all the same.
 set -eu
 tessel="$1"
 . "$(dirname "$0")/UnderX.sh"
@@ -21,6 +23,34 @@ last_finished() { # log
 
 half_written() { # directory
     find "$1" -maxdepth 1 -name '.*' -type f -size +0 | grep -q .
+}
+
+# At the start running as $program: the notice, its "Show the Images" (a
+# real key), the browser listing only what the killed run's log says it
+# finished, and a real double click on the newest, which opens with the
+# image of the save given.
+open_offered() { # newest, save, log of the killed run, log of this run, size
+    offered_name="$1"
+    offered_save="$2"
+    offered_log="$3"
+    offered_rlog="$4"
+    offered_size="$5"
+    notice="$(wait_window '^Tessel:Automatic saved images found$')"
+    focus "$notice"
+    xdo key Return
+    wait_window '^Autosave$' >/dev/null
+    wait_gone "$notice"
+    wait_for "grep -qs '^cell ' '$offered_rlog'" "the browser to list the autosaves"
+    for name in $(sed -n 's/^listed //p' "$offered_rlog"); do
+        grep -q "^finished [0-9]* ok .*/$name\$" "$offered_log" \
+            || fail "the browser lists $name, which no autosave finished"
+    done
+    set -- $(grep '^cell ' "$offered_rlog")
+    [ "$3" != none ] || fail "the browser does not list $offered_name: $(cat "$offered_rlog")"
+    xdo mousemove "$3" "$4" click --repeat 2 --delay 60 1
+    wait_for "grep -qs '^opened ' '$offered_rlog'" "the autosave to open in a window"
+    grep -q "^opened $offered_name matches $offered_save ($offered_size)\$" "$offered_rlog" \
+        || fail "the opened autosave is not the image of save $offered_save: $(grep '^opened ' "$offered_rlog")"
 }
 
 round=0
@@ -71,25 +101,53 @@ for point in entries:2 packing:3 half-written:2; do
     rlog="$work/recover$round.log"
     TESSEL_TEST_AUTOSAVE_LOG="$rlog" TESSEL_TEST_AUTOSAVE_PICK="$newest:$saved" "$tessel" 2>"$work/recover$round.err" &
     program=$!
-    notice="$(wait_window '^Tessel:Automatic saved images found$')"
-    focus "$notice"
-    xdo key Return
-    wait_window '^Autosave$' >/dev/null
-    wait_gone "$notice"
-    wait_for "grep -qs '^cell ' '$rlog'" "the browser to list the autosaves"
-    for name in $(sed -n 's/^listed //p' "$rlog"); do
-        grep -q "^finished [0-9]* ok .*/$name\$" "$log" || fail "the browser lists $name, which no autosave finished"
-    done
-    set -- $(grep '^cell ' "$rlog")
-    [ "$3" != none ] || fail "the browser does not list $newest: $(cat "$rlog")"
-    xdo mousemove "$3" "$4" click --repeat 2 --delay 60 1
-    wait_for "grep -qs '^opened ' '$rlog'" "the autosave to open in a window"
-    grep -q "^opened $newest matches $saved (4000 x 3000)\$" "$rlog" \
-        || fail "the opened autosave is not the image of save $saved: $(grep '^opened ' "$rlog")"
+    open_offered "$newest" "$saved" "$log" "$rlog" "4000 x 3000"
     ! half_written "$dir" || fail "the half-written document of the killed program was left: $(ls -a "$dir")"
     ! ls -a "$dir" | grep -q '^\.staging-' || fail "the staging directory of the killed program was left: $(ls -a "$dir")"
     kill "$program"
     wait "$program" 2>/dev/null || true
     program=
 done
+
+# The temporary directory the settings name is a file: the program works in
+# a directory of its own in the system's, which holds the only copy of its
+# autosave when it is killed. The next start, in the same situation, takes
+# that autosave over into its own directory and offers it.
+echo "== round $((round + 1)): killed after autosave 1, its temporary directory unusable"
+export HOME="$work/home-fallback"
+mkdir -p "$HOME"
+: >"$work/not-a-directory"
+printf 'TempDirectory=%s\n' "$work/not-a-directory" >"$HOME/.Tessel.rc"
+log="$work/save-fallback.log"
+# One save only: the loop waits for this file before each.
+: >"$work/step"
+TESSEL_TEST_AUTOSAVE_LOG="$log" TESSEL_TEST_AUTOSAVE_STEP="$work/step" TESSEL_TEST_AUTOSAVE_LOOP=400x300 \
+    "$tessel" 2>"$work/save-fallback.err" &
+program=$!
+wait_for "grep -qs '^finished 1 ok ' '$log'" "autosave 1"
+kill -KILL "$program"
+wait "$program" 2>/dev/null || true
+program=
+saved_path="$(sed -n 's/^finished 1 ok //p' "$log")"
+newest="$(basename "$saved_path")"
+run="$(dirname "$(dirname "$saved_path")")"
+case "$run" in
+    "$TMPDIR"/tessel-*) ;;
+    *) fail "autosave 1 went to $saved_path, not into a directory of the run in $TMPDIR" ;;
+esac
+echo "   killed with $newest in $(basename "$run")"
+
+rlog="$work/recover-fallback.log"
+TESSEL_TEST_AUTOSAVE_LOG="$rlog" TESSEL_TEST_AUTOSAVE_PICK="$newest:1" "$tessel" 2>"$work/recover-fallback.err" &
+program=$!
+# The main window comes once the start has cleaned up.
+wait_window '^Tessel$' >/dev/null
+taken="$(ls -d "$TMPDIR"/tessel-*/Autosave/"$newest" 2>/dev/null || true)"
+[ -n "$taken" ] || fail "the killed run's autosave is gone: $TMPDIR holds $(find "$TMPDIR" -name .KERNELS -prune -o -print)"
+[ "$taken" != "$run/Autosave/$newest" ] || fail "the killed run's autosave was not taken over: $taken"
+! [ -e "$run" ] || fail "the killed run's directory stays: $(find "$run" -name .KERNELS -prune -o -print)"
+open_offered "$newest" 1 "$log" "$rlog" "400 x 300"
+kill "$program"
+wait "$program" 2>/dev/null || true
+program=
 echo "autosave kill end-to-end: passed"

@@ -6,6 +6,11 @@ set -eu
 supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
 [ $# -lt 2 ] || mkdir -p "$2"
+# A start of the application object cleans the system's temporary
+# directory: the program gets one of its own.
+TMPDIR="$(mktemp -d)"
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 status=0
 xvfb-run -a -s "-screen 0 1024x1100x24 -nolisten tcp" \
     env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 timeout 500 "$@" || status=$?

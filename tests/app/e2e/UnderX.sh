@@ -16,6 +16,10 @@ work="$(mktemp -d)"
 trap 'kill "${program:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
+# The program cleans the system's temporary directory at its start: the
+# test's own stands in for it.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
 unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE TESSEL_TEST_REQUESTS || true
 
 fail() {

@@ -26,10 +26,9 @@ QApplication* TestApplication()
 }
 
 ShellFixture::ShellFixture()
+    : m_HomeVariable("HOME", QFile::encodeName(m_Home.path()))
 {
     TestApplication();
-    m_qb_OldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(m_Home.path()));
     m_p_Frame = new ApplicationFrame(TestApplication());
     m_p_Frame->SetTerminateHandler([this]() { ++m_i_Terminations; });
 }
@@ -39,7 +38,6 @@ ShellFixture::~ShellFixture()
     for (int i = m_p_Frame->GetNumberOfMainFrames() - 1; i >= 0; --i)
         delete m_p_Frame->GetMainFrame(i);
     delete m_p_Frame;
-    qputenv("HOME", m_qb_OldHome);
 }
 
 Pixel PatternPixel(int x, int y)

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "Pixel.h"
+#include "ScopedSetting.h"
 
 #include <ostream>
 
@@ -36,7 +37,7 @@ public:
 
 private:
     QTemporaryDir m_Home;
-    QByteArray m_qb_OldHome;
+    ScopedEnvironment m_HomeVariable;
     ApplicationFrame* m_p_Frame = nullptr;
     int m_i_Terminations = 0;
 };
