@@ -614,6 +614,30 @@ struct NotASettingsLock
     const char* what;
     std::function<bool(const QString&)> make;
 };
+
+// Saves the settings file beside a lock file that is no regular file of this
+// user: the save goes ahead without it, says so, and neither follows, creates
+// through nor changes it.
+void ExpectLockLeftAlone(const QString& file, const QString& planted, const char* what)
+{
+    const QString lockFile = file + ".lock";
+    const mode_t type = TypeOf(lockFile);
+    const bool plantedBefore = QFileInfo::exists(planted);
+    BaseData store(file);
+    store.SetValue("Mine", 2);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store.SaveFile(), 1) << what;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Tessel: the settings lock " + QFile::encodeName(lockFile).toStdString()), std::string::npos)
+        << what << ": " << said;
+    EXPECT_NE(said.find("; saving the settings without it\n"), std::string::npos) << what << ": " << said;
+    EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nMine=2\n")) << what;
+    EXPECT_EQ(TypeOf(lockFile), type) << what;
+    EXPECT_EQ(QFileInfo::exists(planted), plantedBefore) << what;
+    if (plantedBefore) {
+        EXPECT_EQ(ReadAll(planted), QByteArray("x\n")) << what;
+    }
+}
 } // namespace
 
 // A lock file that is no regular file of this user is neither followed,
@@ -627,38 +651,31 @@ TEST_F(BaseDataTest, ALockFileThatIsNoFileOfOursIsLeftAlone)
         {"a link to nothing", [&](const QString& p) { return QFile::link(planted, p); }},
         {"a directory", [](const QString& p) { return QDir().mkdir(p); }},
         {"a FIFO", [](const QString& p) { return mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
-        {"another user's file",
-         [](const QString& p) {
-             // Only where the test may give a file away (as root).
-             return WriteAll(p, "") && (chown(QFile::encodeName(p).constData(), 65534, 65534) == 0 || !QFile::remove(p));
-         }},
     };
     const QString file = Path(".Tessel.rc");
     const QString lockFile = file + ".lock";
     for (const NotASettingsLock& c : cases) {
         ASSERT_TRUE(WriteAll(file, "Keep=1\n")) << c.what;
-        if (!c.make(lockFile)) {
-            EXPECT_STREQ(c.what, "another user's file") << "the case could not be made";
-            continue;
-        }
-        const mode_t type = TypeOf(lockFile);
-        const bool plantedBefore = QFileInfo::exists(planted);
-        BaseData store(file);
-        store.SetValue("Mine", 2);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(store.SaveFile(), 1) << c.what;
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("Tessel: the settings lock " + QFile::encodeName(lockFile).toStdString()), std::string::npos)
-            << c.what << ": " << said;
-        EXPECT_NE(said.find("; saving the settings without it\n"), std::string::npos) << c.what << ": " << said;
-        EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nMine=2\n")) << c.what;
-        EXPECT_EQ(TypeOf(lockFile), type) << c.what;
-        EXPECT_EQ(QFileInfo::exists(planted), plantedBefore) << c.what;
-        if (plantedBefore) {
-            EXPECT_EQ(ReadAll(planted), QByteArray("x\n")) << c.what;
-        }
+        ASSERT_TRUE(c.make(lockFile)) << c.what;
+        ExpectLockLeftAlone(file, planted, c.what);
         QFile::remove(lockFile);
         QDir().rmdir(lockFile);
         QFile::remove(planted);
     }
+}
+
+// The same for another user's file, which only root can give away.
+TEST_F(BaseDataTest, AnotherUsersLockFileIsLeftAlone)
+{
+    const QString file = Path(".Tessel.rc");
+    const QString lockFile = file + ".lock";
+    ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
+    ASSERT_TRUE(WriteAll(lockFile, ""));
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    if (chown(QFile::encodeName(lockFile).constData(), other, gid_t(-1)) != 0)
+        GTEST_SKIP() << "a file cannot be given to another user here (" << std::strerror(errno) << "): root only";
+    ExpectLockLeftAlone(file, Path("planted"), "another user's file");
+    struct stat st;
+    ASSERT_EQ(lstat(QFile::encodeName(lockFile).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, other);
 }
