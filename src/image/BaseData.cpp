@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,9 +37,69 @@ void TellSettingsLockUnused(const QByteArray& path, const char* why, int error =
                  why, error ? " (" : "", error ? std::strerror(error) : "", error ? ")" : "");
 }
 
+// A fresh lock file of mode 0600 in place of one others could open: they may
+// hold a lock through a descriptor opened before, whatever the mode is now,
+// and keep it on the old file, which no copy locks any more. The descriptor,
+// or -1 (told) when the file cannot be replaced.
+int ReplaceSettingsLock(const QByteArray& path)
+{
+    QByteArray name = path + ".XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        TellSettingsLockUnused(path, "is open to others and cannot be replaced", errno);
+        return -1;
+    }
+    // The mode exactly, whatever the umask took away: a narrower one would
+    // have the next copy replace the file again.
+    if (fchmod(fd, 0600) != 0 || rename(name.constData(), path.constData()) != 0) {
+        const int error = errno;
+        unlink(name.constData());
+        close(fd);
+        TellSettingsLockUnused(path, "is open to others and cannot be replaced", error);
+        return -1;
+    }
+    return fd;
+}
+
+// The lock file opened, a regular file of this user that only this user can
+// open; -1 when the save goes without it (told, when that is worth a line).
+int OpenSettingsLock(const QByteArray& path)
+{
+    // No link is followed and nothing is ever written: a planted link or
+    // another user's file must not be created or held through the lock.
+    const int fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) {
+        // A directory this user cannot write: the save goes as it would
+        // without the lock (and reports its own failure, if any).
+        if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ENOENT && errno != ENOTDIR)
+            TellSettingsLockUnused(path, "cannot be used", errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        TellSettingsLockUnused(path, "is not a regular file of this user");
+        close(fd);
+        return -1;
+    }
+    if ((st.st_mode & 07777) == 0600)
+        return fd;
+    close(fd);
+    return ReplaceSettingsLock(path);
+}
+
+// True when the descriptor is open on the file the path names now.
+bool IsNamedBy(int fd, const QByteArray& path)
+{
+    struct stat held, named;
+    return fstat(fd, &held) == 0 && lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
 // The settings file is replaced by a rename, which would drop a lock held on
 // it; the lock lives on a file beside it instead. That file is never removed:
-// a copy that removed it could let the next two lock two different files.
+// a copy that removed it could let the next two lock two different files. One
+// open to others is replaced, so a lock counts only while the name still
+// leads to the locked file.
 class SettingsFileLock
 {
 public:
@@ -52,6 +113,9 @@ public:
     SettingsFileLock& operator=(const SettingsFileLock&) = delete;
 
 private:
+    // Whether the lock on fd was had before the deadline; told when not.
+    static bool Take(int fd, const QByteArray& path, std::chrono::steady_clock::time_point deadline, bool& told);
+
     // The lock file's descriptor once it is locked; -1 when the file is saved
     // without the lock.
     int m_i_Descriptor = -1;
@@ -60,36 +124,40 @@ private:
 SettingsFileLock::SettingsFileLock(const QString& settingsFile)
 {
     const QByteArray path = QFile::encodeName(settingsFile + ".lock");
-    // No link is followed and nothing is ever written: a planted link or
-    // another user's file must not be created or held through the lock.
-    const int fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
-    if (fd < 0) {
-        // A directory this user cannot write: the save goes as it would
-        // without the lock (and reports its own failure, if any).
-        if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ENOENT && errno != ENOTDIR)
-            TellSettingsLockUnused(path, "cannot be used", errno);
-        return;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-        TellSettingsLockUnused(path, "is not a regular file of this user");
-        close(fd);
-        return;
-    }
-    // Polled rather than waited for: a copy that hangs with the lock must
-    // not keep this one from ending.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_i_SettingsLockWait);
     bool told = false;
-    for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Another copy may replace the file while this one waits for its lock;
+    // the lock is then taken again on the new one. Only a replacement of a
+    // file open to others does that, so a few turns are plenty.
+    for (int turn = 0; turn < 4; ++turn) {
+        const int fd = OpenSettingsLock(path);
+        if (fd < 0)
+            return;
+        if (!Take(fd, path, deadline, told)) {
+            close(fd);
+            return;
+        }
+        if (IsNamedBy(fd, path)) {
             m_i_Descriptor = fd;
             return;
         }
+        close(fd);
+    }
+    TellSettingsLockUnused(path, "keeps being replaced");
+}
+
+bool SettingsFileLock::Take(int fd, const QByteArray& path, std::chrono::steady_clock::time_point deadline, bool& told)
+{
+    // Polled rather than waited for: a copy that hangs with the lock must
+    // not keep this one from ending.
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
         if (errno == EINTR)
             continue;
         if (errno != EWOULDBLOCK) {
             TellSettingsLockUnused(path, "cannot be taken", errno);
-            break;
+            return false;
         }
         if (!told) {
             TellSettingsSaveStage(BaseData::SaveWaitsForLock);
@@ -98,12 +166,11 @@ SettingsFileLock::SettingsFileLock(const QString& settingsFile)
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             TellSettingsLockUnused(path, "is held by another copy for too long");
-            break;
+            return false;
         }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
                                                                                  std::chrono::milliseconds(20)));
     }
-    close(fd);
 }
 
 } // namespace

@@ -28,9 +28,10 @@ public:
     // GetSaveError says why; the old file is then left as it was. The file is
     // read again first: its lines stay, with the keys set here since the last
     // save replaced, and the store then holds what the file holds. A lock
-    // not had within the lock wait (another copy holding it, or a lock file
-    // that is no regular file of this user) is told on the standard error
-    // stream and the file is saved without it.
+    // file that others could open is first replaced by one of mode 0600. A
+    // lock not had within the lock wait (another copy holding it, or a lock
+    // file that is no regular file of this user or cannot be replaced) is
+    // told on the standard error stream and the file is saved without it.
     int SaveFile();
     QString GetLoadError() const { return m_qs_LoadError; }
     QString GetSaveError() const { return m_qs_SaveError; }

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,8 @@ protected:
         QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(page).center());
         ASSERT_EQ(box->GetTabWidget()->currentIndex(), page);
     }
+
+    void ExpectWriteFailureReported(const QString& file);
 
     ShellFixture m_Shell;
 };
@@ -224,12 +227,43 @@ TEST_F(SettingsBoxTest, ApplyWithoutAChangeLeavesTheFileUntouched)
     EXPECT_EQ(FileContents(), "JpegQuality=99\n");
 }
 
-TEST_F(SettingsBoxTest, AFailedWriteIsReportedAndKeepsTheOldFile)
+// A save to the file that fails is reported in a message, and the dialog
+// stays open.
+void SettingsBoxTest::ExpectWriteFailureReported(const QString& file)
 {
-    // Places no user can write to, root included, and one only root can.
+    Settings()->LoadFile(file);
+    SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
+    box->ResetPressed();
+    box->show();
+    Type(box->GetInterval()->GetEdit(), "17");
+    QString shown;
+    {
+        auto answer = AnswerNextDialog("OK", &shown);
+        Click(box->GetApplyButton());
+    }
+    EXPECT_TRUE(shown.startsWith("Tessel: Settings: The settings could not be saved: ")) << shown.toStdString();
+    EXPECT_TRUE(box->isVisible());
+}
+
+TEST_F(SettingsBoxTest, AFailedWriteIsReported)
+{
+    // Places no user can write to, root included.
     QFile blocker(m_Shell.File("plain"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const QString cases[] = {
+        m_Shell.File("plain/.Tessel.rc"),
+        "/proc/tessel-settings-test.rc",
+        m_Shell.File("."), // a directory where the file belongs
+    };
+    for (const QString& file : cases) {
+        SCOPED_TRACE(file.toStdString());
+        ExpectWriteFailureReported(file);
+    }
+}
+
+TEST_F(SettingsBoxTest, AFailedWriteInADirectoryWithoutWriteAccessKeepsTheOldFile)
+{
     const QString locked = m_Shell.File("locked");
     ASSERT_TRUE(QDir().mkpath(locked));
     {
@@ -237,33 +271,17 @@ TEST_F(SettingsBoxTest, AFailedWriteIsReportedAndKeepsTheOldFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("JpegQuality=80\n");
     }
-    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0500), 0);
-    const struct {
-        QString file;
-        bool needsUser;
-    } cases[] = {
-        {m_Shell.File("plain/.Tessel.rc"), false},
-        {"/proc/tessel-settings-test.rc", false},
-        {m_Shell.File("."), false}, // a directory where the file belongs
-        {locked + "/.Tessel.rc", true},
-    };
-    SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
-    for (const auto& c : cases) {
-        if (c.needsUser && geteuid() == 0)
-            continue; // permissions do not hold root back
-        Settings()->LoadFile(c.file);
-        box->ResetPressed();
-        box->show();
-        Type(box->GetInterval()->GetEdit(), "17");
-        QString shown;
-        {
-            auto answer = AnswerNextDialog("OK", &shown);
-            Click(box->GetApplyButton());
-        }
-        EXPECT_TRUE(shown.startsWith("Tessel: Settings: The settings could not be saved: ")) << shown.toStdString();
-        EXPECT_TRUE(box->isVisible());
-    }
-    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0700), 0);
+    // Opened again whatever ends the test, so that its directory can go.
+    struct Locked
+    {
+        QByteArray path;
+        ~Locked() { chmod(path.constData(), 0700); }
+    } dir{QFile::encodeName(locked)};
+    ASSERT_EQ(chmod(dir.path.constData(), 0500), 0);
+    // Permissions do not hold root back.
+    if (faccessat(AT_FDCWD, dir.path.constData(), W_OK, AT_EACCESS) == 0)
+        GTEST_SKIP() << "this user writes into a directory of mode 0500 (root): the case needs another user";
+    ExpectWriteFailureReported(locked + "/.Tessel.rc");
     QFile old(locked + "/.Tessel.rc");
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "JpegQuality=80\n");

@@ -21,6 +21,7 @@
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -614,6 +615,30 @@ struct NotASettingsLock
     const char* what;
     std::function<bool(const QString&)> make;
 };
+
+// Saves the settings file beside a lock file that is no regular file of this
+// user: the save goes ahead without it, says so, and neither follows, creates
+// through nor changes it.
+void ExpectLockLeftAlone(const QString& file, const QString& planted, const char* what)
+{
+    const QString lockFile = file + ".lock";
+    const mode_t type = TypeOf(lockFile);
+    const bool plantedBefore = QFileInfo::exists(planted);
+    BaseData store(file);
+    store.SetValue("Mine", 2);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store.SaveFile(), 1) << what;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Tessel: the settings lock " + QFile::encodeName(lockFile).toStdString()), std::string::npos)
+        << what << ": " << said;
+    EXPECT_NE(said.find("; saving the settings without it\n"), std::string::npos) << what << ": " << said;
+    EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nMine=2\n")) << what;
+    EXPECT_EQ(TypeOf(lockFile), type) << what;
+    EXPECT_EQ(QFileInfo::exists(planted), plantedBefore) << what;
+    if (plantedBefore) {
+        EXPECT_EQ(ReadAll(planted), QByteArray("x\n")) << what;
+    }
+}
 } // namespace
 
 // A lock file that is no regular file of this user is neither followed,
@@ -627,38 +652,207 @@ TEST_F(BaseDataTest, ALockFileThatIsNoFileOfOursIsLeftAlone)
         {"a link to nothing", [&](const QString& p) { return QFile::link(planted, p); }},
         {"a directory", [](const QString& p) { return QDir().mkdir(p); }},
         {"a FIFO", [](const QString& p) { return mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
-        {"another user's file",
-         [](const QString& p) {
-             // Only where the test may give a file away (as root).
-             return WriteAll(p, "") && (chown(QFile::encodeName(p).constData(), 65534, 65534) == 0 || !QFile::remove(p));
-         }},
     };
     const QString file = Path(".Tessel.rc");
     const QString lockFile = file + ".lock";
     for (const NotASettingsLock& c : cases) {
         ASSERT_TRUE(WriteAll(file, "Keep=1\n")) << c.what;
-        if (!c.make(lockFile)) {
-            EXPECT_STREQ(c.what, "another user's file") << "the case could not be made";
-            continue;
-        }
-        const mode_t type = TypeOf(lockFile);
-        const bool plantedBefore = QFileInfo::exists(planted);
-        BaseData store(file);
-        store.SetValue("Mine", 2);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(store.SaveFile(), 1) << c.what;
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("Tessel: the settings lock " + QFile::encodeName(lockFile).toStdString()), std::string::npos)
-            << c.what << ": " << said;
-        EXPECT_NE(said.find("; saving the settings without it\n"), std::string::npos) << c.what << ": " << said;
-        EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nMine=2\n")) << c.what;
-        EXPECT_EQ(TypeOf(lockFile), type) << c.what;
-        EXPECT_EQ(QFileInfo::exists(planted), plantedBefore) << c.what;
-        if (plantedBefore) {
-            EXPECT_EQ(ReadAll(planted), QByteArray("x\n")) << c.what;
-        }
+        ASSERT_TRUE(c.make(lockFile)) << c.what;
+        ExpectLockLeftAlone(file, planted, c.what);
         QFile::remove(lockFile);
         QDir().rmdir(lockFile);
         QFile::remove(planted);
     }
+}
+
+// The same for another user's file, which only root can give away.
+TEST_F(BaseDataTest, AnotherUsersLockFileIsLeftAlone)
+{
+    const QString file = Path(".Tessel.rc");
+    const QString lockFile = file + ".lock";
+    ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
+    ASSERT_TRUE(WriteAll(lockFile, ""));
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    if (chown(QFile::encodeName(lockFile).constData(), other, gid_t(-1)) != 0)
+        GTEST_SKIP() << "a file cannot be given to another user here (" << std::strerror(errno) << "): root only";
+    ExpectLockLeftAlone(file, Path("planted"), "another user's file");
+    struct stat st;
+    ASSERT_EQ(lstat(QFile::encodeName(lockFile).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, other);
+}
+
+namespace {
+// A lock file of another mode than 0600, held through a descriptor opened
+// before the save, as another user could while the file was open to them.
+class HeldLockFile
+{
+public:
+    HeldLockFile(const QString& lockFile, mode_t mode)
+    {
+        const QByteArray path = QFile::encodeName(lockFile);
+        if (!WriteAll(lockFile, "") || chmod(path.constData(), mode) != 0)
+            return;
+        m_i_Descriptor = open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_i_Descriptor >= 0 && flock(m_i_Descriptor, LOCK_EX | LOCK_NB) != 0) {
+            close(m_i_Descriptor);
+            m_i_Descriptor = -1;
+        }
+    }
+    ~HeldLockFile() { Release(); }
+    HeldLockFile(const HeldLockFile&) = delete;
+    HeldLockFile& operator=(const HeldLockFile&) = delete;
+
+    bool IsHeld() const { return m_i_Descriptor >= 0; }
+    void Release()
+    {
+        if (m_i_Descriptor >= 0)
+            close(m_i_Descriptor);
+        m_i_Descriptor = -1;
+    }
+    ino_t Inode() const
+    {
+        struct stat st;
+        return fstat(m_i_Descriptor, &st) == 0 ? st.st_ino : 0;
+    }
+
+private:
+    int m_i_Descriptor = -1;
+};
+
+// Whether a lock on the file the path names now is held by someone.
+bool IsLockedNow(const QString& lockFile)
+{
+    const int probe = open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (probe < 0)
+        return false;
+    const bool held = flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(probe);
+    return held;
+}
+
+// Saves one change while watching the stages: whether the save waited for
+// the lock, whether the lock file was locked while it saved, and what it
+// told.
+struct WatchedSave
+{
+    explicit WatchedSave(const QString& file)
+    {
+        ScopedSetting<std::function<void(BaseData::SaveStage)>> observer(
+            BaseData::SetSaveObserver, [&](BaseData::SaveStage stage) {
+                if (stage == BaseData::SaveWaitsForLock)
+                    waited = true;
+                else
+                    lockedWhileSaving = IsLockedNow(file + ".lock");
+            });
+        BaseData store(file);
+        store.SetValue("Mine", 2);
+        testing::internal::CaptureStderr();
+        saved = store.SaveFile();
+        said = testing::internal::GetCapturedStderr();
+    }
+    bool waited = false;
+    bool lockedWhileSaving = false;
+    int saved = 0;
+    std::string said;
+};
+} // namespace
+
+// Others may have opened a lock file while its mode let them, and hold a
+// lock through that descriptor whatever the mode is now: the save neither
+// waits for them nor goes without a lock, but locks a fresh file of mode 0600
+// put in its place, and their lock stays on the old one.
+TEST_F(BaseDataTest, ALockFileOthersCouldOpenIsReplacedNotWaitedFor)
+{
+    const QString file = Path(".Tessel.rc");
+    const QString lockFile = file + ".lock";
+    for (const mode_t mode : {mode_t(0640), mode_t(0604), mode_t(0666)}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
+        HeldLockFile other(lockFile, mode);
+        ASSERT_TRUE(other.IsHeld());
+        const WatchedSave save(file);
+        EXPECT_EQ(save.saved, 1);
+        EXPECT_FALSE(save.waited) << "the save waited for the lock on the file others could open";
+        EXPECT_TRUE(save.lockedWhileSaving);
+        EXPECT_EQ(save.said, "");
+        EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nMine=2\n"));
+        struct stat st;
+        ASSERT_EQ(lstat(QFile::encodeName(lockFile).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+        EXPECT_NE(st.st_ino, other.Inode());
+        EXPECT_EQ(QDir(m_Dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{".Tessel.rc", ".Tessel.rc.lock"}));
+        // The fresh file is the lock from now on: the next save locks it as it is.
+        ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
+        const WatchedSave next(file);
+        EXPECT_TRUE(next.lockedWhileSaving);
+        EXPECT_EQ(next.said, "");
+        struct stat again;
+        ASSERT_EQ(lstat(QFile::encodeName(lockFile).constData(), &again), 0);
+        EXPECT_EQ(again.st_ino, st.st_ino);
+        QFile::remove(lockFile);
+    }
+}
+
+// A lock file others could open that cannot be replaced (here: no name for
+// the fresh file fits beside it) is not used: the save goes ahead without
+// waiting, says so in one line, and leaves the file as it was.
+TEST_F(BaseDataTest, ALockFileOthersCouldOpenThatCannotBeReplacedIsNotUsed)
+{
+    // The settings file's own temporary name still fits.
+    const QString file = Path(QByteArray(246, 's').constData());
+    const QString lockFile = file + ".lock";
+    ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
+    HeldLockFile other(lockFile, 0644);
+    ASSERT_TRUE(other.IsHeld());
+    const WatchedSave save(file);
+    EXPECT_EQ(save.saved, 1);
+    EXPECT_FALSE(save.waited);
+    EXPECT_NE(save.said.find("Tessel: the settings lock " + QFile::encodeName(lockFile).toStdString()
+                             + " is open to others and cannot be replaced"),
+              std::string::npos)
+        << save.said;
+    EXPECT_EQ(std::count(save.said.begin(), save.said.end(), '\n'), 1) << save.said;
+    EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nMine=2\n"));
+    struct stat st;
+    ASSERT_EQ(lstat(QFile::encodeName(lockFile).constData(), &st), 0);
+    EXPECT_EQ(st.st_ino, other.Inode());
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0644));
+    EXPECT_EQ(QDir(m_Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A save that waits for the lock while the file is replaced (by a copy that
+// found it open to others) locks the file that now has the name, not the one
+// it waited for, which no other copy locks any more.
+TEST_F(BaseDataTest, AWaitingSaveLocksTheFileThatReplacedTheOneItWaitedFor)
+{
+    const QString file = Path(".Tessel.rc");
+    const QString lockFile = file + ".lock";
+    ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
+    HeldLockFile other(lockFile, 0600);
+    ASSERT_TRUE(other.IsHeld());
+    // The wait only bounds a lost step; the test moves on at each stage.
+    ScopedSetting<int> wait(BaseData::SetLockWait, 120000);
+    std::promise<void> waiting;
+    bool lockedWhileSaving = false;
+    ScopedSetting<std::function<void(BaseData::SaveStage)>> observer(
+        BaseData::SetSaveObserver, [&](BaseData::SaveStage stage) {
+            if (stage == BaseData::SaveWaitsForLock)
+                waiting.set_value();
+            else
+                lockedWhileSaving = IsLockedNow(lockFile);
+        });
+    BaseData store(file);
+    store.SetValue("Mine", 2);
+    auto saving = std::async(std::launch::async, [&store] { return store.SaveFile(); });
+    ASSERT_EQ(waiting.get_future().wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    const QString fresh = Path("fresh");
+    ASSERT_TRUE(WriteAll(fresh, ""));
+    ASSERT_EQ(chmod(QFile::encodeName(fresh).constData(), 0600), 0);
+    ASSERT_EQ(rename(QFile::encodeName(fresh).constData(), QFile::encodeName(lockFile).constData()), 0);
+    other.Release();
+    EXPECT_EQ(saving.get(), 1);
+    EXPECT_TRUE(lockedWhileSaving) << "the save went ahead with a lock on the file no longer named";
+    EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nMine=2\n"));
 }

@@ -5,6 +5,7 @@
 #include "FilePreview.h"
 #include "ApplicationStorage.h"
 #include "PixelBuffer.h"
+#include "ScopedSetting.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -33,14 +34,9 @@ protected:
     void SetUp() override
     {
         PlainTestApp();
-        g_Application = &m_Storage;
         FileDialog::Install();
     }
-    void TearDown() override
-    {
-        FileLoader::SetFileDialogService(nullptr);
-        g_Application = nullptr;
-    }
+    void TearDown() override { FileLoader::SetFileDialogService(nullptr); }
     // Runs the next dialog with what the user does in it.
     QString Ask(bool load, const QString& suggested, const std::function<void(QFileDialog*)>& user)
     {
@@ -64,6 +60,7 @@ protected:
     }
 
     ApplicationStorage m_Storage;
+    ScopedSetting<ApplicationStorage*> m_Installed{g_Application, &m_Storage};
     QTemporaryDir m_Dir;
 };
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,28 +291,43 @@ TEST_F(FileBrowser, OldestFirstAndEqualTimesInDirectoryOrder)
     EXPECT_EQ(grid->GetThumbnail(1)->m_qs_Caption, QDateTime::fromSecsSinceEpoch(a.st_ctime).toString("hh:mm:ss"));
 }
 
-TEST_F(FileBrowser, UnreadableDirectoryListsNothing)
+namespace {
+// A browser on the path shows no file and offers nothing to do.
+void ExpectListsNothing(const QString& path)
+{
+    SCOPED_TRACE(path.toStdString());
+    QUFileIconWidget browser(nullptr, 1);
+    browser.SetPath(path);
+    browser.ActicateSelection();
+    EXPECT_EQ(browser.GetNumberOfFiles(), 0);
+    EXPECT_EQ(browser.GetCountLabel()->text(), "No Files");
+    EXPECT_FALSE(browser.GetDeleteAllButton()->isEnabled());
+    EXPECT_FALSE(browser.GetLoadButton()->isEnabled());
+}
+} // namespace
+
+TEST_F(FileBrowser, NoDirectoryListsNothing)
 {
     Junk("plain-file", "x");
+    for (const QString& path : {m_Dir.path() + "/missing", Path("plain-file"), QString()})
+        ExpectListsNothing(path);
+}
+
+TEST_F(FileBrowser, UnreadableDirectoryListsNothing)
+{
     QTemporaryDir closed;
     QFile::copy(s_Template->path() + "/template.tessel", closed.path() + "/inside.tessel");
-    ASSERT_EQ(chmod(closed.path().toLocal8Bit().constData(), 0), 0);
-    QStringList paths = {m_Dir.path() + "/missing", Path("plain-file"), ""};
-    // The super-user reads every directory whatever its mode: the check only
-    // holds for other users.
-    if (geteuid() != 0)
-        paths << closed.path();
-    for (const QString& path : paths) {
-        SCOPED_TRACE(path.toStdString());
-        QUFileIconWidget browser(nullptr, 1);
-        browser.SetPath(path);
-        browser.ActicateSelection();
-        EXPECT_EQ(browser.GetNumberOfFiles(), 0);
-        EXPECT_EQ(browser.GetCountLabel()->text(), "No Files");
-        EXPECT_FALSE(browser.GetDeleteAllButton()->isEnabled());
-        EXPECT_FALSE(browser.GetLoadButton()->isEnabled());
-    }
-    chmod(closed.path().toLocal8Bit().constData(), 0700);
+    // Opened again whatever ends the test, so that the directory can go.
+    struct Closed
+    {
+        QByteArray path;
+        ~Closed() { chmod(path.constData(), 0700); }
+    } dir{QFile::encodeName(closed.path())};
+    ASSERT_EQ(chmod(dir.path.constData(), 0), 0);
+    // The super-user reads every directory whatever its mode.
+    if (faccessat(AT_FDCWD, dir.path.constData(), R_OK, AT_EACCESS) == 0)
+        GTEST_SKIP() << "this user reads a directory of mode 0 (root): the case needs another user";
+    ExpectListsNothing(closed.path());
 }
 
 TEST_F(FileBrowser, ClickShowsTheFileDoubleClickAndLoadNameIt)

@@ -18,6 +18,7 @@
 #include "QtUtilLine.h"
 #include "QtUtilSpacer.h"
 #include "QtUtility.h"
+#include "ScopedSetting.h"
 #include "StandardDialog.h"
 #include "WidgetTestApp.h"
 
@@ -26,23 +27,17 @@ namespace {
 class StandardDialogTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    StandardDialogTest()
     {
         PlainTestApp();
-        m_p_Storage = new ApplicationStorage();
-        m_p_Storage->m_p_BaseData = new BaseData(m_Dir.filePath("settings.rc"));
-        g_Application = m_p_Storage;
+        m_Storage.m_p_BaseData = &m_Settings;
     }
-    void TearDown() override
-    {
-        g_Application = nullptr;
-        delete m_p_Storage->m_p_BaseData;
-        delete m_p_Storage;
-    }
-    BaseData* Settings() { return m_p_Storage->m_p_BaseData; }
+    BaseData* Settings() { return &m_Settings; }
 
     QTemporaryDir m_Dir;
-    ApplicationStorage* m_p_Storage = nullptr;
+    BaseData m_Settings{m_Dir.filePath("settings.rc")};
+    ApplicationStorage m_Storage;
+    ScopedSetting<ApplicationStorage*> m_Installed{g_Application, &m_Storage};
 };
 
 struct Probe : StandardDialog

@@ -1,6 +1,7 @@
 #include "XDriver.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
@@ -17,8 +18,10 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <cstdio>
+#include <xcb/xcb.h>
 
 int g_i_Failures = 0;
 QString g_qs_ShotDir;
@@ -26,18 +29,98 @@ QString g_qs_ShotDir;
 namespace {
 QList<QProcess*> g_l_Processes;
 
-// Every wait ends after this; a click that reached no window of the program
-// this long after the X server took it counts as lost.
+// Every wait ends after this; it only catches a program or a server that
+// hangs: whether a click was lost is told by a round trip, never by a time.
 constexpr int k_i_DeadlineMs = 20000;
-constexpr int k_i_ClickLostMs = 2000;
 
-// Counts the releases of a mouse button that reach the program's windows:
-// one for each click the X server handed to the program.
+// A round trip through the program's own X connection: a property changed on
+// a window of the program comes back as an event after every event the X
+// server queued for the program before it, since a client's events come in
+// order. Once it is back, the events before it were read and handed to Qt.
+class XDriverRoundTrip : public QAbstractNativeEventFilter
+{
+public:
+    XDriverRoundTrip();
+    ~XDriverRoundTrip() override;
+    XDriverRoundTrip(const XDriverRoundTrip&) = delete;
+    XDriverRoundTrip& operator=(const XDriverRoundTrip&) = delete;
+
+    // True once the events the X server had for the program when called have
+    // reached its windows; false (a failure told) when they did not within
+    // the deadline.
+    bool Run();
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    xcb_connection_t* m_p_Connection = nullptr;
+    xcb_window_t m_Window = XCB_NONE;
+    quint32 m_u_Sent = 0;
+    quint32 m_u_Seen = 0;
+};
+
+XDriverRoundTrip::XDriverRoundTrip()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    m_p_Connection = x11 ? x11->connection() : nullptr;
+    if (!m_p_Connection)
+        return;
+    // A window of its own, never shown, that no click can take away.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_p_Connection)).data;
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    m_Window = xcb_generate_id(m_p_Connection);
+    xcb_create_window(m_p_Connection, 0, m_Window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    qApp->installNativeEventFilter(this);
+}
+
+XDriverRoundTrip::~XDriverRoundTrip()
+{
+    if (!m_p_Connection)
+        return;
+    qApp->removeNativeEventFilter(this);
+    xcb_destroy_window(m_p_Connection, m_Window);
+    xcb_flush(m_p_Connection);
+}
+
+bool XDriverRoundTrip::Run()
+{
+    if (!m_p_Connection) {
+        Fail("the program has no X connection for a round trip");
+        return false;
+    }
+    const quint32 sent = ++m_u_Sent;
+    xcb_change_property(m_p_Connection, XCB_PROP_MODE_REPLACE, m_Window, XCB_ATOM_WM_NAME, XCB_ATOM_CARDINAL, 32, 1,
+                        &sent);
+    xcb_flush(m_p_Connection);
+    if (!QTest::qWaitFor([&] { return m_u_Seen >= sent; }, k_i_DeadlineMs)) {
+        Fail("no round trip through the X server within 20 s");
+        return false;
+    }
+    // Qt hands the events it read to the windows in the same turn of the
+    // event loop; one more turn delivers whatever is left of them.
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool XDriverRoundTrip::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY
+        || reinterpret_cast<const xcb_property_notify_event_t*>(event)->window != m_Window)
+        return false;
+    ++m_u_Seen;
+    return true;
+}
+
+// Counts the releases of a mouse button that reach one window of the
+// program: one for each click the X server handed to it there.
 class XDriverReleaseCount : public QObject
 {
 public:
-    explicit XDriverReleaseCount(int button)
-        : m_Button(button == 2 ? Qt::MiddleButton : button == 3 ? Qt::RightButton : Qt::LeftButton)
+    XDriverReleaseCount(QWindow* window, int button)
+        : m_p_Window(window), m_Button(button == 2 ? Qt::MiddleButton : button == 3 ? Qt::RightButton : Qt::LeftButton)
     {
         qApp->installEventFilter(this);
     }
@@ -47,13 +130,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType()
+        if (event->type() == QEvent::MouseButtonRelease && watched == m_p_Window
             && static_cast<QMouseEvent*>(event)->button() == m_Button)
             ++m_i_Count;
         return false;
     }
 
 private:
+    // Only compared: the window may go with the click.
+    const QObject* m_p_Window;
     Qt::MouseButton m_Button;
 };
 
@@ -96,21 +181,39 @@ bool PointerTo(QPoint at)
         return false;
     return QCursor::pos() == at;
 }
-
-// One click on a point of the widget; true when done() held after it. The
-// X server has taken the click once xdotool ended; when no release reached
-// the program a while later, the click went elsewhere.
-bool ClickOnce(QWidget* widget, QPoint local, const std::function<bool()>& done, int button, int count)
-{
-    if (!PointerTo(widget->mapToGlobal(local)))
-        return false;
-    XDriverReleaseCount releases(button);
-    if (!XdotoolNow({"click", "--repeat", QString::number(count), "--delay", "80", QString::number(button)}))
-        return false;
-    (void)QTest::qWaitFor([&] { return done() || releases.m_i_Count >= count; }, k_i_ClickLostMs);
-    return QTest::qWaitFor(done, releases.m_i_Count >= count ? k_i_ClickLostMs : 0);
-}
 } // namespace
+
+bool DeliverXEvents()
+{
+    XDriverRoundTrip roundTrip;
+    return roundTrip.Run();
+}
+
+ClickOutcome ClickOnce(QWidget* widget, QPoint local, const std::function<bool()>& done, int button, int count)
+{
+    QWindow* window = widget->window()->windowHandle();
+    if (!window || !PointerTo(widget->mapToGlobal(local)))
+        return ClickLost;
+    XDriverRoundTrip roundTrip;
+    // What the X server still had for the program goes first, so that only
+    // this click's releases are counted.
+    if (!roundTrip.Run())
+        return ClickFailed;
+    XDriverReleaseCount releases(window, button);
+    if (!XdotoolNow({"click", "--repeat", QString::number(count), "--delay", "80", QString::number(button)}))
+        return ClickFailed;
+    // The X server has taken the click once xdotool has ended; after the
+    // round trip its events have reached the program, or never will.
+    if (!roundTrip.Run())
+        return ClickFailed;
+    if (done())
+        return ClickDone;
+    if (releases.m_i_Count < count)
+        return ClickLost;
+    // Taken: its effect may come late on a busy machine, and a second click
+    // would act twice.
+    return QTest::qWaitFor(done, k_i_DeadlineMs) ? ClickDone : ClickFailed;
+}
 
 UnderXSetup::UnderXSetup(int argc, char** argv)
 {
@@ -210,7 +313,15 @@ bool ClickUntil(QWidget* widget, QPoint local, const std::function<bool()>& done
             target->window()->raise();
         if (!WaitSettled(target, what + ": the target"))
             return false;
-        ClickOnce(target, local, done, button, count);
+        switch (ClickOnce(target, local, done, button, count)) {
+        case ClickDone:
+            return true;
+        case ClickLost:
+            break;
+        case ClickFailed:
+            Fail("timed out waiting for " + what + " after the click");
+            return false;
+        }
     }
     return true;
 }
@@ -259,6 +370,10 @@ bool ChooseMenuEntry(QMenuBar* bar, const QString& title, const QString& entry)
     }
     bool triggered = false;
     const auto watching = QObject::connect(chosen, &QAction::triggered, [&triggered] { triggered = true; });
+    // The click on the title took once the menu was about to show, even if
+    // it closed again at once.
+    bool shown = false;
+    const auto showing = QObject::connect(menu, &QMenu::aboutToShow, [&shown] { shown = true; });
     // An entry whose window went with it (an exit) did its work.
     const auto taken = [&] { return triggered || !chosen; };
     const QString what = title + " > " + entry;
@@ -267,17 +382,21 @@ bool ChooseMenuEntry(QMenuBar* bar, const QString& title, const QString& entry)
         if (!menu->isVisible()) {
             if (!WaitSettled(bar, what + ": the menu bar"))
                 break;
-            ClickOnce(bar, bar->actionGeometry(heading).center(), [&] { return menu && menu->isVisible(); }, 1, 1);
+            shown = false;
+            if (ClickOnce(bar, bar->actionGeometry(heading).center(), [&] { return shown; }, 1, 1) == ClickFailed)
+                break;
             continue;
         }
         // A menu that closes meanwhile is opened again.
         XDriverSettle settle(menu);
         (void)QTest::qWaitFor([&] { return !menu || !menu->isVisible() || settle.Step(); },
                               int(deadline.remainingTime()));
-        if (menu && menu->isVisible())
-            ClickOnce(menu, menu->actionGeometry(chosen).center(), taken, 1, 1);
+        if (menu && menu->isVisible()
+            && ClickOnce(menu, menu->actionGeometry(chosen).center(), taken, 1, 1) == ClickFailed)
+            break;
     }
     QObject::disconnect(watching);
+    QObject::disconnect(showing);
     if (!taken()) {
         Fail("timed out choosing " + what);
         return false;
@@ -296,7 +415,7 @@ bool ScreenShows(const std::function<int(const QImage&)>& differences, const QSt
     const bool shown = QTest::qWaitFor([&] {
         shot = Screen();
         return differences(shot) == 0;
-    }, 20000);
+    }, k_i_DeadlineMs);
     if (!g_qs_ShotDir.isEmpty())
         shot.save(g_qs_ShotDir + "/" + name + ".png");
     return shown;

@@ -58,12 +58,30 @@ QStringList Centre(QWidget* widget);
 // same place on the screen over two turns of the event loop: a menu or a
 // dialog is clicked only where it finally is.
 bool WaitSettled(QWidget* widget, const QString& what);
+// Waits until every event the X server has queued for the program so far has
+// reached its windows, by a round trip through the program's own connection;
+// false (a failure told) when the server did not answer within 20 s.
+bool DeliverXEvents();
+// What became of one click.
+enum ClickOutcome
+{
+    ClickDone,  // done() held after it
+    ClickLost,  // no release of it reached the target's window: it went elsewhere
+    ClickFailed // taken without done() within 20 s, or the X server did not answer
+};
+// One click of the button on a point of the widget (count 2: a double
+// click). Whether it reached the target's window is told by a round trip
+// through the program's X connection after xdotool has ended; a click that
+// did is never judged lost, however late its effect comes.
+ClickOutcome ClickOnce(QWidget* widget, QPoint local, const std::function<bool()>& done, int button = 1,
+                       int count = 1);
 // Clicks the button on a point of the widget (count 2: a double click) until
 // done() holds. Under load a click can be lost (taken before the target was
-// on the screen, or by a window still over it): when the program received
-// no click, or received it without effect, the click is repeated, up to the
-// 20 s deadline; false (a failure told) after it. done() must tell the
-// click's own effect (a signal, a state), not something that follows later.
+// on the screen, or by a window still over it): a click whose release
+// reached no window of the target is repeated, up to the 20 s deadline; one
+// that did is waited for and never repeated. False (a failure told) when
+// that fails. done() must tell the click's own effect (a signal, a state),
+// not something that follows later.
 bool ClickUntil(QWidget* widget, QPoint local, const std::function<bool()>& done, const QString& what,
                 int button = 1, int count = 1);
 // Clicks the middle of the button until it emits clicked().

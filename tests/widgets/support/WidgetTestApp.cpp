@@ -2,9 +2,12 @@
 
 #include <QApplication>
 
+#include <optional>
+
 #include "ApplicationStorage.h"
 #include "IconLibrary.h"
 #include "IconLibraryMemoryData.h"
+#include "ScopedSetting.h"
 
 QApplication* PlainTestApp()
 {
@@ -19,11 +22,15 @@ QApplication* PlainTestApp()
 QApplication* WidgetTestApp()
 {
     PlainTestApp();
-    static ApplicationStorage storage;
     static IconLibrary icons(IconLibraryMemoryData, IconLibraryMemoryDataSize);
+    static ApplicationStorage storage;
+    // Made after the record, so that it goes first at the end of the process
+    // and leaves no pointer to the record behind; installed anew whenever a
+    // test's own record has gone.
+    static std::optional<ScopedSetting<ApplicationStorage*>> installed;
     if (!g_Application) {
         storage.m_p_IconLibrary = &icons;
-        g_Application = &storage;
+        installed.emplace(g_Application, &storage);
     }
     return qobject_cast<QApplication*>(QApplication::instance());
 }
