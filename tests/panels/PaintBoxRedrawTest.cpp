@@ -53,8 +53,7 @@ TEST(PaintBoxRedraw, EachStrokeEventRepaintsOnlyItsStamps)
 {
     App();
     QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
+    ScopedEnvironment homeSet("HOME", QFile::encodeName(home.path()));
     ApplicationFrame frame(App());
     frame.SetTerminateHandler([]() {});
     ToolPanelFactory factory;
@@ -115,5 +114,4 @@ TEST(PaintBoxRedraw, EachStrokeEventRepaintsOnlyItsStamps)
     area->removeEventFilter(&painted);
     frame.RemoveMainFrame(window);
     delete window;
-    qputenv("HOME", oldHome);
 }
