@@ -51,7 +51,7 @@ QByteArray InWindow(const QByteArray& structures)
 }
 
 // Writes data leaving each 4 KiB block of zeros unwritten, a hole in the
-// file; false when the file system keeps no hole.
+// file where the file system keeps one; false when it cannot be written.
 bool WriteWithHoles(const QString& path, const QByteArray& data)
 {
     QFile file(path);
@@ -67,8 +67,14 @@ bool WriteWithHoles(const QString& path, const QByteArray& data)
     if (!file.resize(data.size()))
         return false;
     file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+// Whether the file takes less room than its size: its holes were kept.
+bool HasHoles(const QString& path)
+{
     struct stat st;
-    return stat(QFile::encodeName(path).constData(), &st) == 0 && qint64(st.st_blocks) * 512 < data.size();
+    return stat(QFile::encodeName(path).constData(), &st) == 0 && qint64(st.st_blocks) * 512 < qint64(st.st_size);
 }
 
 class DocumentUnpackerTest : public testing::Test
@@ -589,8 +595,9 @@ TEST_F(DocumentUnpackerTest, DocumentsPackedByTheSystemTarOpenTheSame)
     const QString holey = Path("holes/") + imageEntry;
     ASSERT_TRUE(QFile::remove(holey));
     ASSERT_TRUE(Fixture::WriteTiff(holey, image->GetWidth(), image->GetHeight(), uncompressed, rgb));
-    ASSERT_TRUE(WriteWithHoles(holey, ReadAll(holey) + QByteArray(16 << 10, '\0')))
-        << "the file system keeps no holes";
+    ASSERT_TRUE(WriteWithHoles(holey, ReadAll(holey) + QByteArray(16 << 10, '\0')));
+    // Where the file system keeps no holes, tar stores no sparse member.
+    const bool holes = HasHoles(holey);
 
     QStringList reversed(members.rbegin(), members.rend());
     QStringList controlInTheMiddle = members;
@@ -631,7 +638,10 @@ TEST_F(DocumentUnpackerTest, DocumentsPackedByTheSystemTarOpenTheSame)
         {"holes, the folder itself, pax 1.0", sparse + QStringList{"--format=posix", "--sparse-version=1.0"}, folder,
          true},
     };
+    // The cases with holes come last.
     for (const auto& c : cases) {
+        if (c.holes && !holes)
+            GTEST_SKIP() << "the file system keeps no holes: sparse members were not checked";
         SCOPED_TRACE(c.what);
         const QString source = Path(c.holes ? "holes" : "members");
         const QString doc = Path("packed.tessel");
