@@ -51,6 +51,8 @@ public:
     // earlier versions fit as well as compressed ones; a declaration that
     // gives no size, or more than any entry, gets the largest entry's size.
     static qint64 PictureEntryBound(qint64 width, qint64 height, qint64 depth);
+    static constexpr qint64 PictureEntryRowBytes = 32;
+    static constexpr qint64 PictureEntryFixedBytes = 4096;
 
     // The entries the program's readers load from a document with this
     // control file, each with the most bytes it may hold: a picture's entry
@@ -59,8 +61,6 @@ public:
     // reader reads it (the last of a value given twice); a name given
     // anywhere else is loaded by nothing.
     static QHash<QString, qint64> LoadedEntries(const QByteArray& control);
-    static constexpr qint64 PictureEntryRowBytes = 32;
-    static constexpr qint64 PictureEntryFixedBytes = 4096;
 
 private:
     Result Pass(const QString& archive, Goal goal, bool& again);

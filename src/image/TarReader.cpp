@@ -62,7 +62,6 @@ constexpr qint64 MaxSparseSegments = 1 << 20;
 // Holes of a sparse member are handed out from here.
 const char SparseHoleBytes[64 << 10] = {};
 
-
 // Segments in order, apart, within the file, holding the stored data
 // exactly: anything else is no map the system tar writes.
 bool SparseMapFits(const std::vector<TarReader::SparseSegment>& map, qint64 realSize, qint64 stored)
