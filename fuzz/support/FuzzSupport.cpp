@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "FileLoader.h"
+#include "FileLoaderOptions.h"
 #include "PixelBuffer.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <zlib.h>
 
 namespace {
 
@@ -88,6 +91,38 @@ int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuff
     CheckReaderImage(image);
     delete image;
     return 0;
+}
+
+int ReadDocument(const QString& path)
+{
+    FileLoader loader(nullptr);
+    FileLoaderOptions options;
+    PixelBuffer* image = loader.LoadFile(path, &options);
+    CheckReaderImage(image, false);
+    delete image;
+    PixelBuffer* icon = loader.GetIconforFile(path);
+    CheckImageWithin(icon, loader.GetIconWidth(), loader.GetIconHeight());
+    delete icon;
+    return 0;
+}
+
+QByteArray Gzip(const uint8_t* data, size_t size)
+{
+    z_stream z{};
+    // 16 above the window size: gzip framing.
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        Fail("cannot set up deflate");
+    QByteArray out(qsizetype(deflateBound(&z, uLong(size))), '\0');
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    if (result != Z_STREAM_END)
+        Fail("cannot compress the input");
+    return out;
 }
 
 } // namespace FuzzSupport

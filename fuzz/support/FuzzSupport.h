@@ -38,6 +38,11 @@ void CheckImageWithin(PixelBuffer* image, int width, int height);
 // The body of a reader's harness: the input as a file of that extension,
 // read by the reader and checked.
 int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuffer* (FileLoader::*reader)(QString));
+// A document read as the program opens it and as the file dialog shows its
+// thumbnail, both checked.
+int ReadDocument(const QString& path);
+// The bytes as one gzip member, at the quickest level.
+QByteArray Gzip(const uint8_t* data, size_t size);
 
 } // namespace FuzzSupport
 

@@ -250,6 +250,21 @@ void Documents()
             writer.FinishStructure();
         }, &control));
     Put("ControlFileFuzz", "masks-and-info", control);
+
+    // A motive in the window's section: a picture its readers reach through
+    // the panel, its layer, an image object and its attribute.
+    Put("DocumentFuzz", "motive.tessel", Document([&](TesselFileWriter& writer) {
+            PixelBuffer* main = Picture(5, 4, false);
+            main->WriteFile(&writer, "MainImage");
+            delete main;
+            writer.StartStructure("MainFrame", "MainFrame");
+            writer.StartStructure("MotiveBox", "MotiveBox");
+            GraphicObjectLayer layer("MotiveLayer");
+            layer.AddObject(new GraphicObjectImage(1, 1, Picture(3, 2, false)));
+            layer.WriteFile(&writer, "ObjectLayer");
+            writer.FinishStructure();
+            writer.FinishStructure();
+        }));
     delete image;
 }
 

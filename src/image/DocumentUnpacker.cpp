@@ -2,11 +2,13 @@
 
 #include "FileLoader.h"
 #include "NumberText.h"
+#include "PixelBuffer.h"
 #include "TarReader.h"
 #include "TesselControlFile.h"
 #include "TesselFileWriter.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,78 +30,161 @@ constexpr qint64 ReadLimit = TesselControlFile::MaxFileSize + TesselFileWriter::
                              + TesselFileWriter::MaxIconBytes + DocumentUnpacker::MaxUnnamedBytes
                              + DocumentUnpacker::MaxMembers * 2048;
 
-// The entries the control file names, each with the most bytes it may
-// hold, as its readers take the declarations: a pixel buffer's "Filename"
-// with the last "Width", "Height" and "Depth" of its structure, the image
-// information's "ExifInfo" as a text entry (the image information reads
-// it inside a text that looks like a structure too). A name given anywhere
-// else, or for a picture of no size the readers take, is read by nothing:
-// it goes to untied, to be written within what is allowed for unnamed
-// members. A line its readers cannot read ends the walk for them too; a
-// structure left open is read as far as it goes.
-QHash<QString, qint64> DeclaredEntryBounds(const QByteArray& control, QSet<QString>& untied)
+// The readers of a document's structures, as the program reads them. Each
+// reads the nested structures listed for it below and skips any other one
+// whole, so a name given there is loaded by nothing.
+enum class Reader {
+    Document,   // the top level: the image, then the window's section
+    Window,     // the window's section: its panels and the image information
+    Values,     // values alone, no entry
+    Info,       // the image information, with its EXIF lines
+    Picture,    // a pixel buffer: its entry, and its masks
+    Graphik,    // the figure panel: two colour choosers and the figures
+    Figures,    // polygons and splines
+    Paint,      // the paint panel: a colour chooser and the free brush shape
+    Chooser,    // a colour or pattern chooser
+    LayerPanel, // a panel keeping one object layer
+    Correction, // the four curves of the correction panel
+    Curve,      // a curve, its points as an object layer
+    Layer,      // an object layer
+    Object,     // a vector object, its attributes
+    Attribute,  // an attribute, which may hold an image
+};
+
+struct NestedReader
 {
-    QHash<QString, qint64> bounds;
-    TesselControlFile file;
-    if (file.LoadData(control) != 0)
-        return bounds;
-    struct Declaration
-    {
-        bool picture = false;
-        int width = -1, height = -1, depth = -1;
-        QStringList entries;
-    };
-    // A name given twice may hold the larger of its sizes.
-    auto name = [&bounds](const QString& entry, qint64 bound) {
-        qint64& most = bounds[entry];
-        most = std::max(most, bound);
-    };
-    auto tie = [&name, &untied](const QString& entry) {
-        untied.insert(entry);
-        name(entry, DocumentUnpacker::MaxUnnamedBytes);
-    };
-    auto closeDeclaration = [&name, &tie](const Declaration& d) {
-        const bool sized =
-            d.width > 0 && d.height > 0 && d.depth > 0 && FileLoader::IsImageSizeAllowed(d.width, d.height);
-        for (const QString& entry : d.entries)
-            if (sized)
-                name(entry, DocumentUnpacker::PictureEntryBound(d.width, d.height, d.depth));
-            else
-                tie(entry);
-    };
-    std::vector<Declaration> declarations(1); // the top level, then each structure open
-    QString key, value;
-    bool isStart = false, isEnd = false;
-    while (file.GetValue(key, value, isStart, isEnd) == 0) {
-        Declaration& d = declarations.back();
-        if (isStart) {
-            Declaration inner;
-            inner.picture = value == QLatin1String("PixelBuffer");
-            declarations.push_back(inner);
-        } else if (isEnd) {
-            if (declarations.size() > 1) {
-                closeDeclaration(d);
-                declarations.pop_back();
-            }
-        } else if (d.picture && key == QLatin1String("Width")) {
-            d.width = NumberText::ToInt(value);
-        } else if (d.picture && key == QLatin1String("Height")) {
-            d.height = NumberText::ToInt(value);
-        } else if (d.picture && key == QLatin1String("Depth")) {
-            d.depth = NumberText::ToInt(value);
-        } else if (value.startsWith(QLatin1String("FILE")) && TesselFileWriter::IsEntryName(value)) {
-            if (d.picture && key == QLatin1String("Filename"))
-                d.entries.append(value);
-            else if (key == QLatin1String("ExifInfo"))
-                name(value, TesselFileWriter::MaxStringListBytes);
-            else
-                tie(value);
-        }
-    }
-    for (const Declaration& d : declarations)
-        closeDeclaration(d);
-    return bounds;
+    Reader reader;
+    const char* key;  // null: any
+    const char* type; // null: any
+    Reader nested;
+};
+
+// The window's section is read only after an image that loaded; it is
+// taken as read, as it is whenever the image before it loads.
+const NestedReader NestedReaders[] = {
+    {Reader::Document, "MainImage", "PixelBuffer", Reader::Picture},
+    {Reader::Document, "MainFrame", "MainFrame", Reader::Window},
+    {Reader::Window, "ImageInfo", "ImageInfo", Reader::Info},
+    {Reader::Window, "ColorSelectBox", "ColorSelectBox", Reader::Values},
+    {Reader::Window, "RotationBox", "RotationBox", Reader::LayerPanel},
+    {Reader::Window, "GraphikBox", "GraphikBox", Reader::Graphik},
+    {Reader::Window, "PaintBox", "PaintBox", Reader::Paint},
+    {Reader::Window, "FilterBox", "FilterBox", Reader::Values},
+    {Reader::Window, "GridBox", "GridBox", Reader::Values},
+    {Reader::Window, "CorrectionBox", "CorrectionBox", Reader::Correction},
+    {Reader::Window, "RedEyeBox", "RedEyeBox", Reader::LayerPanel},
+    {Reader::Window, "MotiveBox", "MotiveBox", Reader::LayerPanel},
+    {Reader::Window, "BlendBox", "BlendBox", Reader::LayerPanel},
+    {Reader::Window, "EffectBox", "EffectBox", Reader::Values},
+    {Reader::LayerPanel, "ObjectLayer", "GraphicObjectLayer", Reader::Layer},
+    {Reader::Correction, "LightnessCorrection", "QUCorrectionCurve", Reader::Curve},
+    {Reader::Correction, "RedCorrection", "QUCorrectionCurve", Reader::Curve},
+    {Reader::Correction, "GreenCorrection", "QUCorrectionCurve", Reader::Curve},
+    {Reader::Correction, "BlueCorrection", "QUCorrectionCurve", Reader::Curve},
+    {Reader::Curve, "ObjectLayer", "GraphicObjectLayer", Reader::Layer},
+    {Reader::Graphik, "LineColorWidget", "QUColorOrPattern", Reader::Chooser},
+    {Reader::Graphik, "InnerColorWidget", "QUColorOrPattern", Reader::Chooser},
+    {Reader::Graphik, "PolygonList", nullptr, Reader::Figures},
+    {Reader::Figures, "Polygon", nullptr, Reader::Object},
+    {Reader::Figures, "Spline", nullptr, Reader::Object},
+    {Reader::Paint, "BrushColorWidget", "QUColorOrPattern", Reader::Chooser},
+    {Reader::Paint, "BrushShapeFreeBuffer", "PixelBuffer", Reader::Picture},
+    {Reader::Chooser, "CurrentPattern", "PixelBuffer", Reader::Picture},
+    {Reader::Layer, nullptr, "GraphicObject", Reader::Object},
+    {Reader::Layer, nullptr, "GraphicObjectEllipse", Reader::Object},
+    {Reader::Layer, nullptr, "GraphicObjectImage", Reader::Object},
+    {Reader::Layer, nullptr, "GraphicObjectLine", Reader::Object},
+    {Reader::Layer, nullptr, "GraphicObjectPoint", Reader::Object},
+    {Reader::Layer, nullptr, "GraphicObjectRectangle", Reader::Object},
+    {Reader::Object, nullptr, "GraphicObjectAttribute", Reader::Attribute},
+    {Reader::Attribute, "Image", "PixelBuffer", Reader::Picture},
+    {Reader::Attribute, "PointList", "GeoCoordinateList", Reader::Values},
+    {Reader::Picture, "SelectionMask", "PixelBuffer", Reader::Picture},
+    {Reader::Picture, "SafetyMask", "PixelBuffer", Reader::Picture},
+    {Reader::Picture, "UsedPixelMask", "PixelBuffer", Reader::Picture},
+};
+
+const NestedReader* FindNested(Reader reader, const QString& key, const QString& type)
+{
+    for (const NestedReader& n : NestedReaders)
+        if (n.reader == reader && (!n.key || key == QLatin1String(n.key)) && (!n.type || type == QLatin1String(n.type)))
+            return &n;
+    return nullptr;
 }
+
+// Walks a control file line by line as its readers do: a structure one of
+// them takes is read up to its end, or up to a line no reader can read,
+// which ends that structure alone; any other structure is skipped whole.
+// What is left are the entries loaded, each bound by the declaration its
+// reader loads it with: a pixel buffer's last entry name, with the last
+// "Width", "Height" and "Depth" of its structure, when they make a picture
+// it reads; the last EXIF entry of the image information, as a text entry.
+class LoadedEntryWalk
+{
+public:
+    explicit LoadedEntryWalk(TesselControlFile& file)
+        : m_File(file)
+    {
+    }
+    // Reads the structure whose start line was just read.
+    void Read(Reader reader, int pictureNesting)
+    {
+        int width = -1, height = -1, depth = -1;
+        QString entry;
+        QString key, value;
+        bool isStart = false, isEnd = false;
+        while (m_File.GetValue(key, value, isStart, isEnd) == 0 && !isEnd) {
+            if (isStart) {
+                // A name or comment ending in "{" is text to the image
+                // information, and the lines after it are still its own.
+                if (reader == Reader::Info && IsInfoText(key))
+                    continue;
+                const NestedReader* nested = FindNested(reader, key, value);
+                const bool picture = nested && nested->nested == Reader::Picture;
+                if (!nested || (picture && pictureNesting >= PixelBuffer::MaxDocumentNesting))
+                    m_File.SkipStructure();
+                else
+                    Read(nested->nested, picture ? pictureNesting + 1 : 0);
+            } else if (reader == Reader::Picture) {
+                if (key == QLatin1String("Width"))
+                    width = NumberText::ToInt(value);
+                else if (key == QLatin1String("Height"))
+                    height = NumberText::ToInt(value);
+                else if (key == QLatin1String("Depth"))
+                    depth = NumberText::ToInt(value);
+                else if (key == QLatin1String("Filename") && TesselFileWriter::IsEntryName(value))
+                    entry = value;
+            } else if (reader == Reader::Info && key == QLatin1String("ExifInfo")
+                       && TesselFileWriter::IsEntryName(value)) {
+                entry = value;
+            }
+        }
+        // Only the "FILE" entries are unpacked for the readers.
+        if (!entry.startsWith(QLatin1String("FILE")))
+            return;
+        if (reader == Reader::Info)
+            Load(entry, TesselFileWriter::MaxStringListBytes);
+        else if (width > 0 && height > 0 && (depth == 1 || depth == 8 || depth == 32)
+                 && FileLoader::IsImageSizeWithinLimits(width, height))
+            Load(entry, DocumentUnpacker::PictureEntryBound(width, height, depth));
+    }
+    const QHash<QString, qint64>& GetBounds() const { return m_Bounds; }
+
+private:
+    static bool IsInfoText(const QString& key)
+    {
+        return key == QLatin1String("ImageName") || key == QLatin1String("Author") || key == QLatin1String("Comment");
+    }
+    // A name two readers load may hold the larger of their sizes.
+    void Load(const QString& entry, qint64 bound)
+    {
+        qint64& most = m_Bounds[entry];
+        most = std::max(most, bound);
+    }
+
+    TesselControlFile& m_File;
+    QHash<QString, qint64> m_Bounds;
+};
 
 bool WriteAll(int fd, const char* data, qint64 size)
 {
@@ -122,6 +207,16 @@ DocumentUnpacker::DocumentUnpacker(const QString& directory)
 {
 }
 
+QHash<QString, qint64> DocumentUnpacker::LoadedEntries(const QByteArray& control)
+{
+    TesselControlFile file;
+    if (file.LoadData(control) != 0)
+        return {};
+    LoadedEntryWalk walk(file);
+    walk.Read(Reader::Document, 0);
+    return walk.GetBounds();
+}
+
 qint64 DocumentUnpacker::PictureEntryBound(qint64 width, qint64 height, qint64 depth)
 {
     // In 64 bits and held below the largest entry before it is multiplied
@@ -141,9 +236,9 @@ DocumentUnpacker::Result DocumentUnpacker::Unpack(const QString& archive, Goal g
     m_qba_Control.clear();
     m_b_HaveControl = false;
     m_Named.clear();
-    m_Untied.clear();
     m_qsl_Written.clear();
     m_i_BytesRead = 0;
+    m_i_BytesWritten = 0;
     // The program writes the control file first. Entries that came before
     // it cannot be known as wanted when they pass, and are never written
     // unknown: a second pass, with the same caps, takes them.
@@ -173,7 +268,6 @@ DocumentUnpacker::Result DocumentUnpacker::Refuse(const QString& archive, const 
     m_qba_Control.clear();
     m_b_HaveControl = false;
     m_Named.clear();
-    m_Untied.clear();
     return Refused;
 }
 
@@ -201,7 +295,7 @@ DocumentUnpacker::Result DocumentUnpacker::Pass(const QString& archive, Goal goa
 DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString& archive, Goal goal, bool& again)
 {
     qint64 unnamed = 0, named = 0;
-    // A header can claim up to 2^63 - 1 bytes; the sums are checked against
+    // A header can claim up to 2^60 bytes; the sums are checked against
     // their caps after each member, so a claim held just above the largest
     // cap keeps them from overflowing.
     auto count = [](qint64& total, qint64 size) {
@@ -210,6 +304,8 @@ DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString
     // Entries met before the control file, with the largest size each came
     // with: measured against their declarations once it is read.
     QHash<QString, qint64> beforeControl;
+    // Entries met in this pass: a second copy is loaded by no reader.
+    QSet<QString> met;
     Result result = Unpacked;
     TarReader::Member member;
     while (!IsDone(goal)) {
@@ -235,16 +331,17 @@ DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString
                 result = Damaged;
                 break;
             }
-            m_Named = DeclaredEntryBounds(m_qba_Control, m_Untied);
+            m_Named = LoadedEntries(m_qba_Control);
             // An entry that passed larger than its declaration allows
-            // refuses the document now, before a second pass reads it again.
+            // refuses the document now, before a second pass reads it again;
+            // one no reader loads was passed for nothing.
             for (auto early = beforeControl.cbegin(); early != beforeControl.cend(); ++early) {
-                if (!m_Named.contains(early.key()))
+                if (!m_Named.contains(early.key())) {
+                    count(unnamed, early.value());
                     continue;
+                }
                 if (early.value() > m_Named.value(early.key()))
                     return Refuse(archive, TooLarge(early.key(), early.value()));
-                if (m_Untied.contains(early.key()))
-                    count(unnamed, early.value());
                 again = again || goal == Entries;
             }
         } else if (name == IconName && goal == Thumbnail) {
@@ -253,30 +350,31 @@ DocumentUnpacker::Result DocumentUnpacker::Walk(TarReader& reader, const QString
             result = Extract(reader, archive, name, TesselFileWriter::MaxIconBytes);
             if (result != Unpacked)
                 break;
-        } else if (raster && (!m_b_HaveControl || m_Named.contains(name))) {
+        } else if (raster && !met.contains(name) && (!m_b_HaveControl || m_Named.contains(name))) {
             // Sizes are checked before anything is written or passed over:
             // against what the control file declares for the entry or,
             // while it is still to come, against the largest entry the
             // program writes, an uncompressed 32-bit TIFF of the largest
-            // image. A name no reader takes shares the allowance of what
-            // nothing names.
+            // image.
+            met.insert(name);
             const qint64 bound = m_b_HaveControl ? m_Named.value(name) : TesselFileWriter::MaxEntryBytes;
-            if (m_b_HaveControl && m_Untied.contains(name))
-                count(unnamed, member.size);
             count(named, member.size);
             if (member.size > bound)
                 return Refuse(archive, TooLarge(name, member.size));
             if (named > TesselFileWriter::MaxDocumentBytes)
                 return Refuse(archive, QStringLiteral("the document is too large (%1 bytes)").arg(named));
             if (!m_b_HaveControl) {
-                qint64& largest = beforeControl[name];
-                largest = std::max(largest, member.size);
+                beforeControl[name] = member.size;
             } else if (goal == Entries && !m_qsl_Written.contains(name)) {
                 result = Extract(reader, archive, name, bound);
                 if (result != Unpacked)
                     break;
             }
         } else {
+            // Nothing loads it: a name no reader takes, a second copy, any
+            // other member. It is passed over, never written, and only
+            // within what is allowed for all of them together, checked
+            // before a byte of it is read.
             count(unnamed, member.size);
         }
         if (unnamed > MaxUnnamedBytes)
@@ -317,6 +415,8 @@ DocumentUnpacker::Result DocumentUnpacker::Extract(TarReader& reader, const QStr
         if (written > bound)
             break;
         writeFailed = !WriteAll(fd, data, n);
+        if (!writeFailed)
+            m_i_BytesWritten += n;
     }
     int error = errno;
     if (fd >= 0 && close(fd) != 0 && !writeFailed) {

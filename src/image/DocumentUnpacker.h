@@ -3,18 +3,17 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
 class TarReader;
 
 // Takes from a document, in one pass over its archive, only what a reader
-// needs: the control file (kept in memory) and the entries it names, or the
-// thumbnail alone. A document is outside input: a member that is not
-// wanted is never written, nor one larger than its control file declares
-// it, and reading stops as soon as what is wanted is out or a cap is
-// passed.
+// needs: the control file (kept in memory) and the entries its readers
+// load, or the thumbnail alone. A document is outside input: a member that
+// no reader loads is never written, nor one larger than the declaration it
+// is loaded with, and reading stops as soon as what is wanted is out or a
+// cap is passed.
 class DocumentUnpacker
 {
 public:
@@ -33,10 +32,14 @@ public:
     const QByteArray& GetControlData() const { return m_qba_Control; }
     // Decompressed bytes read by the last Unpack, over every pass.
     qint64 GetBytesRead() const { return m_i_BytesRead; }
+    // Bytes the last Unpack wrote into the directory, what it removed again
+    // included.
+    qint64 GetBytesWritten() const { return m_i_BytesWritten; }
 
-    // Bytes of members the control file does not name (links, other names,
-    // second copies, the thumbnail while entries are wanted): a document of
-    // this program holds none but its thumbnail.
+    // Bytes of members no reader loads (links, other names, names no
+    // reader takes, second copies, the thumbnail while entries are wanted),
+    // all passed over and none written: a document of this program holds
+    // none but its thumbnail.
     static constexpr qint64 MaxUnnamedBytes = 64 << 20;
     // Headers read, pax and long-name headers included.
     static constexpr qint64 MaxMembers = 65536;
@@ -50,6 +53,14 @@ public:
     static qint64 PictureEntryBound(qint64 width, qint64 height, qint64 depth);
     static constexpr qint64 PictureEntryRowBytes = 32;
     static constexpr qint64 PictureEntryFixedBytes = 4096;
+
+    // The entries the program's readers load from a document with this
+    // control file, each with the most bytes it may hold: a picture's entry
+    // its declaration's bound, the image information's EXIF lines a text
+    // entry. Only a structure a reader takes counts, read the way that
+    // reader reads it (the last of a value given twice); a name given
+    // anywhere else is loaded by nothing.
+    static QHash<QString, qint64> LoadedEntries(const QByteArray& control);
 
 private:
     Result Pass(const QString& archive, Goal goal, bool& again);
@@ -67,13 +78,11 @@ private:
     QString m_qs_Directory;
     QByteArray m_qba_Control;
     bool m_b_HaveControl = false;
-    // Entries the control file names, each with the most bytes it may hold.
+    // The entries readers load, each with the most bytes it may hold.
     QHash<QString, qint64> m_Named;
-    // Of those, the ones no reader takes (no size, another key): they are
-    // written only within the allowance of what nothing names.
-    QSet<QString> m_Untied;
     QStringList m_qsl_Written; // entries written so far
     qint64 m_i_BytesRead = 0;
+    qint64 m_i_BytesWritten = 0;
 };
 
 #endif

@@ -45,11 +45,17 @@ QString FileLoader::GetExtension(QString fileName)
     return fileName.mid(dot + 1).toLower();
 }
 
+bool FileLoader::IsImageSizeWithinLimits(long long width, long long height)
+{
+    return width > 0 && height > 0 && width <= PixelBuffer::MaxSide && height <= PixelBuffer::MaxSide
+           && width * height <= PixelBuffer::MaxPixels;
+}
+
 bool FileLoader::IsImageSizeAllowed(long long width, long long height)
 {
     if (width <= 0 || height <= 0)
         return false;
-    if (width <= PixelBuffer::MaxSide && height <= PixelBuffer::MaxSide && width * height <= PixelBuffer::MaxPixels)
+    if (IsImageSizeWithinLimits(width, height))
         return true;
     t_ui_SizeRefusals++;
     return false;

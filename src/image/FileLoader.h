@@ -133,6 +133,9 @@ public:
     // Sizes read from files are checked against these before anything is
     // allocated: at most 65535 a side and 2^28 pixels.
     static bool IsImageSizeAllowed(long long width, long long height);
+    // The same check, without counting a refusal: for sizes that are only
+    // looked at, such as a document's declarations before its readers run.
+    static bool IsImageSizeWithinLimits(long long width, long long height);
     // The limit in words, for messages.
     static QString GetImageSizeLimitText();
     // What every reader hands out: a 32-bit image with zeroed selection,

@@ -61,19 +61,23 @@ int ImageInfo::LoadFile(TesselFileWriter* writer)
             return false;
         return true;
     };
+    // The value names an entry of the document; anything else that could be
+    // a path is ignored. A later entry replaces an earlier one, so only the
+    // last is read.
+    QString exifPath;
     writer->ReadStructure(
         [&](const QString& key, const QString& value) {
             if (readText(key, value) || key != QLatin1String("ExifInfo"))
                 return;
-            // The value names an entry of the document; anything else that
-            // could be a path is ignored.
             QString path = writer->GetPathFilename(value);
             if (!path.isEmpty())
-                TesselFileWriter::ReadStringList(path, &m_qsl_ExifInfo);
+                exifPath = path;
         },
         // A name or comment that ends in "{" reads as a structure start, and
         // skipping it would swallow the rest of the record. The "{" taken as
         // the start mark belongs to the text.
         [&](const QString& key, const QString& type) { return readText(key, type + QLatin1Char('{')); });
+    if (!exifPath.isEmpty())
+        TesselFileWriter::ReadStringList(exifPath, &m_qsl_ExifInfo);
     return 0;
 }

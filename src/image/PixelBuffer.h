@@ -28,6 +28,9 @@ public:
     explicit PixelBuffer(PixelBuffer* other);
     // Reads a document structure whose start line was just read; defined with the document code.
     explicit PixelBuffer(TesselFileWriter* writer);
+    // Pixel buffers read inside one another at most (a buffer's masks, and
+    // the flag layer of a 32-bit used-pixel mask): deeper ones are skipped.
+    static constexpr int MaxDocumentNesting = 3;
     ~PixelBuffer();
     // For readers that write every pixel row as it is decoded, so that memory
     // is touched only for data that exists: the pixels are left uncleared

@@ -11,10 +11,8 @@
 namespace {
 
 // Documents come from outside. The program writes masks two levels deep at
-// most (a buffer's masks, and the flag layer of a 32-bit used-pixel mask);
-// anything deeper is skipped, so a small document cannot make the reader
-// allocate a chain of full-size masks or run it out of stack.
-const int MaxNesting = 3;
+// most; anything deeper is skipped, so a small document cannot make the
+// reader allocate a chain of full-size masks or run it out of stack.
 int s_i_ReadNesting = 0;
 
 struct NestingGuard
@@ -71,7 +69,7 @@ PixelBuffer::PixelBuffer(TesselFileWriter* writer)
       m_i_Height(0), m_p_UsedPixelMask(nullptr)
 {
     NestingGuard guard;
-    if (s_i_ReadNesting > MaxNesting) {
+    if (s_i_ReadNesting > MaxDocumentNesting) {
         writer->SkipStructure();
         return;
     }

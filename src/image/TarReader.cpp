@@ -19,6 +19,11 @@ constexpr int BlockSize = 512;
 // holds: the member it describes is taken as unreadable and passed over.
 constexpr qint64 MaxPaxBytes = 1 << 20;
 constexpr qint64 MaxLongNameBytes = 64 << 10;
+// No member is an exbibyte: a size beyond it is damage, refused where the
+// header is read (a pax size has too few digits to pass it), so that a
+// size, its padding and any sum of sizes a caller makes stay far from
+// overflowing.
+constexpr qint64 MaxMemberSize = 1LL << 60;
 
 bool IsZeroBlock(const char* block)
 {
@@ -57,14 +62,11 @@ constexpr qint64 MaxSparseSegments = 1 << 20;
 // Holes of a sparse member are handed out from here.
 const char SparseHoleBytes[64 << 10] = {};
 
-// No file is an exbibyte: below it, callers add sizes up without overflow.
-constexpr qint64 MaxSparseFileSize = 1LL << 60;
-
 // Segments in order, apart, within the file, holding the stored data
 // exactly: anything else is no map the system tar writes.
 bool SparseMapFits(const std::vector<TarReader::SparseSegment>& map, qint64 realSize, qint64 stored)
 {
-    if (realSize < 0 || realSize > MaxSparseFileSize)
+    if (realSize < 0 || realSize > MaxMemberSize)
         return false;
     qint64 end = 0, total = 0;
     for (const TarReader::SparseSegment& segment : map) {
@@ -320,7 +322,7 @@ TarReader::Status TarReader::Next(Member& member)
         }
         char type = block[156];
         qint64 size = ParseNumber(block + 124, 12);
-        if (size < 0) {
+        if (size < 0 || size > MaxMemberSize) {
             Fail(QStringLiteral("a member size is damaged"));
             return ArchiveFailed;
         }

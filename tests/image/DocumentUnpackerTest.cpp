@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSize>
 #include <QTemporaryDir>
 
@@ -17,6 +18,7 @@
 
 #include <climits>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -26,7 +28,10 @@
 
 namespace {
 
-const QByteArray Control = "MainImage=PixelBuffer{\n Filename=FILE00000001\n }\nInfo=ImageInfo{\n ExifInfo=FILE00000003\n }\n";
+// A picture and the image information, each declaring its entry the way its
+// reader loads it.
+const QByteArray Control = "MainImage=PixelBuffer{\n Width=4\n Height=3\n Depth=32\n Filename=FILE00000001\n }\n"
+                           "MainFrame=MainFrame{\n ImageInfo=ImageInfo{\n  ExifInfo=FILE00000003\n  }\n }\n";
 
 // A pixel buffer's structure as the program writes it, with its masks'
 // structures inside.
@@ -38,8 +43,15 @@ QByteArray DeclaredPicture(const char* key, qint64 width, qint64 height, qint64 
            + inner + " }\n";
 }
 
+// The window's section around the given structures, as the program writes it
+// after the image.
+QByteArray InWindow(const QByteArray& structures)
+{
+    return "MainFrame=MainFrame{\n" + structures + "}\n";
+}
+
 // Writes data leaving each 4 KiB block of zeros unwritten, a hole in the
-// file; false when the file system keeps no hole.
+// file where the file system keeps one; false when it cannot be written.
 bool WriteWithHoles(const QString& path, const QByteArray& data)
 {
     QFile file(path);
@@ -55,8 +67,14 @@ bool WriteWithHoles(const QString& path, const QByteArray& data)
     if (!file.resize(data.size()))
         return false;
     file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+// Whether the file takes less room than its size: its holes were kept.
+bool HasHoles(const QString& path)
+{
     struct stat st;
-    return stat(QFile::encodeName(path).constData(), &st) == 0 && qint64(st.st_blocks) * 512 < data.size();
+    return stat(QFile::encodeName(path).constData(), &st) == 0 && qint64(st.st_blocks) * 512 < qint64(st.st_size);
 }
 
 class DocumentUnpackerTest : public testing::Test
@@ -95,10 +113,10 @@ protected:
 
 } // namespace
 
-// Only the entries the control file names are written, and reading stops
-// once they are out; what is passed over is capped, a cap passed refuses
-// the document whole, damage keeps the entries that came whole.
-TEST_F(DocumentUnpackerTest, WritesOnlyNamedEntriesAndStopsEarly)
+// Only the entries the document's readers load are written, and reading
+// stops once they are out; what is passed over is capped, a cap passed
+// refuses the document whole, damage keeps the entries that came whole.
+TEST_F(DocumentUnpackerTest, WritesOnlyLoadedEntriesAndStopsEarly)
 {
     const QByteArray junk(8 << 20, '\0');
     const QByteArray tooMuch(DocumentUnpacker::MaxUnnamedBytes + 1, '\0');
@@ -216,44 +234,185 @@ TEST_F(DocumentUnpackerTest, WritesOnlyNamedEntriesAndStopsEarly)
     EXPECT_EQ(UnpackedFiles(), QStringList{"FILE00000001"});
 }
 
-// Each named entry holds no more than its control file declares for it: a
-// picture what a TIFF of its declared size and depth takes, a text entry
-// what the program writes for one. The first entry past its bound refuses
-// the document from its header, before a byte of it is written or passed
-// over: with the control file last, before a second pass. A name tied to
-// no size a reader takes is written only within what is allowed for
-// members nothing names.
-TEST_F(DocumentUnpackerTest, NamedEntriesHoldNoMoreThanTheirDeclarations)
+namespace {
+
+std::map<std::string, qint64> Loaded(const QByteArray& control)
+{
+    std::map<std::string, qint64> loaded;
+    const QHash<QString, qint64> bounds = DocumentUnpacker::LoadedEntries(control);
+    for (auto it = bounds.cbegin(); it != bounds.cend(); ++it)
+        loaded[it.key().toStdString()] = it.value();
+    return loaded;
+}
+
+// An object of the given type holding a picture in its image attribute.
+QByteArray ObjectWithImage(const char* type, const char* entry)
+{
+    return QByteArray("Object0=") + type + "{\nAttribute0=GraphicObjectAttribute{\n"
+           + DeclaredPicture("Image", 64, 48, 32, entry) + "}\n}\n";
+}
+
+QByteArray Layer(const QByteArray& objects)
+{
+    return "ObjectLayer=GraphicObjectLayer{\n" + objects + "}\n";
+}
+
+} // namespace
+
+// The entries a document's readers load and the bound of each: only a
+// structure a reader takes counts, read as that reader reads it, from the
+// document's top level through the window's section down to a picture or
+// the image information. Every other place a name can stand is read by
+// nothing.
+TEST(DocumentUnpackerEntries, OnlyWhatAReaderLoadsIsBound)
+{
+    const qint64 picture = DocumentUnpacker::PictureEntryBound(64, 48, 32);
+    const qint64 mask = DocumentUnpacker::PictureEntryBound(64, 48, 1);
+    const qint64 text = TesselFileWriter::MaxStringListBytes;
+    const QByteArray masks = DeclaredPicture(
+        "MainImage", 64, 48, 32, "FILE00000000",
+        DeclaredPicture("SelectionMask", 64, 48, 1, "FILE00000001",
+                        DeclaredPicture("SafetyMask", 64, 48, 1, "FILE00000002",
+                                        DeclaredPicture("UsedPixelMask", 64, 48, 1, "FILE00000003"))));
+    const QByteArray panels = InWindow(
+        "MotiveBox=MotiveBox{\n" + Layer(ObjectWithImage("GraphicObjectImage", "FILE00000000")) + "}\n"
+        + "GraphikBox=GraphikBox{\nLineColorWidget=QUColorOrPattern{\n"
+        + DeclaredPicture("CurrentPattern", 64, 48, 32, "FILE00000001") + "}\nInnerColorWidget=QUColorOrPattern{\n"
+        + DeclaredPicture("CurrentPattern", 64, 48, 32, "FILE00000002") + "}\nPolygonList=PolygonList{\n"
+        + ObjectWithImage("GraphicObjectPolygon", "FILE00000003").replace("Object0=", "Polygon=")
+        + ObjectWithImage("GraphicObjectSpline", "FILE00000004").replace("Object0=", "Spline=") + "}\n}\n"
+        + "PaintBox=PaintBox{\nBrushColorWidget=QUColorOrPattern{\n"
+        + DeclaredPicture("CurrentPattern", 64, 48, 32, "FILE00000005") + "}\n"
+        + DeclaredPicture("BrushShapeFreeBuffer", 64, 48, 32, "FILE00000006") + "}\n"
+        + "RotationBox=RotationBox{\n" + Layer(ObjectWithImage("GraphicObjectLine", "FILE00000007")) + "}\n"
+        + "RedEyeBox=RedEyeBox{\n" + Layer(ObjectWithImage("GraphicObjectEllipse", "FILE00000008")) + "}\n"
+        + "BlendBox=BlendBox{\n" + Layer(ObjectWithImage("GraphicObjectPoint", "FILE00000009")) + "}\n"
+        + "CorrectionBox=CorrectionBox{\nRedCorrection=QUCorrectionCurve{\n"
+        + Layer(ObjectWithImage("GraphicObjectRectangle", "FILE00000010")) + "}\n}\n");
+    std::map<std::string, qint64> everyPanel;
+    for (int i = 0; i <= 10; i++)
+        everyPanel[QString::asprintf("FILE%08d", i).toStdString()] = picture;
+    const QByteArray elsewhere =
+        DeclaredPicture("Picture", 64, 48, 32, "FILE00000000")
+        + "MainImage=Picture{\n Width=64\n Height=48\n Depth=32\n Filename=FILE00000001\n }\n"
+        + DeclaredPicture("MainImage", 64, 48, 32, "FILE00000002", DeclaredPicture("Mask", 64, 48, 1, "FILE00000003"))
+        + InWindow(DeclaredPicture("Unread", 64, 48, 32, "FILE00000004") + "GraphikBox=GraphikBox{\n"
+                   + "LineColorWidget=QUColorOrPattern{\n" + DeclaredPicture("Pattern", 64, 48, 32, "FILE00000005")
+                   + "}\n}\nMotiveBox=MotiveBox{\n" + Layer(ObjectWithImage("GraphicObjectUnknown", "FILE00000006"))
+                   + "}\nGridBox=PaintBox{\n" + DeclaredPicture("BrushShapeFreeBuffer", 64, 48, 32, "FILE00000007")
+                   + "}\n")
+        + "Window=MainFrame{\nPaintBox=PaintBox{\n"
+        + DeclaredPicture("BrushShapeFreeBuffer", 64, 48, 32, "FILE00000008") + "}\n}\n";
+    const QByteArray exif =
+        "Info=ImageInfo{\n ExifInfo=FILE00000000\n }\nImageInfo=ImageInfo{\n ExifInfo=FILE00000001\n }\n"
+        "MainImage=PixelBuffer{\n ExifInfo=FILE00000002\n }\n"
+        + InWindow("Notes=ImageInfo{\n ExifInfo=FILE00000003\n }\nGridBox=GridBox{\n ExifInfo=FILE00000004\n }\n"
+                   "ImageInfo=ImageInfo{\n ExifInfo=FILE00000005\n Comment=ends in {\n ExifInfo=FILE00000006\n"
+                   " Sub=ImageInfo{\n ExifInfo=FILE00000007\n }\n ExifInfo=/etc/passwd\n ExifInfo=Icon\n }\n");
+    const struct
+    {
+        const char* what;
+        QByteArray control;
+        std::map<std::string, qint64> loaded;
+    } cases[] = {
+        {"the main picture and its masks, three pictures deep", masks,
+         {{"FILE00000000", picture}, {"FILE00000001", mask}, {"FILE00000002", mask}}},
+        {"a picture in every panel that keeps one", panels, everyPanel},
+        {"pictures under keys or types no reader takes", elsewhere, {{"FILE00000002", picture}}},
+        {"a picture's last entry name and last sizes",
+         "MainImage=PixelBuffer{\n Width=1\n Filename=FILE00000000\n Filename=FILE00000001\n Filename=../FILE00000002\n"
+         " Width=64\n Height=48\n Depth=32\n }\nMainImage=PixelBuffer{\n Filename=FILE00000003\n Filename=Icon.tif\n"
+         " Width=64\n Height=48\n Depth=32\n }\n",
+         {{"FILE00000001", picture}}},
+        {"sizes and depths no reader reads",
+         DeclaredPicture("MainImage", 64, 48, 7, "FILE00000000")
+             + DeclaredPicture("MainImage", 64, 48, 0, "FILE00000001")
+             + DeclaredPicture("MainImage", -64, 48, 32, "FILE00000002")
+             + DeclaredPicture("MainImage", 65536, 1, 1, "FILE00000003")
+             + DeclaredPicture("MainImage", 20000, 20000, 1, "FILE00000004")
+             + "MainImage=PixelBuffer{\n Width=64\n Depth=32\n Filename=FILE00000005\n }\n",
+         {}},
+        {"the image information's last EXIF entry, and no other", exif, {{"FILE00000006", text}}},
+        {"a name two readers load holds the larger",
+         DeclaredPicture("MainImage", 1, 1, 32, "FILE00000000",
+                         DeclaredPicture("SafetyMask", 64, 48, 1, "FILE00000000")),
+         {{"FILE00000000", mask}}},
+        {"a line no reader can read ends its structure alone",
+         "MainImage=PixelBuffer{\n Width=64\n Height=48\n Depth=32\n Filename=FILE00000000\n no separator\n"
+         " Filename=FILE00000001\n }\n"
+             + DeclaredPicture("MainImage", 64, 48, 32, "FILE00000002"),
+         {{"FILE00000000", picture}}},
+        {"an empty line ends the control file",
+         DeclaredPicture("MainImage", 64, 48, 32, "FILE00000000") + "\n"
+             + DeclaredPicture("MainImage", 64, 48, 32, "FILE00000001"),
+         {{"FILE00000000", picture}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Loaded(c.control), c.loaded) << c.what;
+}
+
+// Each entry a reader loads holds no more than the declaration it is loaded
+// with: a picture what a TIFF of its declared size and depth takes, a text
+// entry what the program writes for one. The first entry past its bound
+// refuses the document from its header, before a byte of it is written or
+// passed over: with the control file last, before a second pass. A name no
+// reader loads (a picture of no size it reads, a key no reader takes, a
+// file name the picture's last one overrides, a second copy) is never
+// written, and passes only within what is allowed for members nothing
+// names, checked from its header too.
+TEST_F(DocumentUnpackerTest, LoadedEntriesHoldNoMoreThanTheirDeclarations)
 {
     const qint64 picture = DocumentUnpacker::PictureEntryBound(64, 48, 32);
     const qint64 mask = DocumentUnpacker::PictureEntryBound(64, 48, 1);
     const qint64 text = TesselFileWriter::MaxStringListBytes;
     const QByteArray declared = DeclaredPicture("MainImage", 64, 48, 32, "FILE00000001",
                                                 DeclaredPicture("SelectionMask", 64, 48, 1, "FILE00000002"))
-                                + "ImageInfo=ImageInfo{\n ExifInfo=FILE00000003\n }\n";
-    QByteArray manyMasks = DeclaredPicture("MainImage", 64, 48, 32, "FILE00000000");
+                                + InWindow("ImageInfo=ImageInfo{\n ExifInfo=FILE00000003\n }\n");
+    QByteArray motives;
     for (int i = 1; i <= 32; i++)
-        manyMasks += DeclaredPicture(QByteArray("Mask" + QByteArray::number(i)).constData(), 64, 48, 1,
-                                     QString::asprintf("FILE%08d", i).toLatin1().constData());
-    QByteArray untied = "MainImage=PixelBuffer{\n Filename=FILE00000001\n }\nOther=FILE00000002\n"
-                        + DeclaredPicture("Huge", INT_MAX, INT_MAX, INT_MAX, "FILE00000003")
-                        + DeclaredPicture("Negative", -64, 48, 32, "FILE00000004");
+        motives += "Object" + QByteArray::number(i) + "=GraphicObjectImage{\nAttribute0=GraphicObjectAttribute{\n"
+                   + DeclaredPicture("Image", 64, 48, 1, QString::asprintf("FILE%08d", i).toLatin1().constData())
+                   + "}\n}\n";
+    const QByteArray manyMotives =
+        DeclaredPicture("MainImage", 64, 48, 32, "FILE00000000")
+        + InWindow("MotiveBox=MotiveBox{\nObjectLayer=GraphicObjectLayer{\n" + motives + "}\n}\n");
+    const QByteArray unloaded = "MainImage=PixelBuffer{\n Filename=FILE00000001\n }\nOther=FILE00000002\n"
+                                + DeclaredPicture("MainImage", INT_MAX, INT_MAX, 32, "FILE00000003")
+                                + DeclaredPicture("MainImage", -64, 48, 32, "FILE00000004")
+                                + DeclaredPicture("MainImage", 64, 48, 7, "FILE00000005")
+                                + DeclaredPicture("Picture", 64, 48, 32, "FILE00000006")
+                                + "MainImage=PixelBuffer{\n Filename=FILE00000007\n Filename=FILE00000008\n Width=1\n"
+                                  " Height=1\n Depth=32\n }\n";
     const QByteArray big(2 << 20, '\0');
-    using Members = std::vector<std::pair<std::string, QByteArray>>;
+    // Members this large are all holes, stored as sparse files: passed over,
+    // they cost a header.
+    const qint64 tooMuch = DocumentUnpacker::MaxUnnamedBytes + 1;
+    const qint64 half = DocumentUnpacker::MaxUnnamedBytes / 2 + 1;
+    struct Member
+    {
+        std::string name;
+        QByteArray data;
+        qint64 holes = 0;
+    };
+    using Members = std::vector<Member>;
     const Members atBounds{{"FILE00000001", QByteArray(picture, 'p')},
                            {"FILE00000002", QByteArray(mask, 'm')},
                            {"FILE00000003", QByteArray(text, 't')}};
     Members masks{{"FILE00000000", "image"}};
     for (int i = 1; i <= 32; i++)
-        masks.emplace_back(QString::asprintf("FILE%08d", i).toStdString(), QByteArray(400 << 10, '\0'));
-    const QByteArray twice = DeclaredPicture("MainImage", 1, 1, 32, "FILE00000001")
-                             + DeclaredPicture("Image", 640, 480, 32, "FILE00000001");
+        masks.push_back({QString::asprintf("FILE%08d", i).toStdString(), QByteArray(400 << 10, '\0')});
+    Members unloadedMembers;
+    for (int i = 1; i <= 7; i++)
+        unloadedMembers.push_back({QString::asprintf("FILE%08d", i).toStdString(), big});
+    const QByteArray twice = DeclaredPicture("MainImage", 1, 1, 32, "FILE00000001",
+                                             DeclaredPicture("SelectionMask", 640, 480, 32, "FILE00000001"));
     const QStringList all{"FILE00000001", "FILE00000002", "FILE00000003"};
     const QStringList icon{"Icon.tif"};
     const auto entries = DocumentUnpacker::Entries;
     const auto thumbnail = DocumentUnpacker::Thumbnail;
     const auto refused = DocumentUnpacker::Refused;
     const auto unpacked = DocumentUnpacker::Unpacked;
+    const char* const unnamedCap = "bytes its control file does not name";
     struct Case
     {
         const char* what;
@@ -264,44 +423,51 @@ TEST_F(DocumentUnpackerTest, NamedEntriesHoldNoMoreThanTheirDeclarations)
         DocumentUnpacker::Result result;
         QStringList written;
         qint64 maxRead;
-        const char* tooLarge; // the entry the refusal names
+        std::string refusal; // what the refusal says
     };
     const Case cases[] = {
         {"a 64 x 48 picture of 2 MiB, control file first", declared, false,
-         {{"FILE00000001", big}, {"FILE00000002", "mask"}}, entries, refused, {}, 1 << 20, "FILE00000001"},
+         {{"FILE00000001", big}, {"FILE00000002", "mask"}}, entries, refused, {}, 1 << 20,
+         "the document entry FILE00000001 is too large"},
         {"the same with the control file last: no second pass", declared, true,
          {{"FILE00000002", "mask"}, {"FILE00000001", big}}, entries, refused, {}, big.size() + (1 << 20),
-         "FILE00000001"},
-        {"many 64 x 48 masks of 400 KiB each", manyMasks, false, masks, entries, refused, {}, 1 << 20, "FILE00000001"},
+         "the document entry FILE00000001 is too large"},
+        {"many 64 x 48 motives of 400 KiB each", manyMotives, false, masks, entries, refused, {}, 1 << 20,
+         "the document entry FILE00000001 is too large"},
         {"a text entry larger than the program writes", declared, false,
          {{"FILE00000001", "image"}, {"FILE00000003", QByteArray(text + 1, '\0')}}, entries, refused, {}, 1 << 20,
-         "FILE00000003"},
+         "the document entry FILE00000003 is too large"},
         {"the thumbnail behind a picture past its bound", declared, false, {{"FILE00000001", big}}, thumbnail,
-         refused, {}, 1 << 20, "FILE00000001"},
+         refused, {}, 1 << 20, "the document entry FILE00000001 is too large"},
         {"every entry at its bound, control file first", declared, false, atBounds, entries, unpacked, all,
-         picture + mask + text + (1 << 20), nullptr},
+         picture + mask + text + (1 << 20), ""},
         {"every entry at its bound, control file last", declared, true, atBounds, entries, unpacked, all,
-         2 * (picture + mask + text) + (1 << 20), nullptr},
+         2 * (picture + mask + text) + (1 << 20), ""},
         {"the thumbnail behind entries at their bounds", declared, false, atBounds, thumbnail, unpacked, icon,
-         picture + mask + text + (1 << 20), nullptr},
-        {"a name given to a small and a large picture holds the larger", twice, false,
+         picture + mask + text + (1 << 20), ""},
+        {"a name two readers load holds the larger", twice, false,
          {{"FILE00000001", QByteArray(DocumentUnpacker::PictureEntryBound(640, 480, 32), '\0')}}, entries, unpacked,
-         {"FILE00000001"}, 2 << 20, nullptr},
-        {"names tied to no size, or to none there can be", untied, false,
-         {{"FILE00000001", big}, {"FILE00000002", big}, {"FILE00000003", big}, {"FILE00000004", big}}, entries,
-         unpacked, {"FILE00000001", "FILE00000002", "FILE00000003", "FILE00000004"}, 4 * big.size() + (1 << 20),
-         nullptr},
-        {"a name tied to no size holds no more than what nothing names", untied, false,
-         {{"FILE00000002", QByteArray(DocumentUnpacker::MaxUnnamedBytes + 1, '\0')}}, entries, refused, {}, 1 << 20,
-         "FILE00000002"},
+         {"FILE00000001"}, 2 << 20, ""},
+        {"names no reader loads are passed over, not written", unloaded, false, unloadedMembers, entries, unpacked,
+         {}, 7 * big.size() + (1 << 20), ""},
+        {"a name no reader loads passes only within what nothing names", unloaded, false,
+         {{"FILE00000002", {}, tooMuch}}, entries, refused, {}, 1 << 20, unnamedCap},
+        {"a second copy passes only within what nothing names", declared, true,
+         {{"FILE00000001", "image"}, {"FILE00000001", {}, tooMuch}}, entries, refused, {}, 1 << 20, unnamedCap},
+        {"names no reader loads before the control file count once it is read", declared, true,
+         {{"FILE00000009", {}, half}, {"FILE00000010", {}, half}}, entries, refused, {}, 1 << 20, unnamedCap},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto build = [&c](TarBuilder& t) {
             if (!c.controlLast)
                 t.AddFile("ControlFile", c.control);
-            for (const auto& [name, data] : c.members)
-                t.AddFile(name, data);
+            for (const Member& m : c.members) {
+                if (m.holes > 0)
+                    t.AddGnuSparse(m.name, m.holes, {}, QByteArray());
+                else
+                    t.AddFile(m.name, m.data);
+            }
             if (c.controlLast)
                 t.AddFile("ControlFile", c.control);
             if (c.goal == DocumentUnpacker::Thumbnail)
@@ -312,10 +478,15 @@ TEST_F(DocumentUnpackerTest, NamedEntriesHoldNoMoreThanTheirDeclarations)
         EXPECT_EQ(UnpackBuilt(build, c.goal, unpacker, message), c.result);
         EXPECT_EQ(UnpackedFiles(), c.written);
         EXPECT_LE(unpacker.GetBytesRead(), c.maxRead);
-        if (c.tooLarge) {
-            EXPECT_NE(message.find(std::string("the document entry ") + c.tooLarge + " is too large"),
-                      std::string::npos)
-                << message;
+        // Nothing is written but the entries kept, and before a refusal the
+        // few bytes of one that came first: every cap is passed by a header.
+        qint64 kept = 0;
+        for (const QString& name : c.written)
+            kept += QFileInfo(Unpacked() + "/" + name).size();
+        EXPECT_GE(unpacker.GetBytesWritten(), kept);
+        EXPECT_LE(unpacker.GetBytesWritten(), kept + 16);
+        if (!c.refusal.empty()) {
+            EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
         } else {
             EXPECT_EQ(unpacker.GetControlData(), c.control);
         }
@@ -424,8 +595,9 @@ TEST_F(DocumentUnpackerTest, DocumentsPackedByTheSystemTarOpenTheSame)
     const QString holey = Path("holes/") + imageEntry;
     ASSERT_TRUE(QFile::remove(holey));
     ASSERT_TRUE(Fixture::WriteTiff(holey, image->GetWidth(), image->GetHeight(), uncompressed, rgb));
-    ASSERT_TRUE(WriteWithHoles(holey, ReadAll(holey) + QByteArray(16 << 10, '\0')))
-        << "the file system keeps no holes";
+    ASSERT_TRUE(WriteWithHoles(holey, ReadAll(holey) + QByteArray(16 << 10, '\0')));
+    // Where the file system keeps no holes, tar stores no sparse member.
+    const bool holes = HasHoles(holey);
 
     QStringList reversed(members.rbegin(), members.rend());
     QStringList controlInTheMiddle = members;
@@ -466,7 +638,10 @@ TEST_F(DocumentUnpackerTest, DocumentsPackedByTheSystemTarOpenTheSame)
         {"holes, the folder itself, pax 1.0", sparse + QStringList{"--format=posix", "--sparse-version=1.0"}, folder,
          true},
     };
+    // The cases with holes come last.
     for (const auto& c : cases) {
+        if (c.holes && !holes)
+            GTEST_SKIP() << "the file system keeps no holes: sparse members were not checked";
         SCOPED_TRACE(c.what);
         const QString source = Path(c.holes ? "holes" : "members");
         const QString doc = Path("packed.tessel");

@@ -80,12 +80,15 @@ TEST(HostileInput, JpegScanCutByAMarkerIsAFailedLoad)
 // Small documents that stand for gigabytes: a control file that is a
 // sparse member of 200 GB (132 bytes), five members named like entries but
 // named by no control file of 780 MB each (4.5 MB), one member of 8 GiB
-// under another name (9 MB), and five named entries of 16 MiB each whose
-// control file declares 64 x 48 pictures (83 KB). Only named entries are
-// ever written, none larger than its declaration allows, and reading stops
-// once they are out or a cap is passed: the unpack directory never holds
-// more than the named entries and only a few megabytes are decompressed,
-// so each ends within moments.
+// under another name (9 MB), five named entries of 16 MiB each whose
+// control file declares 64 x 48 pictures (83 KB), and names no reader loads
+// standing for sparse entries of 640 MiB or 16 MiB (about 1 KB each): five
+// 13000 x 13000 pictures under keys no reader takes, five file names the
+// main picture's last one overrides, forty EXIF entries outside the image
+// information. Only entries a reader loads are ever written, none larger
+// than its declaration allows, and reading stops once they are out or a cap
+// is passed: each document writes and decompresses a few megabytes at
+// most, so each ends within moments.
 TEST(HostileInput, DocumentsStandingForGigabytesCostLittle)
 {
     const struct
@@ -100,6 +103,9 @@ TEST(HostileInput, DocumentsStandingForGigabytesCostLittle)
         {"document-8GiB-junk-member.tessel", true, true, ""},
         {"document-entries-beyond-declared-pictures.tessel", false, false,
          "the document entry FILE00000000 is too large"},
+        {"document-unread-picture-declarations.tessel", true, false, "its control file does not name"},
+        {"document-overridden-picture-filenames.tessel", false, false, "its control file does not name"},
+        {"document-exif-lines-outside-image-information.tessel", false, false, "its control file does not name"},
     };
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
@@ -135,6 +141,13 @@ TEST(HostileInput, DocumentsStandingForGigabytesCostLittle)
             EXPECT_EQ(!icon.isEmpty(), c.thumbnail);
             EXPECT_LE(thumbnail.GetUnpackedBytes(), DocumentUnpacker::MaxUnnamedBytes + (4 << 20));
         }
+        // What was written on the way, entries removed again included.
+        for (const auto goal : {DocumentUnpacker::Entries, DocumentUnpacker::Thumbnail}) {
+            QTemporaryDir into(temp.path() + "/unpack-XXXXXX");
+            DocumentUnpacker unpacker(into.path());
+            unpacker.Unpack(path, goal);
+            EXPECT_LT(unpacker.GetBytesWritten(), 2 << 20) << goal;
+        }
         FileLoader loader(nullptr);
         FileLoaderOptions options;
         std::unique_ptr<PixelBuffer> image(loader.LoadFile(path, &options));
@@ -148,6 +161,31 @@ TEST(HostileInput, DocumentsStandingForGigabytesCostLittle)
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         // Every unpack directory went with its reader.
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+// A tar header of 96 compressed bytes whose size, in base 256, is 2^63 - 1:
+// a pax extended or global header, a GNU long link or long name. No member
+// is that large; the document is damaged, and the size is never added to.
+TEST(HostileInput, ImpossibleMemberSizesAreDamage)
+{
+    for (const char* type : {"x", "g", "K", "L"}) {
+        const std::string name = std::string("document-size-2p63-header-") + type + ".tessel";
+        SCOPED_TRACE(name);
+        const QString path = Regression("DocumentFuzz", name.c_str());
+        ASSERT_TRUE(QFile::exists(path));
+        QTemporaryDir into;
+        DocumentUnpacker unpacker(into.path());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(unpacker.Unpack(path, DocumentUnpacker::Entries), DocumentUnpacker::Damaged);
+        FileLoader loader(nullptr);
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDocumentDamaged);
+        EXPECT_EQ(icon, nullptr);
+        EXPECT_NE(message.find("a member size is damaged"), std::string::npos) << message;
     }
 }
 

@@ -22,13 +22,15 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_Dir.isValid()); }
     QString Doc() const { return m_Dir.path() + "/info.tessel"; }
 
-    // Writes the record as the window's last section, then reads it back into
+    // Writes the record as the window's section, then reads it back into
     // a cleared record the way the main window does.
     void RoundTrip(ImageInfo& info, ImageInfo& back, QByteArray* control)
     {
         TesselFileWriter w;
         ASSERT_EQ(w.OpenForWrite(Doc()), 0);
+        w.StartStructure("MainFrame", "MainFrame");
         ASSERT_EQ(info.WriteFile(&w, "ImageInfo"), 0);
+        w.FinishStructure();
         ASSERT_EQ(w.Close(), 0);
         *control = RunProgram("tar", {"-xOzf", Doc(), "ControlFile"});
 
@@ -36,10 +38,13 @@ protected:
         ASSERT_EQ(r.OpenForRead(Doc()), 0);
         QString key, value;
         bool isStart = false, isEnd = false;
+        ASSERT_EQ(r.GetValue(key, value, isStart, isEnd), 0); // MainFrame
         ASSERT_EQ(r.GetValue(key, value, isStart, isEnd), 0);
         ASSERT_TRUE(isStart);
         back.Clear();
         EXPECT_EQ(back.LoadFile(&r), 0);
+        ASSERT_EQ(r.GetValue(key, value, isStart, isEnd), 0);
+        EXPECT_TRUE(isEnd);
         EXPECT_EQ(r.GetValue(key, value, isStart, isEnd), -1);
         r.Close();
     }
@@ -79,7 +84,8 @@ TEST_F(ImageInfoTest, WithoutExifLinesNoEntryIsUsed)
     info.m_qs_Comment = "a comment = with\nbreak";
     QByteArray control;
     RoundTrip(info, back, &control);
-    EXPECT_EQ(control, "ImageInfo=ImageInfo{\n ImageName=name\n Author=someone\n Comment=a comment = with break\n }\n");
+    EXPECT_EQ(control, "MainFrame=MainFrame{\n ImageInfo=ImageInfo{\n  ImageName=name\n  Author=someone\n"
+                       "  Comment=a comment = with break\n  }\n }\n");
     EXPECT_EQ(RunProgram("tar", {"-tzf", Doc()}), "ControlFile\n");
     EXPECT_EQ(back.m_qs_ImageName, "name");
     EXPECT_EQ(back.m_qs_Author, "someone");
@@ -99,8 +105,8 @@ TEST_F(ImageInfoTest, ExifLinesTravelAsATextEntry)
     QByteArray control;
     RoundTrip(info, back, &control);
     QByteArray author = info.m_qs_Author.toUtf8();
-    EXPECT_EQ(control, "ImageInfo=ImageInfo{\n ImageName=exif\n Author=" + author +
-                           "\n Comment=\n ExifInfo=FILE00000000\n }\n");
+    EXPECT_EQ(control, "MainFrame=MainFrame{\n ImageInfo=ImageInfo{\n  ImageName=exif\n  Author=" + author
+                           + "\n  Comment=\n  ExifInfo=FILE00000000\n  }\n }\n");
     EXPECT_EQ(RunProgram("tar", {"-tzf", Doc()}), "ControlFile\nFILE00000000\n");
     EXPECT_EQ(back.m_qsl_ExifInfo, lines);
     EXPECT_EQ(back.m_qs_ImageName, "exif");

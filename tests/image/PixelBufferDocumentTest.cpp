@@ -146,7 +146,7 @@ TEST_F(PixelBufferDocumentTest, AnyOrderUnknownKeysAndStructuresReadTheSame)
     Image mask(new PixelBuffer(6, 5, 1, false, false, false));
     mask->SetRaw(1, 1, 1);
     QString document = Compose("order.tessel", [&](TesselFileWriter& w) {
-        w.StartStructure("Shape", "PixelBuffer");
+        w.StartStructure("MainImage", "PixelBuffer");
         w.AddValue("Filename", Entry(w, grey.get()));
         w.AddValue("Comment", "anything at all");
         w.StartStructure("Foo", "Bar");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -266,6 +267,67 @@ TEST_F(TarReaderTest, DamageAndLimitsEndTheWalk)
         TarReader::Member member;
         EXPECT_EQ(reader.Next(member), TarReader::ArchiveFailed) << name;
     }
+}
+
+namespace {
+
+// The archive with its first header made of the given type and size field,
+// its checksum made anew.
+QByteArray WithFirstHeader(QByteArray tar, char type, const QByteArray& sizeField)
+{
+    tar[156] = type;
+    tar.replace(124, 12, sizeField);
+    tar.replace(148, 8, QByteArray(8, ' '));
+    unsigned int sum = 0;
+    for (int i = 0; i < 512; i++)
+        sum += (unsigned char)tar[i];
+    tar.replace(148, 8, QString::asprintf("%06o", sum).toLatin1() + QByteArray("\0 ", 2));
+    return tar;
+}
+
+QByteArray Base256(qint64 size)
+{
+    QByteArray field(12, '\0');
+    field[0] = char(0x80);
+    for (int i = 11; i > 0; i--, size >>= 8)
+        field[i] = char(size & 0xff);
+    return field;
+}
+
+} // namespace
+
+// A size no file can have, from 2^60 bytes up to 2^63 - 1 in base 256, is
+// damage wherever a header gives it: in a pax, global, long name or long
+// link header as much as in any member's. Reading stops at that header,
+// and the size is never added to.
+TEST_F(TarReaderTest, ImpossibleSizesAreDamage)
+{
+    TarBuilder builder;
+    builder.AddFile("FILE00000000", "x");
+    builder.AddFile("after", "after");
+    const QByteArray tar = builder.Bytes();
+    for (char type : {'0', 'x', 'g', 'K', 'L', 'S', '5', '2'}) {
+        for (qint64 size : {(1LL << 60) + 1, std::numeric_limits<qint64>::max()}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", size " << size);
+            ASSERT_TRUE(WriteAll(Path("impossible.tessel"), Gzip(WithFirstHeader(tar, type, Base256(size)))));
+            TarReader reader;
+            ASSERT_TRUE(reader.Open(Path("impossible.tessel")));
+            std::vector<Seen> seen;
+            EXPECT_EQ(Walk(reader, seen), TarReader::ArchiveFailed);
+            EXPECT_TRUE(seen.empty());
+            EXPECT_EQ(reader.GetError(), "a member size is damaged");
+        }
+    }
+    // The largest size there can be is a size: such a member is read until
+    // the archive ends within it.
+    ASSERT_TRUE(WriteAll(Path("largest.tessel"), Gzip(WithFirstHeader(tar, '0', Base256(1LL << 60)))));
+    TarReader reader;
+    ASSERT_TRUE(reader.Open(Path("largest.tessel")));
+    TarReader::Member member;
+    ASSERT_EQ(reader.Next(member), TarReader::MemberRead);
+    EXPECT_EQ(member.size, 1LL << 60);
+    EXPECT_EQ(reader.Next(member), TarReader::ArchiveFailed);
+    EXPECT_EQ(reader.GetError(), "the archive ends within a member");
 }
 
 // The name the system tar would extract into the unpack directory itself:

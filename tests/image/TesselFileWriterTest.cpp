@@ -64,7 +64,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_Dir.isValid()); }
     QString Path(const QString& name) const { return m_Dir.path() + "/" + name; }
 
-    // A small document with a control file, one entry and a thumbnail.
+    // A small document with a control file, one entry and a thumbnail. The
+    // entry is declared as a picture, the way a reader loads it.
     int WriteSmallDocument(const QString& path, const QByteArray& icon, const QString& marker = "1")
     {
         TesselFileWriter w;
@@ -75,6 +76,9 @@ protected:
         WriteAll(w.GetNextFilename(entry), "entry " + marker.toUtf8());
         w.AddValue("Filename", entry);
         w.AddValue("Marker", marker);
+        w.AddValue("Width", 1);
+        w.AddValue("Height", 1);
+        w.AddValue("Depth", 32);
         w.FinishStructure();
         WriteAll(w.GetPathFilename("Icon.tif"), icon);
         return w.Close();
@@ -112,6 +116,8 @@ TEST_F(FileWriterTest, DocumentRoundTripsByteForByte)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(w.StartStructure("MainImage", "PixelBuffer"), 0);
     EXPECT_EQ(w.AddValue("Width", 640), 0);
+    EXPECT_EQ(w.AddValue("Height", 480), 0);
+    EXPECT_EQ(w.AddValue("Depth", 32), 0);
     EXPECT_EQ(w.AddValue("Offset", -3), 0);
     EXPECT_EQ(w.AddValue("Scale", 2.5), 0);
     EXPECT_EQ(w.AddValue("Active", true), 0);
@@ -128,21 +134,23 @@ TEST_F(FileWriterTest, DocumentRoundTripsByteForByte)
     w.AddValue("Depth", 1);
     w.FinishStructure();
     EXPECT_EQ(w.FinishStructure(), 0);
+    w.StartStructure("MainFrame", "MainFrame");
     w.StartStructure("ImageInfo", "ImageInfo");
     QString text;
     ASSERT_EQ(TesselFileWriter::WriteStringList(w.GetNextFilename(text), exif), 0);
     w.AddValue("ExifInfo", text);
+    w.FinishStructure();
     w.FinishStructure();
     ASSERT_TRUE(WriteAll(w.GetPathFilename("Icon.tif"), icon));
     ASSERT_EQ(w.Close(), 0);
     EXPECT_FALSE(QFileInfo::exists(dir));
 
     QByteArray control = "MainImage=PixelBuffer{\n"
-                         " Width=640\n Offset=-3\n Scale=2.500000\n Active=1\n Hidden=0\n Colour=16772829\n"
-                         " Name=Zo\xc3\xab a=b\n Filename=FILE00000000\n"
+                         " Width=640\n Height=480\n Depth=32\n Offset=-3\n Scale=2.500000\n Active=1\n Hidden=0\n"
+                         " Colour=16772829\n Name=Zo\xc3\xab a=b\n Filename=FILE00000000\n"
                          " SelectionMask=PixelBuffer{\n  Depth=1\n  }\n"
                          " }\n"
-                         "ImageInfo=ImageInfo{\n ExifInfo=FILE00000001\n }\n";
+                         "MainFrame=MainFrame{\n ImageInfo=ImageInfo{\n  ExifInfo=FILE00000001\n  }\n }\n";
     EXPECT_EQ(RunProgram("tar", {"-tzf", doc}), "ControlFile\nFILE00000000\nFILE00000001\nIcon.tif\n");
     EXPECT_EQ(RunProgram("tar", {"-xOzf", doc, "ControlFile"}), control);
 
@@ -151,18 +159,19 @@ TEST_F(FileWriterTest, DocumentRoundTripsByteForByte)
     dir = TempDirOf(r);
     std::vector<KeyValue> expected = {
         {"MainImage", "PixelBuffer", true, false}, {"Width", "640", false, false},
+        {"Height", "480", false, false}, {"Depth", "32", false, false},
         {"Offset", "-3", false, false}, {"Scale", "2.500000", false, false},
         {"Active", "1", false, false}, {"Hidden", "0", false, false},
         {"Colour", "16772829", false, false}, {"Name", "Zo\xc3\xab a=b", false, false},
         {"Filename", "FILE00000000", false, false}, {"SelectionMask", "PixelBuffer", true, false},
         {"Depth", "1", false, false}, {"", "", false, true}, {"", "", false, true},
-        {"ImageInfo", "ImageInfo", true, false}, {"ExifInfo", "FILE00000001", false, false},
-        {"", "", false, true},
+        {"MainFrame", "MainFrame", true, false}, {"ImageInfo", "ImageInfo", true, false},
+        {"ExifInfo", "FILE00000001", false, false}, {"", "", false, true}, {"", "", false, true},
     };
     EXPECT_EQ(ReadAllPairs(r), expected);
     EXPECT_EQ(ReadAll(r.GetPathFilename("FILE00000000")), raster);
-    // Reading takes only what the control file names; the thumbnail has a
-    // reader of its own.
+    // Reading takes only what the document's readers load; the thumbnail has
+    // a reader of its own.
     EXPECT_FALSE(QFileInfo::exists(r.GetPathFilename("Icon.tif")));
     QStringList back = {"stale"};
     EXPECT_EQ(TesselFileWriter::ReadStringList(r.GetPathFilename("FILE00000001"), &back), 0);
@@ -349,7 +358,7 @@ TEST_F(FileWriterTest, AwkwardFileNames)
             TesselFileWriter r;
             ASSERT_EQ(r.OpenForRead(path), 0);
             std::vector<KeyValue> pairs = ReadAllPairs(r);
-            ASSERT_EQ(pairs.size(), 4u) << name;
+            ASSERT_EQ(pairs.size(), 7u) << name;
             EXPECT_EQ(pairs[2], (KeyValue{"Marker", name, false, false}));
             EXPECT_EQ(ReadAll(r.GetPathFilename("FILE00000000")), "entry " + QByteArray(name));
             r.Close();
@@ -446,7 +455,7 @@ TEST_F(FileWriterTest, HostileArchives)
     ASSERT_TRUE(WriteAll(outside + "/secret", "Secret=1\n"));
     std::string evil = "tessel-evil-" + std::to_string(getpid());
     std::string absolute = (outside + "/absolute").toStdString();
-    QByteArray control = "Image=PixelBuffer{\n Filename=FILE00000000\n }\n";
+    QByteArray control = "MainImage=PixelBuffer{\n Width=1\n Height=1\n Depth=32\n Filename=FILE00000000\n }\n";
 
     struct Case
     {
@@ -455,8 +464,9 @@ TEST_F(FileWriterTest, HostileArchives)
         std::vector<KeyValue> pairs; // what the control file gives
         std::vector<const char*> entries; // entries that may be read
     };
-    std::vector<KeyValue> good = {{"Image", "PixelBuffer", true, false}, {"Filename", "FILE00000000", false, false},
-                              {"", "", false, true}};
+    std::vector<KeyValue> good = {{"MainImage", "PixelBuffer", true, false}, {"Width", "1", false, false},
+                                  {"Height", "1", false, false},           {"Depth", "32", false, false},
+                                  {"Filename", "FILE00000000", false, false}, {"", "", false, true}};
     std::vector<Case> cases = {
         {"parent", [&](TarBuilder& t) {
              t.AddFile("ControlFile", control);

@@ -6,15 +6,18 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMimeData>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "AutosaveBox.h"
+#include "DocumentUnpacker.h"
 #include "FileDialogService.h"
 #include "FileLoader.h"
 #include "GraphicObjectImage.h"
@@ -22,9 +25,13 @@
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "MotiveBox.h"
+#include "NamedControl.h"
+#include "PaintBox.h"
 #include "PanelTestWindow.h"
 #include "PixelBuffer.h"
+#include "QUColorOrPattern.h"
 #include "SnapshotBox.h"
+#include "TarReader.h"
 #include "TesselFileWriter.h"
 #include "WindowWithState.h"
 #include "ScopedSetting.h"
@@ -232,4 +239,58 @@ TEST(DocumentOpeningsTest, EveryWayOfOpeningADocumentKeepsItsWindowSection)
     }
     while (frame->GetNumberOfMainFrames() > 1)
         frame->CloseMainFrame(frame->GetMainFrame(1));
+}
+
+// Every entry a window writes into its document is one the document's
+// readers load, within the bound they load it with: the image and its
+// masks, the motives, the patterns of the colour choosers, the free brush
+// shape and the EXIF lines. No more is unpacked from a document, so a
+// reader that takes a picture from a new place must be known there too.
+TEST(DocumentOpeningsTest, EveryEntryAWindowWritesIsOneItsReadersLoad)
+{
+    PanelTestWindow fixture;
+    MainFrame* source = fixture.Window();
+    source->GetImageFrame()->ReplacePixelbuffer(Pattern(80, 60));
+    ASSERT_EQ(GiveEveryPanelState(source), QString());
+    std::unique_ptr<PixelBuffer> pattern(Pattern(6, 5));
+    QWidget* graphik = source->GetPanel(PanelFactory::GraphikPanel);
+    PaintBox* paint = qobject_cast<PaintBox*>(source->GetPanel(PanelFactory::PaintPanel));
+    ASSERT_TRUE(graphik && paint);
+    for (const char* chooser : {"LineChooser", "InnerChooser"})
+        Named<QUColorOrPattern>(graphik, chooser)->SetPattern(pattern.get());
+    Named<QUColorOrPattern>(paint, "ColorChooser")->SetPattern(pattern.get());
+    PixelBuffer square(2, 2, 32, true, false, false);
+    square.GetSelectionMask()->Clean(1);
+    paint->BrushShapeFreeImageDropped(&square);
+    paint->BrushShapeFreeSelected();
+    QStringList exif{"Make = Tessel"};
+    source->GetImageInfo()->SetExifInfo(&exif);
+    const QString document = QDir::homePath() + "/entries.tessel";
+    ASSERT_EQ(source->SaveFile(document), 0);
+
+    TarReader reader;
+    ASSERT_TRUE(reader.Open(document));
+    QByteArray control;
+    QMap<QString, qint64> entries;
+    TarReader::Member member;
+    while (reader.Next(member) == TarReader::MemberRead) {
+        if (member.name == "ControlFile") {
+            const char* data = nullptr;
+            qint64 n;
+            while ((n = reader.ReadChunk(data)) > 0)
+                control.append(data, qsizetype(n));
+        } else if (member.name.startsWith("FILE")) {
+            entries.insert(QString::fromLatin1(member.name), member.size);
+        }
+    }
+    // The image with three masks, two motives, three patterns, the brush
+    // shape with its mask, the EXIF lines: each picture carries masks of
+    // its own as well.
+    EXPECT_GE(entries.size(), 4 + 2 + 3 + 2 + 1);
+    const QHash<QString, qint64> loaded = DocumentUnpacker::LoadedEntries(control);
+    EXPECT_EQ(loaded.size(), entries.size());
+    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+        EXPECT_TRUE(loaded.contains(entry.key())) << entry.key().toStdString();
+        EXPECT_LE(entry.value(), loaded.value(entry.key())) << entry.key().toStdString();
+    }
 }

@@ -576,7 +576,7 @@ TEST(MotiveBoxDocument, HostileMotiveCoordinatesAreRefusedOrReset)
         w.StartStructure("MotiveBox", "MotiveBox");
         layer.WriteFile(&w, "ObjectLayer");
         w.FinishStructure();
-    }));
+    }, {"MainFrame=MainFrame"}));
     TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(box->LoadFile(reader), 0);

@@ -690,7 +690,9 @@ TEST_F(PaintBoxTest, SettingsTravelToAnotherWindowsPanel)
     a->BrushShapeFreeSelected();
 
     ObjectDocument document;
-    ASSERT_TRUE(document.Write([&](TesselFileWriter& w) { a->WriteFile(&w, "PaintBox"); }));
+    // In the window's section, where the free figure's picture is read.
+    ASSERT_TRUE(
+        document.Write([&](TesselFileWriter& w) { a->WriteFile(&w, "PaintBox"); }, {"MainFrame=MainFrame"}));
     PaintBox* b = qobject_cast<PaintBox*>(OtherWindow()->GetPanel(PanelFactory::PaintPanel));
     TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_TRUE(reader);

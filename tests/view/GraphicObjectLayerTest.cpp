@@ -259,7 +259,7 @@ TEST_F(LayerDocumentTest, LayerWithEveryKindRoundTrips)
         layer.AddObject(new GraphicObject());
         EXPECT_EQ(layer.WriteFile(&writer, "ObjectLayer"), 0);
         writer.AddValue("Next", 1);
-    }));
+    }, {"MainFrame=MainFrame", "MotiveBox=MotiveBox"})); // where the motive's picture is read
     QStringList rest;
     auto layer = ReadLayer(&rest);
     EXPECT_EQ(rest, QStringList({"Next=1"}));

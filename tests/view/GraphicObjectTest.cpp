@@ -131,7 +131,7 @@ TEST(GraphicObjectTest, EveryAttributeTypeRoundTrips)
         list->AddAttribute(Typed(42));
         object.SetVisible(false);
         object.WriteFile(&writer, "Object0");
-    }));
+    }, {"MainFrame=MainFrame", "MotiveBox=MotiveBox", "ObjectLayer=GraphicObjectLayer"})); // where its image is read
     TesselFileWriter* reader = document.OpenAtFirstStructure();
     ASSERT_NE(reader, nullptr);
     GraphicObject object(reader);

@@ -182,10 +182,13 @@ TEST_F(QUColorOrPatternTest, DocumentsKeepModeColourAndPattern)
     written.SetPattern(image.get());
 
     ObjectDocument withPattern;
-    ASSERT_TRUE(withPattern.Write([&](TesselFileWriter& w) {
-        EXPECT_EQ(written.WriteFile(&w, "Brush"), 0);
-        w.AddValue("After", 1);
-    }));
+    // Where the paint panel reads its chooser, and so the pattern.
+    ASSERT_TRUE(withPattern.Write(
+        [&](TesselFileWriter& w) {
+            EXPECT_EQ(written.WriteFile(&w, "BrushColorWidget"), 0);
+            w.AddValue("After", 1);
+        },
+        {"MainFrame=MainFrame", "PaintBox=PaintBox"}));
     QUColorOrPattern read(nullptr, nullptr, nullptr);
     Signals seen(&read);
     TesselFileWriter* reader = withPattern.OpenAtFirstStructure();

@@ -2,12 +2,17 @@
 
 ObjectDocument::ObjectDocument() : m_Path(m_Dir.path() + "/objects.tessel") {}
 
-bool ObjectDocument::Write(const std::function<void(TesselFileWriter&)>& compose)
+bool ObjectDocument::Write(const std::function<void(TesselFileWriter&)>& compose, const QStringList& within)
 {
     TesselFileWriter writer;
     if (writer.OpenForWrite(m_Path) != 0)
         return false;
+    m_i_Within = within.size();
+    for (const QString& structure : within)
+        writer.StartStructure(structure.section('=', 0, 0), structure.section('=', 1));
     compose(writer);
+    for (qsizetype i = 0; i < within.size(); i++)
+        writer.FinishStructure();
     return writer.Close() == 0;
 }
 
@@ -18,8 +23,9 @@ TesselFileWriter* ObjectDocument::OpenAtFirstStructure(QString* type)
         return nullptr;
     QString key, value;
     bool isStart = false, isEnd = false;
-    if (m_Reader->GetValue(key, value, isStart, isEnd) != 0 || !isStart)
-        return nullptr;
+    for (qsizetype i = 0; i <= m_i_Within; i++)
+        if (m_Reader->GetValue(key, value, isStart, isEnd) != 0 || !isStart)
+            return nullptr;
     if (type)
         *type = value;
     return m_Reader.get();
@@ -38,6 +44,9 @@ QStringList ObjectDocument::RemainingLines()
         else
             lines << key + "=" + value;
     }
+    // The ends of the structures around it are no part of it.
+    for (qsizetype i = 0; i < m_i_Within && !lines.isEmpty() && lines.last() == "}"; i++)
+        lines.removeLast();
     return lines;
 }
 
@@ -59,7 +68,11 @@ QStringList ObjectDocument::Entries()
 
 QString ObjectDocument::NextKey()
 {
-    QString key, value;
-    bool isStart = false, isEnd = false;
-    return m_Reader && m_Reader->GetValue(key, value, isStart, isEnd) == 0 ? key : QString("<end>");
+    const QStringList rest = RemainingLines();
+    if (rest.isEmpty())
+        return "<end>";
+    const QString& line = rest.first();
+    if (line == "}")
+        return QString();
+    return line.startsWith('{') ? line.mid(1).section(':', 0, 0) : line.section('=', 0, 0);
 }
