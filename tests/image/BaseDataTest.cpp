@@ -37,12 +37,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Dir.isValid());
-        m_Home = std::make_unique<ScopedEnv>("HOME", QFile::encodeName(m_Dir.path()).constData());
+        m_Home = std::make_unique<ScopedEnvironment>("HOME", QFile::encodeName(m_Dir.path()).constData());
     }
     QString Path(const char* name) const { return m_Dir.path() + "/" + name; }
 
     QTemporaryDir m_Dir;
-    std::unique_ptr<ScopedEnv> m_Home;
+    std::unique_ptr<ScopedEnvironment> m_Home;
 };
 
 } // namespace
@@ -50,15 +50,15 @@ protected:
 TEST_F(BaseDataTest, FileNameFollowsHome)
 {
     {
-        ScopedEnv home("HOME", "/home/u");
+        ScopedEnvironment home("HOME", "/home/u");
         EXPECT_EQ(BaseData::CalculateFilename("Tessel"), "/home/u/.Tessel.rc");
     }
     {
-        ScopedEnv home("HOME", nullptr);
+        ScopedEnvironment home("HOME", nullptr);
         EXPECT_EQ(BaseData::CalculateFilename("Tessel"), ".Tessel.rc");
     }
     {
-        ScopedEnv home("HOME", "");
+        ScopedEnvironment home("HOME", "");
         EXPECT_EQ(BaseData::CalculateFilename("Tessel"), ".Tessel.rc");
     }
     EXPECT_EQ(BaseData::CalculateFilename("Tessel"), m_Dir.path() + "/.Tessel.rc");

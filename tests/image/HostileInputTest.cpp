@@ -109,7 +109,7 @@ TEST(HostileInput, DocumentsStandingForGigabytesCostLittle)
     };
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()).constData());
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(temp.path()).constData());
     ASSERT_EQ(QDir::tempPath(), temp.path());
     // Whatever goes wrong, no file of the test grows beyond this.
     FileSizeLimit limit(64 << 20);

@@ -139,7 +139,7 @@ protected:
 TEST_F(StagingDirectoryTest, WhatKilledProcessesLeftGoesAtTheNextStart)
 {
     StagingApplication application(m_Temp);
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
     ASSERT_EQ(QDir::tempPath(), m_System);
     struct Case
     {
@@ -360,7 +360,7 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
     }
 
     StagingApplication application(m_Temp);
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
     StagingDirectory::RemoveLeftovers(m_Temp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -391,7 +391,7 @@ TEST_F(StagingDirectoryTest, AnotherUsersPlaceStays)
     ASSERT_TRUE(WriteAll(place + "/FILE00000000", "entry"));
     ASSERT_EQ(lchown(QFile::encodeName(place).constData(), 65534, 65534), 0);
     StagingApplication application(m_Temp);
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
     StagingDirectory::RemoveLeftovers(m_Temp);
     EXPECT_EQ(ReadAll(place + "/FILE00000000"), "entry");
 }
@@ -427,7 +427,7 @@ TEST_F(StagingDirectoryTest, ARecordStaysWhileItsPassingFileCannotBeReached)
     for (const Case& c : cases)
         ASSERT_TRUE(WriteAll(c.record, c.names + '\0'));
     StagingApplication application(m_Temp);
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
     StagingDirectory::RemoveLeftovers(m_Temp);
     for (const Case& c : cases)
         EXPECT_EQ(Exists(c.record), c.stays) << c.record.toStdString();
@@ -555,7 +555,7 @@ TEST_F(StagingDirectoryTest, AnEndedRunsWorkMovesIntoTheNewRunsDirectory)
         const QString temp = root.filePath(".tessel"), system = root.filePath("tmp");
         ASSERT_TRUE(QDir().mkpath(temp));
         ASSERT_TRUE(QDir().mkpath(system));
-        ScopedEnv tmpdir("TMPDIR", QFile::encodeName(system).constData());
+        ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(system).constData());
         CheckTakeOver(temp, system, blocked);
     }
 }
@@ -572,7 +572,7 @@ TEST_F(StagingDirectoryTest, AnEndedRunsWorkMovesAcrossFileSystems)
         GTEST_SKIP() << "/dev/shm is on the test's own file system";
     QTemporaryDir system("/dev/shm/tessel-test-XXXXXX");
     ASSERT_TRUE(system.isValid());
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(system.path()).constData());
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(system.path()).constData());
     CheckTakeOver(m_Temp, system.path(), false);
 }
 
@@ -584,7 +584,7 @@ TEST_F(StagingDirectoryTest, AnEndedRunsWorkMovesAcrossFileSystems)
 TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStay)
 {
     StagingApplication application(m_Temp);
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
     const QString document = m_Document, target = m_Target, system = m_System;
     auto onAlpha = [](const std::function<void()>& step) {
         return KilledAfter([step] {

@@ -399,7 +399,7 @@ TEST_F(FileWriterTest, FailedSavesReportAndKeepTheOldDocument)
     // Writing needs no tar: the program packs the document itself.
     QDir().mkdir(Path("empty-bin"));
     {
-        ScopedEnv path("PATH", QFile::encodeName(Path("empty-bin")).constData());
+        ScopedEnvironment path("PATH", QFile::encodeName(Path("empty-bin")).constData());
         EXPECT_EQ(WriteSmallDocument(Path("without tar.tessel"), "icon"), 0);
     }
     EXPECT_EQ(RunProgram("tar", {"-tzf", Path("without tar.tessel")}), "ControlFile\nFILE00000000\nIcon.tif\n");
@@ -614,7 +614,7 @@ TEST_F(FileWriterTest, WorksBelowTheProgramsTemporaryDirectory)
     ASSERT_EQ(WriteSmallDocument(Path("a.tessel"), "icon"), 0);
     QDir().mkdir(Path("private"));
     QDir().mkdir(Path("system"));
-    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(Path("system")).constData());
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(Path("system")).constData());
     ApplicationStorage storage;
     struct Case { const char* what; ApplicationStorage* application; QString temp; QString expectedParent; };
     const Case cases[] = {

@@ -36,27 +36,6 @@ CommaLocale::~CommaLocale()
     unsetenv("LOCPATH");
 }
 
-ScopedEnv::ScopedEnv(const char* name, const char* value)
-    : m_s_Name(name)
-{
-    const char* old = getenv(name);
-    m_b_HadOld = old != nullptr;
-    if (old)
-        m_qba_Old = old;
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (m_b_HadOld)
-        setenv(m_s_Name.c_str(), m_qba_Old.constData(), 1);
-    else
-        unsetenv(m_s_Name.c_str());
-}
-
 // The checksum over the header, its own field counted as blanks.
 static void SealTarHeader(char* header)
 {

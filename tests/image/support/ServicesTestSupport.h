@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "ScopedSetting.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,19 +24,6 @@ public:
 private:
     QTemporaryDir m_Dir;
     bool m_b_Active = false;
-};
-
-// Sets an environment variable for its lifetime (unset with a null value).
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value);
-    ~ScopedEnv();
-
-private:
-    std::string m_s_Name;
-    QByteArray m_qba_Old;
-    bool m_b_HadOld;
 };
 
 // Builds tar archives member by member, hostile ones included (names with
