@@ -72,10 +72,11 @@ QByteArray FollowLinks(const QByteArray& name, int& error, QByteArray& refused)
         }
         char target[PATH_MAX];
         const ssize_t length = readlink(next.constData(), target, sizeof target);
-        if (++links > MaxLinks || length <= 0 || size_t(length) >= sizeof target) {
-            error = length < 0 ? errno : ELOOP;
+        error = ++links > MaxLinks ? ELOOP : length < 0 ? errno : length == 0 ? ENOENT : 0;
+        if (!error && size_t(length) >= sizeof target)
+            error = ENAMETOOLONG;
+        if (error)
             return QByteArray();
-        }
         if (target[0] == '/')
             done.clear();
         pending = QByteArray(target, length).split('/') + pending;

@@ -880,6 +880,13 @@ QStringList Beside(const QString& directory)
     return names;
 }
 
+// The settings file of one line, beside a lock file others could open.
+bool SettingsBesideAnOpenLock(const QString& file)
+{
+    return WriteAll(file, "Keep=1\n") && WriteAll(file + ".lock", "")
+        && chmod(QFile::encodeName(file + ".lock").constData(), 0644) == 0;
+}
+
 // Lets a writer's held stages pass until it ends.
 void LetFinish(SettingsWriterProcess& writer)
 {
@@ -895,10 +902,7 @@ void LetFinish(SettingsWriterProcess& writer)
 TEST_F(BaseDataTest, TwoCopiesReplacingAnOpenLockFileAtOnceKeepBothChanges)
 {
     const QString file = Path(".Tessel.rc");
-    const QString lockFile = file + ".lock";
-    ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
-    ASSERT_TRUE(WriteAll(lockFile, ""));
-    ASSERT_EQ(chmod(QFile::encodeName(lockFile).constData(), 0644), 0);
+    ASSERT_TRUE(SettingsBesideAnOpenLock(file));
     SettingsWriterProcess first(file, "First=1", "pr");
     ASSERT_TRUE(first.IsRunning());
     // The first has its fresh lock file ready and stops before naming it.
@@ -928,10 +932,7 @@ TEST_F(BaseDataTest, TwoCopiesReplacingAnOpenLockFileAtOnceKeepBothChanges)
 TEST_F(BaseDataTest, WhatAKilledReplacementLeftIsRemovedByTheNextSave)
 {
     const QString file = Path(".Tessel.rc");
-    const QString lockFile = file + ".lock";
-    ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
-    ASSERT_TRUE(WriteAll(lockFile, ""));
-    ASSERT_EQ(chmod(QFile::encodeName(lockFile).constData(), 0644), 0);
+    ASSERT_TRUE(SettingsBesideAnOpenLock(file));
     {
         SettingsWriterProcess killed(file, "Killed=1", "p");
         ASSERT_TRUE(killed.IsRunning());

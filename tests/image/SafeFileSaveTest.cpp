@@ -186,6 +186,11 @@ TEST(SafeFileSaveTest, TheUsersOwnLinksAreFollowed)
         EXPECT_TRUE(QFileInfo(shared + "/pic.png").isSymLink());
         EXPECT_TRUE(QFileInfo(shared + "/step.png").isSymLink());
         EXPECT_EQ(Listing(shared), (QStringList{"pic.png", "step.png"}));
+        // A chain without end is not followed for ever, nor replaced.
+        ASSERT_TRUE(MakeLink("loop-b.png", shared + "/loop-a.png", self));
+        ASSERT_TRUE(MakeLink("loop-a.png", shared + "/loop-b.png", self));
+        EXPECT_EQ(SaveThrough(shared + "/loop-a.png"), QString::fromLocal8Bit(std::strerror(ELOOP)));
+        EXPECT_EQ(QFileInfo(shared + "/loop-a.png").symLinkTarget(), shared + "/loop-b.png");
     }
 }
 
