@@ -318,18 +318,19 @@ int SafeFileSave::Commit()
     m_b_InPlace = true;
     if (sync) {
         // The new name itself reaches the disk with its directory. The file
-        // is in place whatever this says; a failure means only that the disk
-        // may not have it yet, which the promise of a sync makes an error.
+        // is in place whatever the sync says; its failure means the disk may
+        // not have it yet, which the promise of a sync makes an error. A
+        // directory this user cannot read cannot be asked, as before.
         int slash = m_qba_Target.lastIndexOf('/');
         QByteArray directory = slash > 0 ? m_qba_Target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
         int dir = open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0 || fsync(dir) != 0) {
-            m_i_Error = errno;
-            if (dir >= 0)
-                close(dir);
-            return -1;
+        if (dir >= 0) {
+            const bool synced = fsync(dir) == 0;
+            m_i_Error = synced ? 0 : errno;
+            close(dir);
+            if (!synced)
+                return -1;
         }
-        close(dir);
     }
     close(m_i_Kept);
     m_i_Kept = -1;

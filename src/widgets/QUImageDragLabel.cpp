@@ -332,8 +332,8 @@ void QUImageDragLabel::SaveImage()
     const bool existed = QFileInfo::exists(name);
     if (loader.SaveFile(name, m_p_ShownImage) == 0)
         return;
-    // What became of the old file, as far as the save's reason does not
-    // say it already (a file in place whose sync failed).
+    // What became of the old file, unless the reason says it already: a
+    // new file in place whose sync to the disk failed.
     QString text = tr("The image could not be saved as %1: %2.").arg(name, loader.GetSaveFailureText());
     if (!loader.IsSaveInPlace())
         text += "\n" + (existed ? tr("The file that was there is left as it was.") : tr("No file was written."));
