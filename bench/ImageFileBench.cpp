@@ -10,7 +10,10 @@
 // reports the ratio ours / peer as the counter "ratio"; the PNG writers
 // report the size of their file as "bytes". Every writer, ours and the peers,
 // writes to a path removed just before, so none pays for replacing a file
-// (replacing through a rename makes the file system write the data out).
+// (replacing through a rename makes the file system write the data out),
+// except JpegWrite/over and PngWrite/over: ours saving over the file its
+// last save wrote, as a user saving again does, which syncs the new file
+// before it takes the name (beside ours/ under a new name, unsynced).
 #include "BenchPhoto.h"
 #include "FileLoader.h"
 #include "PixelBuffer.h"
@@ -251,6 +254,8 @@ const Entry s_Entries[] = {
          QFile::remove(f.Path("out2.jpg"));
          RunTool(s, "cjpeg", {"-quality", "97", "-baseline", "-outfile", f.Path("out2.jpg"), f.Path("photo.ppm")});
      }},
+    {"JpegWrite/over", "ours:jpeg write over",
+     [](benchmark::State&, Files& f) { s_Loader.SaveFileJpeg(f.Path("over.jpg"), f.image.get()); }},
     {"TiffCopy/ours", "ours:tiff copy",
      [](benchmark::State&, Files& f) {
          std::unique_ptr<PixelBuffer> image(s_Loader.LoadFileTif(f.Path("photo.tif")));
@@ -276,6 +281,8 @@ const Entry s_Entries[] = {
          s_Loader.SaveFilePng(f.Path("out.png"), f.image.get());
          s.counters["bytes"] = (double)QFileInfo(f.Path("out.png")).size();
      }},
+    {"PngWrite/over", "ours:png write over",
+     [](benchmark::State&, Files& f) { s_Loader.SaveFilePng(f.Path("over.png"), f.image.get()); }},
     {"PngWriteScreen/ours", "ours:png write screen",
      [](benchmark::State& s, Files& f) {
          QFile::remove(f.Path("out.png"));

@@ -4,6 +4,7 @@
 #include "TextLines.h"
 
 #include <QFile>
+#include <QList>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -37,24 +39,107 @@ void TellSettingsLockUnused(const QByteArray& path, const char* why, int error =
                  why, error ? " (" : "", error ? std::strerror(error) : "", error ? ")" : "");
 }
 
+// True when the descriptor is open on the file the path names now.
+bool IsNamedBy(int fd, const QByteArray& path)
+{
+    struct stat held, named;
+    return fstat(fd, &held) == 0 && lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
+// The fresh lock file is made under this name beside the lock, by one copy
+// at a time: making it is the right to replace the lock.
+constexpr const char* FreshLockSuffix = ".fresh";
+// What OpenSettingsLock gives while another copy replaces the lock file, or
+// when it was replaced meanwhile: look again.
+constexpr int LockReplacedMeanwhile = -2;
+
+// Removes a file made beside the lock by a copy that is no longer running:
+// one of this user that nobody holds a lock on. A live copy locks what it
+// makes there before anything else. True when it was removed.
+bool RemoveLeftover(const QByteArray& path)
+{
+    const int fd = open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool removed = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()
+                         && flock(fd, LOCK_EX | LOCK_NB) == 0 && IsNamedBy(fd, path) && unlink(path.constData()) == 0;
+    close(fd);
+    return removed;
+}
+
+// The lock's leftovers beside it: the fresh file of a copy killed while it
+// replaced the lock, and the temporary names "<lock>.XXXXXX" that earlier
+// versions made for the same purpose.
+void RemoveLockLeftovers(const QByteArray& path)
+{
+    const int slash = path.lastIndexOf('/');
+    const QByteArray directory = slash > 0 ? path.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+    const QByteArray prefix = path.mid(slash + 1) + ".";
+    DIR* d = opendir(directory.constData());
+    if (!d)
+        return;
+    QList<QByteArray> names;
+    while (const struct dirent* e = readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (!name.startsWith(prefix))
+            continue;
+        const QByteArray rest = name.mid(prefix.size());
+        const bool temporary = rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+                                   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                               });
+        if (temporary || "." + rest == FreshLockSuffix)
+            names.append(name);
+    }
+    closedir(d);
+    for (const QByteArray& name : names)
+        RemoveLeftover(directory + "/" + name);
+}
+
 // A fresh lock file of mode 0600 in place of one others could open: they may
 // hold a lock through a descriptor opened before, whatever the mode is now,
-// and keep it on the old file, which no copy locks any more. The descriptor,
-// or -1 (told) when the file cannot be replaced.
-int ReplaceSettingsLock(const QByteArray& path)
+// and keep it on the old file, which no copy locks any more. The fresh file
+// is locked before it takes the name, and takes it only while the name still
+// leads to the file judged open to others: a second copy that judged the same
+// file must not put its own over the first one's lock. Gives the locked
+// descriptor; LockReplacedMeanwhile; or -1 (told) when the file cannot be
+// replaced.
+int ReplaceSettingsLock(const QByteArray& path, const struct stat& judged)
 {
-    QByteArray name = path + ".XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        TellSettingsLockUnused(path, "is open to others and cannot be replaced", errno);
-        return -1;
+    const QByteArray fresh = path + FreshLockSuffix;
+    int fd = -1;
+    // The name may be taken by another copy's fresh file, or by one that a
+    // killed copy left, which is removed and the name taken at once.
+    for (int attempt = 0; fd < 0 && attempt < 2; ++attempt) {
+        fd = open(fresh.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            TellSettingsLockUnused(path, "is open to others and cannot be replaced", errno);
+            return -1;
+        }
+        if (fd < 0 && !RemoveLeftover(fresh))
+            return LockReplacedMeanwhile;
     }
+    if (fd < 0)
+        return LockReplacedMeanwhile;
+    // A clean-up may have taken the file between its making and this lock,
+    // and removed it.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !IsNamedBy(fd, fresh)) {
+        close(fd);
+        return LockReplacedMeanwhile;
+    }
+    TellSettingsSaveStage(BaseData::SaveReplacesLock);
+    struct stat now;
+    const bool judgedStill = lstat(path.constData(), &now) == 0 && now.st_dev == judged.st_dev
+                             && now.st_ino == judged.st_ino;
     // The mode exactly, whatever the umask took away: a narrower one would
     // have the next copy replace the file again.
-    if (fchmod(fd, 0600) != 0 || rename(name.constData(), path.constData()) != 0) {
+    if (!judgedStill || fchmod(fd, 0600) != 0 || rename(fresh.constData(), path.constData()) != 0) {
         const int error = errno;
-        unlink(name.constData());
+        unlink(fresh.constData());
         close(fd);
+        if (!judgedStill)
+            return LockReplacedMeanwhile;
         TellSettingsLockUnused(path, "is open to others and cannot be replaced", error);
         return -1;
     }
@@ -62,7 +147,8 @@ int ReplaceSettingsLock(const QByteArray& path)
 }
 
 // The lock file opened, a regular file of this user that only this user can
-// open; -1 when the save goes without it (told, when that is worth a line).
+// open; -1 when the save goes without it (told, when that is worth a line),
+// or LockReplacedMeanwhile.
 int OpenSettingsLock(const QByteArray& path)
 {
     // No link is followed and nothing is ever written: a planted link or
@@ -84,22 +170,15 @@ int OpenSettingsLock(const QByteArray& path)
     if ((st.st_mode & 07777) == 0600)
         return fd;
     close(fd);
-    return ReplaceSettingsLock(path);
-}
-
-// True when the descriptor is open on the file the path names now.
-bool IsNamedBy(int fd, const QByteArray& path)
-{
-    struct stat held, named;
-    return fstat(fd, &held) == 0 && lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
-        && held.st_ino == named.st_ino;
+    return ReplaceSettingsLock(path, st);
 }
 
 // The settings file is replaced by a rename, which would drop a lock held on
 // it; the lock lives on a file beside it instead. That file is never removed:
 // a copy that removed it could let the next two lock two different files. One
 // open to others is replaced, so a lock counts only while the name still
-// leads to the locked file.
+// leads to the locked file; the holder removes what replacements by killed
+// copies left beside it.
 class SettingsFileLock
 {
 public:
@@ -115,6 +194,9 @@ public:
 private:
     // Whether the lock on fd was had before the deadline; told when not.
     static bool Take(int fd, const QByteArray& path, std::chrono::steady_clock::time_point deadline, bool& told);
+    // Waits a moment for another copy, telling the first wait; false (told)
+    // once the deadline has passed.
+    static bool WaitATurn(const QByteArray& path, std::chrono::steady_clock::time_point deadline, bool& told);
 
     // The lock file's descriptor once it is locked; -1 when the file is saved
     // without the lock.
@@ -128,9 +210,15 @@ SettingsFileLock::SettingsFileLock(const QString& settingsFile)
     bool told = false;
     // Another copy may replace the file while this one waits for its lock;
     // the lock is then taken again on the new one. Only a replacement of a
-    // file open to others does that, so a few turns are plenty.
-    for (int turn = 0; turn < 4; ++turn) {
+    // file open to others does that, so a few turns are plenty. A copy that
+    // is replacing it is waited for as one holding the lock.
+    for (int turn = 0; turn < 4;) {
         const int fd = OpenSettingsLock(path);
+        if (fd == LockReplacedMeanwhile) {
+            if (!WaitATurn(path, deadline, told))
+                return;
+            continue;
+        }
         if (fd < 0)
             return;
         if (!Take(fd, path, deadline, told)) {
@@ -139,17 +227,18 @@ SettingsFileLock::SettingsFileLock(const QString& settingsFile)
         }
         if (IsNamedBy(fd, path)) {
             m_i_Descriptor = fd;
+            // No other copy replaces the lock while this one holds it.
+            RemoveLockLeftovers(path);
             return;
         }
         close(fd);
+        ++turn;
     }
     TellSettingsLockUnused(path, "keeps being replaced");
 }
 
 bool SettingsFileLock::Take(int fd, const QByteArray& path, std::chrono::steady_clock::time_point deadline, bool& told)
 {
-    // Polled rather than waited for: a copy that hangs with the lock must
-    // not keep this one from ending.
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;
@@ -159,18 +248,27 @@ bool SettingsFileLock::Take(int fd, const QByteArray& path, std::chrono::steady_
             TellSettingsLockUnused(path, "cannot be taken", errno);
             return false;
         }
-        if (!told) {
-            TellSettingsSaveStage(BaseData::SaveWaitsForLock);
-            told = true;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            TellSettingsLockUnused(path, "is held by another copy for too long");
+        if (!WaitATurn(path, deadline, told))
             return false;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
-                                                                                 std::chrono::milliseconds(20)));
     }
+}
+
+bool SettingsFileLock::WaitATurn(const QByteArray& path, std::chrono::steady_clock::time_point deadline, bool& told)
+{
+    // Polled rather than waited for: a copy that hangs with the lock must
+    // not keep this one from ending.
+    if (!told) {
+        TellSettingsSaveStage(BaseData::SaveWaitsForLock);
+        told = true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+        TellSettingsLockUnused(path, "is held by another copy for too long");
+        return false;
+    }
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(20)));
+    return true;
 }
 
 } // namespace

@@ -40,12 +40,15 @@ public:
     static constexpr int DefaultLockWait = 5000; // milliseconds
 
     // For tests of two copies saving at once: where a save has got to. The
-    // observer is called when the lock is found taken (once a save) and once
-    // the file was read, before it is written.
+    // observer is called when the lock is found taken or being replaced (once
+    // a save), when a lock file others could open is about to be replaced by
+    // a fresh one (already locked, not yet named), and once the file was
+    // read, before it is written.
     enum SaveStage
     {
         SaveWaitsForLock,
-        SaveHasReadFile
+        SaveHasReadFile,
+        SaveReplacesLock
     };
     static std::function<void(SaveStage)> SetSaveObserver(std::function<void(SaveStage)> observer);
     // For tests: how long a save waits for the lock; returns the wait it replaces.

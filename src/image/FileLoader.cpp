@@ -125,8 +125,9 @@ int FileLoader::SaveThroughStream(QString fileName, PixelBuffer* image, int (*wr
                                   int option)
 {
     SafeFileSave save(fileName);
+    save.SetSyncWhenReplacing();
     if (!save.Open()) {
-        NoteSaveFailure(save.GetError());
+        NoteSaveFailure(save.GetErrorText());
         return -1;
     }
     int fd = save.TakeDescriptor();
@@ -147,12 +148,18 @@ int FileLoader::SaveThroughStream(QString fileName, PixelBuffer* image, int (*wr
         NoteSaveFailure(errno);
         result = -1;
     }
-    if (result == 0) {
-        result = save.Commit();
-        if (result != 0)
-            NoteSaveFailure(save.GetError());
-    }
+    if (result == 0)
+        result = CommitSave(save);
     return result;
+}
+
+int FileLoader::CommitSave(SafeFileSave& save)
+{
+    if (save.Commit() == 0)
+        return 0;
+    NoteSaveFailure(save.GetErrorText());
+    m_b_SaveInPlace = save.IsInPlace();
+    return -1;
 }
 
 void FileLoader::NoteSaveFailure(QString reason)
@@ -260,11 +267,19 @@ int FileLoader::SaveFile(QString fileName, PixelBuffer* image, FileLoaderOptions
 {
     m_p_Options = options;
     m_qs_SaveFailure.clear();
+    m_b_SaveInPlace = false;
     if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) {
         NoteSaveFailure(QCoreApplication::translate("FileLoader", "there is no image to save"));
         return -1;
     }
 
+    // Said before any format's writer starts, documents included: the name
+    // leads through a link that is not followed.
+    QString refused;
+    if (SafeFileSave::ReplacedFile(fileName, &refused).isEmpty() && !refused.isEmpty()) {
+        NoteSaveFailure(refused);
+        return -1;
+    }
     QString extension = GetExtension(fileName);
     int result = -1;
     if (extension == "jpg")

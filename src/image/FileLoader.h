@@ -11,6 +11,7 @@
 
 class QWidget;
 class PixelBuffer;
+class SafeFileSave;
 class TesselFileWriter;
 class FileLoaderOptions;
 class FileDialogService;
@@ -55,6 +56,9 @@ public:
     // Why a save through this loader failed, for the user: the system's
     // reason where there is one. SaveFile starts it afresh.
     QString GetSaveFailureText() const { return m_qs_SaveFailure; }
+    // Whether a failed image save's file took the name nonetheless: only
+    // its sync to the disk failed, and the old file is gone.
+    bool IsSaveInPlace() const { return m_b_SaveInPlace; }
     // Keeps the first reason of a save; an error number 0 stands for a
     // failure the system gave no reason for.
     void NoteSaveFailure(QString reason);
@@ -158,6 +162,8 @@ public:
     QWidget* GetParent() const { return m_p_Parent; }
 
 private:
+    // Commits a written image, noting why it failed; 0 or -1.
+    int CommitSave(SafeFileSave& save);
     // Writes through a temporary file that replaces the target only when the
     // writer (given the open stream, the image and its option) succeeded.
     int SaveThroughStream(QString fileName, PixelBuffer* image, int (*write)(FILE*, PixelBuffer*, int),
@@ -174,6 +180,7 @@ private:
     LoadFailure m_e_LoadFailure;
     int m_i_LoadErrno;
     QString m_qs_SaveFailure;
+    bool m_b_SaveInPlace = false;
     FILE* m_p_JpegFile;
     FileLoaderJpegState* m_p_Jpeg;
     unsigned char* m_p_JpegLine;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -577,15 +578,23 @@ int FileLoader::SaveFileTiff(QString fileName, PixelBuffer* image)
     if (!CanWriteTiff(image))
         return -1;
     SafeFileSave save(fileName);
+    save.SetSyncWhenReplacing();
     if (!save.Open()) {
-        NoteSaveFailure(save.GetError());
+        NoteSaveFailure(save.GetErrorText());
         return -1;
     }
-    int fd = save.TakeDescriptor();
+    // The library closes the descriptor it is given and keeps quiet about a
+    // failed close, where network and user-space file systems report a
+    // write that failed late: it gets a copy, and the file's own descriptor
+    // is closed here, once everything is written, before the copy.
+    const int fd = save.TakeDescriptor();
     errno = 0;
-    TIFF* tif = TIFFFdOpen(fd, save.GetTempPath(), "w");
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    TIFF* tif = copy < 0 ? nullptr : TIFFFdOpen(copy, save.GetTempPath(), "w");
     if (!tif) {
         NoteSaveFailure(errno);
+        if (copy >= 0)
+            close(copy);
         close(fd);
         return -1;
     }
@@ -595,11 +604,12 @@ int FileLoader::SaveFileTiff(QString fileName, PixelBuffer* image)
     int result = TiffWriteImage(tif, image);
     if (result != 0)
         NoteSaveFailure(errno);
-    TIFFClose(tif);
-    if (result == 0) {
-        result = save.Commit();
-        if (result != 0)
-            NoteSaveFailure(save.GetError());
+    if (close(fd) != 0 && result == 0) {
+        NoteSaveFailure(errno);
+        result = -1;
     }
+    TIFFClose(tif);
+    if (result == 0)
+        result = CommitSave(save);
     return result;
 }

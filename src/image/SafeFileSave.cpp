@@ -3,14 +3,20 @@
 #include "SaveProgress.h"
 #include "StagingDirectory.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QList>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,25 +24,106 @@ namespace {
 
 std::atomic<bool> s_b_UnnamedFiles{true};
 
-// A save through a symbolic link updates the file it points to and keeps
-// the link.
-QString Resolved(const QString& target)
+// Whether the kernel's rule for links in shared directories lets this
+// process follow the link: one of its own, one in a directory that is not
+// both sticky and writable by all, or one of that directory's owner. The
+// rule is applied here because a path resolved by hand escapes the kernel's
+// own check, which may be switched off besides.
+bool MayFollow(const struct stat& link, const struct stat& directory)
 {
-    QFileInfo info(target);
-    if (info.isSymLink()) {
-        QString resolved = info.canonicalFilePath();
-        if (!resolved.isEmpty())
-            return resolved;
+    if (link.st_uid == uid_t(setfsuid(uid_t(-1)))) // reads the fsuid, changes nothing
+        return true;
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    return (directory.st_mode & shared) != shared || link.st_uid == directory.st_uid;
+}
+
+// The link limit of path resolution in the kernel.
+constexpr int MaxLinks = 40;
+
+// The name with its symbolic links resolved one step at a time, each only
+// where MayFollow allows; the name itself when it holds none. On a link not
+// followed (EACCES, refused names it) or too many links (ELOOP) an empty
+// name. A missing part is kept as it is: the save then fails at the system.
+QByteArray FollowLinks(const QByteArray& name, int& error, QByteArray& refused)
+{
+    QList<QByteArray> pending = name.split('/');
+    QByteArray done = name.startsWith('/') ? QByteArray() : QFile::encodeName(QDir::currentPath());
+    if (done == "/")
+        done.clear();
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QByteArray part = pending.takeFirst();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            done.truncate(std::max<qsizetype>(0, done.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray next = done + "/" + part;
+        struct stat link, directory;
+        if (lstat(next.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            done = next;
+            continue;
+        }
+        if (lstat(done.isEmpty() ? "/" : done.constData(), &directory) != 0 || !MayFollow(link, directory)) {
+            error = EACCES;
+            refused = next;
+            return QByteArray();
+        }
+        char target[PATH_MAX];
+        const ssize_t length = readlink(next.constData(), target, sizeof target);
+        error = ++links > MaxLinks ? ELOOP : length < 0 ? errno : length == 0 ? ENOENT : 0;
+        if (!error && size_t(length) >= sizeof target)
+            error = ENAMETOOLONG;
+        if (error)
+            return QByteArray();
+        if (target[0] == '/')
+            done.clear();
+        pending = QByteArray(target, length).split('/') + pending;
     }
-    return target;
+    return links == 0 ? name : done.isEmpty() ? QByteArray("/") : done;
+}
+
+QString RefusedLinkText(const QByteArray& link)
+{
+    return QCoreApplication::translate("SafeFileSave",
+                                       "%1 is a link of another user in a folder that everyone can write to; "
+                                       "Tessel does not write through it")
+        .arg(QFile::decodeName(link));
 }
 
 } // namespace
 
 SafeFileSave::SafeFileSave(QString target, bool sync)
-    : m_qba_Target(QFile::encodeName(Resolved(target))), m_b_Sync(sync), m_b_Open(false), m_b_Unnamed(false),
+    : m_b_Sync(sync), m_b_SyncWhenReplacing(false), m_b_Open(false), m_b_Unnamed(false), m_b_InPlace(false),
       m_i_Descriptor(-1), m_i_Kept(-1), m_i_Error(0)
 {
+    // A save through a symbolic link updates the file it leads to and keeps
+    // the link, where the link may be followed.
+    const QByteArray name = QFile::encodeName(target);
+    m_qba_Target = name.endsWith('/') ? name : FollowLinks(name, m_i_Error, m_qba_RefusedLink);
+}
+
+QString SafeFileSave::ReplacedFile(const QString& name, QString* reason)
+{
+    int error = 0;
+    QByteArray refused;
+    const QByteArray target = FollowLinks(QFile::encodeName(name), error, refused);
+    if (error && reason)
+        *reason = refused.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : RefusedLinkText(refused);
+    return error ? QString() : QFile::decodeName(target);
+}
+
+QString SafeFileSave::GetErrorText() const
+{
+    if (!m_qba_RefusedLink.isEmpty())
+        return RefusedLinkText(m_qba_RefusedLink);
+    const QString reason = QString::fromLocal8Bit(std::strerror(m_i_Error));
+    if (m_b_InPlace)
+        return QCoreApplication::translate("SafeFileSave", "the file was written and is in place, but the system could "
+                                                           "not confirm that it is on the disk (%1)")
+            .arg(reason);
+    return reason;
 }
 
 SafeFileSave::~SafeFileSave()
@@ -81,6 +168,8 @@ bool SafeFileSave::OpenUnnamed(const QByteArray& directory)
 
 bool SafeFileSave::Open()
 {
+    if (m_i_Error)
+        return false; // a link not followed
     if (m_b_Open || m_qba_Target.isEmpty() || m_qba_Target.endsWith('/')) {
         m_i_Error = m_b_Open ? EBUSY : EISDIR;
         return false;
@@ -202,12 +291,14 @@ int SafeFileSave::Commit()
     // one a plain fopen would have given.
     struct stat old;
     mode_t mode;
-    if (stat(m_qba_Target.constData(), &old) == 0 && S_ISREG(old.st_mode))
+    const bool replacing = stat(m_qba_Target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing)
         mode = old.st_mode & 07777;
     else
         mode = 0666 & ~CurrentUmask();
     fchmod(m_i_Kept, mode);
-    if (m_b_Sync) {
+    const bool sync = m_b_Sync || (m_b_SyncWhenReplacing && replacing);
+    if (sync) {
         if (fsync(m_i_Kept) != 0) {
             m_i_Error = errno;
             return -1;
@@ -223,19 +314,26 @@ int SafeFileSave::Commit()
     } else {
         StagingDirectory::DropRecord(m_qba_Record);
     }
-    if (m_b_Sync) {
-        // The new name itself reaches the disk with its directory.
+    m_b_Open = false;
+    m_b_InPlace = true;
+    if (sync) {
+        // The new name itself reaches the disk with its directory. The file
+        // is in place whatever the sync says; its failure means the disk may
+        // not have it yet, which the promise of a sync makes an error. A
+        // directory this user cannot read cannot be asked, as before.
         int slash = m_qba_Target.lastIndexOf('/');
         QByteArray directory = slash > 0 ? m_qba_Target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
         int dir = open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
-            fsync(dir);
+            const bool synced = fsync(dir) == 0;
+            m_i_Error = synced ? 0 : errno;
             close(dir);
+            if (!synced)
+                return -1;
         }
     }
     close(m_i_Kept);
     m_i_Kept = -1;
-    m_b_Open = false;
     return 0;
 }
 

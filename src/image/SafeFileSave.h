@@ -17,11 +17,20 @@
 class SafeFileSave
 {
 public:
-    // sync: Commit writes the file out to the disk before naming it.
+    // sync: Commit writes the file out to the disk before naming it, and
+    // the directory after. A target that is a symbolic link (or has one
+    // along it) is followed only where the kernel's rule for links in
+    // shared sticky directories would: Open fails on another user's link
+    // there, and GetErrorText says so.
     explicit SafeFileSave(QString target, bool sync = false);
     ~SafeFileSave();
     SafeFileSave(const SafeFileSave&) = delete;
     SafeFileSave& operator=(const SafeFileSave&) = delete;
+
+    // Commit writes the file out to the disk (and the directory after it)
+    // when it replaces an existing file, and not otherwise: a first save
+    // under a new name puts no old file at risk.
+    void SetSyncWhenReplacing() { m_b_SyncWhenReplacing = true; }
 
     // Where a finished file that must replace an existing target gets its
     // passing name when that directory lies on the target's file system:
@@ -38,10 +47,16 @@ public:
     // as created: reopening it truncated would make some file systems write
     // it out at once on closing.
     int TakeDescriptor();
-    // Puts the file in place of the target; 0, or -1 on failure.
+    // Puts the file in place of the target; 0, or -1 on failure. A sync
+    // of the directory that fails after the file took the target's name is
+    // a failure too: IsInPlace then tells it apart from the others, which
+    // leave the old file as it was.
     int Commit();
+    bool IsInPlace() const { return m_b_InPlace; }
     // The system's error number of a failed Open or Commit, else 0.
     int GetError() const { return m_i_Error; }
+    // The same as a sentence for the user.
+    QString GetErrorText() const;
     // True when the file has no name until Commit.
     bool IsUnnamed() const { return m_b_Unnamed; }
 
@@ -50,6 +65,10 @@ public:
     // file made meanwhile on another thread get every permission, or two
     // readers leave the mask at 0 for good.
     static mode_t CurrentUmask();
+    // The file a save to name replaces or makes: name itself, or the file
+    // its links lead to. Empty when a link along it is not followed, or
+    // there are too many; reason then says why.
+    static QString ReplacedFile(const QString& name, QString* reason = nullptr);
     // For tests of the fallback: files get a hidden name from the start.
     static void SetUnnamedFiles(bool allowed);
 
@@ -62,9 +81,12 @@ private:
     QByteArray m_qba_TempPath;
     QByteArray m_qba_PassingDirectory;
     QByteArray m_qba_Record; // names the hidden file for the next start while it exists
+    QByteArray m_qba_RefusedLink; // a link along the target that is not followed
     bool m_b_Sync;
+    bool m_b_SyncWhenReplacing;
     bool m_b_Open;
     bool m_b_Unnamed;
+    bool m_b_InPlace;
     int m_i_Descriptor;
     int m_i_Kept; // the file's own descriptor, kept to name, sync and mode it
     int m_i_Error;

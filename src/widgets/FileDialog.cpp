@@ -2,6 +2,7 @@
 
 #include "FileLoader.h"
 #include "FilePreview.h"
+#include "SafeFileSave.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -33,18 +34,26 @@ public:
             answer.m_qs_Filter = selectedNameFilter();
             QString unused;
             const QString target = FileLoader::FinishDialog(false, answer, unused);
-            if (QFileInfo::exists(target) && !AskToReplace(target))
+            // Asked about the file the save replaces: where a link leads, when
+            // the save follows it. A link it does not follow replaces nothing;
+            // the save says why.
+            const QString replaced = SafeFileSave::ReplacedFile(target);
+            if (!replaced.isEmpty() && QFileInfo::exists(replaced) && !AskToReplace(target, replaced))
                 return;
         }
         QFileDialog::accept();
     }
 
 private:
-    bool AskToReplace(const QString& target)
+    bool AskToReplace(const QString& target, const QString& replaced)
     {
-        QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("FileDialog", "Tessel: Replace File"),
-                        QCoreApplication::translate("FileDialog", "%1 already exists.\nDo you want to replace it?")
-                            .arg(target),
+        const QString text =
+            !QFileInfo(target).isSymLink()
+                ? QCoreApplication::translate("FileDialog", "%1 already exists.\nDo you want to replace it?").arg(target)
+                : QCoreApplication::translate("FileDialog",
+                                              "%1 is a link to %2, which already exists.\nDo you want to replace %2?")
+                      .arg(target, replaced);
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("FileDialog", "Tessel: Replace File"), text,
                         QMessageBox::Yes | QMessageBox::No, this);
         box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::No);

@@ -4,6 +4,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
@@ -328,10 +329,18 @@ void QUImageDragLabel::SaveImage()
     const QString name = loader.AskForFilename(false, QString());
     if (name.isEmpty())
         return;
-    if (loader.SaveFile(name, m_p_ShownImage) != 0)
-        QMessageBox::warning(this, tr("Tessel: Save"),
-                             tr("The image could not be saved as %1. The file there was left as it was.")
-                                 .arg(name.toHtmlEscaped()));
+    const bool existed = QFileInfo::exists(name);
+    if (loader.SaveFile(name, m_p_ShownImage) == 0)
+        return;
+    // What became of the old file, unless the reason says it already: a
+    // new file in place whose sync to the disk failed.
+    QString text = tr("The image could not be saved as %1: %2.").arg(name, loader.GetSaveFailureText());
+    if (!loader.IsSaveInPlace())
+        text += "\n" + (existed ? tr("The file that was there is left as it was.") : tr("No file was written."));
+    // The name may come from anywhere: shown as text, never as markup.
+    QMessageBox box(QMessageBox::Warning, tr("Tessel: Save"), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void QUImageDragLabel::LoadImage()

@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <csignal>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
@@ -415,15 +416,17 @@ namespace {
 // Another running copy saving the settings: this test program run again for
 // the one test below that only such a run enables. It sets one key and saves;
 // the descriptor SettingsWriterReportFd hears where its save has got to ('w':
-// the lock is taken, 'r': the file was read), and a held writer then waits
-// for a byte on SettingsWriterGoFd, keeping its lock meanwhile.
+// the lock is taken, 'p': a fresh lock file is about to replace one others
+// could open, 'r': the file was read), and at the stages it is held at it
+// then waits for a byte on SettingsWriterGoFd, keeping its lock meanwhile.
 constexpr int SettingsWriterReportFd = 3;
 constexpr int SettingsWriterGoFd = 4;
 
 class SettingsWriterProcess
 {
 public:
-    SettingsWriterProcess(const QString& file, const QString& line, bool hold);
+    // hold: the stages the writer waits at, "" for none.
+    SettingsWriterProcess(const QString& file, const QString& line, const char* hold);
     ~SettingsWriterProcess() { Finish(); }
     SettingsWriterProcess(const SettingsWriterProcess&) = delete;
     SettingsWriterProcess& operator=(const SettingsWriterProcess&) = delete;
@@ -431,8 +434,10 @@ public:
     bool IsRunning() const { return m_Pid > 0; }
     // The next stage the writer tells, or 0 once it has ended without a word.
     char NextStage();
-    // Lets a held writer write.
+    // Lets a held writer go on.
     void Release();
+    // Kills the writer where it is, as a crash or the user would.
+    void Kill();
     // Waits for the writer's end: its exit status, -1 when it did not exit.
     int Finish();
 
@@ -442,7 +447,7 @@ private:
     int m_i_Go = -1;
 };
 
-SettingsWriterProcess::SettingsWriterProcess(const QString& file, const QString& line, bool hold)
+SettingsWriterProcess::SettingsWriterProcess(const QString& file, const QString& line, const char* hold)
 {
     // Everything the child needs is made before the fork: between fork and
     // exec only calls safe in a copy of a threaded process run.
@@ -454,8 +459,7 @@ SettingsWriterProcess::SettingsWriterProcess(const QString& file, const QString&
             env.emplace_back(*e);
     env.push_back("TESSEL_TEST_SETTINGS_WRITER=" + QFile::encodeName(file).toStdString());
     env.push_back("TESSEL_TEST_SETTINGS_LINE=" + line.toStdString());
-    if (hold)
-        env.emplace_back("TESSEL_TEST_SETTINGS_HOLD=1");
+    env.push_back(std::string("TESSEL_TEST_SETTINGS_HOLD=") + hold);
     std::vector<char*> argv, envp;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -515,6 +519,13 @@ void SettingsWriterProcess::Release()
     EXPECT_EQ(write(m_i_Go, &go, 1), 1);
 }
 
+void SettingsWriterProcess::Kill()
+{
+    if (m_Pid > 0)
+        kill(m_Pid, SIGKILL);
+    Finish();
+}
+
 int SettingsWriterProcess::Finish()
 {
     // A held writer not released goes on at the end of its pipe. Its report
@@ -543,15 +554,17 @@ TEST(BaseDataWriterProcess, DISABLED_SavesOneChange)
     const QString file = qEnvironmentVariable("TESSEL_TEST_SETTINGS_WRITER");
     if (file.isEmpty())
         GTEST_SKIP() << "started by the tests of two copies saving at once";
-    const bool hold = qEnvironmentVariableIsSet("TESSEL_TEST_SETTINGS_HOLD");
+    const QByteArray hold = qgetenv("TESSEL_TEST_SETTINGS_HOLD");
     // The parent sets the pace through the pipes; the wait only bounds a lost one.
     ScopedSetting<int> wait(BaseData::SetLockWait, 120000);
     ScopedSetting<std::function<void(BaseData::SaveStage)>> observer(
         BaseData::SetSaveObserver, [hold](BaseData::SaveStage stage) {
-            const char told = stage == BaseData::SaveWaitsForLock ? 'w' : 'r';
+            const char told = stage == BaseData::SaveWaitsForLock   ? 'w'
+                              : stage == BaseData::SaveReplacesLock ? 'p'
+                                                                    : 'r';
             EXPECT_EQ(write(SettingsWriterReportFd, &told, 1), 1);
             char go = 0;
-            if (hold && stage == BaseData::SaveHasReadFile) {
+            if (hold.contains(told)) {
                 EXPECT_EQ(read(SettingsWriterGoFd, &go, 1), 1);
             }
         });
@@ -568,11 +581,11 @@ TEST_F(BaseDataTest, TwoCopiesSavingAtOnceKeepBothChanges)
 {
     const QString file = Path(".Tessel.rc");
     ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
-    SettingsWriterProcess first(file, "First=1", true);
+    SettingsWriterProcess first(file, "First=1", "r");
     ASSERT_TRUE(first.IsRunning());
     // The first has read the file and stops there, as on a slow disk.
     ASSERT_EQ(first.NextStage(), 'r');
-    SettingsWriterProcess second(file, "Second=2", false);
+    SettingsWriterProcess second(file, "Second=2", "");
     ASSERT_TRUE(second.IsRunning());
     EXPECT_EQ(second.NextStage(), 'w') << "the second copy went ahead while the first was saving";
     first.Release();
@@ -589,7 +602,7 @@ TEST_F(BaseDataTest, ALockHeldTooLongIsToldAndTheSaveGoesAhead)
     ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
     BaseData store(file);
     store.SetValue("Mine", 2);
-    SettingsWriterProcess other(file, "Other=3", true);
+    SettingsWriterProcess other(file, "Other=3", "r");
     ASSERT_TRUE(other.IsRunning());
     ASSERT_EQ(other.NextStage(), 'r');
     std::string said;
@@ -855,4 +868,94 @@ TEST_F(BaseDataTest, AWaitingSaveLocksTheFileThatReplacedTheOneItWaitedFor)
     EXPECT_EQ(saving.get(), 1);
     EXPECT_TRUE(lockedWhileSaving) << "the save went ahead with a lock on the file no longer named";
     EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nMine=2\n"));
+}
+
+namespace {
+// The names in the settings' directory beside the settings file and its lock.
+QStringList Beside(const QString& directory)
+{
+    QStringList names = QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeAll(".Tessel.rc");
+    names.removeAll(".Tessel.rc.lock");
+    return names;
+}
+
+// The settings file of one line, beside a lock file others could open.
+bool SettingsBesideAnOpenLock(const QString& file)
+{
+    return WriteAll(file, "Keep=1\n") && WriteAll(file + ".lock", "")
+        && chmod(QFile::encodeName(file + ".lock").constData(), 0644) == 0;
+}
+
+// Lets a writer's held stages pass until it ends.
+void LetFinish(SettingsWriterProcess& writer)
+{
+    while (writer.NextStage() != 0)
+        writer.Release();
+}
+} // namespace
+
+// Two copies that find the same lock file open to others and set out to
+// replace it at once: the second must not put its fresh file over the one
+// the first already holds, or both would save at once and one's change be
+// lost. It waits for the first, as for any holder of the lock.
+TEST_F(BaseDataTest, TwoCopiesReplacingAnOpenLockFileAtOnceKeepBothChanges)
+{
+    const QString file = Path(".Tessel.rc");
+    ASSERT_TRUE(SettingsBesideAnOpenLock(file));
+    SettingsWriterProcess first(file, "First=1", "pr");
+    ASSERT_TRUE(first.IsRunning());
+    // The first has its fresh lock file ready and stops before naming it.
+    ASSERT_EQ(first.NextStage(), 'p');
+    SettingsWriterProcess second(file, "Second=2", "pr");
+    ASSERT_TRUE(second.IsRunning());
+    const char secondStage = second.NextStage();
+    EXPECT_EQ(secondStage, 'w') << "the second copy set out to replace the lock file the first was replacing";
+    // The first puts its file in place, takes the lock and reads the settings.
+    first.Release();
+    ASSERT_EQ(first.NextStage(), 'r');
+    if (secondStage == 'p')
+        second.Release();
+    first.Release();
+    EXPECT_EQ(first.NextStage(), 0);
+    EXPECT_EQ(first.Finish(), 0);
+    LetFinish(second);
+    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_EQ(ReadAll(file), QByteArray("Keep=1\nFirst=1\nSecond=2\n"));
+    EXPECT_EQ(Beside(m_Dir.path()), QStringList());
+}
+
+// A copy killed while it replaces the lock file leaves its fresh file; the
+// next save that holds the lock removes it, and the temporary names of the
+// same kind that earlier versions left, but nothing a live copy holds and
+// nothing of another name.
+TEST_F(BaseDataTest, WhatAKilledReplacementLeftIsRemovedByTheNextSave)
+{
+    const QString file = Path(".Tessel.rc");
+    ASSERT_TRUE(SettingsBesideAnOpenLock(file));
+    {
+        SettingsWriterProcess killed(file, "Killed=1", "p");
+        ASSERT_TRUE(killed.IsRunning());
+        ASSERT_EQ(killed.NextStage(), 'p');
+        killed.Kill();
+    }
+    const QStringList left = Beside(m_Dir.path());
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    // Of an earlier version, killed the same way; one a live copy holds;
+    // names the program does not make.
+    const QStringList kept = {".Tessel.rc.lock.Held01", ".Tessel.rc.lock.Ab1", ".Tessel.rc.lock.notes", "Tessel.rc.lock.Ab1234"};
+    for (const char* name : {".Tessel.rc.lock.Ab1234", ".Tessel.rc.lock.Held01", ".Tessel.rc.lock.Ab1",
+                             ".Tessel.rc.lock.notes", "Tessel.rc.lock.Ab1234"})
+        ASSERT_TRUE(WriteAll(Path(name), ""));
+    HeldLockFile held(Path(".Tessel.rc.lock.Held01"), 0600);
+    ASSERT_TRUE(held.IsHeld());
+    const WatchedSave save(file);
+    EXPECT_EQ(save.saved, 1);
+    EXPECT_TRUE(save.lockedWhileSaving);
+    EXPECT_EQ(save.said, "");
+    QStringList expected = kept;
+    expected.sort();
+    QStringList now = Beside(m_Dir.path());
+    now.sort();
+    EXPECT_EQ(now, expected);
 }

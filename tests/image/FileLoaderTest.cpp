@@ -7,11 +7,14 @@
 #include "BaseData.h"
 #include "ImageFileFixtures.h"
 #include "PixelBuffer.h"
+#include "SaveProgress.h"
 #include "ScopedSetting.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -730,6 +733,107 @@ TEST_F(FileLoaderTest, SavesGoThroughLinksAndTakeLongNames)
     ASSERT_EQ(m_Loader.SaveFile(longName, photo.get()), 0);
     back.reset(m_Loader.LoadFile(longName));
     ASSERT_NE(back, nullptr);
+}
+
+// An image saved over an existing file is on the disk before it takes the
+// file's name; a first save under a new name is not held up for it.
+TEST_F(FileLoaderTest, AnImageSavedOverAFileIsSyncedBeforeItReplacesIt)
+{
+    Image photo(Fixture::PhotoImage(20, 10));
+    for (const char* extension : {"png", "jpg", "tif"}) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(extension) + (existing ? " over a file" : " under a new name"));
+            const QString name = Path(QString("synced") + (existing ? "-over." : "-new.") + extension);
+            if (existing) {
+                ASSERT_TRUE(Fixture::WriteBytes(name, "old"));
+            }
+            int synced = 0;
+            QByteArray there;
+            {
+                ScopedSetting<SaveProgress::Observer> observer(SaveProgress::SetObserver, [&](const char* step) {
+                    if (QByteArray(step) == "synced") {
+                        synced++;
+                        there = Fixture::ReadBytes(name);
+                    }
+                });
+                EXPECT_EQ(m_Loader.SaveFile(name, photo.get()), 0);
+            }
+            EXPECT_EQ(synced, existing ? 1 : 0);
+            EXPECT_EQ(there, existing ? QByteArray("old") : QByteArray());
+            Image back(m_Loader.LoadFile(name));
+            ASSERT_NE(back, nullptr);
+        }
+    }
+}
+
+// The other side of the test below: saves one image in a child that the
+// failing calls are preloaded into, and writes down what the save said.
+TEST(FileLoaderSaveChild, DISABLED_SavesOneImage)
+{
+    const QString name = qEnvironmentVariable("TESSEL_TEST_SAVE");
+    if (name.isEmpty())
+        GTEST_SKIP() << "started by the test of saves whose last step fails";
+    Image photo(Fixture::PhotoImage(20, 10));
+    FileLoader loader(nullptr);
+    const int result = loader.SaveFile(name, photo.get());
+    const QByteArray said = QByteArray::number(result) + " " + (loader.IsSaveInPlace() ? "in place" : "old kept") + " "
+                            + loader.GetSaveFailureText().toUtf8();
+    EXPECT_TRUE(Fixture::WriteBytes(qEnvironmentVariable("TESSEL_TEST_SAVE_REPORT"), said));
+}
+
+// A save whose last step fails as network and user-space file systems fail
+// it, late: a close that reports a write failed, or a sync of the folder
+// after the new file took the name. Each is reported, the first with the
+// old file as it was, the second saying the file is in place but may not be
+// on the disk.
+TEST_F(FileLoaderTest, ASaveWhoseLastStepFailsIsReported)
+{
+    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
+    if (preload.isEmpty())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const struct
+    {
+        const char* extension;
+        const char* call;
+        const char* said;
+    } cases[] = {
+        {"tif", "close", "-1 old kept Input/output error"},
+        {"png", "close", "-1 old kept Input/output error"},
+        {"jpg", "close", "-1 old kept Input/output error"},
+        {"tessel", "close", "-1 old kept Input/output error"},
+        {"tif", "fsync-folder",
+         "-1 in place the file was written and is in place, but the system could not confirm that it is on the disk "
+         "(Input/output error)"},
+        {"png", "fsync-folder",
+         "-1 in place the file was written and is in place, but the system could not confirm that it is on the disk "
+         "(Input/output error)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + ", failing " + c.call);
+        const QString folder = QDir(m_Dir.path()).canonicalPath() + "/" + c.extension + "-" + c.call;
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString name = folder + "/pic." + c.extension;
+        ASSERT_TRUE(Fixture::WriteBytes(name, "old"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_PRELOAD", QFile::decodeName(preload));
+        // The sanitizers' library is then not the first in the process.
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        environment.insert("TESSEL_FAILING_IN", folder);
+        environment.insert("TESSEL_FAILING_CALL", c.call);
+        environment.insert("TESSEL_TEST_SAVE", name);
+        environment.insert("TESSEL_TEST_SAVE_REPORT", Path("said"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start("/proc/self/exe", {"--gtest_filter=FileLoaderSaveChild.*", "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        EXPECT_EQ(Fixture::ReadBytes(Path("said")).toStdString(), c.said);
+        const bool inPlace = QByteArray(c.call) == "fsync-folder";
+        EXPECT_EQ(Fixture::ReadBytes(name) == "old", !inPlace);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QString("pic.") + c.extension});
+    }
 }
 
 // Open descriptors of this process.

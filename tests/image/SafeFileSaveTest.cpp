@@ -3,6 +3,8 @@
 // without a name, and a save given up leaves the old file as it was.
 #include <gtest/gtest.h>
 
+#include "FileLoader.h"
+#include "PixelBuffer.h"
 #include "SafeFileSave.h"
 #include "SaveProgress.h"
 #include "ScopedSetting.h"
@@ -11,8 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -124,4 +131,137 @@ TEST(SafeFileSaveTest, ThePassingNameIsInTheOwnersDirectory)
     EXPECT_EQ(ReadAll(path), "new");
     EXPECT_EQ(Listing(staging), QStringList());
     EXPECT_EQ(Listing(docs), QStringList{"doc.tessel"});
+}
+
+namespace {
+
+// A folder of the case's own, with its mode and owner set as given.
+bool MakeFolder(const QString& path, mode_t mode, uid_t owner)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return QDir().mkdir(path) && lchown(name.constData(), owner, gid_t(-1)) == 0 && chmod(name.constData(), mode) == 0;
+}
+
+bool MakeLink(const QString& to, const QString& link, uid_t owner)
+{
+    return QFile::link(to, link) && lchown(QFile::encodeName(link).constData(), owner, gid_t(-1)) == 0;
+}
+
+uid_t AnotherUser()
+{
+    return geteuid() == 65534 ? 65533 : 65534;
+}
+
+// Saves "new" through name; the error text when it is refused, else empty.
+QString SaveThrough(const QString& name)
+{
+    SafeFileSave save(name);
+    if (!save.Open())
+        return save.GetErrorText();
+    EXPECT_TRUE(WriteThrough(save, "new"));
+    EXPECT_EQ(save.Commit(), 0) << std::strerror(save.GetError());
+    return QString();
+}
+
+} // namespace
+
+// A save through the user's own links, in a folder everyone can write to as
+// in a private one, a chain of them too, updates the file they lead to and
+// keeps the links.
+TEST(SafeFileSaveTest, TheUsersOwnLinksAreFollowed)
+{
+    const uid_t self = geteuid();
+    for (const mode_t mode : {mode_t(01777), mode_t(0755)}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        QTemporaryDir dir;
+        const QString shared = dir.filePath("shared");
+        ASSERT_TRUE(MakeFolder(shared, mode, self));
+        const QString notes = dir.filePath("notes.txt");
+        ASSERT_TRUE(WriteAll(notes, "old"));
+        ASSERT_TRUE(MakeLink("../notes.txt", shared + "/step.png", self));
+        ASSERT_TRUE(MakeLink("step.png", shared + "/pic.png", self));
+        EXPECT_EQ(SafeFileSave::ReplacedFile(shared + "/pic.png"), QFileInfo(notes).canonicalFilePath());
+        EXPECT_EQ(SaveThrough(shared + "/pic.png"), QString());
+        EXPECT_EQ(ReadAll(notes), "new");
+        EXPECT_TRUE(QFileInfo(shared + "/pic.png").isSymLink());
+        EXPECT_TRUE(QFileInfo(shared + "/step.png").isSymLink());
+        EXPECT_EQ(Listing(shared), (QStringList{"pic.png", "step.png"}));
+        // A chain without end is not followed for ever, nor replaced.
+        ASSERT_TRUE(MakeLink("loop-b.png", shared + "/loop-a.png", self));
+        ASSERT_TRUE(MakeLink("loop-a.png", shared + "/loop-b.png", self));
+        EXPECT_EQ(SaveThrough(shared + "/loop-a.png"), QString::fromLocal8Bit(std::strerror(ELOOP)));
+        EXPECT_EQ(QFileInfo(shared + "/loop-a.png").symLinkTarget(), shared + "/loop-b.png");
+    }
+}
+
+// Another user's link is followed only where the kernel's rule for shared
+// sticky folders would follow it, along the way as at the end of the name:
+// elsewhere the save writes nothing, says why, and leaves the file the link
+// leads to and the link as they were.
+TEST(SafeFileSaveTest, AnotherUsersLinkIsFollowedOnlyWhereTheKernelWould)
+{
+    const uid_t self = geteuid(), other = AnotherUser();
+    {
+        QTemporaryDir probe;
+        if (lchown(QFile::encodeName(probe.path()).constData(), other, gid_t(-1)) != 0)
+            GTEST_SKIP() << "a link cannot be given to another user here (" << std::strerror(errno) << "): root only";
+    }
+    enum Place { AtTheEnd, AlongTheWay };
+    const struct
+    {
+        const char* what;
+        mode_t mode;
+        uid_t folderOwner;
+        Place place;
+        bool followed;
+    } cases[] = {
+        {"in a sticky folder everyone can write to", 01777, self, AtTheEnd, false},
+        {"through a folder link there", 01777, self, AlongTheWay, false},
+        {"in a folder everyone can write to, not sticky", 0777, self, AtTheEnd, true},
+        {"in a sticky folder only its owner can write to", 01755, self, AtTheEnd, true},
+        {"of the sticky folder's own owner", 01777, other, AtTheEnd, true},
+    };
+    std::unique_ptr<PixelBuffer> image(new PixelBuffer(4, 3, 32, false, false, false));
+    image->Clean(0x336699);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString shared = dir.filePath("shared");
+        ASSERT_TRUE(MakeFolder(shared, c.mode, c.folderOwner));
+        const QString notes = dir.filePath("notes.txt");
+        ASSERT_TRUE(WriteAll(notes, "old"));
+        QString name = shared + "/pic.png";
+        if (c.place == AtTheEnd) {
+            ASSERT_TRUE(MakeLink(notes, name, other));
+        } else {
+            ASSERT_TRUE(QDir().mkdir(dir.filePath("home")));
+            ASSERT_TRUE(MakeLink(dir.filePath("home"), shared + "/folder", other));
+            name = shared + "/folder/../notes.txt";
+        }
+        const QStringList before = Listing(shared);
+        const QString said = SaveThrough(name);
+        QString reason;
+        const QString replaced = SafeFileSave::ReplacedFile(name, &reason);
+        if (c.followed) {
+            EXPECT_EQ(said, QString());
+            EXPECT_EQ(ReadAll(notes), "new");
+            EXPECT_EQ(replaced, QFileInfo(notes).canonicalFilePath());
+        } else {
+            const QString link = c.place == AtTheEnd ? name : shared + "/folder";
+            EXPECT_EQ(said, link + " is a link of another user in a folder that everyone can write to; "
+                                   "Tessel does not write through it");
+            EXPECT_EQ(reason, said);
+            EXPECT_EQ(replaced, QString());
+            EXPECT_EQ(ReadAll(notes), "old");
+            // The same through the image save, which tells the window why.
+            FileLoader loader(nullptr);
+            EXPECT_EQ(loader.SaveFile(name, image.get()), -1);
+            EXPECT_EQ(loader.GetSaveFailureText(), said);
+            EXPECT_EQ(ReadAll(notes), "old");
+        }
+        EXPECT_EQ(Listing(shared), before);
+        EXPECT_TRUE(QFileInfo(shared + (c.place == AtTheEnd ? "/pic.png" : "/folder")).isSymLink());
+        // Nothing half-written beside the file either.
+        EXPECT_EQ(Listing(dir.path()).filter(QRegularExpression("^\\.")), QStringList());
+    }
 }

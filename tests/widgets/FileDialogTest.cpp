@@ -17,8 +17,12 @@
 #include "WindowAnswer.h"
 #include "WidgetTestApp.h"
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +61,39 @@ protected:
         image->Clean(0x336699);
         FileLoader loader(nullptr);
         ASSERT_EQ(loader.SaveFile(Path(name), image.get()), 0);
+    }
+
+    // Saves under a link in a sticky folder everyone can write to, the link
+    // of the given owner, answering Yes to a question about replacing.
+    void ExpectLinkQuestion(const char* what, uid_t owner, bool pointeeExists, bool asked)
+    {
+        SCOPED_TRACE(what);
+        QTemporaryDir dir;
+        const QString base = QDir(dir.path()).canonicalPath(); // as the question names it
+        const QString shared = base + "/shared";
+        ASSERT_TRUE(QDir().mkdir(shared));
+        ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString notes = base + "/notes.png";
+        if (pointeeExists) {
+            QFile old(notes);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        const QString link = shared + "/pic.png";
+        ASSERT_TRUE(QFile::link(notes, link));
+        ASSERT_EQ(lchown(QFile::encodeName(link).constData(), owner, gid_t(-1)), 0);
+        QString question;
+        const QString chosen = Ask(false, "", [&](QFileDialog* dialog) {
+            dialog->selectNameFilter("Png (*.png )");
+            dialog->selectFile(link);
+            auto reply = AnswerNextDialog("Yes", &question, asked ? WindowAnswer::Required : WindowAnswer::Optional);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        EXPECT_EQ(chosen, link);
+        EXPECT_EQ(question.toStdString(),
+                  asked ? ("Tessel: Replace File: " + link + " is a link to " + notes + ", which already exists.\n"
+                           "Do you want to replace " + notes + "?").toStdString()
+                        : std::string());
     }
 
     ApplicationStorage m_Storage;
@@ -168,6 +205,27 @@ TEST_F(FileDialogTest, SaveAsksBeforeReplacingTheCompletedName)
             EXPECT_EQ(chosen.toStdString(), refused ? "" : target.toStdString());
         }
     }
+}
+
+// A name that is a link: the question names the file the save would
+// replace, the one the link leads to, and is not asked where nothing would
+// be replaced (a link to nothing yet, another user's link the save does not
+// follow).
+TEST_F(FileDialogTest, TheReplaceQuestionNamesTheFileALinkLeadsTo)
+{
+    ExpectLinkQuestion("the user's link to a file", geteuid(), true, true);
+    ExpectLinkQuestion("the user's link to nothing yet", geteuid(), false, false);
+}
+
+TEST_F(FileDialogTest, NoReplaceQuestionForALinkTheSaveDoesNotFollow)
+{
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    {
+        QTemporaryDir probe;
+        if (lchown(QFile::encodeName(probe.path()).constData(), other, gid_t(-1)) != 0)
+            GTEST_SKIP() << "a link cannot be given to another user here (" << std::strerror(errno) << "): root only";
+    }
+    ExpectLinkQuestion("another user's link in a sticky folder everyone can write to", other, true, false);
 }
 
 TEST_F(FileDialogTest, PreviewFitsTheThumbnailToThePane)

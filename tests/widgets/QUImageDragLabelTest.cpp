@@ -422,14 +422,32 @@ TEST_F(QUImageDragLabelTest, SavesAndLoadsThroughTheFileDialog)
     EXPECT_TRUE(received.Last()->CompareBuffer(image.get(), false));
     EXPECT_TRUE(received.Last()->GetSelectionMask()->GetUsedRegion(0).IsEmpty());
 
-    // Failures are told; the swatch keeps its picture.
+    // Failures are told with the save's reason, and what became of a file
+    // that was there only when there was one; the swatch keeps its picture.
     QString message;
-    dialog.m_qs_Name = dir.filePath("no/such/dir/kept.png");
+    // A folder in the place of the file: there is something there, which
+    // the save cannot replace.
+    const QString taken = dir.filePath("taken.png");
+    ASSERT_TRUE(QDir().mkdir(taken));
+    const struct
     {
-        auto close = CloseNextMessage(&message);
-        RunLabelMenu(&swatch, "Save");
+        QString name;
+        QString said;
+    } failures[] = {
+        {dir.filePath("no/such/dir/kept.png"),
+         "The image could not be saved as " + dir.filePath("no/such/dir/kept.png")
+             + ": No such file or directory.\nNo file was written."},
+        {taken, "The image could not be saved as " + taken
+                    + ": Is a directory.\nThe file that was there is left as it was."},
+    };
+    for (const auto& failure : failures) {
+        dialog.m_qs_Name = failure.name;
+        {
+            auto close = CloseNextMessage(&message);
+            RunLabelMenu(&swatch, "Save");
+        }
+        EXPECT_EQ(message.toStdString(), failure.said.toStdString());
     }
-    EXPECT_TRUE(message.contains("could not be saved")) << message.toStdString();
     message.clear();
     dialog.m_qs_Name = dir.filePath("missing.png");
     {
