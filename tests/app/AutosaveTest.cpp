@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../image/support/FileSizeLimit.h"
 #include "AppTestSupport.h"
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
@@ -453,18 +454,13 @@ TEST(AutosaveTest, AFailureIsSaidInTheWindowOncePerCauseUntilASaveSucceeds)
     // Another cause, a document that cannot be written (the disk full), is said once too.
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().mkpath(folder));
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    testing::internal::CaptureStderr();
-    tick();
-    tick();
-    testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit full(64);
+        testing::internal::CaptureStderr();
+        tick();
+        tick();
+        testing::internal::GetCapturedStderr();
+    }
     said = FailureMessages(window);
     ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
     EXPECT_TRUE(said[0].contains("could not be saved automatically")) << said[0].toStdString();
