@@ -149,7 +149,6 @@ QStringList Autosave::GetNames() const
     return names;
 }
 
-
 bool Autosave::IsSaving() const
 {
     return m_p_Job && !m_p_Job->m_b_Recorded;
