@@ -1,6 +1,7 @@
 #include "Autosave.h"
 
 #include <QFile>
+#include <QMessageBox>
 #include <QObject>
 #include <QRegularExpression>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -28,15 +30,16 @@ std::function<time_t()> g_Clock;
 Autosave::Observer g_Observer;
 
 // The documents' own names, and the hidden names a document gets beside
-// them when it cannot be written without a name (a dot, at most 200
-// characters of the name, a dot, the writer's host and "-" and its id in
-// eight hex digits and "-", and six random characters; earlier versions
-// left out the host, or both); the first eight digits are the writing
-// process's id.
+// them while it is written (a dot, at most 200 characters of the name, a
+// dot, the writer's host and "-" and its id in eight hex digits and "-",
+// and six random characters; earlier versions left out the host). Any
+// process may save under a document's name, so a hidden one is judged by
+// its writer, never by the process the name's first digits tell of. Those
+// of the earliest versions name no writer at all and are left alone.
 const QRegularExpression k_DocumentName(QStringLiteral("\\A[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z"));
 const QRegularExpression k_TemporaryName(
-    QStringLiteral("\\A\\.(?<pid>[0-9a-f]{8})[0-9a-f]{8}-[0-9]{8}_[0-9]{6}(_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>")
-    + StagingDirectory::HostPattern() + QStringLiteral(")-[0-9a-f]{8}-|[0-9a-f]{8}-)?[A-Za-z0-9]{6}\\z"));
+    QStringLiteral("\\A\\.[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(?:_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>")
+    + StagingDirectory::HostPattern() + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
 
 void Tell(Autosave* autosave, Autosave::Stage stage, const QString& path, bool ok)
 {
@@ -58,6 +61,11 @@ public:
     bool m_b_Recorded = false;
     int m_i_Result = -1;
     QString m_qs_Failure;
+    // No image to save: nothing to tell the user.
+    bool m_b_NothingToSave = false;
+    // The file the finished document's name led to right after it was written.
+    struct stat m_Written{};
+    bool m_b_WrittenKnown = false;
     // Deleted with the job, which drops a completion still queued for it.
     std::unique_ptr<QObject> m_p_Notifier{new QObject};
 
@@ -95,10 +103,12 @@ Autosave::Autosave(MainFrame* window)
 
 Autosave::~Autosave()
 {
+    // The window goes: nothing is said in it any more.
+    m_b_Ending = true;
     WaitForSave();
-    for (const QString& name : std::as_const(m_qs_Names))
-        unlink(QFile::encodeName(name).constData());
-    m_qs_Names.clear();
+    for (const Written& written : std::as_const(m_l_Written))
+        Remove(written);
+    m_l_Written.clear();
 }
 
 void Autosave::SetPath(QString directory)
@@ -133,7 +143,10 @@ time_t Autosave::Now()
 
 QStringList Autosave::GetNames() const
 {
-    return m_qs_Names;
+    QStringList names;
+    for (const Written& written : m_l_Written)
+        names << written.path;
+    return names;
 }
 
 bool Autosave::IsSaving() const
@@ -173,7 +186,7 @@ QString Autosave::NextPath() const
     // back, must not write over (and then delete) a document still kept.
     QString path = base + ".tessel";
     struct stat st;
-    for (int n = 2; m_qs_Names.contains(path) || lstat(QFile::encodeName(path).constData(), &st) == 0; ++n)
+    for (int n = 2; GetNames().contains(path) || lstat(QFile::encodeName(path).constData(), &st) == 0; ++n)
         path = base + QString::asprintf("_%d.tessel", n);
     return path;
 }
@@ -185,6 +198,10 @@ void Autosave::DoSave()
     if (!DirectoryUsable()) {
         std::fprintf(stderr, "Tessel: no autosave: %s is not a directory of this user\n",
                      QFile::encodeName(m_qs_Directory).constData());
+        TellFailure(QStringLiteral("directory"),
+                    QObject::tr("The image cannot be saved automatically: %1 is not a folder of this user. "
+                                "The earlier automatic saves are kept.")
+                        .arg(m_qs_Directory));
         return;
     }
     m_p_Job.reset(new AutosaveJob);
@@ -202,6 +219,7 @@ void Autosave::DoSave()
     // half-way leaves it where the next start finds and removes it.
     writer->SetStagingDirectory(m_qs_Directory, StagingDirectory::Prefix());
     int result = image && image->IsValid() && image->GetWidth() > 0 && image->GetHeight() > 0 ? 0 : -1;
+    job->m_b_NothingToSave = result != 0;
     if (result == 0) {
         errno = 0;
         result = writer->OpenForWrite(job->m_qs_Path);
@@ -230,6 +248,10 @@ void Autosave::DoSave()
     job->m_Thread = std::thread([this, job, notifier] {
         job->m_i_Result = job->m_p_Writer->Close() == 0 ? 0 : -1;
         job->m_qs_Failure = job->m_p_Writer->GetFailure();
+        // At once, while the name most likely still leads to the new file.
+        job->m_b_WrittenKnown =
+            job->m_i_Result == 0 && lstat(QFile::encodeName(job->m_qs_Path).constData(), &job->m_Written) == 0
+            && S_ISREG(job->m_Written.st_mode);
         job->m_b_Done = true;
         QMetaObject::invokeMethod(
             notifier,
@@ -266,16 +288,62 @@ void Autosave::Finish(bool ok, const QString& failure)
         std::fprintf(stderr, "Tessel: the autosave %s could not be written%s%s; the earlier autosaves are kept\n",
                      QFile::encodeName(path).constData(), failure.isEmpty() ? "" : ": ",
                      failure.toLocal8Bit().constData());
+        if (!job->m_b_NothingToSave)
+            TellFailure("write:" + failure,
+                        QObject::tr("The image could not be saved automatically as %1: %2. "
+                                    "The earlier automatic saves are kept.")
+                            .arg(path, failure.isEmpty() ? QObject::tr("the reason is unknown") : failure));
         Tell(this, Stage::Finished, path, false);
         return;
     }
-    m_qs_Names.prepend(path);
-    while (m_qs_Names.size() > m_i_NumberOfImages) {
-        const QString oldest = m_qs_Names.takeLast();
-        if (oldest != path && !m_qs_Names.contains(oldest))
-            unlink(QFile::encodeName(oldest).constData());
+    m_qsl_ToldCauses.clear();
+    Written written;
+    written.path = path;
+    written.known = job->m_b_WrittenKnown;
+    written.device = job->m_Written.st_dev;
+    written.inode = job->m_Written.st_ino;
+    m_l_Written.prepend(written);
+    while (m_l_Written.size() > m_i_NumberOfImages) {
+        const Written oldest = m_l_Written.takeLast();
+        if (oldest.path != path && !GetNames().contains(oldest.path))
+            Remove(oldest);
     }
     Tell(this, Stage::Finished, path, true);
+}
+
+void Autosave::Remove(const Written& written)
+{
+    // A name not known to lead to what was written is left as it is.
+    if (!written.known)
+        return;
+    const int slash = written.path.lastIndexOf('/');
+    const QByteArray directory = QFile::encodeName(slash > 0 ? written.path.left(slash) : QStringLiteral("/"));
+    const QByteArray name = QFile::encodeName(written.path.mid(slash + 1));
+    // Checked and removed within one directory opened once: a folder put in
+    // its place meanwhile is not looked into.
+    const int dir = open(directory.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    struct stat st;
+    if (fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+        && st.st_dev == written.device && st.st_ino == written.inode)
+        unlinkat(dir, name.constData(), 0);
+    close(dir);
+}
+
+void Autosave::TellFailure(const QString& cause, const QString& text)
+{
+    if (m_qsl_ToldCauses.contains(cause) || !m_p_MainFrame || m_b_Ending || m_p_MainFrame->IsClosing())
+        return;
+    m_qsl_ToldCauses << cause;
+    // Not modal: the window and its timer go on, and the next interval
+    // tries again.
+    QMessageBox* box = new QMessageBox(QMessageBox::Warning, QObject::tr("Tessel: Autosave"), text, QMessageBox::Ok,
+                                       m_p_MainFrame);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 int Autosave::RemoveStaleTemporaries(const QString& directory)

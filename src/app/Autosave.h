@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
 
 class MainFrame;
 class AutosaveJob;
@@ -20,7 +21,12 @@ class AutosaveJob;
 // and packing them, the slow part of a large image, runs on a worker
 // thread that touches no Qt object of the window. The new document is
 // written whole under a temporary name and renamed into place; only then
-// is the oldest one of this window deleted.
+// is the oldest one of this window deleted. Another copy of the program may
+// save a document of the user's under a name this window wrote: a name is
+// deleted only while it still leads to the file written there.
+//
+// A save that fails is said in the window once for each cause, not at every
+// interval; a save that succeeds makes every cause worth saying again.
 class Autosave
 {
 public:
@@ -68,15 +74,30 @@ public:
     static bool IsAutosaveName(const QString& fileName);
 
 private:
+    // A document this window wrote, known by the file the name then led to.
+    struct Written
+    {
+        QString path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool known = false;
+    };
+
     static time_t Now();
     QString NextPath() const;
     void Finish(bool ok, const QString& failure);
     bool DirectoryUsable() const;
+    // The document at its name, if the name still leads to it; never another file.
+    static void Remove(const Written& written);
+    // A message in the window, unless this cause was said since the last save that succeeded.
+    void TellFailure(const QString& cause, const QString& text);
 
     MainFrame* m_p_MainFrame;
     time_t m_t_LastSave;
     int m_i_NumberOfImages;
-    QStringList m_qs_Names;
+    QList<Written> m_l_Written; // newest first
+    QStringList m_qsl_ToldCauses;
+    bool m_b_Ending = false;
     QString m_qs_Directory;
     QString m_qs_Prefix;
     int m_i_Interval;

@@ -715,6 +715,15 @@ void MainFrame::ReplaceNewImage(PixelBuffer* image, QString name)
     m_qs_Filename = name;
 }
 
+void MainFrame::ShowMadePicture(PixelBuffer* image, QString caption)
+{
+    m_p_ImageFrame->ReplacePixelbuffer(image);
+    DoChangedProcessing();
+    m_qs_Filename.clear();
+    m_b_Modified = true;
+    setWindowTitle(caption);
+}
+
 void MainFrame::ShowLoadFailure(QWidget* parent, QString name, const FileLoader& loader)
 {
     // The name comes from outside: shown as text, never as markup. The box
@@ -890,7 +899,10 @@ MainFrame* MainFrame::NewPicture(QString name)
 {
     ApplicationFrame* frame = g_Application ? g_Application->m_p_ApplicationFrame : nullptr;
     QApplication* application = g_Application ? g_Application->m_p_Application : nullptr;
-    return OpenInNewWindow(name, application, frame, QApplication::activeWindow());
+    MainFrame* window = OpenInNewWindow(name, application, frame, QApplication::activeWindow());
+    if (window)
+        window->m_qs_Filename.clear();
+    return window;
 }
 
 // ---- saving
@@ -924,9 +936,27 @@ void MainFrame::ShowSaveFailure(QString caption, QString what, QString name, boo
     box.exec();
 }
 
+QString MainFrame::SaveSuggestion() const
+{
+    if (!m_qs_Filename.isEmpty())
+        return m_qs_Filename;
+    const QString own = m_ImageInfo.m_qs_ImageName;
+    if (own.isEmpty() || own == "default")
+        return QString();
+    // The dialog's own choice of folder, as for a new picture.
+    QString directory = g_Application ? g_Application->m_qs_LastImageDirectory : QString();
+    if (directory.isEmpty())
+        directory = FileLoader(nullptr).GetImageFileDirectory();
+    if (directory.isEmpty())
+        return QString();
+    // The name may come from a document: a plain name within that folder,
+    // a document as the window's section is kept in one.
+    return directory + "/" + SnapshotBox::FileNamePart(own) + ".tessel";
+}
+
 int MainFrame::AskAndSave()
 {
-    const QString name = FileLoader(this).AskForFilename(false, m_qs_Filename);
+    const QString name = FileLoader(this).AskForFilename(false, SaveSuggestion());
     if (name.isEmpty())
         return -1;
     const bool existed = QFileInfo::exists(name);

@@ -72,7 +72,13 @@ public:
     // why, when the file did not load; the window then stays an empty one.
     int LoadImage(QString name);
     void ReplaceNewImage(PixelBuffer* image, QString name);
+    // Shows a picture the program made, which is in no file: the window
+    // counts as changed from now on, so that closing it asks first.
+    void ShowMadePicture(PixelBuffer* image, QString caption);
     static MainFrame* NewPicture(PixelBuffer* image);
+    // A new window for a document of the program's own folders (an autosave,
+    // a snapshot): the file does not become the window's, so that a save
+    // goes where a new picture's goes, never over the program's own files.
     static MainFrame* NewPicture(QString name);
     // Saving: 0, or -1 when nothing was written, with the reason for the
     // user in failure when given.
@@ -98,6 +104,10 @@ public:
     // The save dialog, then the save: 0, or -1 when dismissed or failed
     // (the user is told of a failure).
     int AskAndSave();
+    // What the save dialog suggests: the window's file; without one, a
+    // document of the picture's name of its own (none for "default") in the
+    // picture directory, or empty for the picture directory alone.
+    QString SaveSuggestion() const;
 
 public slots:
     void About();

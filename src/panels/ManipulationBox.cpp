@@ -159,9 +159,7 @@ void ManipulationBox::HandleCuttedImage(PixelBuffer* image)
     MainFrame* window = new MainFrame(nullptr, application, frame, 10, 10);
     if (frame)
         frame->AddMainFrame(window);
-    window->GetImageFrame()->ReplacePixelbuffer(image);
-    window->DoChangedProcessing();
-    window->setWindowTitle(tr("Cutted Image"));
+    window->ShowMadePicture(image, tr("Cutted Image"));
     window->show();
 }
 

@@ -6,17 +6,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../image/support/FileSizeLimit.h"
 #include "AppTestSupport.h"
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
@@ -324,6 +327,162 @@ TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)
     EXPECT_EQ(UniformColour(autosave->GetNames()[0]), 0x000000);
 }
 
+namespace {
+// Another copy of the program, a process of its own sharing this home,
+// saves the user's document under path as every save does: written beside
+// it under a hidden name, then renamed over it.
+void SaveInAnotherProcess(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray hidden = QFile::encodeName(QFileInfo(path).path() + "/." + QFileInfo(path).fileName() + ".other");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        const bool written = fd >= 0 && write(fd, bytes.constData(), bytes.size()) == bytes.size() && fsync(fd) == 0;
+        const bool closed = fd >= 0 && close(fd) == 0;
+        _exit(written && closed && rename(hidden.constData(), target.constData()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process could not save";
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The autosave failure messages up in the window.
+QStringList FailureMessages(MainFrame* window)
+{
+    QStringList texts;
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+        if (box->isVisible() && box->windowTitle() == "Tessel: Autosave")
+            texts << box->text();
+    return texts;
+}
+} // namespace
+
+// A document saved by another copy over a name this window autosaved to is
+// the user's: neither the next rotation nor the window's closing removes it.
+TEST(AutosaveTest, ADocumentAnotherCopySavedOverAnAutosaveStays)
+{
+    AutosaveShell shell("AutosaveNumberOfImages=1\n");
+    time_t now = 1800000000;
+    ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [&now] { return now; });
+    MainFrame* window = shell.NewWindow(0x3C3C3C);
+    Autosave* autosave = window->GetAutosave();
+    // The user's document, as the other copy writes it.
+    QTemporaryDir elsewhere;
+    const QString made = elsewhere.filePath("mine.tessel");
+    {
+        MainFrame* other = shell.NewWindow(0x0A0B0C);
+        ASSERT_EQ(other->SaveFile(made), 0);
+        shell.Frame()->RemoveMainFrame(other);
+        delete other;
+    }
+    const QByteArray mine = Contents(made);
+    ASSERT_FALSE(mine.isEmpty());
+
+    // The rotation: the next autosave would drop the one before it.
+    Save(autosave);
+    const QString rotated = autosave->GetNames().value(0);
+    ASSERT_FALSE(rotated.isEmpty());
+    SaveInAnotherProcess(rotated, mine);
+    now += 300;
+    Save(autosave);
+    ASSERT_EQ(autosave->GetNames().size(), 1);
+    EXPECT_NE(autosave->GetNames()[0], rotated);
+    EXPECT_EQ(Contents(rotated), mine) << "the rotation removed the user's document";
+
+    // The closing: the window takes its own autosaves along, not the user's.
+    const QString closed = autosave->GetNames()[0];
+    SaveInAnotherProcess(closed, mine);
+    shell.Frame()->RemoveMainFrame(window);
+    delete window;
+    EXPECT_EQ(Contents(closed), mine) << "the closed window removed the user's document";
+    EXPECT_EQ(Contents(rotated), mine);
+    // Both are still documents that load.
+    EXPECT_EQ(UniformColour(rotated), 0x0A0B0C);
+    EXPECT_EQ(UniformColour(closed), 0x0A0B0C);
+}
+
+// A failed autosave is said in the window once for each cause, not at every
+// interval; once a save succeeds, a failure is said again.
+TEST(AutosaveTest, AFailureIsSaidInTheWindowOncePerCauseUntilASaveSucceeds)
+{
+    AutosaveShell shell("AutosaveInterval=1\n");
+    time_t now = 1800000000;
+    ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [&now] { return now; });
+    MainFrame* window = shell.NewWindow(0x404040);
+    window->show();
+    Autosave* autosave = window->GetAutosave();
+    auto tick = [&] {
+        now += 61;
+        autosave->TimerEvent();
+        autosave->WaitForSave();
+        QApplication::processEvents();
+    };
+    auto closeAll = [&] {
+        for (QMessageBox* box : window->findChildren<QMessageBox*>())
+            box->close();
+        QApplication::processEvents();
+    };
+
+    // The folder is a file now: said once over three intervals, and the
+    // message does not block them.
+    const QString folder = shell.AutosaveDir();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile file(folder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        tick();
+    testing::internal::GetCapturedStderr();
+    QStringList said = FailureMessages(window);
+    ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+    EXPECT_TRUE(said[0].contains(folder)) << said[0].toStdString();
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    closeAll();
+    tick();
+    EXPECT_EQ(FailureMessages(window), QStringList()) << "the same cause said again";
+
+    // Another cause, a document that cannot be written (the disk full), is said once too.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        const FileSizeLimit full(64);
+        testing::internal::CaptureStderr();
+        tick();
+        tick();
+        testing::internal::GetCapturedStderr();
+    }
+    said = FailureMessages(window);
+    ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+    EXPECT_TRUE(said[0].contains("could not be saved automatically")) << said[0].toStdString();
+    closeAll();
+
+    // A save that succeeds makes the first cause worth saying again.
+    tick();
+    ASSERT_EQ(autosave->GetNames().size(), 1);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile file(folder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    testing::internal::CaptureStderr();
+    tick();
+    tick();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(FailureMessages(window).size(), 1);
+    closeAll();
+    ASSERT_TRUE(QFile::remove(folder));
+}
+
 TEST(AutosaveTest, ASaveStagesBesideTheDocumentsUnderTheProcessIdAndLeavesNothing)
 {
     AutosaveShell shell;
@@ -405,7 +564,7 @@ TEST(AutosaveTest, AMissingOrLinkedDirectoryNeverListsOrWritesAnotherFolder)
     QDir::setCurrent(oldCurrent);
 }
 
-TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
+TEST(AutosaveTest, StaleTemporariesOfEndedWritersAloneAreRemoved)
 {
     QTemporaryDir dir;
     const pid_t child = EndedProcessId();
@@ -432,15 +591,23 @@ TEST(AutosaveTest, StaleTemporariesOfDeadProcessesAloneAreRemoved)
         Kind kind;
         bool removed;
     } cases[] = {
-        {"." + dead + "0000abcd-20260101_120000.tessel.Ab12Cd", File, true},
-        {"." + dead + "0000abcd-20260101_120000_2.tesse.x9Y8z7", File, true},
+        // Judged by the writer the end names (with or without its host),
+        // whoever's document the name is; a writer of no name stays.
         {"." + dead + "0000abcd-20260101_120000.tessel." + dead + "-Ab12Cd", File, true},
+        {"." + dead + "0000abcd-20260101_120000_2.tesse." + dead + "-x9Y8z7", File, true},
         {"." + dead + "0000abcd-20260101_120000.tessel." + here + "-Ab12Cd", File, true},
         {"." + dead + "0000abcd-20260101_120000.tessel." + elsewhere + "-Ab12Cd", File, false},
-        {"." + dead + "0000abcd-20260101_120001.tessel.Zz0000", Link, false},
-        {"." + dead + "0000abcd-20260101_120002.tessel.Qq1111", Directory, false},
-        {"." + alive + "0000abcd-20260101_120000.tessel.Ab12Cd", File, false},
-        {"." + self + "0000abcd-20260101_120000.tessel.Ab12Cd", File, false},
+        {"." + alive + "0000abcd-20260101_120003.tessel." + here + "-Ab12Cd", File, true},
+        {"." + self + "0000abcd-20260101_120003.tessel." + dead + "-Ab12Cd", File, true},
+        {"." + dead + "0000abcd-20260101_120004.tessel.my-box_1-" + alive + "-Ab12Cd", File, false},
+        {"." + dead + "0000abcd-20260101_120004.tessel.my-box_1-" + self + "-Ab12Cd", File, false},
+        {"." + dead + "0000abcd-20260101_120005.tessel." + alive + "-Ab12Cd", File, false},
+        {"." + dead + "0000abcd-20260101_120005.tessel." + self + "-Ab12Cd", File, false},
+        {"." + dead + "0000abcd-20260101_120006.tessel.Ab12Cd", File, false},
+        {"." + dead + "0000abcd-20260101_120001.tessel." + dead + "-Zz0000", Link, false},
+        {"." + dead + "0000abcd-20260101_120002.tessel." + dead + "-Qq1111", Directory, false},
+        {"." + alive + "0000abcd-20260101_120000.tessel." + alive + "-Ab12Cd", File, false},
+        {"." + self + "0000abcd-20260101_120000.tessel." + self + "-Ab12Cd", File, false},
         {dead + "0000abcd-20260101_120000.tessel", File, false}, // a document
         {".notes.txt.Ab12Cd", File, false},
         {"." + dead + "0000abcd-2026.tessel.Ab12Cd", File, false},
@@ -526,7 +693,8 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
     // Half a document of a process that has ended.
     const pid_t child = EndedProcessId();
     ASSERT_GT(child, 0);
-    const QString stale = QString::asprintf(".%08x00000002-20260101_120000.tessel.Ab12Cd", (unsigned)child);
+    const QString stale =
+        QString::asprintf(".%08x00000002-20260101_120000.tessel.%08x-Ab12Cd", (unsigned)child, (unsigned)child);
     write(stale, QByteArray("half"));
     write("notes.txt", QByteArray("foreign"));
     ASSERT_EQ(symlink(QFile::encodeName(outsideDocument).constData(),

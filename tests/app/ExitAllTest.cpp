@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -38,6 +39,7 @@ public:
     FileDialogAnswer Run(QWidget*, FileLoader*, const FileDialogRequest& request) override
     {
         FileDialogAnswer answer;
+        m_l_Requests << request;
         if (request.m_b_Load || m_b_Dismiss)
             return answer;
         answer.m_b_Accepted = true;
@@ -50,6 +52,7 @@ public:
     int m_i_Saved = 0;
     bool m_b_Dismiss = false;
     QStringList m_qsl_Written;
+    QList<FileDialogRequest> m_l_Requests;
 };
 
 // Answers each "Close Image" question as it comes up with the next answer
@@ -266,4 +269,33 @@ TEST_F(ExitAllTest, WindowThatCameDuringTheQuestionsStays)
     EXPECT_TRUE(late->IsModified());
     EXPECT_EQ(m_Shell.Frame()->GetNumberOfMainFrames(), 1);
     EXPECT_EQ(m_Shell.Terminations(), 0);
+}
+
+// A window opened from the autosave or the snapshot browser saves where a
+// new picture does, under the picture's name: never into the program's own
+// folders, where the autosave rotation and the browsers' Delete remove files.
+TEST_F(ExitAllTest, WindowsFromTheBrowsersSuggestThePictureDirectoryAndName)
+{
+    const QString pictures = m_Shell.File("pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    g_Application->m_qs_LastImageDirectory = pictures;
+    const QList<MainFrame*> windows = Open();
+    ASSERT_EQ(windows.size(), 4);
+    m_Dialog.m_b_Dismiss = true;
+    const QString temporary = QFileInfo(g_Application->GetTempDir()).canonicalFilePath();
+    // The autosave's window, the snapshot's, and the first one's for
+    // comparison (loaded at the start, it has no file name of its own).
+    for (MainFrame* window : {windows[1], windows[3], windows[0]}) {
+        m_Dialog.m_l_Requests.clear();
+        EXPECT_EQ(window->AskAndSave(), -1);
+        ASSERT_EQ(m_Dialog.m_l_Requests.size(), 1);
+        const FileDialogRequest request = m_Dialog.m_l_Requests[0];
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        EXPECT_EQ(request.m_qs_SelectedName.toStdString(), (pictures + "/shore").toStdString());
+        for (const QString& path : {request.m_qs_SelectedName, request.m_qs_Directory})
+            EXPECT_FALSE(QFileInfo(path).absoluteFilePath().startsWith(temporary + "/"))
+                << path.toStdString() << " lies in the program's folders";
+        EXPECT_EQ(request.m_qs_SelectedFilter, FileLoader::FilterForExtension("tessel"));
+    }
+    g_Application->m_qs_LastImageDirectory.clear();
 }

@@ -276,6 +276,8 @@ TEST_F(MainFrameCommandsTest, CreateEmptyOpensAWhiteImageAboveABlackOne)
     EXPECT_EQ(blank->windowTitle(), "Tessel");
     EXPECT_EQ(Image(blank)->GetWidth(), 100);
     EXPECT_EQ(Image(blank)->Get(99, 99), 0xFFFFFFu);
+    // A fresh empty picture loses nothing: it closes unasked.
+    EXPECT_FALSE(blank->IsModified());
     blank->UndoButtonPressed();
     EXPECT_EQ(Image(blank)->Get(99, 99), 0u);
     EXPECT_EQ(window->GetImageInfo()->m_qs_ImageName, "mine");

@@ -195,7 +195,9 @@ TEST_F(MainFrameTest, DocumentRoundTripKeepsPixelsMasksAndInformation)
     EXPECT_EQ(second->GetImageInfo()->m_qs_Author, "someone");
     EXPECT_EQ(second->GetImageInfo()->m_qs_ImageName, "photo");
     EXPECT_EQ(second->windowTitle(), document);
-    EXPECT_EQ(second->GetFilename(), document);
+    // Opened as the browsers open the program's own documents: the file is
+    // not the window's, a save goes where a new picture's goes.
+    EXPECT_EQ(second->GetFilename(), QString());
 
     // Saved again, the document's control file is the same text.
     const QString again = m_Shell.File("b.tessel");

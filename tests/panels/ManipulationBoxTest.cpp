@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -431,6 +432,41 @@ TEST_F(ManipulationBoxTest, CutIntoANewWindow)
     EXPECT_EQ(ImageDifference(Image(), before.get()), "");
     EXPECT_EQ(Changes(), 0);
     EXPECT_EQ(Window()->GetUndo()->GetActualImageIndex(), undoBefore);
+
+    // The cut-out is in no file: closing its window asks, as for a changed
+    // picture; Cancel keeps it, Discard lets it go.
+    EXPECT_TRUE(cut->IsModified());
+    {
+        // Exit All asks the newest window first.
+        QWidget* asked = nullptr;
+        {
+            WindowAnswer question = AnswerNextModal("the Exit All question", [&asked](QWidget* dialog) {
+                QMessageBox* box = qobject_cast<QMessageBox*>(dialog);
+                if (!box || box->windowTitle() != "Tessel: Close Image")
+                    return false;
+                asked = box->parentWidget();
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == "Cancel") {
+                        button->click();
+                        return true;
+                    }
+                return false;
+            });
+            Window()->ExitFile();
+        }
+        EXPECT_EQ(asked, cut);
+        EXPECT_FALSE(cut->IsClosing());
+    }
+    for (const char* answer : {"Cancel", "Discard"}) {
+        SCOPED_TRACE(answer);
+        QString shown;
+        {
+            WindowAnswer question = AnswerNextDialog(answer, &shown);
+            cut->CloseFile();
+        }
+        EXPECT_TRUE(shown.startsWith("Tessel: Close Image: ")) << shown.toStdString();
+        EXPECT_EQ(cut->IsClosing(), QString(answer) == "Discard");
+    }
     frame->RemoveMainFrame(cut);
     delete cut;
 }

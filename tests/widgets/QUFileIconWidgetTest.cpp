@@ -15,7 +15,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <functional>
 #include <set>
 
@@ -23,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileClock.h"
 #include "FileLoader.h"
 #include "IconBox.h"
 #include "PixelBuffer.h"
@@ -54,12 +54,11 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds = 20000)
     return true;
 }
 
-// Lets the clock move on to the next second, so that a file made now gets a
-// later status-change time than every file made before.
-void NextSecond()
+// Waits until a file made now gets a later status-change time than the
+// file at path.
+void NextSecond(const QString& path)
 {
-    const std::time_t start = std::time(nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return std::time(nullptr) != start; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return ChangesInALaterSecond(path + ".probe", path); }, 5000));
 }
 
 QStringList Listed(const QUFileIconWidget& browser)
@@ -258,11 +257,11 @@ TEST_F(FileBrowser, WildcardMatchesFromTheFirstCharacterIgnoringCase)
 TEST_F(FileBrowser, OldestFirstAndEqualTimesInDirectoryOrder)
 {
     Document("c.tessel");
-    NextSecond();
+    NextSecond(Path("c.tessel"));
     Document("a.tessel");
     Document("z.tessel");
     Document("m.tessel");
-    NextSecond();
+    NextSecond(Path("m.tessel"));
     Document("b.tessel");
     // The three made within one second come in the order the directory gives.
     QStringList sameSecond;
@@ -333,7 +332,7 @@ TEST_F(FileBrowser, UnreadableDirectoryListsNothing)
 TEST_F(FileBrowser, ClickShowsTheFileDoubleClickAndLoadNameIt)
 {
     Document("one.tessel");
-    NextSecond();
+    NextSecond(Path("one.tessel"));
     Document("two.tessel");
     QUFileIconWidget browser(nullptr, 1);
     browser.resize(500, 600);
@@ -395,7 +394,7 @@ TEST_F(FileBrowser, DeleteRemovesTheSelectedPlainFileOnly)
     const QString target = outside.path() + "/keep.tessel";
     QFile::copy(s_Template->path() + "/template.tessel", target);
     Document("first.tessel");
-    NextSecond();
+    NextSecond(Path("first.tessel"));
     Document("second.tessel");
     QUFileIconWidget browser(nullptr, 1);
     browser.resize(500, 600);

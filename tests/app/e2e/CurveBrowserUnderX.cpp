@@ -7,7 +7,6 @@
 //
 // Usage: tessel_curve_browser_under_x <directory for screenshots>
 #include <QApplication>
-#include <QDateTime>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +17,7 @@
 
 #include "ApplicationStorage.h"
 #include "DrawingArea.h"
+#include "FileClock.h"
 #include "FileLoader.h"
 #include "IconBox.h"
 #include "IconLibrary.h"
@@ -183,10 +183,13 @@ void FileBrowser()
     for (int i = 0; i < 3; ++i) {
         PixelBuffer image(40, 30, 32, true, true, true);
         image.Clean(colours[i]);
-        loader.SaveFileTessel(dir.path() + QString("/doc%1.tessel").arg(i), &image, nullptr);
-        // Oldest first: the next document a second later.
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        WaitFor([&] { return QDateTime::currentSecsSinceEpoch() != now; }, "the clock to go on");
+        const QString path = dir.path() + QString("/doc%1.tessel").arg(i);
+        loader.SaveFileTessel(path, &image, nullptr);
+        // Oldest first: the next document in a later second of the file
+        // system's own clock, which may lag behind the program's.
+        if (!WaitFor([&] { return ChangesInALaterSecond(dir.path() + "/.probe", path); },
+                     "the file system's clock to pass the document's second"))
+            return;
     }
     QUFileIconWidget browser(nullptr, 1);
     QStringList chosen;

@@ -2,6 +2,7 @@
 #define TESSEL_PANELWINDOWUNDERX_H
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include "ApplicationFrame.h"
@@ -41,7 +42,8 @@ private:
     ApplicationFrame m_Frame;
     ToolPanelFactory m_Factory;
     ScopedSetting<PanelFactory*> m_FactoryInstalled{MainFrame::SetPanelFactory, &m_Factory};
-    MainFrame* m_p_Window;
+    // A window that an exit took along is not deleted again.
+    QPointer<MainFrame> m_p_Window;
     bool m_b_Shown;
 };
 
