@@ -907,7 +907,7 @@ MainFrame* MainFrame::NewPicture(QString name)
 
 // ---- saving
 
-int MainFrame::SaveFile(QString name, QString* failure)
+int MainFrame::SaveFile(QString name, QString* failure, bool* inPlace)
 {
     if (name.isEmpty())
         return -1;
@@ -921,15 +921,21 @@ int MainFrame::SaveFile(QString name, QString* failure)
     const int result = loader.SaveFile(name, m_p_ImageFrame->GetActualPixelBuffer(), &options);
     if (result != 0 && failure)
         *failure = loader.GetSaveFailureText();
+    if (inPlace)
+        *inPlace = result != 0 && loader.IsSaveInPlace();
     return result;
 }
 
-void MainFrame::ShowSaveFailure(QString caption, QString what, QString name, bool existed, QString reason)
+void MainFrame::ShowSaveFailure(QString caption, QString what, QString name, bool existed, QString reason,
+                                bool inPlace)
 {
     // A save never touches the old file, and leaves nothing behind when
-    // there was none: the message says which of the two it was.
-    const QString text = tr("%1 could not be saved as %2: %3.").arg(what, name, reason) + "\n"
-                         + (existed ? tr("The file that was there is left as it was.") : tr("No file was written."));
+    // there was none: the message says which of the two it was, unless the
+    // new file took the name and only its sync to the disk failed, which
+    // the reason says.
+    QString text = tr("%1 could not be saved as %2: %3.").arg(what, name, reason);
+    if (!inPlace)
+        text += "\n" + (existed ? tr("The file that was there is left as it was.") : tr("No file was written."));
     // The name may come from a document: shown as text, never as markup.
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
@@ -961,8 +967,9 @@ int MainFrame::AskAndSave()
         return -1;
     const bool existed = QFileInfo::exists(name);
     QString reason;
-    if (SaveFile(name, &reason) != 0) {
-        ShowSaveFailure(tr("Tessel: Save Image"), tr("The image"), name, existed, reason);
+    bool inPlace = false;
+    if (SaveFile(name, &reason, &inPlace) != 0) {
+        ShowSaveFailure(tr("Tessel: Save Image"), tr("The image"), name, existed, reason, inPlace);
         return -1;
     }
     m_b_Modified = false;

@@ -81,8 +81,9 @@ public:
     // goes where a new picture's goes, never over the program's own files.
     static MainFrame* NewPicture(QString name);
     // Saving: 0, or -1 when nothing was written, with the reason for the
-    // user in failure when given.
-    int SaveFile(QString name, QString* failure = nullptr);
+    // user in failure when given; inPlace, when given, tells a failure
+    // whose new file took the name nonetheless (only its sync failed).
+    int SaveFile(QString name, QString* failure = nullptr, bool* inPlace = nullptr);
     // The window's document section.
     int WriteFile(TesselFileWriter* writer, QString name) override;
     int LoadFile(TesselFileWriter* writer) override;
@@ -198,7 +199,8 @@ private:
     static MainFrame* OpenInNewWindow(QString name, QApplication* application, ApplicationFrame* frame,
                                       QWidget* reportTo);
     static void ShowLoadFailure(QWidget* parent, QString name, const FileLoader& loader);
-    void ShowSaveFailure(QString caption, QString what, QString name, bool existed, QString reason);
+    void ShowSaveFailure(QString caption, QString what, QString name, bool existed, QString reason,
+                         bool inPlace = false);
     void ZoomToOne();
     // The loaded image becomes the window's, at zoom 1 and unchanged, with
     // the name as caption.
