@@ -162,18 +162,19 @@ TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
         EXPECT_EQ(QFileInfo(dir).path(), system);
         EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(dir));
         EXPECT_EQ(Mode(dir), mode_t(0700));
-        // What the run leaves there goes at the end, and a link inside is
-        // removed, not followed; its snapshots stay, and the directory with
-        // them.
+        // What the program made there goes at the end; its snapshots stay,
+        // and so does a link put there (never followed), and the directory
+        // with them.
         QDir().mkpath(dir + "/Snapshot");
         WriteFile(dir + "/Snapshot/a.tessel");
         WriteFile(dir + "/Snapshot/.a.tessel.Ab12Cd");
         WriteFile(elsewhere + "/keep");
         ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(dir + "/link").constData()), 0);
         delete frame;
-        EXPECT_EQ(Entries(dir), QStringList{"Snapshot"});
+        EXPECT_EQ(Entries(dir), (QStringList{"Snapshot", "link"}));
         EXPECT_EQ(Entries(dir + "/Snapshot"), QStringList{"a.tessel"});
         EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep"));
+        ASSERT_TRUE(QFile::remove(dir + "/link"));
 
         // The next run takes the snapshot over; it leaves nothing of the
         // user's when it ends, and its directory goes.

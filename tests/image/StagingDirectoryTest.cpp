@@ -507,11 +507,12 @@ void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlo
     const QString run = system + "/" + runs[0];
     ASSERT_EQ(FolderNames(run + "/Autosave").size(), 5);
 
-    // A clean-up that has nowhere to put the work leaves it.
+    // A clean-up that has nowhere to put the work leaves it, and the link
+    // the program did not make.
     StagingDirectory::RemoveStale(system);
     EXPECT_EQ(FolderNames(run), (QStringList{"Autosave", "Snapshot"}));
-    EXPECT_EQ(FolderNames(run + "/Autosave"),
-              (QStringList{"0000000100000002-20260101_120000.tessel", "0000000100000002-20260101_120500.tessel"}));
+    EXPECT_EQ(FolderNames(run + "/Autosave"), (QStringList{"0000000100000002-20260101_120000.tessel",
+                                                           "0000000100000002-20260101_120500.tessel", "link.tessel"}));
     EXPECT_EQ(FolderNames(run + "/Snapshot").size(), 2);
 
     StagingDirectory::RemoveLeftovers(temp);
@@ -520,12 +521,14 @@ void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlo
                            "0000000100000002-20260101_120500.tessel"}));
     EXPECT_EQ(FolderContents(temp + "/Autosave"), (QList<QByteArray>{"autosave 1", "autosave 2", "own autosave"}));
     EXPECT_EQ(ReadAll(temp + "/Autosave/0000000100000002-20260101_120000.tessel"), "own autosave");
+    // The link stays where it was, and so does the directory holding it.
+    EXPECT_EQ(FolderNames(run + "/Autosave"), QStringList{"link.tessel"});
     if (snapshotsBlocked) {
         // What cannot be moved stays, and its directory with it.
-        EXPECT_EQ(FolderNames(run), QStringList{"Snapshot"});
+        EXPECT_EQ(FolderNames(run), (QStringList{"Autosave", "Snapshot"}));
         EXPECT_EQ(FolderContents(run + "/Snapshot"), (QList<QByteArray>{"snapshot 1", "snapshot 2"}));
     } else {
-        EXPECT_FALSE(Exists(run));
+        EXPECT_EQ(FolderNames(run), QStringList{"Autosave"});
         const QStringList snapshots = FolderNames(temp + "/Snapshot");
         EXPECT_EQ(snapshots.size(), 3) << snapshots.join(' ').toStdString();
         for (const QString& name : snapshots)
