@@ -12,14 +12,17 @@
 #include "ServicesTestSupport.h"
 #include "StagingDirectory.h"
 #include "TesselFileWriter.h"
+#include "WorkMover.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <iterator>
 #include <sys/stat.h>
@@ -683,4 +686,87 @@ TEST_F(StagingDirectoryTest, ASaveLeavesNoRecordBehind)
                   (QStringList{"picture.png", "picture.tessel"}));
         ASSERT_TRUE(WriteAll(m_Target, "old"));
     }
+}
+
+// The start run again under strace, killed at its first unlinkat: in the
+// take-over, after the new name is linked and before the old one goes.
+TEST(StagingDirectoryTakeOver, ChildStep)
+{
+    const char* temp = getenv("TESSEL_TAKEOVER_TEMP");
+    const char* system = getenv("TESSEL_TAKEOVER_SYSTEM");
+    if (!temp || !system)
+        GTEST_SKIP() << "run by ACutTakeOverMovesEachFileOnce only";
+    setenv("TMPDIR", system, 1);
+    StagingDirectory::RemoveLeftovers(QFile::decodeName(temp));
+}
+
+// A start killed between linking an ended run's autosave into its own
+// folder and removing the old name: the next start finds it there, removes
+// the old name and makes no second copy.
+TEST(StagingDirectoryTakeOver, ACutTakeOverMovesEachFileOnce)
+{
+    QProcess probe;
+    probe.start("strace", {"-V"});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no strace to kill the start at a chosen call";
+    QTemporaryDir root;
+    const QString temp = root.filePath(".tessel"), system = root.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_TRUE(QDir().mkpath(system));
+    const QString autosave = "0000000100000002-20260101_120000.tessel";
+    const pid_t killed = KilledAfter([&] {
+        QByteArray run = QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory))
+                         + "XXXXXX";
+        if (!mkdtemp(run.data()))
+            _exit(1);
+        QDir().mkpath(QFile::decodeName(run) + "/Autosave");
+        WriteAll(QFile::decodeName(run) + "/Autosave/" + autosave, "the only copy");
+    });
+    const QStringList runs = NamesOf(system, "tessel-", killed);
+    ASSERT_EQ(runs.size(), 1);
+    const QString old = system + "/" + runs[0] + "/Autosave/" + autosave;
+
+    QProcess start;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TESSEL_TAKEOVER_TEMP", temp);
+    environment.insert("TESSEL_TAKEOVER_SYSTEM", system);
+    start.setProcessEnvironment(environment);
+    start.start("strace", {"-f", "-o", "/dev/null", "-e", "trace=unlinkat", "-e", "inject=unlinkat:signal=KILL:when=1",
+                           QFileInfo("/proc/self/exe").symLinkTarget(),
+                           "--gtest_filter=StagingDirectoryTakeOver.ChildStep"});
+    ASSERT_TRUE(start.waitForFinished(60000));
+    // Cut between the two names: the file has both.
+    EXPECT_EQ(ReadAll(old), "the only copy");
+    ASSERT_EQ(FolderNames(temp + "/Autosave"), QStringList{autosave});
+
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(system).constData());
+    StagingDirectory::RemoveLeftovers(temp);
+    EXPECT_EQ(FolderNames(temp + "/Autosave"), QStringList{autosave});
+    EXPECT_EQ(ReadAll(temp + "/Autosave/" + autosave), "the only copy");
+    EXPECT_FALSE(Exists(old));
+    EXPECT_FALSE(Exists(system + "/" + runs[0]));
+}
+
+// A copy made across file systems and cut the same way: one of the same
+// name, size and content already there takes the old one's place.
+TEST(StagingDirectoryTakeOver, AWholeCopyAlreadyThereIsNotMadeAgain)
+{
+    QTemporaryDir root;
+    const QString from = root.filePath("from"), to = root.filePath("to");
+    ASSERT_TRUE(QDir().mkpath(from));
+    ASSERT_TRUE(QDir().mkpath(to));
+    ASSERT_TRUE(WriteAll(from + "/a.tessel", "same"));
+    ASSERT_TRUE(WriteAll(to + "/a.tessel", "own, other"));
+    ASSERT_TRUE(WriteAll(to + "/a_2.tessel", "same"));
+    ASSERT_TRUE(WriteAll(from + "/b.tessel", "new"));
+    const int f = open(QFile::encodeName(from).constData(), O_RDONLY | O_DIRECTORY);
+    const int t = open(QFile::encodeName(to).constData(), O_RDONLY | O_DIRECTORY);
+    QString why;
+    EXPECT_TRUE(WorkMover::Move(f, "a.tessel", t, t, why)) << why.toStdString();
+    EXPECT_TRUE(WorkMover::Move(f, "b.tessel", t, t, why)) << why.toStdString();
+    close(f);
+    close(t);
+    EXPECT_EQ(FolderNames(from), QStringList());
+    EXPECT_EQ(FolderNames(to), (QStringList{"a.tessel", "a_2.tessel", "b.tessel"}));
+    EXPECT_EQ(ReadAll(to + "/a.tessel"), "own, other");
 }
