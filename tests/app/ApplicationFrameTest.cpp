@@ -603,6 +603,25 @@ QString RunKilledInFallback(const QString& system, const QString& autosave, cons
     const QStringList runs = QDir(system).entryList({QString::asprintf("tessel-*%08x-*", unsigned(child))}, QDir::Dirs);
     return runs.size() == 1 ? system + "/" + runs[0] : QString();
 }
+
+// A home, a system's temporary directory and a file where a directory is
+// looked for, in a scratch directory, with HOME and TMPDIR naming them.
+struct RunPlaces
+{
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath("home"), system = scratch.filePath("system");
+    const QString blocked = scratch.filePath("file");
+    const bool made = QDir().mkpath(home) && QDir().mkpath(system);
+    const ScopedEnvironment homeVariable{"HOME", QFile::encodeName(home)};
+    const ScopedEnvironment tmpVariable{"TMPDIR", QFile::encodeName(system)};
+    RunPlaces() { WriteFile(blocked); }
+    // The temporary directory set in the settings file.
+    bool SetTempDirectory(const QString& dir) const
+    {
+        QFile file(home + "/.Tessel.rc");
+        return file.open(QIODevice::WriteOnly) && file.write("TempDirectory=" + QFile::encodeName(dir) + "\n") > 0;
+    }
+};
 } // namespace
 
 // The user sets the temporary directory to the one a killed run printed
@@ -635,21 +654,13 @@ TEST(ApplicationFrameTest, AKilledRunsWorkStaysWhenTheTemporaryDirectoryIsSetToI
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir scratch;
-        const QString home = scratch.filePath("home"), system = scratch.filePath("system");
-        for (const QString& dir : {home, system})
-            ASSERT_TRUE(QDir().mkpath(dir));
-        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
-        const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
-        const QString killed = RunKilledInFallback(system, autosave, snapshot);
+        const RunPlaces places;
+        ASSERT_TRUE(places.made);
+        const QString killed = RunKilledInFallback(places.system, autosave, snapshot);
         ASSERT_FALSE(killed.isEmpty());
-        const QString setting = c.setting(killed, scratch.path());
+        const QString setting = c.setting(killed, places.scratch.path());
         ASSERT_FALSE(setting.isEmpty());
-        {
-            QFile file(home + "/.Tessel.rc");
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("TempDirectory=" + QFile::encodeName(setting) + "\n");
-        }
+        ASSERT_TRUE(places.SetTempDirectory(setting));
         ApplicationFrame* frame = new ApplicationFrame(TestApplication());
         frame->SetTerminateHandler([] {});
         const QString own = g_Application->m_qs_TempDirectory;
@@ -672,15 +683,9 @@ TEST(ApplicationFrameTest, AKilledRunsWorkStaysWhenTheTemporaryDirectoryIsSetToI
 // autosave is written.
 TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
 {
-    QTemporaryDir scratch;
-    const QString home = scratch.filePath("home"), system = scratch.filePath("system");
-    const QString blocked = scratch.filePath("file");
-    for (const QString& dir : {home, system})
-        ASSERT_TRUE(QDir().mkpath(dir));
-    WriteFile(blocked);
-    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
-    const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
-    const QString killed = RunKilledInFallback(system, "a.tessel", "a-photo.tessel");
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString killed = RunKilledInFallback(places.system, "a.tessel", "a-photo.tessel");
     ASSERT_FALSE(killed.isEmpty());
 
     int ready[2], go[2];
@@ -713,15 +718,10 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
 
-    {
-        QFile file(home + "/.Tessel.rc");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("TempDirectory=" + QFile::encodeName(blocked) + "\n");
-    }
+    ASSERT_TRUE(places.SetTempDirectory(places.blocked));
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
     frame->SetTerminateHandler([] {});
-    const QString own = g_Application->m_qs_TempDirectory;
-    EXPECT_NE(own, killed);
+    EXPECT_NE(g_Application->m_qs_TempDirectory, killed);
     EXPECT_EQ(Listed(frame), QStringList()) << "the running copy's work was taken";
     EXPECT_EQ(Content(killed + "/Autosave/b.tessel"), "b's autosave");
     EXPECT_EQ(Content(killed + "/Snapshot/b.tessel"), "b's snapshot");
@@ -745,22 +745,12 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
 // exit, and so does the directory; what the program made there goes.
 TEST(ApplicationFrameTest, AUsersFileInTheFallbackDirectoryStaysAtTheExit)
 {
-    QTemporaryDir scratch;
-    const QString home = scratch.filePath("home"), system = scratch.filePath("system");
-    const QString blocked = scratch.filePath("file");
-    for (const QString& dir : {home, system})
-        ASSERT_TRUE(QDir().mkpath(dir));
-    WriteFile(blocked);
-    {
-        QFile file(home + "/.Tessel.rc");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("TempDirectory=" + QFile::encodeName(blocked) + "\n");
-    }
-    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
-    const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    ASSERT_TRUE(places.SetTempDirectory(places.blocked));
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
     const QString own = g_Application->m_qs_TempDirectory;
-    ASSERT_EQ(QFileInfo(own).path(), system);
+    ASSERT_EQ(QFileInfo(own).path(), places.system);
     QFile mine(own + "/mine.png");
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
     mine.write("the user's picture");
@@ -776,14 +766,11 @@ TEST(ApplicationFrameTest, AUsersFileInTheFallbackDirectoryStaysAtTheExit)
 // file), it stays, and the window says where and why, once.
 TEST(ApplicationFrameTest, WorkThatStaysIsToldInTheWindow)
 {
-    QTemporaryDir scratch;
-    const QString home = scratch.filePath("home"), system = scratch.filePath("system");
-    for (const QString& dir : {home, system, home + "/.tessel"})
-        ASSERT_TRUE(QDir().mkpath(dir));
+    const RunPlaces places;
+    const QString home = places.home;
+    ASSERT_TRUE(places.made && QDir().mkpath(home + "/.tessel"));
     WriteFile(home + "/.tessel/Autosave");
-    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
-    const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
-    const QString killed = RunKilledInFallback(system, "a.tessel", "a-photo.tessel");
+    const QString killed = RunKilledInFallback(places.system, "a.tessel", "a-photo.tessel");
     ASSERT_FALSE(killed.isEmpty());
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
     EXPECT_EQ(Content(killed + "/Autosave/a.tessel"), "autosave of the killed run");
