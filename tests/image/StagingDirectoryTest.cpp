@@ -11,10 +11,13 @@
 #include "ScopedSetting.h"
 #include "ServicesTestSupport.h"
 #include "StagingDirectory.h"
+#include "PlaceLock.h"
+#include "RunLock.h"
 #include "TesselFileWriter.h"
 #include "WorkMover.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,6 +30,7 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -769,4 +773,151 @@ TEST(StagingDirectoryTakeOver, AWholeCopyAlreadyThereIsNotMadeAgain)
     EXPECT_EQ(FolderNames(from), QStringList());
     EXPECT_EQ(FolderNames(to), (QStringList{"a.tessel", "a_2.tessel", "b.tessel"}));
     EXPECT_EQ(ReadAll(to + "/a.tessel"), "own, other");
+}
+
+namespace {
+
+// A process that holds the lock its maker would on a place, record or run's
+// directory, until it is killed: one of another system sharing the
+// directory, whose process number means nothing here.
+pid_t HoldingLock(const QString& path, bool run)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        RunLock lock;
+        if (run ? !lock.Take(path) : (PlaceLock::Hold(QFile::encodeName(path)), false))
+            _exit(1);
+        if (write(ready[1], "r", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool held = child > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    return held ? child : -1;
+}
+
+} // namespace
+
+// Places, a record and a run's directory under the number of an ended
+// process, each still locked by a live one: they stay, with what is in
+// them, until the lock is let go.
+TEST_F(StagingDirectoryTest, WhatALockSaysIsInUseStaysWhateverItsNumber)
+{
+    const pid_t ended = KilledAfter([] {});
+    ASSERT_GT(ended, 0);
+    const QString dead = HexOf(ended);
+    const QString passing = m_Docs + "/.picture.png." + dead + "-Ps12Ng";
+    struct Case
+    {
+        QString path;
+        bool run;
+    };
+    const Case cases[] = {
+        {m_Temp + "/.unpack-" + dead + "-Ab12Cd", false},
+        {m_Temp + "/.staging-" + dead + "-Ab12Cd", false},
+        {m_System + "/.KERNELS-unpack-" + dead + "-Ab12Cd", false},
+        {m_Temp + "/.passing-" + dead + "-Rc0001", false},
+        {m_System + "/tessel-" + dead + "-Ab12Cd", true},
+    };
+    ASSERT_TRUE(WriteAll(passing, "whole"));
+    QList<pid_t> holders;
+    for (const Case& c : cases) {
+        if (c.path.contains(".passing-")) {
+            ASSERT_TRUE(WriteAll(c.path, QFile::encodeName(passing) + '\0'));
+        } else if (c.run) {
+            ASSERT_TRUE(QDir().mkpath(c.path + "/Autosave"));
+            ASSERT_TRUE(WriteAll(c.path + "/Autosave/0000000100000002-20260101_120000.tessel", "work"));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(c.path));
+            ASSERT_TRUE(WriteAll(c.path + "/FILE00000000", "entry"));
+        }
+        const pid_t holder = HoldingLock(c.path, c.run);
+        ASSERT_GT(holder, 0) << c.path.toStdString();
+        holders.append(holder);
+    }
+    StagingApplication application(m_Temp);
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    StagingDirectory::RemoveLeftovers(m_Temp);
+    for (const Case& c : cases)
+        EXPECT_TRUE(Exists(c.path)) << "removed while in use: " << c.path.toStdString();
+    EXPECT_EQ(ReadAll(passing), "whole");
+    EXPECT_EQ(ReadAll(cases[4].path + "/Autosave/0000000100000002-20260101_120000.tessel"), "work");
+    EXPECT_FALSE(Exists(m_Temp + "/Autosave"));
+
+    for (const pid_t holder : holders) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
+    StagingDirectory::RemoveLeftovers(m_Temp);
+    for (const Case& c : cases)
+        EXPECT_FALSE(Exists(c.path)) << c.path.toStdString();
+    EXPECT_FALSE(Exists(passing));
+    EXPECT_EQ(FolderContents(m_Temp + "/Autosave"), QList<QByteArray>{"work"});
+}
+
+// A run that finds its directory being cleared (the lock file taken alone
+// and removed, then the directory) waits for the clean-up, then makes the
+// directory and its lock afresh.
+TEST_F(StagingDirectoryTest, ARunWaitsForAClearingAndStartsAfresh)
+{
+    const QString dir = m_Root.filePath("run");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const int fd = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const int alone = RunLock::TakeAlone(fd);
+    ASSERT_GE(alone, 0);
+    RunLock other;
+    EXPECT_EQ(RunLock::TakeAlone(fd), -1) << "taken alone twice";
+
+    bool taken = false;
+    std::thread start([&] { taken = other.Take(dir); });
+    // The start waits on the lock: the system lists it as blocked.
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!ReadAll("/proc/locks").contains("->") && deadline.elapsed() < 30000)
+        std::this_thread::yield();
+    EXPECT_TRUE(ReadAll("/proc/locks").contains("->"));
+    RunLock::Remove(fd, alone);
+    close(fd);
+    ASSERT_TRUE(QDir().rmdir(dir));
+    close(alone);
+    start.join();
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(other.IsHeld());
+    EXPECT_TRUE(QFileInfo(dir).isDir());
+    EXPECT_TRUE(Exists(dir + "/.tessel-run.lock"));
+    // It holds it: nobody takes it alone now.
+    const int again = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(RunLock::TakeAlone(again), -1);
+    close(again);
+}
+
+// A run's own directory named through a link (the system's temporary
+// directory may be one) is still cleared at the exit; a directory of the
+// same name that this process did not make is not.
+TEST_F(StagingDirectoryTest, TheExitClearsTheRunsDirectoryThroughALink)
+{
+    const QString made = StagingDirectory::MakeRunDirectory(m_System);
+    ASSERT_FALSE(made.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(made + "/.KERNELS/Blur"));
+    ASSERT_TRUE(WriteAll(made + "/.KERNELS/Blur/k3", "kernel"));
+    const QString link = m_Root.filePath("linked");
+    ASSERT_EQ(symlink("tmp", QFile::encodeName(link).constData()), 0);
+    const QString name = QFileInfo(made).fileName();
+
+    // Another directory of that name, elsewhere: not this run's.
+    const QString other = m_Docs + "/" + name;
+    ASSERT_TRUE(QDir().mkpath(other + "/.KERNELS"));
+    StagingDirectory::RemoveRunDirectory(other);
+    EXPECT_TRUE(Exists(other + "/.KERNELS"));
+
+    StagingDirectory::RemoveRunDirectory(link + "/" + name + "/");
+    EXPECT_FALSE(Exists(made));
 }
