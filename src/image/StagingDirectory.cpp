@@ -79,8 +79,9 @@ int StagingDirectory::RemoveStale(const QString& directory, const QRegularExpres
     const int dir = OpenDirectory(directory, false);
     if (dir < 0)
         return 0;
-    const OwnPath nothing;
-    return StagingCleaner(nothing, -1, QString()).Clean(dir, directory, files, true);
+    // Whatever this run uses stays, wherever it is.
+    const OwnPath own(g_Application ? g_Application->GetTempDir() : QString());
+    return StagingCleaner(own, -1, QString()).Clean(dir, directory, files, true);
 }
 
 int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, QList<Kept>* kept)
