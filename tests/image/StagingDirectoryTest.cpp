@@ -85,6 +85,28 @@ pid_t KilledAfter(const std::function<void()>& step)
     return child;
 }
 
+// A child process runs step through the program's own code and then waits,
+// holding what it made, until it is killed; -1 when step failed.
+pid_t RunningAfter(const std::function<bool()>& step)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        if (!step() || write(ready[1], "r", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool running = child > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    return running ? child : -1;
+}
+
 // A save killed at the moment it passes step.
 void KilledAtStep(const char* step)
 {
@@ -215,22 +237,12 @@ TEST_F(StagingDirectoryTest, WhatKilledProcessesLeftGoesAtTheNextStart)
     EXPECT_EQ(ReadAll(m_Target), "old");
 
     // A process reading a document while the start cleans up.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t reading = fork();
-    ASSERT_GE(reading, 0);
-    if (reading == 0) {
-        TesselFileWriter writer;
+    const pid_t reading = RunningAfter([&] {
+        static TesselFileWriter writer;
         writer.OpenForRead(document);
-        if (write(ready[1], "r", 1) != 1)
-            _exit(1);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
+        return true;
+    });
+    ASSERT_GT(reading, 0);
     // This process's own reading too.
     TesselFileWriter own;
     ASSERT_EQ(own.OpenForRead(document), 0);
@@ -782,25 +794,13 @@ namespace {
 // directory, whose process number means nothing here.
 pid_t HoldingLock(const QString& path, bool run)
 {
-    int ready[2];
-    if (pipe(ready) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ready[0]);
-        RunLock lock;
-        if (run ? !lock.Take(path) : (PlaceLock::Hold(QFile::encodeName(path)), false))
-            _exit(1);
-        if (write(ready[1], "r", 1) != 1)
-            _exit(1);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char byte = 0;
-    const bool held = child > 0 && read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    return held ? child : -1;
+    return RunningAfter([=] {
+        static RunLock lock;
+        if (run)
+            return lock.Take(path);
+        PlaceLock::Hold(QFile::encodeName(path));
+        return true;
+    });
 }
 
 } // namespace
