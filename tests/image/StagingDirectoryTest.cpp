@@ -716,51 +716,65 @@ TEST(StagingDirectoryTakeOver, ChildStep)
     StagingDirectory::RemoveLeftovers(QFile::decodeName(temp));
 }
 
-// A start killed between linking an ended run's autosave into its own
-// folder and removing the old name: the next start finds it there, removes
-// the old name and makes no second copy.
+// The start's take-over under strace: killed between linking an ended
+// run's autosave into its own folder and removing the old name, the next
+// start finds it there, removes the old name and makes no second copy; with
+// the sync of the new folder failing, the old name stays and the new one
+// goes. Either way the next start offers it once.
 TEST(StagingDirectoryTakeOver, ACutTakeOverMovesEachFileOnce)
 {
     QProcess probe;
     probe.start("strace", {"-V"});
     if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         GTEST_SKIP() << "no strace to kill the start at a chosen call";
-    QTemporaryDir root;
-    const QString temp = root.filePath(".tessel"), system = root.filePath("tmp");
-    ASSERT_TRUE(QDir().mkpath(temp));
-    ASSERT_TRUE(QDir().mkpath(system));
+    struct Case
+    {
+        const char* what;
+        QStringList strace;
+        bool bothNames; // after the first start: the file under its old and its new name
+    };
+    const Case cases[] = {
+        {"killed before the old name goes", {"-e", "trace=unlinkat", "-e", "inject=unlinkat:signal=KILL:when=1"}, true},
+        {"the new folder not synced", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"}, false},
+    };
     const QString autosave = "0000000100000002-20260101_120000.tessel";
-    const pid_t killed = KilledAfter([&] {
-        QByteArray run = QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory))
-                         + "XXXXXX";
-        if (!mkdtemp(run.data()))
-            _exit(1);
-        QDir().mkpath(QFile::decodeName(run) + "/Autosave");
-        WriteAll(QFile::decodeName(run) + "/Autosave/" + autosave, "the only copy");
-    });
-    const QStringList runs = NamesOf(system, "tessel-", killed);
-    ASSERT_EQ(runs.size(), 1);
-    const QString old = system + "/" + runs[0] + "/Autosave/" + autosave;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        const QString temp = root.filePath(".tessel"), system = root.filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        ASSERT_TRUE(QDir().mkpath(system));
+        const pid_t killed = KilledAfter([&] {
+            QByteArray run =
+                QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory)) + "XXXXXX";
+            if (!mkdtemp(run.data()))
+                _exit(1);
+            QDir().mkpath(QFile::decodeName(run) + "/Autosave");
+            WriteAll(QFile::decodeName(run) + "/Autosave/" + autosave, "the only copy");
+        });
+        const QStringList runs = NamesOf(system, "tessel-", killed);
+        ASSERT_EQ(runs.size(), 1);
+        const QString old = system + "/" + runs[0] + "/Autosave/" + autosave;
 
-    QProcess start;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TESSEL_TAKEOVER_TEMP", temp);
-    environment.insert("TESSEL_TAKEOVER_SYSTEM", system);
-    start.setProcessEnvironment(environment);
-    start.start("strace", {"-f", "-o", "/dev/null", "-e", "trace=unlinkat", "-e", "inject=unlinkat:signal=KILL:when=1",
-                           QFileInfo("/proc/self/exe").symLinkTarget(),
-                           "--gtest_filter=StagingDirectoryTakeOver.ChildStep"});
-    ASSERT_TRUE(start.waitForFinished(60000));
-    // Cut between the two names: the file has both.
-    EXPECT_EQ(ReadAll(old), "the only copy");
-    ASSERT_EQ(FolderNames(temp + "/Autosave"), QStringList{autosave});
+        QProcess start;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TESSEL_TAKEOVER_TEMP", temp);
+        environment.insert("TESSEL_TAKEOVER_SYSTEM", system);
+        start.setProcessEnvironment(environment);
+        start.start("strace", QStringList{"-f", "-o", "/dev/null"} + c.strace
+                                  + QStringList{QFileInfo("/proc/self/exe").symLinkTarget(),
+                                                "--gtest_filter=StagingDirectoryTakeOver.ChildStep"});
+        ASSERT_TRUE(start.waitForFinished(60000));
+        EXPECT_EQ(ReadAll(old), "the only copy");
+        EXPECT_EQ(FolderNames(temp + "/Autosave"), c.bothNames ? QStringList{autosave} : QStringList());
 
-    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(system).constData());
-    StagingDirectory::RemoveLeftovers(temp);
-    EXPECT_EQ(FolderNames(temp + "/Autosave"), QStringList{autosave});
-    EXPECT_EQ(ReadAll(temp + "/Autosave/" + autosave), "the only copy");
-    EXPECT_FALSE(Exists(old));
-    EXPECT_FALSE(Exists(system + "/" + runs[0]));
+        ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(system).constData());
+        StagingDirectory::RemoveLeftovers(temp);
+        EXPECT_EQ(FolderNames(temp + "/Autosave"), QStringList{autosave});
+        EXPECT_EQ(ReadAll(temp + "/Autosave/" + autosave), "the only copy");
+        EXPECT_FALSE(Exists(old));
+        EXPECT_FALSE(Exists(system + "/" + runs[0]));
+    }
 }
 
 // A copy made across file systems and cut the same way: one of the same
