@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
@@ -55,10 +56,19 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     LoadBaseData();
     LoadTranslator();
     CalculateTempDirectory();
+    // Held for the whole run: no start or exit clears a directory a run
+    // uses. Alone here, this start cleans; then it shares.
+    if (!m_RunLock.Take(m_p_Storage->m_qs_TempDirectory))
+        std::fprintf(stderr, "Tessel: cannot lock the temporary directory %s: %s\n",
+                     QFile::encodeName(m_p_Storage->m_qs_TempDirectory).constData(), std::strerror(errno));
     // What a killed run staged or unpacked, here and in the system's
     // temporary directory; the autosaves and snapshots of an ended run's own
     // directory come here, and the box below offers them.
-    StagingDirectory::RemoveLeftovers(m_p_Storage->m_qs_TempDirectory);
+    QList<StagingDirectory::Kept> kept;
+    StagingDirectory::RemoveLeftovers(m_p_Storage->m_qs_TempDirectory, &kept);
+    m_RunLock.Share();
+    for (const StagingDirectory::Kept& work : kept)
+        m_qs_KeptWork += QObject::tr("The work of an ended run stays in %1: %2\n").arg(work.where, work.why);
 
     // Only the path through Terminate ends the program (after the settings).
     if (application)
@@ -74,12 +84,24 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
             m_p_AutosaveInfoDialog->show();
         }
     }
+    // Where the user looks, once: the standard error stream is seldom seen.
+    if (!m_qs_KeptWork.isEmpty()) {
+        std::fprintf(stderr, "Tessel: %s", m_qs_KeptWork.toLocal8Bit().constData());
+        if (application) {
+            m_p_KeptWorkBox = new QMessageBox(QMessageBox::Warning, QObject::tr("Tessel: work left where it was"),
+                                              m_qs_KeptWork.trimmed(), QMessageBox::Ok);
+            m_p_KeptWorkBox->setAttribute(Qt::WA_DeleteOnClose, false);
+            m_p_KeptWorkBox->setModal(false);
+            m_p_KeptWorkBox->show();
+        }
+    }
 }
 
 ApplicationFrame::~ApplicationFrame()
 {
     PictureEditor::Uninstall();
     Filter::SetActualPictureSource(nullptr);
+    delete m_p_KeptWorkBox;
     delete m_p_AutosaveInfoDialog;
     delete m_p_AutosaveBox;
     delete m_p_SettingsBox;
@@ -92,9 +114,10 @@ ApplicationFrame::~ApplicationFrame()
     delete m_p_ScreenKeeper;
     delete m_p_Storage->m_p_QtUtility;
     delete m_p_Storage->m_p_IconLibrary;
-    // A fallback directory was made for this run alone (links inside are
-    // removed, never followed); its snapshots and autosaves keep it for the
-    // next start.
+    // A fallback directory was made for this run: what the program made in
+    // it goes once no other run holds it; its snapshots and autosaves, and
+    // anything else put there, keep it for the next start.
+    m_RunLock.Release();
     if (!m_qs_OwnTempDirectory.isEmpty())
         StagingDirectory::RemoveRunDirectory(m_qs_OwnTempDirectory);
     if (g_Application == m_p_Storage)
@@ -158,11 +181,7 @@ QString ApplicationFrame::MakePrivateTempDirectory()
 {
     // Named after this machine and process: removed at its end, or by a
     // start on this machine after it was killed.
-    QByteArray pattern =
-        QFile::encodeName(QDir::tempPath() + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory) + "XXXXXX");
-    if (!mkdtemp(pattern.data()))
-        return QString();
-    return QFile::decodeName(pattern);
+    return StagingDirectory::MakeRunDirectory(QDir::tempPath());
 }
 
 void ApplicationFrame::CalculateTempDirectory()

@@ -6,11 +6,14 @@
 
 #include <functional>
 
+#include "RunLock.h"
+
 class ApplicationStorage;
 class AutosaveBox;
 class AutosaveInfoDialog;
 class MainFrame;
 class QApplication;
+class QMessageBox;
 class QObject;
 class SettingsBox;
 
@@ -50,6 +53,10 @@ public:
     AutosaveBox* GetAutosaveBox() const { return m_p_AutosaveBox; }
     SettingsBox* GetSettingsBox() const { return m_p_SettingsBox; }
     AutosaveInfoDialog* GetAutosaveInfoDialog() const { return m_p_AutosaveInfoDialog; }
+    // What the start told about an ended run's work it could not take over
+    // (where it stays, and why), shown once in a window; empty when all came.
+    QString GetKeptWorkMessage() const { return m_qs_KeptWork; }
+    QMessageBox* GetKeptWorkBox() const { return m_p_KeptWorkBox; }
     ApplicationStorage* GetStorage() const { return m_p_Storage; }
     bool IsTranslatorInstalled() const { return m_b_TranslatorInstalled; }
     QString GetTranslationFile() const { return m_qs_TranslationFile; }
@@ -76,6 +83,9 @@ private:
     bool m_b_TranslatorInstalled = false;
     QString m_qs_TranslationFile;
     QString m_qs_OwnTempDirectory; // a fallback made for this run, removed at the end but for the user's work
+    RunLock m_RunLock;             // held on the temporary directory for the run's whole life
+    QString m_qs_KeptWork;
+    QMessageBox* m_p_KeptWorkBox = nullptr;
     QObject* m_p_ScreenKeeper = nullptr; // keeps new windows on a screen
     bool m_b_Terminating = false;
     std::function<void()> m_TerminateHandler;

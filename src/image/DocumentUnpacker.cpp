@@ -1,5 +1,7 @@
 #include "DocumentUnpacker.h"
 
+#include "WholeWrite.h"
+
 #include "FileLoader.h"
 #include "NumberText.h"
 #include "PixelBuffer.h"
@@ -185,20 +187,6 @@ private:
     TesselControlFile& m_File;
     QHash<QString, qint64> m_Bounds;
 };
-
-bool WriteAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -414,7 +402,7 @@ DocumentUnpacker::Result DocumentUnpacker::Extract(TarReader& reader, const QStr
         written += n;
         if (written > bound)
             break;
-        writeFailed = !WriteAll(fd, data, n);
+        writeFailed = !WriteAll(fd, data, size_t(n));
         if (!writeFailed)
             m_i_BytesWritten += n;
     }

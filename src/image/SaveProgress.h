@@ -7,7 +7,9 @@
 // kill a save there): "staged" (its gathering directory made), "opened"
 // (its file made), "written" (each piece of the archive written), "synced"
 // (the file on the disk, not yet named) and "passing" (named under its
-// passing name, not yet over the target). Saves may run on worker threads;
+// passing name, not yet over the target); a start's take-over of an ended
+// run's work passes "moved" (a file under its new name on the disk, its old
+// name not yet gone). Saves may run on worker threads;
 // the observer is set before any save runs.
 class SaveProgress
 {

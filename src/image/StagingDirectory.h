@@ -2,11 +2,13 @@
 #define TESSEL_STAGINGDIRECTORY_H
 
 #include <QByteArray>
+#include <QList>
 #include <QRegularExpression>
 #include <QString>
 
 // The places the program stages or unpacks files in, each named after the
-// machine and the process that made it (a prefix, the host, "-", the
+// machine and the process that made it and in use while it holds a lock on
+// it (a prefix, the host, "-", the
 // process id in eight hex digits, "-" and six random characters), so that
 // what a killed process left can be told from what a running one still
 // uses, and removed at the next start on the same machine. A home shared
@@ -39,30 +41,47 @@ public:
     static QString HostPattern();
 
     // Removes from directory what processes of this machine that no longer
-    // run left there: their places above (the files and links in them go,
-    // nothing is followed, a tree only as deep as its place has one), the
-    // passing files their records name and, when given, the regular files
-    // whose names match files, whose capture "pid" is the writer's process
-    // id in eight hex digits and whose capture "host", when there is one,
-    // the writer's host. A run's directory loses all but the user's work in
-    // it (its autosaved documents and snapshots): it goes once none is left.
-    // Only this user's entries of a real directory of this user (or of a
-    // shared one whose entries only their owners may remove, as the system's
+    // run left there, once no lock says a process still uses it: their
+    // places above (the files and links in them go, nothing is followed, a
+    // tree only as deep as its place has one), the passing files their
+    // records name and, when given, the regular files whose names match
+    // files, whose capture "pid" is the writer's process id in eight hex
+    // digits and whose capture "host", when there is one, the writer's host.
+    // A run's directory that no run holds any more loses the names the
+    // program made in it; the user's work in it (its autosaved documents and
+    // snapshots) and anything else stays, and so does the directory. Only
+    // this user's entries of a real directory of this user (or of a shared
+    // one whose entries only their owners may remove, as the system's
     // temporary directory), never through a link. Returns the number
     // removed.
     static int RemoveStale(const QString& directory, const QRegularExpression& files = QRegularExpression());
+
+    // Work of an ended run that could not be taken over: the folder it
+    // stays in, and why.
+    struct Kept
+    {
+        QString where;
+        QString why;
+    };
 
     // What a start removes: the leftovers of ended processes in the
     // program's temporary directory and in the system's, where the program
     // stages when its own directory cannot be written. The autosaved
     // documents and snapshots of an ended run's own directory move into
     // tempDirectory's folders of the same names, under a free name, so that
-    // this run offers them; what cannot be moved stays where it is.
-    static int RemoveLeftovers(const QString& tempDirectory);
+    // this run offers them; what cannot be moved stays where it is, and is
+    // told in kept. A directory that is, holds or lies inside tempDirectory
+    // (by device and inode, however it is spelled) only has its work taken.
+    static int RemoveLeftovers(const QString& tempDirectory, QList<Kept>* kept = nullptr);
 
-    // Removes this run's own directory at its end, but for the user's work
-    // in it: a directory holding autosaved documents or snapshots stays, for
-    // the next start to take them over.
+    // Makes a run's own directory for this process in parent: the path, or
+    // empty text.
+    static QString MakeRunDirectory(const QString& parent);
+    // Removes what the program made in the run's directory this process
+    // made at path, reached as the kernel reaches it, at the run's end; its
+    // lock must be let go first. The user's work in it and whatever else it
+    // holds stays, and so does the directory then, for the next start to
+    // take the work over.
     static void RemoveRunDirectory(const QString& path);
 
     // A fresh name of this process for a file that passes beside the target
@@ -72,8 +91,9 @@ public:
 
     // Records, in the program's temporary directory, the path of a passing
     // file about to be made, so that the next start finds it should this
-    // process be killed before it is gone. The record's path, or empty
-    // text where nothing could be recorded.
+    // process be killed before it is gone; the record is in use (locked)
+    // until DropRecord. The record's path, or empty text where nothing
+    // could be recorded.
     static QByteArray RecordPassing(const QByteArray& path);
     // Removes a record once its passing file is gone or renamed.
     static void DropRecord(QByteArray& record);

@@ -1,5 +1,7 @@
 #include "TarWriter.h"
 
+#include "WholeWrite.h"
+
 #include "Deflate.h"
 #include "KeptState.h"
 #include "SaveProgress.h"
@@ -186,24 +188,10 @@ bool TarWriter::WriteStored(qint64 from, qint64 size, bool final)
 
 bool TarWriter::WriteParts(std::vector<iovec>& parts)
 {
-    for (size_t i = 0; i < parts.size();) {
-        ssize_t n = writev(m_i_Fd, parts.data() + i, (int)std::min<size_t>(parts.size() - i, IOV_MAX));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_i_Error = n < 0 ? errno : EIO;
-            return false;
-        }
-        m_i_Written += n;
-        // Past the parts written whole, into the one written in part.
-        for (; i < parts.size() && (size_t)n >= parts[i].iov_len; ++i)
-            n -= (ssize_t)parts[i].iov_len;
-        if (n > 0) {
-            parts[i].iov_base = static_cast<char*>(parts[i].iov_base) + n;
-            parts[i].iov_len -= (size_t)n;
-        }
-    }
-    return true;
+    if (::WriteParts(m_i_Fd, parts, &m_i_Written))
+        return true;
+    m_i_Error = errno;
+    return false;
 }
 
 bool TarWriter::WriteAll(const char* data, qint64 size)

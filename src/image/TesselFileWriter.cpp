@@ -4,6 +4,7 @@
 #include "DocumentUnpacker.h"
 #include "NumberText.h"
 #include "SafeFileSave.h"
+#include "PlaceLock.h"
 #include "SaveProgress.h"
 #include "StagingDirectory.h"
 #include "TarWriter.h"
@@ -115,6 +116,8 @@ QString TesselFileWriter::MakeTempDirectory(bool staging)
     for (const QString& parent : parents) {
         QByteArray name = QFile::encodeName(parent + "/" + prefix + "XXXXXX");
         if (mkdtemp(name.data())) {
+            // In use until it is removed, whatever a process number says.
+            PlaceLock::Hold(name);
             dir = QFile::decodeName(name);
             break;
         }
@@ -130,7 +133,9 @@ void TesselFileWriter::RemoveTempDirectory()
     if (m_qs_TempDirectory.isEmpty())
         return;
     *this << "qs_Command =" << "remove " << m_qs_TempDirectory << "\n";
-    RemoveTree(QFile::encodeName(m_qs_TempDirectory));
+    const QByteArray place = QFile::encodeName(m_qs_TempDirectory);
+    RemoveTree(place);
+    PlaceLock::Release(place);
     m_qs_TempDirectory.clear();
 }
 

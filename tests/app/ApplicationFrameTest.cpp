@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
 #include "QtUtility.h"
+#include "RunLock.h"
 #include "SafeFileSave.h"
 #include "SaveProgress.h"
 #include "ScopedSetting.h"
@@ -162,18 +164,19 @@ TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
         EXPECT_EQ(QFileInfo(dir).path(), system);
         EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(dir));
         EXPECT_EQ(Mode(dir), mode_t(0700));
-        // What the run leaves there goes at the end, and a link inside is
-        // removed, not followed; its snapshots stay, and the directory with
-        // them.
+        // What the program made there goes at the end; its snapshots stay,
+        // and so does a link put there (never followed), and the directory
+        // with them.
         QDir().mkpath(dir + "/Snapshot");
         WriteFile(dir + "/Snapshot/a.tessel");
         WriteFile(dir + "/Snapshot/.a.tessel.Ab12Cd");
         WriteFile(elsewhere + "/keep");
         ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(dir + "/link").constData()), 0);
         delete frame;
-        EXPECT_EQ(Entries(dir), QStringList{"Snapshot"});
+        EXPECT_EQ(Entries(dir), (QStringList{"Snapshot", "link"}));
         EXPECT_EQ(Entries(dir + "/Snapshot"), QStringList{"a.tessel"});
         EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep"));
+        ASSERT_TRUE(QFile::remove(dir + "/link"));
 
         // The next run takes the snapshot over; it leaves nothing of the
         // user's when it ends, and its directory goes.
@@ -560,5 +563,223 @@ TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextSt
     EXPECT_EQ(Entries(home + "/.tessel/Snapshot"), QStringList{snapshot});
     QFile moved(home + "/.tessel/Autosave/0000000100000002-20260101_120000_2.tessel");
     EXPECT_TRUE(moved.open(QIODevice::ReadOnly) && moved.readAll() == document);
+    delete frame;
+}
+
+namespace {
+QByteArray Content(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A run that worked in a fallback directory of its own in system, as the
+// program makes one, holding its lock, and was killed after it autosaved
+// and took a snapshot: its directory.
+QString RunKilledInFallback(const QString& system, const QString& autosave, const QString& snapshot)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return QString();
+    const pid_t child = fork();
+    if (child == 0) {
+        const QString dir = ApplicationFrame::MakePrivateTempDirectory();
+        RunLock lock;
+        lock.Take(dir);
+        QDir().mkpath(dir + "/Autosave");
+        QDir().mkpath(dir + "/Snapshot");
+        QFile a(dir + "/Autosave/" + autosave), b(dir + "/Snapshot/" + snapshot);
+        if (a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly)) {
+            a.write("autosave of the killed run");
+            b.write("snapshot of the killed run");
+        }
+        a.close();
+        b.close();
+        raise(SIGKILL);
+    }
+    close(ready[0]);
+    close(ready[1]);
+    waitpid(child, nullptr, 0);
+    const QStringList runs = QDir(system).entryList({QString::asprintf("tessel-*%08x-*", unsigned(child))}, QDir::Dirs);
+    return runs.size() == 1 ? system + "/" + runs[0] : QString();
+}
+
+// A home, a system's temporary directory and a file where a directory is
+// looked for, in a scratch directory, with HOME and TMPDIR naming them.
+struct RunPlaces
+{
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath("home"), system = scratch.filePath("system");
+    const QString blocked = scratch.filePath("file");
+    const bool made = QDir().mkpath(home) && QDir().mkpath(system);
+    const ScopedEnvironment homeVariable{"HOME", QFile::encodeName(home)};
+    const ScopedEnvironment tmpVariable{"TMPDIR", QFile::encodeName(system)};
+    RunPlaces() { WriteFile(blocked); }
+    // The temporary directory set in the settings file.
+    bool SetTempDirectory(const QString& dir) const
+    {
+        QFile file(home + "/.Tessel.rc");
+        return file.open(QIODevice::WriteOnly) && file.write("TempDirectory=" + QFile::encodeName(dir) + "\n") > 0;
+    }
+};
+} // namespace
+
+// The user sets the temporary directory to the one a killed run printed
+// ("using F instead"), to a folder in it, to its Autosave folder, and spells
+// it in other ways. The start never removes a directory on its own path, and
+// the killed run's autosave and snapshot are kept and offered.
+TEST(ApplicationFrameTest, AKilledRunsWorkStaysWhenTheTemporaryDirectoryIsSetToItsDirectory)
+{
+    const QString autosave = "0000000100000002-20260101_120000.tessel", snapshot = "photo-20260101_120000.tessel";
+    struct Case
+    {
+        const char* what;
+        std::function<QString(const QString& killed, const QString& scratch)> setting;
+    };
+    const Case cases[] = {
+        {"as printed", [](const QString& f, const QString&) { return f; }},
+        {"with a trailing slash", [](const QString& f, const QString&) { return f + "/"; }},
+        {"a folder in it", [](const QString& f, const QString&) { return f + "/sub"; }},
+        {"its Autosave folder", [](const QString& f, const QString&) { return f + "/Autosave"; }},
+        {"with \"..\"", [](const QString& f, const QString&) { return f + "/Autosave/.."; }},
+        {"relative to the home directory",
+         [](const QString& f, const QString&) { return "../system/" + QFileInfo(f).fileName(); }},
+        {"through a link to the system's temporary directory",
+         [](const QString& f, const QString& scratch) {
+             const QString link = scratch + "/linked";
+             return symlink("system", QFile::encodeName(link).constData()) == 0
+                        ? link + "/" + QFileInfo(f).fileName()
+                        : QString();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunPlaces places;
+        ASSERT_TRUE(places.made);
+        const QString killed = RunKilledInFallback(places.system, autosave, snapshot);
+        ASSERT_FALSE(killed.isEmpty());
+        const QString setting = c.setting(killed, places.scratch.path());
+        ASSERT_FALSE(setting.isEmpty());
+        ASSERT_TRUE(places.SetTempDirectory(setting));
+        ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+        frame->SetTerminateHandler([] {});
+        const QString own = g_Application->m_qs_TempDirectory;
+        EXPECT_TRUE(QFileInfo(killed).isDir()) << "a directory on the start's own path was removed";
+        EXPECT_EQ(Listed(frame), QStringList{autosave});
+        EXPECT_EQ(Content(own + "/Autosave/" + autosave), "autosave of the killed run");
+        EXPECT_EQ(Content(own + "/Snapshot/" + snapshot), "snapshot of the killed run");
+        delete frame;
+        // And at the next start again, once.
+        frame = new ApplicationFrame(TestApplication());
+        EXPECT_EQ(Listed(frame), QStringList{autosave});
+        EXPECT_EQ(Content(own + "/Autosave/" + autosave), "autosave of the killed run");
+        delete frame;
+    }
+}
+
+// Copy A worked in its fallback F and was killed; copy B works in F (set as
+// its temporary directory) and has autosaved and taken a snapshot; copy C
+// starts. C leaves F alone: B's work stays where it is, and B's next
+// autosave is written.
+TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
+{
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString killed = RunKilledInFallback(places.system, "a.tessel", "a-photo.tessel");
+    ASSERT_FALSE(killed.isEmpty());
+
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t live = fork();
+    ASSERT_GE(live, 0);
+    if (live == 0) {
+        // Copy B, as its start does: its lock, then its work.
+        close(ready[0]);
+        close(go[1]);
+        RunLock lock;
+        if (!lock.Take(killed))
+            _exit(2);
+        lock.Share();
+        auto write = [&](const QString& path, const QByteArray& content) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
+        };
+        if (!write(killed + "/Autosave/b.tessel", "b's autosave") || !write(killed + "/Snapshot/b.tessel", "b's snapshot"))
+            _exit(3);
+        char byte = 0;
+        if (::write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1)
+            _exit(4);
+        _exit(write(killed + "/Autosave/b2.tessel", "b's next autosave") ? 0 : 5);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+
+    ASSERT_TRUE(places.SetTempDirectory(places.blocked));
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_NE(g_Application->m_qs_TempDirectory, killed);
+    EXPECT_EQ(Listed(frame), QStringList()) << "the running copy's work was taken";
+    EXPECT_EQ(Content(killed + "/Autosave/b.tessel"), "b's autosave");
+    EXPECT_EQ(Content(killed + "/Snapshot/b.tessel"), "b's snapshot");
+    EXPECT_EQ(Content(killed + "/Autosave/a.tessel"), "autosave of the killed run");
+
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    int status = -1;
+    ASSERT_EQ(waitpid(live, &status, 0), live);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(Content(killed + "/Autosave/b2.tessel"), "b's next autosave");
+    delete frame;
+
+    // Once B has ended too, the next start takes all of it over.
+    frame = new ApplicationFrame(TestApplication());
+    EXPECT_EQ(Listed(frame), (QStringList{"a.tessel", "b.tessel", "b2.tessel"}));
+    delete frame;
+}
+
+// A file the user put into the run's fallback directory stays at a clean
+// exit, and so does the directory; what the program made there goes.
+TEST(ApplicationFrameTest, AUsersFileInTheFallbackDirectoryStaysAtTheExit)
+{
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    ASSERT_TRUE(places.SetTempDirectory(places.blocked));
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    const QString own = g_Application->m_qs_TempDirectory;
+    ASSERT_EQ(QFileInfo(own).path(), places.system);
+    QFile mine(own + "/mine.png");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("the user's picture");
+    mine.close();
+    ASSERT_TRUE(QDir().mkpath(own + "/pictures"));
+    ASSERT_TRUE(QDir().mkpath(own + "/.KERNELS/Blur"));
+    delete frame;
+    EXPECT_EQ(Content(own + "/mine.png"), "the user's picture");
+    EXPECT_EQ(Entries(own), (QStringList{"mine.png", "pictures"}));
+}
+
+// Where the ended run's work cannot go (this start's Autosave folder is a
+// file), it stays, and the window says where and why, once.
+TEST(ApplicationFrameTest, WorkThatStaysIsToldInTheWindow)
+{
+    const RunPlaces places;
+    const QString home = places.home;
+    ASSERT_TRUE(places.made && QDir().mkpath(home + "/.tessel"));
+    WriteFile(home + "/.tessel/Autosave");
+    const QString killed = RunKilledInFallback(places.system, "a.tessel", "a-photo.tessel");
+    ASSERT_FALSE(killed.isEmpty());
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    EXPECT_EQ(Content(killed + "/Autosave/a.tessel"), "autosave of the killed run");
+    EXPECT_EQ(Content(home + "/.tessel/Snapshot/a-photo.tessel"), "snapshot of the killed run");
+    const QString message = frame->GetKeptWorkMessage();
+    EXPECT_TRUE(message.contains(killed + "/Autosave")) << message.toStdString();
+    EXPECT_FALSE(message.contains(killed + "/Snapshot")) << message.toStdString();
+    ASSERT_NE(frame->GetKeptWorkBox(), nullptr);
+    EXPECT_TRUE(frame->GetKeptWorkBox()->isVisible());
+    EXPECT_TRUE(frame->GetKeptWorkBox()->windowTitle().startsWith("Tessel: "));
     delete frame;
 }

@@ -11,19 +11,26 @@
 #include "ScopedSetting.h"
 #include "ServicesTestSupport.h"
 #include "StagingDirectory.h"
+#include "PlaceLock.h"
+#include "RunLock.h"
 #include "TesselFileWriter.h"
+#include "WorkMover.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +83,28 @@ pid_t KilledAfter(const std::function<void()>& step)
     if (child > 0)
         waitpid(child, nullptr, 0);
     return child;
+}
+
+// A child process runs step through the program's own code and then waits,
+// holding what it made, until it is killed; -1 when step failed.
+pid_t RunningAfter(const std::function<bool()>& step)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        if (!step() || write(ready[1], "r", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool running = child > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    return running ? child : -1;
 }
 
 // A save killed at the moment it passes step.
@@ -208,22 +237,12 @@ TEST_F(StagingDirectoryTest, WhatKilledProcessesLeftGoesAtTheNextStart)
     EXPECT_EQ(ReadAll(m_Target), "old");
 
     // A process reading a document while the start cleans up.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t reading = fork();
-    ASSERT_GE(reading, 0);
-    if (reading == 0) {
-        TesselFileWriter writer;
+    const pid_t reading = RunningAfter([&] {
+        static TesselFileWriter writer;
         writer.OpenForRead(document);
-        if (write(ready[1], "r", 1) != 1)
-            _exit(1);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
+        return true;
+    });
+    ASSERT_GT(reading, 0);
     // This process's own reading too.
     TesselFileWriter own;
     ASSERT_EQ(own.OpenForRead(document), 0);
@@ -507,11 +526,12 @@ void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlo
     const QString run = system + "/" + runs[0];
     ASSERT_EQ(FolderNames(run + "/Autosave").size(), 5);
 
-    // A clean-up that has nowhere to put the work leaves it.
+    // A clean-up that has nowhere to put the work leaves it, and the link
+    // the program did not make.
     StagingDirectory::RemoveStale(system);
     EXPECT_EQ(FolderNames(run), (QStringList{"Autosave", "Snapshot"}));
-    EXPECT_EQ(FolderNames(run + "/Autosave"),
-              (QStringList{"0000000100000002-20260101_120000.tessel", "0000000100000002-20260101_120500.tessel"}));
+    EXPECT_EQ(FolderNames(run + "/Autosave"), (QStringList{"0000000100000002-20260101_120000.tessel",
+                                                           "0000000100000002-20260101_120500.tessel", "link.tessel"}));
     EXPECT_EQ(FolderNames(run + "/Snapshot").size(), 2);
 
     StagingDirectory::RemoveLeftovers(temp);
@@ -520,12 +540,14 @@ void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlo
                            "0000000100000002-20260101_120500.tessel"}));
     EXPECT_EQ(FolderContents(temp + "/Autosave"), (QList<QByteArray>{"autosave 1", "autosave 2", "own autosave"}));
     EXPECT_EQ(ReadAll(temp + "/Autosave/0000000100000002-20260101_120000.tessel"), "own autosave");
+    // The link stays where it was, and so does the directory holding it.
+    EXPECT_EQ(FolderNames(run + "/Autosave"), QStringList{"link.tessel"});
     if (snapshotsBlocked) {
         // What cannot be moved stays, and its directory with it.
-        EXPECT_EQ(FolderNames(run), QStringList{"Snapshot"});
+        EXPECT_EQ(FolderNames(run), (QStringList{"Autosave", "Snapshot"}));
         EXPECT_EQ(FolderContents(run + "/Snapshot"), (QList<QByteArray>{"snapshot 1", "snapshot 2"}));
     } else {
-        EXPECT_FALSE(Exists(run));
+        EXPECT_EQ(FolderNames(run), QStringList{"Autosave"});
         const QStringList snapshots = FolderNames(temp + "/Snapshot");
         EXPECT_EQ(snapshots.size(), 3) << snapshots.join(' ').toStdString();
         for (const QString& name : snapshots)
@@ -680,4 +702,236 @@ TEST_F(StagingDirectoryTest, ASaveLeavesNoRecordBehind)
                   (QStringList{"picture.png", "picture.tessel"}));
         ASSERT_TRUE(WriteAll(m_Target, "old"));
     }
+}
+
+// The start run again under strace, killed at its first unlinkat: in the
+// take-over, after the new name is linked and before the old one goes.
+TEST(StagingDirectoryTakeOver, ChildStep)
+{
+    const char* temp = getenv("TESSEL_TAKEOVER_TEMP");
+    const char* system = getenv("TESSEL_TAKEOVER_SYSTEM");
+    if (!temp || !system)
+        GTEST_SKIP() << "run by ACutTakeOverMovesEachFileOnce only";
+    setenv("TMPDIR", system, 1);
+    StagingDirectory::RemoveLeftovers(QFile::decodeName(temp));
+}
+
+// The start's take-over under strace: killed between linking an ended
+// run's autosave into its own folder and removing the old name, the next
+// start finds it there, removes the old name and makes no second copy; with
+// the sync of the new folder failing, the old name stays and the new one
+// goes. Either way the next start offers it once.
+TEST(StagingDirectoryTakeOver, ACutTakeOverMovesEachFileOnce)
+{
+    QProcess probe;
+    probe.start("strace", {"-V"});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no strace to kill the start at a chosen call";
+    struct Case
+    {
+        const char* what;
+        QStringList strace;
+        bool bothNames; // after the first start: the file under its old and its new name
+    };
+    const Case cases[] = {
+        {"killed before the old name goes", {"-e", "trace=unlinkat", "-e", "inject=unlinkat:signal=KILL:when=1"}, true},
+        {"the new folder not synced", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"}, false},
+    };
+    const QString autosave = "0000000100000002-20260101_120000.tessel";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        const QString temp = root.filePath(".tessel"), system = root.filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        ASSERT_TRUE(QDir().mkpath(system));
+        const pid_t killed = KilledAfter([&] {
+            QByteArray run =
+                QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory)) + "XXXXXX";
+            if (!mkdtemp(run.data()))
+                _exit(1);
+            QDir().mkpath(QFile::decodeName(run) + "/Autosave");
+            WriteAll(QFile::decodeName(run) + "/Autosave/" + autosave, "the only copy");
+        });
+        const QStringList runs = NamesOf(system, "tessel-", killed);
+        ASSERT_EQ(runs.size(), 1);
+        const QString old = system + "/" + runs[0] + "/Autosave/" + autosave;
+
+        QProcess start;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TESSEL_TAKEOVER_TEMP", temp);
+        environment.insert("TESSEL_TAKEOVER_SYSTEM", system);
+        start.setProcessEnvironment(environment);
+        start.start("strace", QStringList{"-f", "-o", "/dev/null"} + c.strace
+                                  + QStringList{QFileInfo("/proc/self/exe").symLinkTarget(),
+                                                "--gtest_filter=StagingDirectoryTakeOver.ChildStep"});
+        ASSERT_TRUE(start.waitForFinished(60000));
+        EXPECT_EQ(ReadAll(old), "the only copy");
+        EXPECT_EQ(FolderNames(temp + "/Autosave"), c.bothNames ? QStringList{autosave} : QStringList());
+
+        ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(system).constData());
+        StagingDirectory::RemoveLeftovers(temp);
+        EXPECT_EQ(FolderNames(temp + "/Autosave"), QStringList{autosave});
+        EXPECT_EQ(ReadAll(temp + "/Autosave/" + autosave), "the only copy");
+        EXPECT_FALSE(Exists(old));
+        EXPECT_FALSE(Exists(system + "/" + runs[0]));
+    }
+}
+
+// A copy made across file systems and cut the same way: one of the same
+// name, size and content already there takes the old one's place.
+TEST(StagingDirectoryTakeOver, AWholeCopyAlreadyThereIsNotMadeAgain)
+{
+    QTemporaryDir root;
+    const QString from = root.filePath("from"), to = root.filePath("to");
+    ASSERT_TRUE(QDir().mkpath(from));
+    ASSERT_TRUE(QDir().mkpath(to));
+    ASSERT_TRUE(WriteAll(from + "/a.tessel", "same"));
+    ASSERT_TRUE(WriteAll(to + "/a.tessel", "own, other"));
+    ASSERT_TRUE(WriteAll(to + "/a_2.tessel", "same"));
+    ASSERT_TRUE(WriteAll(from + "/b.tessel", "new"));
+    const int f = open(QFile::encodeName(from).constData(), O_RDONLY | O_DIRECTORY);
+    const int t = open(QFile::encodeName(to).constData(), O_RDONLY | O_DIRECTORY);
+    QString why;
+    EXPECT_TRUE(WorkMover::Move(f, "a.tessel", t, t, why)) << why.toStdString();
+    EXPECT_TRUE(WorkMover::Move(f, "b.tessel", t, t, why)) << why.toStdString();
+    close(f);
+    close(t);
+    EXPECT_EQ(FolderNames(from), QStringList());
+    EXPECT_EQ(FolderNames(to), (QStringList{"a.tessel", "a_2.tessel", "b.tessel"}));
+    EXPECT_EQ(ReadAll(to + "/a.tessel"), "own, other");
+}
+
+namespace {
+
+// A process that holds the lock its maker would on a place, record or run's
+// directory, until it is killed: one of another system sharing the
+// directory, whose process number means nothing here.
+pid_t HoldingLock(const QString& path, bool run)
+{
+    return RunningAfter([=] {
+        static RunLock lock;
+        if (run)
+            return lock.Take(path);
+        PlaceLock::Hold(QFile::encodeName(path));
+        return true;
+    });
+}
+
+} // namespace
+
+// Places, a record and a run's directory under the number of an ended
+// process, each still locked by a live one: they stay, with what is in
+// them, until the lock is let go.
+TEST_F(StagingDirectoryTest, WhatALockSaysIsInUseStaysWhateverItsNumber)
+{
+    const pid_t ended = KilledAfter([] {});
+    ASSERT_GT(ended, 0);
+    const QString dead = HexOf(ended);
+    const QString passing = m_Docs + "/.picture.png." + dead + "-Ps12Ng";
+    struct Case
+    {
+        QString path;
+        bool run;
+    };
+    const Case cases[] = {
+        {m_Temp + "/.unpack-" + dead + "-Ab12Cd", false},
+        {m_Temp + "/.staging-" + dead + "-Ab12Cd", false},
+        {m_System + "/.KERNELS-unpack-" + dead + "-Ab12Cd", false},
+        {m_Temp + "/.passing-" + dead + "-Rc0001", false},
+        {m_System + "/tessel-" + dead + "-Ab12Cd", true},
+    };
+    ASSERT_TRUE(WriteAll(passing, "whole"));
+    QList<pid_t> holders;
+    for (const Case& c : cases) {
+        if (c.path.contains(".passing-")) {
+            ASSERT_TRUE(WriteAll(c.path, QFile::encodeName(passing) + '\0'));
+        } else if (c.run) {
+            ASSERT_TRUE(QDir().mkpath(c.path + "/Autosave"));
+            ASSERT_TRUE(WriteAll(c.path + "/Autosave/0000000100000002-20260101_120000.tessel", "work"));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(c.path));
+            ASSERT_TRUE(WriteAll(c.path + "/FILE00000000", "entry"));
+        }
+        const pid_t holder = HoldingLock(c.path, c.run);
+        ASSERT_GT(holder, 0) << c.path.toStdString();
+        holders.append(holder);
+    }
+    StagingApplication application(m_Temp);
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    StagingDirectory::RemoveLeftovers(m_Temp);
+    for (const Case& c : cases)
+        EXPECT_TRUE(Exists(c.path)) << "removed while in use: " << c.path.toStdString();
+    EXPECT_EQ(ReadAll(passing), "whole");
+    EXPECT_EQ(ReadAll(cases[4].path + "/Autosave/0000000100000002-20260101_120000.tessel"), "work");
+    EXPECT_FALSE(Exists(m_Temp + "/Autosave"));
+
+    for (const pid_t holder : holders) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
+    StagingDirectory::RemoveLeftovers(m_Temp);
+    for (const Case& c : cases)
+        EXPECT_FALSE(Exists(c.path)) << c.path.toStdString();
+    EXPECT_FALSE(Exists(passing));
+    EXPECT_EQ(FolderContents(m_Temp + "/Autosave"), QList<QByteArray>{"work"});
+}
+
+// A run that finds its directory being cleared (the lock file taken alone
+// and removed, then the directory) waits for the clean-up, then makes the
+// directory and its lock afresh.
+TEST_F(StagingDirectoryTest, ARunWaitsForAClearingAndStartsAfresh)
+{
+    const QString dir = m_Root.filePath("run");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const int fd = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const int alone = RunLock::TakeAlone(fd);
+    ASSERT_GE(alone, 0);
+    RunLock other;
+    EXPECT_EQ(RunLock::TakeAlone(fd), -1) << "taken alone twice";
+
+    bool taken = false;
+    std::thread start([&] { taken = other.Take(dir); });
+    // The start waits on the lock: the system lists it as blocked.
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!ReadAll("/proc/locks").contains("->") && deadline.elapsed() < 30000)
+        std::this_thread::yield();
+    EXPECT_TRUE(ReadAll("/proc/locks").contains("->"));
+    RunLock::Remove(fd, alone);
+    close(fd);
+    ASSERT_TRUE(QDir().rmdir(dir));
+    close(alone);
+    start.join();
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(other.IsHeld());
+    EXPECT_TRUE(QFileInfo(dir).isDir());
+    EXPECT_TRUE(Exists(dir + "/.tessel-run.lock"));
+    // It holds it: nobody takes it alone now.
+    const int again = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(RunLock::TakeAlone(again), -1);
+    close(again);
+}
+
+// A run's own directory named through a link (the system's temporary
+// directory may be one) is still cleared at the exit; a directory of the
+// same name that this process did not make is not.
+TEST_F(StagingDirectoryTest, TheExitClearsTheRunsDirectoryThroughALink)
+{
+    const QString made = StagingDirectory::MakeRunDirectory(m_System);
+    ASSERT_FALSE(made.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(made + "/.KERNELS/Blur"));
+    ASSERT_TRUE(WriteAll(made + "/.KERNELS/Blur/k3", "kernel"));
+    const QString link = m_Root.filePath("linked");
+    ASSERT_EQ(symlink("tmp", QFile::encodeName(link).constData()), 0);
+    const QString name = QFileInfo(made).fileName();
+
+    // Another directory of that name, elsewhere: not this run's.
+    const QString other = m_Docs + "/" + name;
+    ASSERT_TRUE(QDir().mkpath(other + "/.KERNELS"));
+    StagingDirectory::RemoveRunDirectory(other);
+    EXPECT_TRUE(Exists(other + "/.KERNELS"));
+
+    StagingDirectory::RemoveRunDirectory(link + "/" + name + "/");
+    EXPECT_FALSE(Exists(made));
 }

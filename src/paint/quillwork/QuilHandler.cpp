@@ -6,7 +6,9 @@
 #include "QuilENGINE2D.h"
 #include "QuilKERNEL2D.h"
 #include "QuilKernelMemoryData.h"
+#include "PlaceLock.h"
 #include "StagingDirectory.h"
+#include "WholeWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,20 +33,6 @@ namespace {
 QByteArray encoded(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-bool writeAll(int fd, const unsigned char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= (size_t)n;
-    }
-    return true;
 }
 
 // Only directories and regular files may come out of the archive.
@@ -130,12 +118,14 @@ bool QuilHandler::ExtractKernels(const QString& tempDir)
         fprintf(stderr, "Kernel filters: cannot create a directory in %s\n", encoded(tempDir).constData());
         return false;
     }
+    // In use until it is removed, whatever a process number says.
+    PlaceLock::Hold(pattern);
     const QString staging = QFile::decodeName(pattern);
     const QString archive = staging + "/kernels.tgz";
     bool ok = false;
     int fd = ::open(encoded(archive).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        ok = writeAll(fd, g_uc_KernelMemoryData, g_ui_KernelMemoryDataLength);
+        ok = WriteAll(fd, g_uc_KernelMemoryData, g_ui_KernelMemoryDataLength);
         ok = ::close(fd) == 0 && ok;
     }
     if (ok) {
@@ -150,6 +140,7 @@ bool QuilHandler::ExtractKernels(const QString& tempDir)
         fprintf(stderr, "Kernel filters: the built-in kernel library could not be unpacked into %s\n",
             encoded(tempDir).constData());
     QDir(staging).removeRecursively();
+    PlaceLock::Release(pattern);
     return ok;
 }
 

@@ -1,0 +1,49 @@
+#ifndef TESSEL_STAGINGCLEANER_H
+#define TESSEL_STAGINGCLEANER_H
+
+#include "OwnPath.h"
+#include "StagingDirectory.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+
+// Removes what ended processes of this machine left in a directory, and
+// only names the program makes: their places, records and the passing files
+// these name, hidden half-written files and, in a run's directory no run
+// holds any more, the kernel library, its lock file, its empty work folders
+// and the directory once nothing else is in it. The user's work in a run's
+// directory moves into this start's own folders. A directory that is, holds
+// or lies inside this start's own directory is never removed.
+class StagingCleaner
+{
+public:
+    using Kept = StagingDirectory::Kept;
+
+    // own: this start's directory; into (>= 0): the directory open there,
+    // whose folders take the work over; -1 leaves the work where it is.
+    StagingCleaner(const OwnPath& own, int into, const QString& intoPath);
+
+    // Cleans the directory open at dir (closed on return), named path; with
+    // runs, the runs' directories in it too. files, when given, matches
+    // further files of processes, by captures "pid" and "host". The number
+    // removed.
+    int Clean(int dir, const QString& path, const QRegularExpression& files, bool runs);
+    // Empties the run's directory name in parent (named path) once no run
+    // holds it; removes it once nothing else is left. True when it went.
+    bool ClearRun(int parent, const QString& path, const QByteArray& name);
+
+    const QList<Kept>& GetKept() const { return m_Kept; }
+
+private:
+    void ClearWorkFolder(int run, const QString& runPath, const char* folder, bool onPath);
+    void Keep(const QString& where, const QString& why);
+
+    const OwnPath& m_Own;
+    int m_i_Into;
+    QString m_qs_Into;
+    QList<Kept> m_Kept;
+};
+
+#endif

@@ -1,0 +1,188 @@
+#include "WorkMover.h"
+
+#include "SaveProgress.h"
+#include "StagingName.h"
+#include "WholeWrite.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int k_MostFreeNames = 10000;
+
+// The whole of fd from its start; false when it cannot be read.
+bool ReadWhole(int fd, QByteArray& content, off_t size)
+{
+    content.resize(qsizetype(size));
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t n = pread(fd, content.data() + done, size_t(content.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool SameContent(int a, int b, off_t size)
+{
+    QByteArray first, second;
+    return ReadWhole(a, first, size) && ReadWhole(b, second, size) && first == second;
+}
+
+bool CopyWhole(int from, int to)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (!WriteAll(to, buffer, size_t(n)))
+            return false;
+    }
+}
+
+} // namespace
+
+int WorkMover::OpenOwnDirectory(int dir, const char* name)
+{
+    const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_uid != getuid())) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray WorkMover::AlreadyThere(int from, const QByteArray& name, int to)
+{
+    const int source = openat(from, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0)
+        return QByteArray();
+    struct stat st;
+    QByteArray found;
+    if (fstat(source, &st) == 0 && S_ISREG(st.st_mode)) {
+        // The names are taken in turn: the first free one ends the search.
+        for (int n = 1; n <= k_MostFreeNames && found.isEmpty(); ++n) {
+            const QByteArray candidate = StagingName::FreeName(name, n);
+            struct stat there;
+            if (fstatat(to, candidate.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+                break;
+            if (there.st_dev == st.st_dev && there.st_ino == st.st_ino) {
+                found = candidate;
+            } else if (S_ISREG(there.st_mode) && there.st_size == st.st_size) {
+                const int other =
+                    openat(to, candidate.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (other >= 0 && SameContent(source, other, st.st_size))
+                    found = candidate;
+                if (other >= 0)
+                    close(other);
+            }
+        }
+    }
+    close(source);
+    return found;
+}
+
+QByteArray WorkMover::LinkUnderFreeName(int from, const QByteArray& name, int to)
+{
+    for (int n = 1; n <= k_MostFreeNames; ++n) {
+        const QByteArray candidate = StagingName::FreeName(name, n);
+        if (linkat(from, name.constData(), to, candidate.constData(), 0) == 0)
+            return candidate;
+        if (errno != EEXIST)
+            return QByteArray();
+    }
+    errno = EEXIST;
+    return QByteArray();
+}
+
+QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to, int top)
+{
+    // Never held up by something other than a file put in its place.
+    const int source = openat(from, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0)
+        return QByteArray();
+    struct stat st;
+    QByteArray place;
+    if (fstat(source, &st) == 0 && S_ISREG(st.st_mode)) {
+        for (int attempt = 0; attempt < 100 && place.isEmpty(); ++attempt) {
+            const QByteArray candidate =
+                QFile::encodeName(StagingName::PlacePrefix(0) + StagingName::Owner()) + StagingName::RandomSuffix();
+            if (mkdirat(top, candidate.constData(), 0700) == 0)
+                place = candidate;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    QByteArray given;
+    int error = errno;
+    const int staging = place.isEmpty() ? -1 : OpenOwnDirectory(top, place.constData());
+    if (staging >= 0) {
+        // In use until it is gone.
+        flock(staging, LOCK_SH | LOCK_NB);
+        const int copy = openat(staging, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (copy >= 0) {
+            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+            const bool whole = CopyWhole(source, copy) && fchmod(copy, st.st_mode & 07777) == 0
+                               && futimens(copy, times) == 0 && fsync(copy) == 0;
+            error = errno;
+            if (close(copy) == 0 && whole)
+                given = LinkUnderFreeName(staging, name, to);
+            error = given.isEmpty() ? (whole ? errno : error) : 0;
+            unlinkat(staging, name.constData(), 0);
+        } else {
+            error = errno;
+        }
+    }
+    if (!place.isEmpty())
+        unlinkat(top, place.constData(), AT_REMOVEDIR);
+    if (staging >= 0)
+        close(staging);
+    close(source);
+    errno = error;
+    return given;
+}
+
+bool WorkMover::Move(int from, const QByteArray& name, int to, int top, QString& why)
+{
+    // Cut short before: its new name is already on the disk, or is about to be.
+    QByteArray given = AlreadyThere(from, name, to);
+    const bool there = !given.isEmpty();
+    if (!there) {
+        given = LinkUnderFreeName(from, name, to);
+        // Another file system, or one without links.
+        if (given.isEmpty() && (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == EOPNOTSUPP))
+            given = CopyUnderFreeName(from, name, to, top);
+    }
+    if (given.isEmpty()) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // Only a new name on the disk lets the old one go.
+    if (fsync(to) != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        if (!there)
+            unlinkat(to, given.constData(), 0);
+        return false;
+    }
+    SaveProgress::Pass("moved");
+    if (unlinkat(from, name.constData(), 0) == 0 || errno == ENOENT)
+        return true;
+    why = QString::fromLocal8Bit(std::strerror(errno));
+    if (!there)
+        unlinkat(to, given.constData(), 0);
+    return false;
+}
