@@ -50,6 +50,7 @@
 #include "QtUtility.h"
 #include "Selection.h"
 #include "SnapshotBox.h"
+#include "PlaceLock.h"
 #include "StagingDirectory.h"
 #include "StatusBar.h"
 #include "TesselFileWriter.h"
@@ -1055,6 +1056,8 @@ void MainFrame::SnapshotPressed()
     if (!mkdtemp(staging.data())) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
     } else {
+        // In use while it exists: a start meanwhile leaves it alone.
+        PlaceLock::Hold(staging);
         const QString finished = QFile::decodeName(staging) + "/snapshot.tessel";
         if (SaveFile(finished, &reason) == 0
             && SnapshotBox::CreateSnapshotFile(dir, m_ImageInfo.m_qs_ImageName, when, path, reason, finished))
@@ -1063,6 +1066,7 @@ void MainFrame::SnapshotPressed()
             reason = tr("unknown failure");
         unlink(QFile::encodeName(finished).constData());
         rmdir(staging.constData());
+        PlaceLock::Release(staging);
     }
     if (!reason.isEmpty())
         ShowSaveFailure(tr("Tessel: Snapshot"), tr("The snapshot"), path, false, reason);
