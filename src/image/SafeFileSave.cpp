@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,6 +161,9 @@ bool SafeFileSave::OpenUnnamed(const QByteArray& directory)
         close(fd);
         return false;
     }
+    // In use while this save lasts, whatever name it passes under: a clean-up
+    // judges a hidden name by this lock as well as by the number in it.
+    flock(m_i_Kept, LOCK_SH | LOCK_NB);
     m_i_Descriptor = fd;
     m_qba_TempPath = m_qba_Target;
     m_b_Unnamed = true;
@@ -209,6 +213,7 @@ bool SafeFileSave::Open()
         StagingDirectory::DropRecord(m_qba_Record);
         return false;
     }
+    flock(m_i_Kept, LOCK_SH | LOCK_NB);
     m_i_Error = 0;
     m_i_Descriptor = fd;
     m_qba_TempPath = pattern;

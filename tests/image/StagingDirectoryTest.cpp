@@ -7,6 +7,7 @@
 
 #include "ApplicationStorage.h"
 #include "SafeFileSave.h"
+#include "StagingName.h"
 #include "SaveProgress.h"
 #include "ScopedSetting.h"
 #include "ServicesTestSupport.h"
@@ -874,6 +875,28 @@ TEST_F(StagingDirectoryTest, WhatALockSaysIsInUseStaysWhateverItsNumber)
         EXPECT_FALSE(Exists(c.path)) << c.path.toStdString();
     EXPECT_FALSE(Exists(passing));
     EXPECT_EQ(FolderContents(m_Temp + "/Autosave"), QList<QByteArray>{"work"});
+}
+
+// A file half written beside its target under the name of a process that
+// looks ended (another system's numbers, or one taken over) stays while its
+// save still holds it open.
+TEST_F(StagingDirectoryTest, AHalfWrittenFileStaysWhileItsSaveHoldsIt)
+{
+    const pid_t ended = KilledAfter([] {});
+    ASSERT_GT(ended, 0);
+    const QString renamed = m_Docs + "/.picture.png." + HexOf(ended) + "-Ps12Ng";
+    const pid_t writer = RunningAfter([this, renamed] {
+        SafeFileSave::SetUnnamedFiles(false);
+        static SafeFileSave save(m_Docs + "/picture.png");
+        return save.Open() && rename(save.GetTempPath(), QFile::encodeName(renamed).constData()) == 0;
+    });
+    ASSERT_GT(writer, 0);
+    EXPECT_EQ(StagingDirectory::RemoveStale(m_Docs, StagingName::PassingFileName()), 0);
+    EXPECT_TRUE(Exists(renamed)) << "removed while its save runs";
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(StagingDirectory::RemoveStale(m_Docs, StagingName::PassingFileName()), 1);
+    EXPECT_FALSE(Exists(renamed));
 }
 
 // A run that finds its directory being cleared (the lock file taken alone
