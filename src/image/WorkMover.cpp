@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,26 +18,37 @@ namespace {
 
 constexpr int k_MostFreeNames = 10000;
 
-// The whole of fd from its start; false when it cannot be read.
-bool ReadWhole(int fd, QByteArray& content, off_t size)
+// Up to length bytes of fd at offset; the count read, or -1.
+ssize_t ReadAt(int fd, char* buffer, size_t length, off_t offset)
 {
-    content.resize(qsizetype(size));
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t n = pread(fd, content.data() + done, size_t(content.size() - done), off_t(done));
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = pread(fd, buffer + done, length - done, off_t(offset + off_t(done)));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
-        done += n;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += size_t(n);
     }
-    return true;
+    return ssize_t(done);
 }
 
+// Compared a piece at a time: an autosave may be as large as a picture.
 bool SameContent(int a, int b, off_t size)
 {
-    QByteArray first, second;
-    return ReadWhole(a, first, size) && ReadWhole(b, second, size) && first == second;
+    static constexpr size_t k_Piece = 65536;
+    char first[k_Piece];
+    char second[k_Piece];
+    for (off_t at = 0; at < size;) {
+        const size_t length = size_t(std::min<off_t>(off_t(k_Piece), size - at));
+        if (ReadAt(a, first, length, at) != ssize_t(length) || ReadAt(b, second, length, at) != ssize_t(length)
+            || std::memcmp(first, second, length) != 0)
+            return false;
+        at += off_t(length);
+    }
+    return true;
 }
 
 bool CopyWhole(int from, int to)
