@@ -120,7 +120,9 @@ const QRegularExpression& StagingName::PassingFileName()
 
 const QRegularExpression& StagingName::OldPassingFileName()
 {
-    static const QRegularExpression name(QStringLiteral("\\A\\..{1,200}\\.[A-Za-z0-9]{6}\\z"),
+    // Only documents are written into a run's folders: a hidden name of any
+    // other kind may be the user's own.
+    static const QRegularExpression name(QStringLiteral("\\A\\..{1,200}\\.tessel\\.[A-Za-z0-9]{6}\\z"),
                                          QRegularExpression::DotMatchesEverythingOption);
     return name;
 }

@@ -36,7 +36,8 @@ public:
     // A hidden file passing beside its target, or half written in a run's
     // folder: captures "host" and "pid" of its writer.
     static const QRegularExpression& PassingFileName();
-    // The same as earlier versions named it, without host and process id.
+    // A document's passing name as earlier versions made it, without host
+    // and process id.
     static const QRegularExpression& OldPassingFileName();
 
     // The file a run holds its lock on, in the directory it uses.

@@ -500,6 +500,10 @@ pid_t RunKilledWithWork(const QString& system, const QString& precious)
         WriteAll(dir + "/Autosave/0000000100000002-20260101_120500.tessel", "autosave 2");
         WriteAll(dir + "/Autosave/.0000000100000002-20260101_121000.tessel." + QFile::decodeName(
                      StagingDirectory::PassingName("x").mid(3)), "half");
+        // Half written by a version that named no writer, and a hidden file of
+        // the user's that only looks like one.
+        WriteAll(dir + "/Autosave/.0000000100000002-20260101_121500.tessel.Ab12Cd", "old half");
+        WriteAll(dir + "/Autosave/.notes.backup", "user's");
         symlink(QFile::encodeName(precious).constData(), QFile::encodeName(dir + "/Autosave/link.tessel").constData());
         WriteAll(dir + "/Snapshot/photo-20260101_120000.tessel", "snapshot 1");
         WriteAll(dir + "/Snapshot/photo-20260101_120000_2.tessel", "snapshot 2");
@@ -525,14 +529,15 @@ void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlo
     const QStringList runs = NamesOf(system, "tessel-", killed);
     ASSERT_EQ(runs.size(), 1);
     const QString run = system + "/" + runs[0];
-    ASSERT_EQ(FolderNames(run + "/Autosave").size(), 5);
+    ASSERT_EQ(FolderNames(run + "/Autosave").size(), 7);
 
     // A clean-up that has nowhere to put the work leaves it, and the link
     // the program did not make.
     StagingDirectory::RemoveStale(system);
     EXPECT_EQ(FolderNames(run), (QStringList{"Autosave", "Snapshot"}));
-    EXPECT_EQ(FolderNames(run + "/Autosave"), (QStringList{"0000000100000002-20260101_120000.tessel",
-                                                           "0000000100000002-20260101_120500.tessel", "link.tessel"}));
+    EXPECT_EQ(FolderNames(run + "/Autosave"),
+              (QStringList{".notes.backup", "0000000100000002-20260101_120000.tessel",
+                           "0000000100000002-20260101_120500.tessel", "link.tessel"}));
     EXPECT_EQ(FolderNames(run + "/Snapshot").size(), 2);
 
     StagingDirectory::RemoveLeftovers(temp);
@@ -541,8 +546,10 @@ void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlo
                            "0000000100000002-20260101_120500.tessel"}));
     EXPECT_EQ(FolderContents(temp + "/Autosave"), (QList<QByteArray>{"autosave 1", "autosave 2", "own autosave"}));
     EXPECT_EQ(ReadAll(temp + "/Autosave/0000000100000002-20260101_120000.tessel"), "own autosave");
-    // The link stays where it was, and so does the directory holding it.
-    EXPECT_EQ(FolderNames(run + "/Autosave"), QStringList{"link.tessel"});
+    // The link and the user's file stay where they were, and so does the
+    // directory holding them.
+    EXPECT_EQ(FolderNames(run + "/Autosave"), (QStringList{".notes.backup", "link.tessel"}));
+    EXPECT_EQ(ReadAll(run + "/Autosave/.notes.backup"), "user's");
     if (snapshotsBlocked) {
         // What cannot be moved stays, and its directory with it.
         EXPECT_EQ(FolderNames(run), (QStringList{"Autosave", "Snapshot"}));
