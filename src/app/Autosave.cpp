@@ -23,6 +23,7 @@
 #include "MainFrame.h"
 #include "PixelBuffer.h"
 #include "StagingDirectory.h"
+#include "StagingName.h"
 #include "TesselFileWriter.h"
 
 namespace {
@@ -39,7 +40,7 @@ Autosave::Observer g_Observer;
 const QRegularExpression k_DocumentName(QStringLiteral("\\A[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z"));
 const QRegularExpression k_TemporaryName(
     QStringLiteral("\\A\\.[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(?:_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>")
-    + StagingDirectory::HostPattern() + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
+    + StagingName::HostPattern() + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
 
 void Tell(Autosave* autosave, Autosave::Stage stage, const QString& path, bool ok)
 {

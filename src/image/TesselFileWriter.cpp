@@ -7,6 +7,7 @@
 #include "PlaceLock.h"
 #include "SaveProgress.h"
 #include "StagingDirectory.h"
+#include "StagingName.h"
 #include "TarWriter.h"
 #include "TesselControlFile.h"
 #include "TextLines.h"
@@ -107,7 +108,7 @@ QString TesselFileWriter::MakeTempDirectory(bool staging)
     } else {
         // Named after this process, so that the next start removes what a
         // killed save or read left, in either parent.
-        prefix = StagingDirectory::Prefix(staging ? StagingDirectory::Staging : StagingDirectory::Unpack);
+        prefix = StagingDirectory::Prefix(staging ? StagingName::Staging : StagingName::Unpack);
         if (g_Application && !g_Application->GetTempDir().isEmpty())
             parents.append(g_Application->GetTempDir());
         parents.append(QDir::tempPath());

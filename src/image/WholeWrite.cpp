@@ -34,3 +34,10 @@ bool WriteAll(int fd, const void* data, size_t size)
     std::vector<iovec> parts{iovec{const_cast<void*>(data), size}};
     return WriteParts(fd, parts);
 }
+
+bool SyncDirectory(int dir)
+{
+    if (fsync(dir) == 0)
+        return true;
+    return errno == EINVAL || errno == EROFS || errno == EBADF || errno == ENOTSUP;
+}

@@ -15,4 +15,10 @@ bool WriteParts(int fd, std::vector<iovec>& parts, qint64* written = nullptr);
 // The same for one block of size bytes.
 bool WriteAll(int fd, const void* data, size_t size);
 
+// Syncs the directory open at dir, so that the names made in it reach the
+// disk. Some file systems have no sync for a directory and say so
+// (EINVAL, EROFS, EBADF, ENOTSUP): that is no failure, as for a directory
+// that cannot be opened for it. False with errno set on a real failure.
+bool SyncDirectory(int dir);
+
 #endif

@@ -36,6 +36,7 @@
 #include "QUFileIconWidget.h"
 #include "ScopedSetting.h"
 #include "StagingDirectory.h"
+#include "StagingName.h"
 
 namespace {
 
@@ -489,7 +490,7 @@ TEST(AutosaveTest, ASaveStagesBesideTheDocumentsUnderTheProcessIdAndLeavesNothin
     MainFrame* window = shell.NewWindow(0x303030);
     const QDir temp(shell.Home() + "/.tessel");
     const QStringList tempBefore = temp.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    const QRegularExpression staging("\\A\\.staging-" + QRegularExpression::escape(StagingDirectory::HostName())
+    const QRegularExpression staging("\\A\\.staging-" + QRegularExpression::escape(StagingName::HostName())
                                      + QString::asprintf("-%08x-[A-Za-z0-9]{6}\\z", (unsigned)getpid()));
     QStringList stagedWhilePacking;
     QStringList entriesWhilePacking;
@@ -573,7 +574,7 @@ TEST(AutosaveTest, StaleTemporariesOfEndedWritersAloneAreRemoved)
     const QString alive = QString::asprintf("%08x", (unsigned)getppid());
     const QString self = QString::asprintf("%08x", (unsigned)getpid());
     // This machine's names and another's, whose process numbers say nothing here.
-    const ScopedSetting<QString> machine(StagingDirectory::SetHostName, "my-box_1");
+    const ScopedSetting<QString> machine(StagingName::SetHostName, "my-box_1");
     const QString here = "my-box_1-" + dead, elsewhere = "elsewhere-" + dead;
     QTemporaryDir outside;
     const QString target = outside.filePath("precious");

@@ -283,7 +283,7 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
     ASSERT_GT(ended, 0);
     const QString dead = HexOf(ended), alive = HexOf(getppid()), self = HexOf(getpid());
     // A name with a "-" in it is still read from its end.
-    const ScopedSetting<QString> machine(StagingDirectory::SetHostName, "my-box_1");
+    const ScopedSetting<QString> machine(StagingName::SetHostName, "my-box_1");
     const QString here = "my-box_1-" + dead, elsewhere = "elsewhere-" + dead;
     const QString precious = m_Root.filePath("precious");
     ASSERT_TRUE(QDir().mkpath(precious));
@@ -485,7 +485,7 @@ QList<QByteArray> FolderContents(const QString& dir)
 pid_t RunKilledWithWork(const QString& system, const QString& precious)
 {
     return KilledAfter([=] {
-        QByteArray run = QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory))
+        QByteArray run = QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory))
                          + "XXXXXX";
         if (!mkdtemp(run.data()))
             _exit(1);
@@ -618,7 +618,7 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStay)
     const QString document = m_Document, target = m_Target, system = m_System;
     auto onAlpha = [](const std::function<void()>& step) {
         return KilledAfter([step] {
-            StagingDirectory::SetHostName("alpha");
+            StagingName::SetHostName("alpha");
             step();
         });
     };
@@ -650,7 +650,7 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStay)
          m_Docs, ".picture.png."},
         {"its record", 0, m_Temp, ".passing-"},
         {"a run's own directory", onAlpha([=] {
-             QByteArray run = QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory))
+             QByteArray run = QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory))
                               + "XXXXXX";
              if (mkdtemp(run.data())) {
                  QDir().mkpath(QFile::decodeName(run) + "/Snapshot");
@@ -668,7 +668,7 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStay)
         EXPECT_TRUE(left(c)[0].contains("alpha-" + HexOf(c.pid ? c.pid : passing))) << left(c)[0].toStdString();
     }
     {
-        const ScopedSetting<QString> machine(StagingDirectory::SetHostName, "beta");
+        const ScopedSetting<QString> machine(StagingName::SetHostName, "beta");
         StagingDirectory::RemoveLeftovers(m_Temp);
     }
     for (const Case& c : cases) {
@@ -677,7 +677,7 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStay)
     }
     EXPECT_FALSE(Exists(m_Temp + "/Snapshot/photo-20260101_120000.tessel"));
     {
-        const ScopedSetting<QString> machine(StagingDirectory::SetHostName, "alpha");
+        const ScopedSetting<QString> machine(StagingName::SetHostName, "alpha");
         StagingDirectory::RemoveLeftovers(m_Temp);
     }
     for (const Case& c : cases) {
@@ -754,7 +754,7 @@ TEST(StagingDirectoryTakeOver, ACutTakeOverMovesEachFileOnce)
         ASSERT_TRUE(QDir().mkpath(system));
         const pid_t killed = KilledAfter([&] {
             QByteArray run =
-                QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingDirectory::RunDirectory)) + "XXXXXX";
+                QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory)) + "XXXXXX";
             if (!mkdtemp(run.data()))
                 _exit(1);
             QDir().mkpath(QFile::decodeName(run) + "/Autosave");

@@ -5,6 +5,7 @@
 #include "SafeFileSave.h"
 #include "ServicesTestSupport.h"
 #include "StagingDirectory.h"
+#include "StagingName.h"
 #include "TesselFileWriter.h"
 #include "ScopedSetting.h"
 
@@ -107,7 +108,7 @@ TEST_F(FileWriterTest, DocumentRoundTripsByteForByte)
     ASSERT_EQ(w.OpenForWrite(doc), 0);
     QString dir = TempDirOf(w);
     // Named after the process, for the next start to find should it be killed.
-    EXPECT_TRUE(dir.startsWith(QDir::tempPath() + "/.staging-" + StagingDirectory::HostName()
+    EXPECT_TRUE(dir.startsWith(QDir::tempPath() + "/.staging-" + StagingName::HostName()
                                + QString::asprintf("-%08x-", unsigned(getpid()))))
         << dir.toStdString();
     struct stat st;

@@ -8,6 +8,7 @@
 #include "QuilKernelMemoryData.h"
 #include "PlaceLock.h"
 #include "StagingDirectory.h"
+#include "StagingName.h"
 #include "WholeWrite.h"
 
 #include <QDir>
@@ -113,7 +114,7 @@ void QuilHandler::LoadKernels(const QString& tempDir)
 bool QuilHandler::ExtractKernels(const QString& tempDir)
 {
     // Named after this process: the next start removes what a killed unpack left.
-    QByteArray pattern = encoded(tempDir + "/" + StagingDirectory::Prefix(StagingDirectory::KernelUnpack) + "XXXXXX");
+    QByteArray pattern = encoded(tempDir + "/" + StagingDirectory::Prefix(StagingName::KernelUnpack) + "XXXXXX");
     if (!::mkdtemp(pattern.data())) {
         fprintf(stderr, "Kernel filters: cannot create a directory in %s\n", encoded(tempDir).constData());
         return false;

@@ -199,10 +199,10 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
     }
     int removed = 0;
     for (const QByteArray& name : stale)
-        if (PlaceLock::Unused(dir, name.constData()) && unlinkat(dir, name.constData(), 0) == 0)
+        if (PlaceLock::Probe(dir, name.constData()).IsFree(false) && unlinkat(dir, name.constData(), 0) == 0)
             ++removed;
     for (const Found& record : records) {
-        if (!PlaceLock::Unused(dir, record.name.constData()))
+        if (!PlaceLock::Probe(dir, record.name.constData()).IsFree(false))
             continue;
         const Passing passing = RemoveRecordedPassing(dir, record.name.constData(), record.prefix, record.hexId);
         if (passing == Passing::Removed)
@@ -220,8 +220,8 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
         const bool mine = fd >= 0 && m_Own.Holds(fd);
         if (fd >= 0)
             close(fd);
-        if (fd >= 0 && !mine && PlaceLock::Unused(dir, place.name.constData())
-            && RemoveStagingTree(dir, place.name.constData(), StagingName::Depth(place.prefix)))
+        if (fd >= 0 && !mine && PlaceLock::Probe(dir, place.name.constData()).IsFree(false)
+            && RemoveStagingTree(dir, place.name.constData(), StagingName::Depth(StagingName::PlaceOf(place.prefix))))
             ++removed;
     }
     close(dir);
@@ -292,7 +292,7 @@ bool StagingCleaner::ClearRun(int parent, const QString& path, const QByteArray&
         ClearWorkFolder(run, path, folder, onPath);
     bool removed = false;
     if (!onPath) {
-        RemoveStagingTree(run, StagingName::KernelLibraryName(), StagingName::Depth("tessel") - 1);
+        RemoveStagingTree(run, StagingName::KernelLibraryName(), StagingName::Depth(StagingName::RunDirectory) - 1);
         RunLock::Remove(run, lock);
         removed = unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
     }

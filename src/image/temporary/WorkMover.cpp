@@ -132,7 +132,7 @@ QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to
     if (fstat(source, &st) == 0 && S_ISREG(st.st_mode)) {
         for (int attempt = 0; attempt < 100 && place.isEmpty(); ++attempt) {
             const QByteArray candidate =
-                QFile::encodeName(StagingName::PlacePrefix(0) + StagingName::Owner()) + StagingName::RandomSuffix();
+                QFile::encodeName(StagingName::PlacePrefix(StagingName::Staging) + StagingName::Owner()) + StagingName::RandomSuffix();
             if (mkdirat(top, candidate.constData(), 0700) == 0)
                 place = candidate;
             else if (errno != EEXIST)

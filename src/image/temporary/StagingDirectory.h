@@ -6,40 +6,22 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "StagingName.h"
+
 // The places the program stages or unpacks files in, each named after the
-// machine and the process that made it and in use while it holds a lock on
-// it (a prefix, the host, "-", the
-// process id in eight hex digits, "-" and six random characters), so that
-// what a killed process left can be told from what a running one still
-// uses, and removed at the next start on the same machine. A home shared
-// by several machines holds the names of each; a process id says nothing
-// about another machine's processes, so their names stay.
+// machine and the process that made it (a prefix, the host, "-", the process
+// id in eight hex digits, "-" and six random characters) and in use while
+// its maker holds a lock on it, so that what a killed process left can be
+// told from what a running one still uses, and removed at the next start.
+// The lock decides where it can tell; where it cannot (a file system
+// without such locks), the name does: a process of this machine that has
+// ended. A home shared by several machines holds the names of each; a
+// process id says nothing about another machine's processes.
 class StagingDirectory
 {
 public:
-    enum Place {
-        Staging,      // ".staging-": a document gathered while it is written (flat)
-        Unpack,       // ".unpack-": a document unpacked while it is read (flat)
-        KernelUnpack, // ".KERNELS-unpack-": the built-in kernel library unpacked (a tree)
-        RunDirectory, // "tessel-": a run's own temporary directory, in the system's
-        PassingRecord // ".passing-": a file naming one passing file beside a target
-    };
-
     // The start of this process's names of the place.
-    static QString Prefix(Place place = Staging);
-
-    // This machine as the names carry it: its host name with every
-    // character other than a letter, a digit, "-" or "_" made "_", at most
-    // 32 characters (a longer one keeps its start and a checksum of the
-    // whole). Empty when the system gives no name: the names then carry
-    // none, as those of earlier versions, which count as this machine's.
-    static QString HostName();
-    // Tests make a process act as another machine. Returns the name it
-    // replaces, for a ScopedSetting.
-    static QString SetHostName(QString host);
-    // The characters a host takes in a name, for patterns of other names.
-    static QString HostPattern();
-
+    static QString Prefix(StagingName::Place place = StagingName::Staging);
     // Removes from directory what processes of this machine that no longer
     // run left there, once no lock says a process still uses it: their
     // places above (the files and links in them go, nothing is followed, a

@@ -38,24 +38,9 @@ bool SameFile(const struct stat& a, const struct stat& b)
 
 } // namespace
 
-QString StagingDirectory::Prefix(Place place)
+QString StagingDirectory::Prefix(StagingName::Place place)
 {
     return QLatin1String(StagingName::PlacePrefix(place)) + StagingName::Owner();
-}
-
-QString StagingDirectory::HostName()
-{
-    return StagingName::HostName();
-}
-
-QString StagingDirectory::SetHostName(QString host)
-{
-    return StagingName::SetHostName(std::move(host));
-}
-
-QString StagingDirectory::HostPattern()
-{
-    return StagingName::HostPattern();
 }
 
 bool StagingDirectory::ProcessEnded(const QString& hexId)
@@ -119,7 +104,7 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, QList<Kept>*
 
 QString StagingDirectory::MakeRunDirectory(const QString& parent)
 {
-    QByteArray pattern = QFile::encodeName(parent + "/" + Prefix(RunDirectory)) + "XXXXXX";
+    QByteArray pattern = QFile::encodeName(parent + "/" + Prefix(StagingName::RunDirectory)) + "XXXXXX";
     struct stat st;
     if (!mkdtemp(pattern.data()) || lstat(pattern.constData(), &st) != 0)
         return QString();
@@ -172,7 +157,7 @@ QByteArray StagingDirectory::RecordPassing(const QByteArray& path)
         return QByteArray();
     // The next start runs elsewhere.
     const QByteArray absolute = path.startsWith('/') ? path : QFile::encodeName(QDir::currentPath()) + "/" + path;
-    QByteArray record = QFile::encodeName(temp + "/" + Prefix(PassingRecord)) + "XXXXXX";
+    QByteArray record = QFile::encodeName(temp + "/" + Prefix(StagingName::PassingRecord)) + "XXXXXX";
     const int fd = mkostemp(record.data(), O_CLOEXEC);
     if (fd < 0)
         return QByteArray();

@@ -1,6 +1,7 @@
 #include "StagingName.h"
 
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <mutex>
 #include <unistd.h>
@@ -9,12 +10,34 @@ namespace {
 
 struct StagingPlace
 {
+    StagingName::Place place;
     const char* prefix;
     int depth;
 };
 const StagingPlace k_StagingPlaces[] = {
-    {".staging-", 0}, {".unpack-", 0}, {".KERNELS-unpack-", 8}, {"tessel-", 16}, {".passing-", 0},
+    {StagingName::Staging, ".staging-", 0},          {StagingName::Unpack, ".unpack-", 0},
+    {StagingName::KernelUnpack, ".KERNELS-unpack-", 8}, {StagingName::RunDirectory, "tessel-", 16},
+    {StagingName::PassingRecord, ".passing-", 0},
 };
+
+const StagingPlace& PlaceEntry(StagingName::Place place)
+{
+    for (const StagingPlace& entry : k_StagingPlaces)
+        if (entry.place == place)
+            return entry;
+    return k_StagingPlaces[0];
+}
+
+// The prefixes of the directories among the places, without their "-", as
+// alternatives of a pattern.
+QString DirectoryPrefixes()
+{
+    QStringList prefixes;
+    for (const StagingPlace& entry : k_StagingPlaces)
+        if (entry.place != StagingName::PassingRecord)
+            prefixes << QRegularExpression::escape(QString::fromLatin1(entry.prefix).chopped(1));
+    return prefixes.join('|');
+}
 
 constexpr int k_StagingHostLength = 32;
 
@@ -41,17 +64,22 @@ QString ReducedHost(const QByteArray& raw)
 
 } // namespace
 
-const char* StagingName::PlacePrefix(int place)
+const char* StagingName::PlacePrefix(Place place)
 {
-    return k_StagingPlaces[place].prefix;
+    return PlaceEntry(place).prefix;
 }
 
-int StagingName::Depth(const QString& prefix)
+StagingName::Place StagingName::PlaceOf(const QString& prefix)
 {
-    for (const StagingPlace& place : k_StagingPlaces)
-        if (prefix + "-" == QLatin1String(place.prefix))
-            return place.depth;
-    return 0;
+    for (const StagingPlace& entry : k_StagingPlaces)
+        if (prefix + "-" == QLatin1String(entry.prefix))
+            return entry.place;
+    return Staging;
+}
+
+int StagingName::Depth(Place place)
+{
+    return PlaceEntry(place).depth;
 }
 
 QString StagingName::Owner()
@@ -98,14 +126,16 @@ QString StagingName::HostPattern()
 
 const QRegularExpression& StagingName::PlaceName()
 {
-    static const QRegularExpression name(QStringLiteral("\\A(\\.staging|\\.unpack|\\.KERNELS-unpack|tessel)-(?:(")
+    static const QRegularExpression name(QStringLiteral("\\A(") + DirectoryPrefixes() + QStringLiteral(")-(?:(")
                                          + HostPattern() + QStringLiteral(")-)?([0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
     return name;
 }
 
 const QRegularExpression& StagingName::RecordName()
 {
-    static const QRegularExpression name(QStringLiteral("\\A\\.passing-(?:(") + HostPattern()
+    static const QRegularExpression name(QStringLiteral("\\A")
+                                         + QRegularExpression::escape(QLatin1String(PlacePrefix(PassingRecord)))
+                                         + QStringLiteral("(?:(") + HostPattern()
                                          + QStringLiteral(")-)?([0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
     return name;
 }
@@ -123,6 +153,22 @@ const QRegularExpression& StagingName::OldPassingFileName()
     // Only documents are written into a run's folders: a hidden name of any
     // other kind may be the user's own.
     static const QRegularExpression name(QStringLiteral("\\A\\..{1,200}\\.tessel\\.[A-Za-z0-9]{6}\\z"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    return name;
+}
+
+const QRegularExpression& StagingName::AutosaveName()
+{
+    // The writer's process id and window in sixteen hex digits, and the time.
+    static const QRegularExpression name(
+        QStringLiteral("\\A[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z"));
+    return name;
+}
+
+const QRegularExpression& StagingName::SnapshotName()
+{
+    // The picture's name (never hidden, no "/") and the time.
+    static const QRegularExpression name(QStringLiteral("\\A[^./][^/]*-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z"),
                                          QRegularExpression::DotMatchesEverythingOption);
     return name;
 }

@@ -1,0 +1,80 @@
+#ifndef TESSEL_PLACELOCK_H
+#define TESSEL_PLACELOCK_H
+
+#include <QByteArray>
+
+#include <sys/stat.h>
+
+// Whether a place of the program (a staging or unpack directory, a record
+// of a passing file, a file a save writes, a run's directory) is in use is
+// told by a lock on it: its user holds it shared for as long as it uses
+// the place, and a clean-up takes it alone, without waiting, and keeps it
+// through the removal. The locks belong to an opening of the file, so one
+// held through another opening, in this process too, counts as another
+// user's. Where the lock cannot tell (over NFS a lock taken alone wants a
+// descriptor open for writing, which a directory never has), the caller's
+// reading of the name decides: the process number and host in it.
+class PlaceLock
+{
+public:
+    // Takes the shared lock of the file open at fd and keeps it (through a
+    // descriptor of its own) until Release(key). False when a clean-up
+    // holds it alone: the place is being removed. A lock the system cannot
+    // give (a file system without them) is no reason to fail.
+    static bool Hold(int fd, const QByteArray& key);
+    // The same for the place at path, which must still be there once held.
+    static bool Hold(const QByteArray& path);
+    static void Release(const QByteArray& key);
+
+    // A fresh directory (mkdtemp's pattern, filled in) or file (mkostemp's;
+    // its descriptor, or -1), held from the moment the name can be seen as
+    // held: a clean-up that took one before its lock makes another.
+    static bool MakeDirectory(QByteArray& pattern);
+    static int MakeFile(QByteArray& pattern);
+
+    enum class Use {
+        Unused, // held alone now, by the probe
+        InUse,  // held by someone, this process included
+        Unknown, // the lock cannot tell
+        Gone     // not there, or no longer under that name
+    };
+
+    // The lock of name in dir (never through a link) taken alone without
+    // waiting, and kept for the probe's life.
+    class Probe
+    {
+    public:
+        Probe(int dir, const char* name);
+        ~Probe();
+        Probe(const Probe&) = delete;
+        Probe& operator=(const Probe&) = delete;
+
+        Use GetUse() const { return m_Use; }
+        // Nobody uses it: the lock says so, or, where it cannot tell, ended
+        // (the caller's reading of the name) does.
+        bool IsFree(bool ended) const { return m_Use == Use::Unused || (m_Use == Use::Unknown && ended); }
+        // The opening the lock is held through, and what it is; -1 when gone.
+        int Descriptor() const { return m_i_Fd; }
+        const struct stat& Stat() const { return m_Stat; }
+
+    private:
+        int m_i_Fd = -1;
+        struct stat m_Stat = {};
+        Use m_Use = Use::Gone;
+    };
+
+    // Removes name from dir with remove(dir, name) when it is free (see
+    // Probe::IsFree), keeping the lock until the removal is done. True when
+    // remove said it was removed.
+    template <typename Remove>
+    static bool RemoveIfUnused(int dir, const char* name, bool ended, Remove&& remove)
+    {
+        const Probe probe(dir, name);
+        return probe.IsFree(ended) && remove(dir, name);
+    }
+
+private:
+    static bool HeldHere(const struct stat& st);
+};
+
+#endif
