@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "ApplicationStorage.h"
 #include "AutosaveBox.h"
@@ -27,10 +30,29 @@
 #include "MainFrame.h"
 #include "PictureEditor.h"
 #include "QtUtility.h"
+#include "SafeFileSave.h"
 #include "SettingsBox.h"
 #include "Undo.h"
 
 namespace {
+int s_i_RunLockWait = ApplicationFrame::DefaultRunLockWait;
+
+// Each directory a run used is a key of its own: two starts that note
+// theirs at once both keep theirs.
+const QString k_UsedDirectoryKey = QStringLiteral("UsedTempDirectory-");
+QString UsedDirectoryKey(const QString& directory)
+{
+    quint32 sum = 2166136261u;
+    for (const char c : QFile::encodeName(directory))
+        sum = (sum ^ quint8(c)) * 16777619u;
+    return k_UsedDirectoryKey + QString::number(sum, 16).rightJustified(8, '0');
+}
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // The neighbourhood filters read a view's unfiltered image from its undo
 // history when that still holds the same pixels.
 PixelBuffer* UndoPictureOf(GlobalStorage* storage)
@@ -57,16 +79,18 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     LoadTranslator();
     CalculateTempDirectory();
     // Held for the whole run: no start or exit clears a directory a run
-    // uses. Alone here, this start cleans; then it shares.
-    if (!m_RunLock.Take(m_p_Storage->m_qs_TempDirectory))
-        std::fprintf(stderr, "Tessel: cannot lock the temporary directory %s: %s\n",
-                     QFile::encodeName(m_p_Storage->m_qs_TempDirectory).constData(), std::strerror(errno));
+    // uses. Every start cleans, beside the others.
+    TakeRunLock();
     // What a killed run staged or unpacked, here and in the system's
-    // temporary directory; the autosaves and snapshots of an ended run's own
-    // directory come here, and the box below offers them.
+    // temporary directory; the autosaves and snapshots of an ended run's
+    // directory come here (from the directories earlier runs used too),
+    // and the box below offers them.
+    QStringList earlier;
+    if (m_p_Storage->m_p_BaseData)
+        earlier = m_p_Storage->m_p_BaseData->GetValuesOf(k_UsedDirectoryKey);
     QList<StagingDirectory::Kept> kept;
-    StagingDirectory::RemoveLeftovers(m_p_Storage->m_qs_TempDirectory, &kept);
-    m_RunLock.Share();
+    StagingDirectory::RemoveLeftovers(m_p_Storage->m_qs_TempDirectory, earlier, &kept);
+    RecordUsedDirectory();
     for (const StagingDirectory::Kept& work : kept)
         m_qs_KeptWork += QObject::tr("The work of an ended run stays in %1: %2\n").arg(work.where, work.why);
 
@@ -95,12 +119,16 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
             m_p_KeptWorkBox->show();
         }
     }
+    // What the start found about its temporary directory.
+    ShowTold();
 }
 
 ApplicationFrame::~ApplicationFrame()
 {
     PictureEditor::Uninstall();
     Filter::SetActualPictureSource(nullptr);
+    delete m_p_WaitBox;
+    delete m_p_ToldBox;
     delete m_p_KeptWorkBox;
     delete m_p_AutosaveInfoDialog;
     delete m_p_AutosaveBox;
@@ -177,11 +205,38 @@ bool ApplicationFrame::IsSafeDirectory(const QString& path)
     return S_ISDIR(st.st_mode) && st.st_uid == getuid();
 }
 
-QString ApplicationFrame::MakePrivateTempDirectory()
+QString ApplicationFrame::UsableDirectory(const QString& path, QString* why)
 {
-    // Named after this machine and process: removed at its end, or by a
-    // start on this machine after it was killed.
-    return StagingDirectory::MakeRunDirectory(QDir::tempPath());
+    QString plain = path;
+    while (plain.length() > 1 && plain.endsWith('/'))
+        plain.chop(1);
+    QString reason;
+    const QString target = SafeFileSave::ReplacedFile(plain, &reason);
+    struct stat st;
+    if (target.isEmpty()) {
+    } else if (lstat(QFile::encodeName(target).constData(), &st) != 0) {
+        reason = SystemError(errno);
+    } else if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+        reason = QObject::tr("it is not a directory of this user");
+    } else if (target != plain && (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        // Through a link, only to a directory nobody else may change.
+        reason = QObject::tr("it leads to %1, which others can write to").arg(target);
+    } else if (access(QFile::encodeName(target).constData(), W_OK) != 0) {
+        reason = QObject::tr("it cannot be written (%1)").arg(SystemError(errno));
+    } else {
+        return target;
+    }
+    if (why)
+        *why = reason;
+    return QString();
+}
+
+QString ApplicationFrame::MakePrivateTempDirectory(RunLock* lock)
+{
+    // Named after this machine and process, and known as a run's by the
+    // lock file made with it: removed at its end, or taken over by a start
+    // after it was killed.
+    return StagingDirectory::MakeRunDirectory(QDir::tempPath(), lock);
 }
 
 void ApplicationFrame::CalculateTempDirectory()
@@ -206,20 +261,129 @@ void ApplicationFrame::CalculateTempDirectory()
         dir = QDir::cleanPath(home + "/" + dir);
     // Private to the user: snapshots, autosaves and the kernels live here.
     const QByteArray name = QFile::encodeName(dir);
+    QString why;
     if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        std::fprintf(stderr, "Tessel: cannot create the temporary directory %s: %s\n", name.constData(),
-                     std::strerror(errno));
-    if (!IsSafeDirectory(dir)) {
-        const QString fallback = MakePrivateTempDirectory();
-        std::fprintf(stderr,
-                     "Tessel: the temporary directory %s is not a directory of this user; using %s instead\n",
-                     name.constData(), QFile::encodeName(fallback).constData());
-        if (!fallback.isEmpty()) {
-            dir = fallback;
-            m_qs_OwnTempDirectory = fallback;
+        why = SystemError(errno);
+    const QString usable = why.isEmpty() ? UsableDirectory(dir, &why) : QString();
+    if (usable.isEmpty())
+        FallBack(dir, why);
+    else
+        m_p_Storage->m_qs_TempDirectory = usable;
+}
+
+void ApplicationFrame::FallBack(const QString& dir, const QString& why)
+{
+    const QString fallback = MakePrivateTempDirectory(&m_RunLock);
+    if (fallback.isEmpty()) {
+        TellOnce(QObject::tr("Tessel cannot use %1 for its temporary files (%2), nor a folder in %3 (%4): snapshots "
+                             "and automatic saves cannot be kept in this run.")
+                     .arg(dir, why, QDir::tempPath(), SystemError(errno)));
+        m_p_Storage->m_qs_TempDirectory = dir;
+        return;
+    }
+    TellOnce(QObject::tr("Tessel cannot use %1 for its temporary files (%2). In this run they go to %3, which does "
+                         "not survive a restart of the machine: save your pictures before that.")
+                 .arg(dir, why, fallback));
+    m_qs_OwnTempDirectory = fallback;
+    m_p_Storage->m_qs_TempDirectory = fallback;
+}
+
+int ApplicationFrame::SetRunLockWait(int milliseconds)
+{
+    return std::exchange(s_i_RunLockWait, milliseconds);
+}
+
+void ApplicationFrame::TakeRunLock()
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const QString dir = m_p_Storage->m_qs_TempDirectory;
+        const RunLock::Taken taken = m_RunLock.Take(dir);
+        if (taken == RunLock::Taken::Failed)
+            TellOnce(QObject::tr("Tessel cannot lock its temporary directory %1 (%2): another start of Tessel may "
+                                 "take over the automatic saves of this run while it runs.")
+                         .arg(dir, SystemError(errno)));
+        if (taken != RunLock::Taken::Busy)
+            break;
+        // Another start takes this directory over, or clears it: never for
+        // long, but a copy across file systems can take a while.
+        if (waited.elapsed() >= s_i_RunLockWait) {
+            FallBack(dir, QObject::tr("another start of Tessel has been taking it over for %1 seconds")
+                              .arg(waited.elapsed() / 1000));
+            if (m_p_Storage->m_qs_TempDirectory != dir)
+                continue;
+            break;
+        }
+        if (!m_p_WaitBox && waited.elapsed() >= WaitToldAfter && m_p_Storage->m_p_Application) {
+            std::fprintf(stderr, "Tessel: waiting for the temporary directory %s\n", QFile::encodeName(dir).constData());
+            m_p_WaitBox = new QMessageBox(QMessageBox::Information, QObject::tr("Tessel: waiting"),
+                                          QObject::tr("Another start of Tessel is taking over or clearing the "
+                                                      "temporary directory %1. Tessel starts once it is done, or "
+                                                      "in %2 seconds at the latest in a directory of its own.")
+                                              .arg(dir)
+                                              .arg(s_i_RunLockWait / 1000),
+                                          QMessageBox::NoButton);
+            m_p_WaitBox->setModal(false);
+            m_p_WaitBox->show();
+        }
+        // The window is drawn, and answers, while the start waits.
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    delete m_p_WaitBox;
+    m_p_WaitBox = nullptr;
+}
+
+void ApplicationFrame::RecordUsedDirectory()
+{
+    BaseData* settings = m_p_Storage->m_p_BaseData;
+    if (!settings)
+        return;
+    // Those that are gone are forgotten.
+    bool changed = false;
+    for (const QString& used : settings->GetValuesOf(k_UsedDirectoryKey)) {
+        struct stat st;
+        if (lstat(QFile::encodeName(used).constData(), &st) != 0 && errno == ENOENT) {
+            settings->SetValue(UsedDirectoryKey(used), QString());
+            changed = true;
         }
     }
-    m_p_Storage->m_qs_TempDirectory = dir;
+    const QString own = m_p_Storage->m_qs_TempDirectory;
+    QString known;
+    if (!settings->GetValue(UsedDirectoryKey(own), known) || known != own) {
+        settings->SetValue(UsedDirectoryKey(own), own);
+        changed = true;
+    }
+    // At once: the run may be killed before it ends.
+    if (changed)
+        settings->SaveFile();
+}
+
+void ApplicationFrame::TellOnce(const QString& text)
+{
+    if (m_qsl_Told.contains(text))
+        return;
+    m_qsl_Told << text;
+    std::fprintf(stderr, "Tessel: %s\n", text.toLocal8Bit().constData());
+    ShowTold();
+}
+
+void ApplicationFrame::ShowTold()
+{
+    // Before the start is done, the texts wait for its end.
+    if (m_qsl_Told.isEmpty() || !m_p_Storage->m_p_Application || !m_p_SettingsBox)
+        return;
+    if (!m_p_ToldBox) {
+        m_p_ToldBox = new QMessageBox(QMessageBox::Warning, QObject::tr("Tessel: temporary files"), QString(),
+                                      QMessageBox::Ok);
+        m_p_ToldBox->setTextFormat(Qt::PlainText);
+        m_p_ToldBox->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_p_ToldBox->setModal(false);
+    }
+    m_p_ToldBox->setText(m_qsl_Told.join("\n\n"));
+    m_p_ToldBox->show();
 }
 
 void ApplicationFrame::AddMainFrame(MainFrame* window)

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -48,6 +49,23 @@ public:
     void LoadTranslator();
     void CalculateTempDirectory();
 
+    // Says text once in this run where the user looks: a window that is
+    // not modal (and the standard error stream). Repeats are left out.
+    void TellOnce(const QString& text);
+    // What was told so far, and the window it is shown in (null headless).
+    QStringList GetToldTexts() const { return m_qsl_Told; }
+    QMessageBox* GetToldBox() const { return m_p_ToldBox; }
+    // The window a start shows while it waits for its temporary directory,
+    // which another start takes over or clears; null once it stopped waiting.
+    QMessageBox* GetWaitBox() const { return m_p_WaitBox; }
+
+    // How long a start waits for its temporary directory before it goes on
+    // in a fresh one: milliseconds; returns the wait it replaces.
+    static int SetRunLockWait(int milliseconds);
+    static constexpr int DefaultRunLockWait = 30000;
+    // After how long a start that waits says so.
+    static constexpr int WaitToldAfter = 1000;
+
     int GetNumberOfMainFrames() const { return m_i_Count; }
     MainFrame* GetMainFrame(int index) const { return m_l_MainFrames.value(index); }
     AutosaveBox* GetAutosaveBox() const { return m_p_AutosaveBox; }
@@ -69,9 +87,14 @@ public:
     // directory, named after this machine and process so that a start after
     // a kill removes it (taking its autosaves and snapshots over). Empty when
     // even that fails.
-    static QString MakePrivateTempDirectory();
+    static QString MakePrivateTempDirectory(RunLock* lock = nullptr);
     // True when path is a real directory (no link) owned by this user.
     static bool IsSafeDirectory(const QString& path);
+    // The directory at path as the kernel reaches it, following a link only
+    // where the kernel would, when it is a directory of this user that it
+    // can write (and, reached through a link, that nobody else can write);
+    // else empty text, and why says why.
+    static QString UsableDirectory(const QString& path, QString* why = nullptr);
 
 private:
     ApplicationStorage* m_p_Storage = nullptr;
@@ -82,8 +105,22 @@ private:
     AutosaveInfoDialog* m_p_AutosaveInfoDialog = nullptr;
     bool m_b_TranslatorInstalled = false;
     QString m_qs_TranslationFile;
+    // Takes the run's lock on its temporary directory, waiting where the
+    // user sees it; a fresh directory when the wait is too long.
+    void TakeRunLock();
+    // A fresh directory of this run's own in the system's temporary one, in
+    // place of dir, which cannot be used (why): told.
+    void FallBack(const QString& dir, const QString& why);
+    // Notes the directory this run uses, so that a later start takes over
+    // what the run left there after a crash, whatever the setting says then.
+    void RecordUsedDirectory();
+    void ShowTold();
+
     QString m_qs_OwnTempDirectory; // a fallback made for this run, removed at the end but for the user's work
     RunLock m_RunLock;             // held on the temporary directory for the run's whole life
+    QStringList m_qsl_Told;
+    QMessageBox* m_p_ToldBox = nullptr;
+    QMessageBox* m_p_WaitBox = nullptr;
     QString m_qs_KeptWork;
     QMessageBox* m_p_KeptWorkBox = nullptr;
     QObject* m_p_ScreenKeeper = nullptr; // keeps new windows on a screen

@@ -1053,11 +1053,10 @@ void MainFrame::SnapshotPressed()
     QByteArray staging = QFile::encodeName(temp + "/" + StagingDirectory::Prefix() + "XXXXXX");
     QString path = dir + "/" + SnapshotBox::FileNamePart(m_ImageInfo.m_qs_ImageName);
     QString reason;
-    if (!mkdtemp(staging.data())) {
+    // In use while it exists: a start meanwhile leaves it alone.
+    if (!PlaceLock::MakeDirectory(staging)) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
     } else {
-        // In use while it exists: a start meanwhile leaves it alone.
-        PlaceLock::Hold(staging);
         const QString finished = QFile::decodeName(staging) + "/snapshot.tessel";
         if (SaveFile(finished, &reason) == 0
             && SnapshotBox::CreateSnapshotFile(dir, m_ImageInfo.m_qs_ImageName, when, path, reason, finished))

@@ -1,6 +1,8 @@
 #include "BaseData.h"
 
+#include "FileIdentity.h"
 #include "NumberText.h"
+#include "PlaceLock.h"
 #include "TextLines.h"
 
 #include <QFile>
@@ -42,9 +44,7 @@ void TellSettingsLockUnused(const QByteArray& path, const char* why, int error =
 // True when the descriptor is open on the file the path names now.
 bool IsNamedBy(int fd, const QByteArray& path)
 {
-    struct stat held, named;
-    return fstat(fd, &held) == 0 && lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
-        && held.st_ino == named.st_ino;
+    return FileIdentity::Names(AT_FDCWD, path.constData(), fd);
 }
 
 // The fresh lock file is made under this name beside the lock, by one copy
@@ -56,17 +56,13 @@ constexpr int LockReplacedMeanwhile = -2;
 
 // Removes a file made beside the lock by a copy that is no longer running:
 // one of this user that nobody holds a lock on. A live copy locks what it
-// makes there before anything else. True when it was removed.
+// makes there before anything else; the name says nothing of its maker, so
+// a lock that cannot tell keeps it. True when it was removed.
 bool RemoveLeftover(const QByteArray& path)
 {
-    const int fd = open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    const bool removed = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()
-                         && flock(fd, LOCK_EX | LOCK_NB) == 0 && IsNamedBy(fd, path) && unlink(path.constData()) == 0;
-    close(fd);
-    return removed;
+    const PlaceLock::Probe probe(AT_FDCWD, path.constData());
+    const struct stat& st = probe.Stat();
+    return probe.IsFree(false) && S_ISREG(st.st_mode) && st.st_uid == geteuid() && unlink(path.constData()) == 0;
 }
 
 // The lock's leftovers beside it: the fresh file of a copy killed while it
@@ -129,9 +125,7 @@ int ReplaceSettingsLock(const QByteArray& path, const struct stat& judged)
         return LockReplacedMeanwhile;
     }
     TellSettingsSaveStage(BaseData::SaveReplacesLock);
-    struct stat now;
-    const bool judgedStill = lstat(path.constData(), &now) == 0 && now.st_dev == judged.st_dev
-                             && now.st_ino == judged.st_ino;
+    const bool judgedStill = FileIdentity::Names(AT_FDCWD, path.constData(), judged);
     // The mode exactly, whatever the umask took away: a narrower one would
     // have the next copy replace the file again.
     if (!judgedStill || fchmod(fd, 0600) != 0 || rename(fresh.constData(), path.constData()) != 0) {
@@ -434,6 +428,17 @@ bool BaseData::GetValue(QString key, QString& value) const
     const QString& line = m_qsl_Lines[i];
     value = line.mid(line.indexOf(QLatin1Char('=')) + 1);
     return true;
+}
+
+QStringList BaseData::GetValuesOf(const QString& prefix) const
+{
+    QStringList values;
+    for (const QString& line : m_qsl_Lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0 && line.startsWith(prefix) && equals + 1 < line.size())
+            values << line.mid(equals + 1);
+    }
+    return values;
 }
 
 bool BaseData::GetValue(QString key, int& value) const

@@ -62,6 +62,10 @@ public:
     // sets it: a hand-edited file must not reach the code unchecked.
     bool GetValue(QString key, int& value, int minimum, int maximum) const;
 
+    // The values of the keys that start with prefix, in the file's order;
+    // empty ones left out.
+    QStringList GetValuesOf(const QString& prefix) const;
+
     int SetValue(QString key, QString value);
     int SetValue(QString key, int value);
     int SetValue(QString key, double value);

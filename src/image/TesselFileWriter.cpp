@@ -116,9 +116,8 @@ QString TesselFileWriter::MakeTempDirectory(bool staging)
     QString dir;
     for (const QString& parent : parents) {
         QByteArray name = QFile::encodeName(parent + "/" + prefix + "XXXXXX");
-        if (mkdtemp(name.data())) {
-            // In use until it is removed, whatever a process number says.
-            PlaceLock::Hold(name);
+        // In use until it is removed, whatever a process number says.
+        if (PlaceLock::MakeDirectory(name)) {
             dir = QFile::decodeName(name);
             break;
         }

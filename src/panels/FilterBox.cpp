@@ -16,6 +16,7 @@
 #include "QULabelSlider.h"
 #include "QUTreePath.h"
 #include "QtUtility.h"
+#include "ApplicationFrame.h"
 #include "QuilHandler.h"
 #include "SectionTable.h"
 #include "TesselFileWriter.h"
@@ -31,6 +32,9 @@ FilterBox::FilterBox(QWidget* parent, GlobalStorage* storage, MainFrame* window)
     m_p_Filter = std::make_unique<Filter>(storage);
     m_p_QuilHandler = std::make_unique<QuilHandler>();
     m_p_KernelNames = m_p_QuilHandler->GetKernalNames();
+    // Seen in every window: said once, where the user looks.
+    if (!m_p_QuilHandler->GetLoadFailure().isEmpty() && g_Application && g_Application->m_p_ApplicationFrame)
+        g_Application->m_p_ApplicationFrame->TellOnce(m_p_QuilHandler->GetLoadFailure());
 
     BuildControls();
     ActivateRegular();

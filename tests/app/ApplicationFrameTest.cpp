@@ -583,9 +583,8 @@ QString RunKilledInFallback(const QString& system, const QString& autosave, cons
         return QString();
     const pid_t child = fork();
     if (child == 0) {
-        const QString dir = ApplicationFrame::MakePrivateTempDirectory();
         RunLock lock;
-        lock.Take(dir);
+        const QString dir = ApplicationFrame::MakePrivateTempDirectory(&lock);
         QDir().mkpath(dir + "/Autosave");
         QDir().mkpath(dir + "/Snapshot");
         QFile a(dir + "/Autosave/" + autosave), b(dir + "/Snapshot/" + snapshot);
@@ -698,9 +697,8 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
         close(ready[0]);
         close(go[1]);
         RunLock lock;
-        if (!lock.Take(killed))
+        if (lock.Take(killed) != RunLock::Taken::Held)
             _exit(2);
-        lock.Share();
         auto write = [&](const QString& path, const QByteArray& content) {
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();

@@ -108,6 +108,23 @@ pid_t RunningAfter(const std::function<bool()>& step)
     return running ? child : -1;
 }
 
+// A run's own directory as the program makes it (known as a run's by its
+// lock file), from pattern (ending in "XXXXXX"), held by no run; empty
+// text when it cannot be made.
+QString MadeRunDirectory(const QString& pattern)
+{
+    RunLock lock;
+    QByteArray name = QFile::encodeName(pattern);
+    return lock.MakeRunDirectory(name) ? QFile::decodeName(name) : QString();
+}
+
+// The same under the name path.
+bool MakeRunDirectoryAt(const QString& path)
+{
+    const QString made = MadeRunDirectory(QFileInfo(path).path() + "/.made-XXXXXX");
+    return !made.isEmpty() && rename(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
 // A save killed at the moment it passes step.
 void KilledAtStep(const char* step)
 {
@@ -293,7 +310,7 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
     };
     const QByteArray docs = QFile::encodeName(m_Docs);
 
-    enum Kind { Place, Link, Tree, Record, Passing, PassingLink };
+    enum Kind { Place, Link, Tree, RunTree, Record, Passing, PassingLink };
     struct Case
     {
         QString path;
@@ -301,27 +318,31 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
         bool removed;
         QByteArray recorded = QByteArray(); // a record's content
     };
+    // Nothing here is locked: every place, record and run's directory the
+    // program made goes, whatever process or machine its name tells of.
     const Case cases[] = {
         {m_Temp + "/.unpack-" + dead + "-Ab12Cd", Place, true},
         {m_Temp + "/.staging-" + dead + "-Ab12Cd", Place, true},
         {m_System + "/.unpack-" + dead + "-Ab12Cd", Place, true},
-        {m_Temp + "/.unpack-" + alive + "-Ab12Cd", Place, false},
-        {m_Temp + "/.unpack-" + self + "-Ab12Cd", Place, false},
+        {m_Temp + "/.unpack-" + alive + "-Ab12Cd", Place, true},
+        {m_Temp + "/.unpack-" + self + "-Ab12Cd", Place, true},
         {m_Temp + "/.unpack-" + dead + "-Ab12Cd-old", Place, false},
         {m_Temp + "/unpack-" + dead + "-Ab12Cd", Place, false},
         {m_Temp + "/.unpack-" + dead + "-Ln12Ks", Link, false},
         {m_Temp + "/.KERNELS-unpack-" + dead + "-Ab12Cd", Tree, true},
-        {m_System + "/tessel-" + dead + "-Ab12Cd", Tree, true},
+        {m_System + "/tessel-" + dead + "-Ab12Cd", RunTree, true},
+        // A folder named like a run's directory that the program did not
+        // make as one: the user's.
+        {m_System + "/tessel-" + dead + "-Us12Er", Tree, false},
         // A document's place holds files only: a tree in it stays.
         {m_Temp + "/.unpack-" + dead + "-Tr12Ee", Tree, false},
-        // Named after this machine, or after another one, whose process
-        // numbers say nothing here.
+        // Named after this machine, or after another one: the lock tells.
         {m_Temp + "/.unpack-" + here + "-Ab12Cd", Place, true},
-        {m_System + "/tessel-" + here + "-Ab12Cd", Tree, true},
-        {m_Temp + "/.staging-" + elsewhere + "-Ab12Cd", Place, false},
-        {m_System + "/.unpack-" + elsewhere + "-Ab12Cd", Place, false},
-        {m_System + "/tessel-" + elsewhere + "-Ab12Cd", Tree, false},
-        {m_Temp + "/.staging-my-box_2-" + dead + "-Ab12Cd", Place, false},
+        {m_System + "/tessel-" + here + "-Ab12Cd", RunTree, true},
+        {m_Temp + "/.staging-" + elsewhere + "-Ab12Cd", Place, true},
+        {m_System + "/.unpack-" + elsewhere + "-Ab12Cd", Place, true},
+        {m_System + "/tessel-" + elsewhere + "-Ab12Cd", RunTree, true},
+        {m_Temp + "/.staging-my-box_2-" + dead + "-Ab12Cd", Place, true},
         // Records and the passing files they name.
         {m_Docs + "/.picture.png." + dead + "-Ps12Ng", Passing, true},
         {m_Temp + "/.passing-" + dead + "-Rc0001", Record, true,
@@ -330,25 +351,27 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
         {m_Temp + "/.passing-" + dead + "-Rc0002", Record, true,
          docs + "/.picture.png." + dead.toLatin1() + "-Sy12Ln" + '\0'},
         {m_Temp + "/.passing-" + dead + "-Rc0003", Record, true, docs + "/picture.png" + '\0'},
+        // A record names only a file of its own writer.
         {m_Docs + "/.picture.png." + alive + "-Ot12Hr", Passing, false},
         {m_Temp + "/.passing-" + dead + "-Rc0004", Record, true,
          docs + "/.picture.png." + alive.toLatin1() + "-Ot12Hr" + '\0'},
         {m_Docs + "/.picture.png." + dead + "-Cu12Ts", Passing, false},
         {m_Temp + "/.passing-" + dead + "-Rc0005", Record, true, docs + "/.picture.png." + dead.toLatin1() + "-Cu12"},
-        {m_Docs + "/.picture.png." + self + "-Li12Ve", Passing, false},
-        {m_Temp + "/.passing-" + self + "-Rc0006", Record, false,
+        {m_Docs + "/.picture.png." + self + "-Li12Ve", Passing, true},
+        {m_Temp + "/.passing-" + self + "-Rc0006", Record, true,
          docs + "/.picture.png." + self.toLatin1() + "-Li12Ve" + '\0'},
         {m_Temp + "/.passing-" + dead + "-Rc0007", Record, true,
          "../docs/.picture.png." + dead.toLatin1() + "-Cu12Ts" + '\0'},
         {m_Docs + "/.picture.png." + here + "-Hs12Ab", Passing, true},
         {m_Temp + "/.passing-" + here + "-Rc0008", Record, true,
          docs + "/.picture.png." + here.toLatin1() + "-Hs12Ab" + '\0'},
-        {m_Docs + "/.picture.png." + elsewhere + "-El12Se", Passing, false},
-        {m_Temp + "/.passing-" + elsewhere + "-Rc0009", Record, false,
+        {m_Docs + "/.picture.png." + elsewhere + "-El12Se", Passing, true},
+        {m_Temp + "/.passing-" + elsewhere + "-Rc0009", Record, true,
          docs + "/.picture.png." + elsewhere.toLatin1() + "-El12Se" + '\0'},
         // This machine's record names a file of the other one's.
+        {m_Docs + "/.picture.png." + elsewhere + "-Ot12Hr", Passing, false},
         {m_Temp + "/.passing-" + here + "-Rc0010", Record, true,
-         docs + "/.picture.png." + elsewhere.toLatin1() + "-El12Se" + '\0'},
+         docs + "/.picture.png." + elsewhere.toLatin1() + "-Ot12Hr" + '\0'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -362,6 +385,9 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
         case Link:
             ASSERT_TRUE(link(precious, c.path));
             break;
+        case RunTree:
+            ASSERT_TRUE(MakeRunDirectoryAt(c.path));
+            [[fallthrough]];
         case Tree:
             ASSERT_TRUE(QDir().mkpath(c.path + "/.KERNELS/Blur/Small"));
             ASSERT_TRUE(WriteAll(c.path + "/.KERNELS/Blur/Small/k3", "kernel"));
@@ -431,6 +457,7 @@ TEST_F(StagingDirectoryTest, ARecordStaysWhileItsPassingFileCannotBeReached)
     const QByteArray through = QFile::encodeName(m_Root.filePath("file")) + "/.a." + dead + "-Nd12Ir";
     const QByteArray gone = QFile::encodeName(m_Docs) + "/.picture.png." + dead + "-Go12Ne";
     const QString run = m_System + "/tessel-" + HexOf(ended) + "-Ru12Nn";
+    ASSERT_TRUE(MakeRunDirectoryAt(run));
     ASSERT_TRUE(QDir().mkpath(run + "/.KERNELS/Blur"));
     struct Case
     {
@@ -485,11 +512,9 @@ QList<QByteArray> FolderContents(const QString& dir)
 pid_t RunKilledWithWork(const QString& system, const QString& precious)
 {
     return KilledAfter([=] {
-        QByteArray run = QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory))
-                         + "XXXXXX";
-        if (!mkdtemp(run.data()))
+        const QString dir = MadeRunDirectory(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+        if (dir.isEmpty())
             _exit(1);
-        const QString dir = QFile::decodeName(run);
         const QString staging = dir + "/Autosave/" + StagingDirectory::Prefix() + "Ab12Cd";
         QDir().mkpath(dir + "/Snapshot");
         QDir().mkpath(staging);
@@ -534,7 +559,7 @@ void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlo
     // A clean-up that has nowhere to put the work leaves it, and the link
     // the program did not make.
     StagingDirectory::RemoveStale(system);
-    EXPECT_EQ(FolderNames(run), (QStringList{"Autosave", "Snapshot"}));
+    EXPECT_EQ(FolderNames(run), (QStringList{".tessel-run.lock", "Autosave", "Snapshot"}));
     EXPECT_EQ(FolderNames(run + "/Autosave"),
               (QStringList{".notes.backup", "0000000100000002-20260101_120000.tessel",
                            "0000000100000002-20260101_120500.tessel", "link.tessel"}));
@@ -551,11 +576,12 @@ void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlo
     EXPECT_EQ(FolderNames(run + "/Autosave"), (QStringList{".notes.backup", "link.tessel"}));
     EXPECT_EQ(ReadAll(run + "/Autosave/.notes.backup"), "user's");
     if (snapshotsBlocked) {
-        // What cannot be moved stays, and its directory with it.
-        EXPECT_EQ(FolderNames(run), (QStringList{"Autosave", "Snapshot"}));
+        // What cannot be moved stays, and its directory with it, still
+        // known as a run's.
+        EXPECT_EQ(FolderNames(run), (QStringList{".tessel-run.lock", "Autosave", "Snapshot"}));
         EXPECT_EQ(FolderContents(run + "/Snapshot"), (QList<QByteArray>{"snapshot 1", "snapshot 2"}));
     } else {
-        EXPECT_EQ(FolderNames(run), QStringList{"Autosave"});
+        EXPECT_EQ(FolderNames(run), (QStringList{".tessel-run.lock", "Autosave"}));
         const QStringList snapshots = FolderNames(temp + "/Snapshot");
         EXPECT_EQ(snapshots.size(), 3) << snapshots.join(' ').toStdString();
         for (const QString& name : snapshots)
@@ -606,13 +632,44 @@ TEST_F(StagingDirectoryTest, AnEndedRunsWorkMovesAcrossFileSystems)
     CheckTakeOver(m_Temp, system.path(), false);
 }
 
-// A home shared by two machines: one's process ids mean nothing on the
-// other. Processes of "alpha" killed while saving, reading and passing a
-// file beside its target leave their places; a start on "beta", with the
-// same home and temporary directories, leaves every one of them (and the
-// work of alpha's own directory), a start on "alpha" removes them.
-TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStay)
+namespace {
+
+// A start of this test program in a child, with the tests' failing calls
+// preloaded: as on NFS, under root, a lock taken alone through a descriptor
+// not open for writing (a directory's) says EBADF. host: the machine the
+// child acts as. False when the library is not there.
+bool StartThroughNfs(const QString& temp, const QString& system, const QString& root, const QString& host)
 {
+    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
+    if (preload.isEmpty())
+        return false;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", QFile::decodeName(preload));
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    environment.insert("TESSEL_FAILING_IN", QFileInfo(root).canonicalFilePath());
+    environment.insert("TESSEL_FAILING_CALL", "nfs");
+    environment.insert("TESSEL_TAKEOVER_TEMP", temp);
+    environment.insert("TESSEL_TAKEOVER_SYSTEM", system);
+    environment.insert("TESSEL_TAKEOVER_HOST", host);
+    QProcess start;
+    start.setProcessEnvironment(environment);
+    start.setProcessChannelMode(QProcess::ForwardedChannels);
+    start.start(QFileInfo("/proc/self/exe").symLinkTarget(), {"--gtest_filter=StagingDirectoryTakeOver.ChildStep"});
+    return start.waitForFinished(120000) && start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0;
+}
+
+} // namespace
+
+// A home shared by two machines. Processes of "alpha" killed while saving,
+// reading and passing a file beside its target leave their places. Where
+// the lock can tell, it decides: a start on "beta" removes what nobody
+// holds, whatever machine the names tell of. Where it cannot (a directory
+// over NFS), alpha's names say another machine's: a start on beta leaves
+// them, a start on alpha removes them.
+TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
+{
+    if (qEnvironmentVariableIsEmpty("TESSEL_FAILING_CALLS"))
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
     StagingApplication application(m_Temp);
     ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
     const QString document = m_Document, target = m_Target, system = m_System;
@@ -628,6 +685,7 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStay)
         pid_t pid;
         QString where;
         QString prefix;
+        bool lockTells; // what beta's start does: removes it, or leaves it
     };
     const Case cases[] = {
         {"a save", onAlpha([=] {
@@ -635,29 +693,29 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStay)
              writer.OpenForWrite(document);
              raise(SIGKILL);
          }),
-         m_Temp, ".staging-"},
+         m_Temp, ".staging-", false},
         {"a read", onAlpha([=] {
              TesselFileWriter reader;
              reader.OpenForRead(document);
              raise(SIGKILL);
          }),
-         m_Temp, ".unpack-"},
+         m_Temp, ".unpack-", false},
         {"a file passing beside its target", onAlpha([=] {
              SafeFileSave::SetUnnamedFiles(false);
              KilledAtStep("opened");
              SafeFileSave(target).Open();
          }),
-         m_Docs, ".picture.png."},
-        {"its record", 0, m_Temp, ".passing-"},
+         m_Docs, ".picture.png.", true},
+        {"its record", 0, m_Temp, ".passing-", true},
         {"a run's own directory", onAlpha([=] {
-             QByteArray run = QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory))
-                              + "XXXXXX";
-             if (mkdtemp(run.data())) {
-                 QDir().mkpath(QFile::decodeName(run) + "/Snapshot");
-                 WriteAll(QFile::decodeName(run) + "/Snapshot/photo-20260101_120000.tessel", "snapshot");
+             const QString run =
+                 MadeRunDirectory(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+             if (!run.isEmpty()) {
+                 QDir().mkpath(run + "/Snapshot");
+                 WriteAll(run + "/Snapshot/photo-20260101_120000.tessel", "snapshot");
              }
          }),
-         m_System, "tessel-"},
+         m_System, "tessel-", true},
     };
     const pid_t passing = cases[2].pid;
     auto left = [&](const Case& c) { return NamesOf(c.where, c.prefix, c.pid ? c.pid : passing); };
@@ -667,15 +725,13 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStay)
         ASSERT_EQ(left(c).size(), 1);
         EXPECT_TRUE(left(c)[0].contains("alpha-" + HexOf(c.pid ? c.pid : passing))) << left(c)[0].toStdString();
     }
-    {
-        const ScopedSetting<QString> machine(StagingName::SetHostName, "beta");
-        StagingDirectory::RemoveLeftovers(m_Temp);
-    }
+    ASSERT_TRUE(StartThroughNfs(m_Temp, m_System, m_Root.path(), "beta"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(left(c).size(), 1) << "removed by another machine's start";
+        EXPECT_EQ(left(c).size(), c.lockTells ? 0 : 1);
     }
-    EXPECT_FALSE(Exists(m_Temp + "/Snapshot/photo-20260101_120000.tessel"));
+    // The run's work is taken over, wherever it was.
+    EXPECT_EQ(ReadAll(m_Temp + "/Snapshot/photo-20260101_120000.tessel"), "snapshot");
     {
         const ScopedSetting<QString> machine(StagingName::SetHostName, "alpha");
         StagingDirectory::RemoveLeftovers(m_Temp);
@@ -719,8 +775,10 @@ TEST(StagingDirectoryTakeOver, ChildStep)
     const char* temp = getenv("TESSEL_TAKEOVER_TEMP");
     const char* system = getenv("TESSEL_TAKEOVER_SYSTEM");
     if (!temp || !system)
-        GTEST_SKIP() << "run by ACutTakeOverMovesEachFileOnce only";
+        GTEST_SKIP() << "run by the tests of a start in a child";
     setenv("TMPDIR", system, 1);
+    if (const char* host = getenv("TESSEL_TAKEOVER_HOST"))
+        StagingName::SetHostName(QString::fromLatin1(host));
     StagingDirectory::RemoveLeftovers(QFile::decodeName(temp));
 }
 
@@ -753,12 +811,12 @@ TEST(StagingDirectoryTakeOver, ACutTakeOverMovesEachFileOnce)
         ASSERT_TRUE(QDir().mkpath(temp));
         ASSERT_TRUE(QDir().mkpath(system));
         const pid_t killed = KilledAfter([&] {
-            QByteArray run =
-                QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory)) + "XXXXXX";
-            if (!mkdtemp(run.data()))
+            const QString run =
+                MadeRunDirectory(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+            if (run.isEmpty())
                 _exit(1);
-            QDir().mkpath(QFile::decodeName(run) + "/Autosave");
-            WriteAll(QFile::decodeName(run) + "/Autosave/" + autosave, "the only copy");
+            QDir().mkpath(run + "/Autosave");
+            WriteAll(run + "/Autosave/" + autosave, "the only copy");
         });
         const QStringList runs = NamesOf(system, "tessel-", killed);
         ASSERT_EQ(runs.size(), 1);
@@ -819,9 +877,8 @@ pid_t HoldingLock(const QString& path, bool run)
     return RunningAfter([=] {
         static RunLock lock;
         if (run)
-            return lock.Take(path);
-        PlaceLock::Hold(QFile::encodeName(path));
-        return true;
+            return lock.Take(path) == RunLock::Taken::Held;
+        return PlaceLock::Hold(QFile::encodeName(path));
     });
 }
 
@@ -854,6 +911,7 @@ TEST_F(StagingDirectoryTest, WhatALockSaysIsInUseStaysWhateverItsNumber)
         if (c.path.contains(".passing-")) {
             ASSERT_TRUE(WriteAll(c.path, QFile::encodeName(passing) + '\0'));
         } else if (c.run) {
+            ASSERT_TRUE(MakeRunDirectoryAt(c.path));
             ASSERT_TRUE(QDir().mkpath(c.path + "/Autosave"));
             ASSERT_TRUE(WriteAll(c.path + "/Autosave/0000000100000002-20260101_120000.tessel", "work"));
         } else {
@@ -906,40 +964,37 @@ TEST_F(StagingDirectoryTest, AHalfWrittenFileStaysWhileItsSaveHoldsIt)
     EXPECT_FALSE(Exists(renamed));
 }
 
-// A run that finds its directory being cleared (the lock file taken alone
-// and removed, then the directory) waits for the clean-up, then makes the
-// directory and its lock afresh.
-TEST_F(StagingDirectoryTest, ARunWaitsForAClearingAndStartsAfresh)
+// A start that finds its directory being cleared (the lock file taken
+// alone, then removed with the directory) is told so at once, without
+// waiting; once the clean-up is done it makes the directory and its lock
+// afresh, and holds it.
+TEST_F(StagingDirectoryTest, ARunFindsADirectoryBeingClearedBusyThenStartsAfresh)
 {
     const QString dir = m_Root.filePath("run");
-    ASSERT_TRUE(QDir().mkpath(dir));
+    {
+        RunLock first;
+        ASSERT_EQ(first.Take(dir), RunLock::Taken::Held);
+    }
     const int fd = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
-    const int alone = RunLock::TakeAlone(fd);
+    const int alone = RunLock::TakeAlone(fd, false);
     ASSERT_GE(alone, 0);
+    EXPECT_EQ(RunLock::TakeAlone(fd, true), -1) << "taken alone twice";
     RunLock other;
-    EXPECT_EQ(RunLock::TakeAlone(fd), -1) << "taken alone twice";
+    EXPECT_EQ(other.Take(dir), RunLock::Taken::Busy);
+    EXPECT_FALSE(other.IsHeld());
 
-    bool taken = false;
-    std::thread start([&] { taken = other.Take(dir); });
-    // The start waits on the lock: the system lists it as blocked.
-    QElapsedTimer deadline;
-    deadline.start();
-    while (!ReadAll("/proc/locks").contains("->") && deadline.elapsed() < 30000)
-        std::this_thread::yield();
-    EXPECT_TRUE(ReadAll("/proc/locks").contains("->"));
     RunLock::Remove(fd, alone);
     close(fd);
     ASSERT_TRUE(QDir().rmdir(dir));
     close(alone);
-    start.join();
-    EXPECT_TRUE(taken);
+    EXPECT_EQ(other.Take(dir), RunLock::Taken::Held);
     EXPECT_TRUE(other.IsHeld());
     EXPECT_TRUE(QFileInfo(dir).isDir());
     EXPECT_TRUE(Exists(dir + "/.tessel-run.lock"));
-    // It holds it: nobody takes it alone now.
+    // It holds it: nobody takes it alone now, whatever the name says.
     const int again = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-    EXPECT_EQ(RunLock::TakeAlone(again), -1);
+    EXPECT_EQ(RunLock::TakeAlone(again, true), -1);
     close(again);
 }
 

@@ -1,5 +1,7 @@
 #include "OwnPath.h"
 
+#include "FileIdentity.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -20,9 +22,9 @@ OwnPath::OwnPath(const QString& directory)
     int dir = open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int depth = 0; dir >= 0 && depth < k_MostDepth; ++depth) {
         struct stat st;
-        if (fstat(dir, &st) != 0 || Contains(st.st_dev, st.st_ino))
+        if (fstat(dir, &st) != 0 || Contains(st))
             break;
-        m_Chain.append({st.st_dev, st.st_ino});
+        m_Chain.append(st);
         const int parent = openat(dir, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         close(dir);
         dir = parent;
@@ -31,10 +33,10 @@ OwnPath::OwnPath(const QString& directory)
         close(dir);
 }
 
-bool OwnPath::Contains(dev_t device, ino_t inode) const
+bool OwnPath::Contains(const struct stat& st) const
 {
-    for (const auto& entry : m_Chain)
-        if (entry.first == device && entry.second == inode)
+    for (const struct stat& entry : m_Chain)
+        if (FileIdentity::Same(entry, st))
             return true;
     return false;
 }
@@ -42,7 +44,7 @@ bool OwnPath::Contains(dev_t device, ino_t inode) const
 bool OwnPath::Holds(int dir) const
 {
     struct stat st;
-    return !m_Chain.isEmpty() && (fstat(dir, &st) != 0 || Contains(st.st_dev, st.st_ino));
+    return !m_Chain.isEmpty() && (fstat(dir, &st) != 0 || Contains(st));
 }
 
 bool OwnPath::Touches(int dir) const
@@ -57,9 +59,9 @@ bool OwnPath::Touches(int dir) const
     bool inside = false;
     for (int depth = 0; up >= 0 && depth < k_MostDepth && !inside; ++depth) {
         struct stat parent;
-        if (fstat(up, &parent) != 0 || (parent.st_dev == st.st_dev && parent.st_ino == st.st_ino))
+        if (fstat(up, &parent) != 0 || FileIdentity::Same(parent, st))
             break;
-        inside = parent.st_dev == m_Chain[0].first && parent.st_ino == m_Chain[0].second;
+        inside = FileIdentity::Same(parent, m_Chain[0]);
         st = parent;
         const int next = openat(up, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         close(up);

@@ -2,10 +2,9 @@
 #define TESSEL_OWNPATH_H
 
 #include <QList>
-#include <QPair>
 #include <QString>
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 // This start's temporary directory as the kernel reaches it, and each
 // directory above it, by device and inode: whatever spelling named it (a
@@ -26,8 +25,8 @@ public:
     bool Holds(int dir) const;
 
 private:
-    bool Contains(dev_t device, ino_t inode) const;
-    QList<QPair<dev_t, ino_t>> m_Chain; // the directory first, then each one above
+    bool Contains(const struct stat& st) const;
+    QList<struct stat> m_Chain; // the directory first, then each one above
 };
 
 #endif

@@ -1,15 +1,17 @@
 #ifndef TESSEL_RUNLOCK_H
 #define TESSEL_RUNLOCK_H
 
+#include <QByteArray>
 #include <QString>
 
-// A run holds, for its whole life, a shared lock on a file in the
-// temporary directory it uses. A start or an exit clears or takes over
-// another run's directory only once it has that directory's lock alone: a
-// run in it, of whatever version of this scheme or system, keeps it. The
-// locks belong to an opening of the file (not to a process), so one is
-// turned from alone into shared at once, and a lock taken through another
-// opening, in this process too, counts as another run's.
+#include <sys/stat.h>
+
+// A run holds, for its whole life, a shared lock (PlaceLock's) on a file in
+// the temporary directory it uses. A start or an exit clears or takes over
+// another run's directory only while it holds that directory's lock alone.
+// A run's own directory made in the system's temporary directory is known
+// as one by its lock file, made with it; a folder whose name only looks
+// like one is not a run's.
 class RunLock
 {
 public:
@@ -18,30 +20,37 @@ public:
     RunLock& operator=(const RunLock&) = delete;
     ~RunLock() { Release(); }
 
-    // Takes the lock of the directory at path: alone when no other run
-    // holds it, else shared. A directory being cleared at the moment is
-    // waited for, then used, or made, afresh. False when no lock can be had.
-    bool Take(const QString& directory);
-    bool IsHeld() const { return m_i_Fd >= 0; }
-    // True while this run holds it alone.
-    bool IsSole() const { return m_b_Sole; }
-    // From alone to shared, with no moment without a lock between.
-    void Share();
+    enum class Taken {
+        Held,   // shared with the other runs in the directory
+        Busy,   // held alone by a start that takes over or clears it: try again
+        Failed  // no lock to be had there (errno says why)
+    };
+    // Takes the lock of the directory at path, made when missing, without
+    // waiting.
+    Taken Take(const QString& directory);
+    bool IsHeld() const { return !m_qba_Key.isEmpty(); }
     void Release();
 
     // The lock of the directory open at dir taken alone without waiting,
-    // through a fresh opening of its file (made when missing): the
-    // descriptor, whose closing frees the lock, or -1 when a run holds it
-    // or it cannot be had.
-    static int TakeAlone(int dir);
+    // when its lock file is a file of this user and no run holds it (where
+    // the lock cannot tell, ended decides): the descriptor, whose closing
+    // frees it, or -1.
+    static int TakeAlone(int dir, bool ended);
     // Removes the lock file of dir, held alone through fd, before the
     // directory goes: a run that opened it meanwhile finds it gone once it
     // gets its lock, and makes another.
     static void Remove(int dir, int fd);
 
+    // Makes a run's own directory from pattern (ending in "XXXXXX", filled
+    // in) with its lock file, and holds that like Take. False when it cannot
+    // be made.
+    bool MakeRunDirectory(QByteArray& pattern);
+    // True when the directory open at dir was made as a run's own.
+    static bool IsRunDirectory(int dir);
+
 private:
-    int m_i_Fd = -1;
-    bool m_b_Sole = false;
+    QByteArray m_qba_Key; // the lock file's path, while held
+    struct stat m_Held = {};
 };
 
 #endif

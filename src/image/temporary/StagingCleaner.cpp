@@ -1,5 +1,6 @@
 #include "StagingCleaner.h"
 
+#include "FileIdentity.h"
 #include "PlaceLock.h"
 #include "RunLock.h"
 #include "StagingDirectory.h"
@@ -16,10 +17,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The folders of a run's directory that hold the user's work, and the names
+// the program gives that work there: only these are taken over.
+struct WorkFolder
+{
+    const char* name;
+    const QRegularExpression& (*names)();
+};
+
 namespace {
 
-// The folders of a run's directory that hold the user's work.
-const char* const k_WorkFolders[] = {"Autosave", "Snapshot"};
+const WorkFolder k_WorkFolders[] = {
+    {StagingName::AutosaveFolder(), StagingName::AutosaveName},
+    {StagingName::SnapshotFolder(), StagingName::SnapshotName},
+};
 
 // The longest record read: a path the system accepts, and its end.
 constexpr qsizetype k_StagingRecordBytes = 4096 + 1;
@@ -124,26 +135,31 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
     Passing result = Passing::Gone;
     if (fstatat(where, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         result = errno == ENOENT ? Passing::Gone : Passing::Unknown;
-    else if (S_ISREG(st.st_mode) && st.st_uid == getuid())
-        result = unlinkat(where, name.constData(), 0) == 0 ? Passing::Removed
-                 : errno == ENOENT                         ? Passing::Gone
-                                                           : Passing::Unknown;
+    else if (S_ISREG(st.st_mode) && st.st_uid == getuid()) {
+        // The record is free, so its writer has ended; the file's own lock
+        // is kept through the removal all the same.
+        errno = 0;
+        result = PlaceLock::RemoveIfUnused(where, name.constData(), true,
+                                           [](int in, const char* file) { return unlinkat(in, file, 0) == 0; })
+                     ? Passing::Removed
+                 : errno == ENOENT ? Passing::Gone
+                                   : Passing::Unknown;
+    }
     close(where);
     return result;
 }
 
 // The user's work in a run's folder: a plain file of this user under a
-// name that is not hidden (hidden ones are files being written).
-bool IsWork(const QByteArray& name, const struct stat& st)
+// name the program gives such work there.
+bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat& st)
 {
-    return !name.startsWith('.') && S_ISREG(st.st_mode) && st.st_uid == getuid();
+    return S_ISREG(st.st_mode) && st.st_uid == getuid()
+           && folder.names().match(QString::fromLocal8Bit(name)).hasMatch();
 }
 
-bool SameDirectory(int a, int b)
+bool RemoveFile(int dir, const char* name)
 {
-    struct stat first, second;
-    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev
-           && first.st_ino == second.st_ino;
+    return unlinkat(dir, name, 0) == 0;
 }
 
 } // namespace
@@ -168,72 +184,83 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
         close(dir);
         return 0;
     }
+    // What a process of this machine left that has ended: where the lock
+    // of a place cannot tell, this decides.
+    enum class Kind { File, Record, Run, Place };
     struct Found
     {
         QByteArray name;
-        QString prefix; // a place's, or a record's host
+        Kind kind;
+        StagingName::Place place;
+        QString host;
         QString hexId;
+        bool ended;
     };
-    QList<QByteArray> stale;
-    QList<Found> records;
-    QList<Found> places;
+    QList<Found> found;
     for (const auto& entry : Listing(dir)) {
         const QByteArray& bytes = entry.first;
         const struct stat& st = entry.second;
+        if (st.st_uid != getuid())
+            continue;
         const QString name = QString::fromLatin1(bytes);
         const QRegularExpressionMatch file = files.pattern().isEmpty() ? QRegularExpressionMatch() : files.match(name);
         const QRegularExpressionMatch folder = StagingName::PlaceName().match(name);
         const QRegularExpressionMatch record = StagingName::RecordName().match(name);
-        if (st.st_uid != getuid())
-            continue;
-        // A process still running may be using it right now; one of another
-        // machine may, whatever its number; and so may one whose lock on it
-        // says so.
-        if (file.hasMatch() && S_ISREG(st.st_mode) && EndedHere(file.captured(u"host"), file.captured(u"pid")))
-            stale.append(bytes);
-        else if (record.hasMatch() && S_ISREG(st.st_mode) && EndedHere(record.captured(1), record.captured(2)))
-            records.append({bytes, record.captured(1), record.captured(2)});
-        else if (folder.hasMatch() && S_ISDIR(st.st_mode) && (runs || folder.captured(1) != QLatin1String("tessel"))
-                 && EndedHere(folder.captured(2), folder.captured(3)))
-            places.append({bytes, folder.captured(1), folder.captured(3)});
-    }
-    int removed = 0;
-    for (const QByteArray& name : stale)
-        if (PlaceLock::Probe(dir, name.constData()).IsFree(false) && unlinkat(dir, name.constData(), 0) == 0)
-            ++removed;
-    for (const Found& record : records) {
-        if (!PlaceLock::Probe(dir, record.name.constData()).IsFree(false))
-            continue;
-        const Passing passing = RemoveRecordedPassing(dir, record.name.constData(), record.prefix, record.hexId);
-        if (passing == Passing::Removed)
-            ++removed;
-        if (passing != Passing::Unknown)
-            unlinkat(dir, record.name.constData(), 0);
-    }
-    for (const Found& place : places) {
-        if (place.prefix == QLatin1String("tessel")) {
-            if (ClearRun(dir, path + "/" + QFile::decodeName(place.name), place.name))
-                ++removed;
+        if (file.hasMatch() && S_ISREG(st.st_mode)) {
+            found.append({bytes, Kind::File, StagingName::Staging, file.captured(u"host"), file.captured(u"pid"), false});
+        } else if (record.hasMatch() && S_ISREG(st.st_mode)) {
+            found.append({bytes, Kind::Record, StagingName::PassingRecord, record.captured(1), record.captured(2), false});
+        } else if (folder.hasMatch() && S_ISDIR(st.st_mode)) {
+            const StagingName::Place place = StagingName::PlaceOf(folder.captured(1));
+            found.append({bytes, place == StagingName::RunDirectory ? Kind::Run : Kind::Place, place, folder.captured(2),
+                          folder.captured(3), false});
+        } else {
             continue;
         }
-        const int fd = WorkMover::OpenOwnDirectory(dir, place.name.constData());
-        const bool mine = fd >= 0 && m_Own.Holds(fd);
-        if (fd >= 0)
-            close(fd);
-        if (fd >= 0 && !mine && PlaceLock::Probe(dir, place.name.constData()).IsFree(false)
-            && RemoveStagingTree(dir, place.name.constData(), StagingName::Depth(StagingName::PlaceOf(place.prefix))))
-            ++removed;
+        found.last().ended = EndedHere(found.last().host, found.last().hexId);
+    }
+    int removed = 0;
+    for (const Found& entry : found) {
+        const char* name = entry.name.constData();
+        if (entry.kind == Kind::File) {
+            // A half-written file of a writer.
+            if (PlaceLock::RemoveIfUnused(dir, name, entry.ended, RemoveFile))
+                ++removed;
+        } else if (entry.kind == Kind::Record) {
+            const PlaceLock::Probe probe(dir, name);
+            if (!probe.IsFree(entry.ended))
+                continue;
+            const Passing passing = RemoveRecordedPassing(dir, name, entry.host, entry.hexId);
+            if (passing == Passing::Removed)
+                ++removed;
+            if (passing != Passing::Unknown)
+                unlinkat(dir, name, 0);
+        } else if (entry.kind == Kind::Run) {
+            if (runs && ClearRun(dir, path + "/" + QFile::decodeName(entry.name), entry.name, entry.ended))
+                ++removed;
+        } else {
+            const int fd = WorkMover::OpenOwnDirectory(dir, name);
+            const bool mine = fd >= 0 && m_Own.Holds(fd);
+            if (fd >= 0)
+                close(fd);
+            const int depth = StagingName::Depth(entry.place);
+            if (fd >= 0 && !mine
+                && PlaceLock::RemoveIfUnused(dir, name, entry.ended, [depth](int in, const char* place) {
+                       return RemoveStagingTree(in, place, depth);
+                   }))
+                ++removed;
+        }
     }
     close(dir);
     return removed;
 }
 
-void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const char* folder, bool onPath)
+void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const WorkFolder& folder, bool stays)
 {
-    const int dir = WorkMover::OpenOwnDirectory(run, folder);
+    const int dir = WorkMover::OpenOwnDirectory(run, folder.name);
     if (dir < 0)
         return;
-    const QString path = runPath + "/" + QLatin1String(folder);
+    const QString path = runPath + "/" + QLatin1String(folder.name);
     // Its half-written files and the places they were gathered in.
     const int stale = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (stale >= 0)
@@ -241,14 +268,14 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const char
     int target = -1;
     QString why;
     if (m_i_Into >= 0) {
-        if (mkdirat(m_i_Into, folder, 0700) != 0 && errno != EEXIST)
+        if (mkdirat(m_i_Into, folder.name, 0700) != 0 && errno != EEXIST)
             why = QString::fromLocal8Bit(std::strerror(errno));
-        target = WorkMover::OpenOwnDirectory(m_i_Into, folder);
+        target = WorkMover::OpenOwnDirectory(m_i_Into, folder.name);
         if (target < 0 && why.isEmpty())
-            why = QStringLiteral("%1/%2 is not a folder of this user").arg(m_qs_Into, QLatin1String(folder));
+            why = QStringLiteral("%1/%2 is not a folder of this user").arg(m_qs_Into, QLatin1String(folder.name));
     }
     // Already this start's own folder: nothing to move.
-    const bool own = target >= 0 && SameDirectory(dir, target);
+    const bool own = target >= 0 && FileIdentity::SameOpen(dir, target);
     for (const auto& entry : Listing(dir)) {
         // Half written by a version that named no writer: no run holds the
         // directory, so none writes it any more.
@@ -257,44 +284,50 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const char
             unlinkat(dir, entry.first.constData(), 0);
             continue;
         }
-        if (own || m_i_Into < 0 || !IsWork(entry.first, entry.second))
+        if (own || m_i_Into < 0 || !IsWork(folder, entry.first, entry.second))
             continue;
         if (target < 0 || !WorkMover::Move(dir, entry.first, target, m_i_Into, why))
             Keep(path, why);
     }
     if (target >= 0)
         close(target);
-    // Only an empty one goes, and never one on this start's own path.
-    if (!onPath && !m_Own.Holds(dir))
-        unlinkat(run, folder, AT_REMOVEDIR);
+    // Only an empty one goes, and never one that stays with its directory.
+    if (!stays && !m_Own.Holds(dir))
+        unlinkat(run, folder.name, AT_REMOVEDIR);
     close(dir);
 }
 
-bool StagingCleaner::ClearRun(int parent, const QString& path, const QByteArray& name)
+bool StagingCleaner::ClearRun(int parent, const QString& path, const QByteArray& name, bool ended, bool stays)
 {
     const int run = WorkMover::OpenOwnDirectory(parent, name.constData());
     if (run < 0)
         return false;
-    // A run in it, this one too, holds its lock.
-    const int lock = RunLock::TakeAlone(run);
+    // Only a run's directory, and only once no run holds it (this one
+    // neither): a folder whose name merely looks like one is the user's.
+    const int lock = stays || RunLock::IsRunDirectory(run) ? RunLock::TakeAlone(run, ended) : -1;
     if (lock < 0) {
         close(run);
         return false;
     }
     // This start's own directory, one above it or one in it: its work is
     // taken over, and it stays.
-    const bool onPath = m_Own.Touches(run);
+    stays = stays || m_Own.Touches(run);
     // What its records name, and places of its own processes.
     const int stale = openat(run, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (stale >= 0)
         Clean(stale, path, QRegularExpression(), false);
-    for (const char* folder : k_WorkFolders)
-        ClearWorkFolder(run, path, folder, onPath);
+    for (const WorkFolder& folder : k_WorkFolders)
+        ClearWorkFolder(run, path, folder, stays);
     bool removed = false;
-    if (!onPath) {
+    if (!stays) {
         RemoveStagingTree(run, StagingName::KernelLibraryName(), StagingName::Depth(StagingName::RunDirectory) - 1);
-        RunLock::Remove(run, lock);
-        removed = unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
+        // The lock file goes only with the directory: by it a later start
+        // knows a directory whose work could not move as a run's.
+        const auto left = Listing(run);
+        if (left.size() == 1 && left[0].first == StagingName::RunLockName()) {
+            RunLock::Remove(run, lock);
+            removed = unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
+        }
     }
     close(lock);
     close(run);

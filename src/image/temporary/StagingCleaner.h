@@ -9,13 +9,18 @@
 #include <QRegularExpression>
 #include <QString>
 
-// Removes what ended processes of this machine left in a directory, and
-// only names the program makes: their places, records and the passing files
-// these name, hidden half-written files and, in a run's directory no run
-// holds any more, the kernel library, its lock file, its empty work folders
-// and the directory once nothing else is in it. The user's work in a run's
-// directory moves into this start's own folders. A directory that is, holds
-// or lies inside this start's own directory is never removed.
+// Removes what ended processes left in a directory, and only names the
+// program makes: their places, records and the passing files these name,
+// hidden half-written files and, in a run's directory no run holds any
+// more, the kernel library, its lock file, its empty work folders and the
+// directory once nothing else is in it. Whether a process has ended is
+// told by the lock on what it made where the lock can tell, else by the
+// name: a process of this machine no longer running. The user's work in a
+// run's directory (the autosaves and snapshots under the names the program
+// gives them) moves into this start's own folders. A directory that is,
+// holds or lies inside this start's own directory is never removed.
+struct WorkFolder;
+
 class StagingCleaner
 {
 public:
@@ -31,13 +36,15 @@ public:
     // removed.
     int Clean(int dir, const QString& path, const QRegularExpression& files, bool runs);
     // Empties the run's directory name in parent (named path) once no run
-    // holds it; removes it once nothing else is left. True when it went.
-    bool ClearRun(int parent, const QString& path, const QByteArray& name);
+    // holds it (where the lock cannot tell, ended decides); removes it once
+    // nothing else is left, unless it stays (a directory the user named).
+    // True when it went.
+    bool ClearRun(int parent, const QString& path, const QByteArray& name, bool ended, bool stays = false);
 
     const QList<Kept>& GetKept() const { return m_Kept; }
 
 private:
-    void ClearWorkFolder(int run, const QString& runPath, const char* folder, bool onPath);
+    void ClearWorkFolder(int run, const QString& runPath, const WorkFolder& folder, bool stays);
     void Keep(const QString& where, const QString& why);
 
     const OwnPath& m_Own;

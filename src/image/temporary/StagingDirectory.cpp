@@ -2,9 +2,12 @@
 
 #include "ApplicationStorage.h"
 #include "OwnPath.h"
+#include "FileIdentity.h"
 #include "PlaceLock.h"
+#include "RunLock.h"
 #include "StagingCleaner.h"
 #include "StagingName.h"
+#include "WorkMover.h"
 #include "WholeWrite.h"
 
 #include <QDir>
@@ -31,10 +34,6 @@ int OpenDirectory(const QString& directory, bool follow)
                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 } // namespace
 
@@ -69,7 +68,7 @@ int StagingDirectory::RemoveStale(const QString& directory, const QRegularExpres
     return StagingCleaner(own, -1, QString()).Clean(dir, directory, files, true);
 }
 
-int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, QList<Kept>* kept)
+int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStringList& earlier, QList<Kept>* kept)
 {
     // Where an ended run's work goes: only a directory of this user.
     const OwnPath own(tempDirectory);
@@ -85,13 +84,33 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, QList<Kept>*
         const int dir = openat(into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0)
             removed += cleaner.Clean(dir, tempDirectory, QRegularExpression(), true);
+        // The directories earlier runs used: their work comes here once no
+        // run holds them, and they stay.
+        for (const QString& other : earlier) {
+            QString plain = other;
+            while (plain.length() > 1 && plain.endsWith('/'))
+                plain.chop(1);
+            const int slash = plain.lastIndexOf('/');
+            if (slash < 0 || slash + 1 == plain.length())
+                continue;
+            const int parent = OpenDirectory(slash == 0 ? QStringLiteral("/") : plain.left(slash), true);
+            if (parent < 0)
+                continue;
+            const int candidate = WorkMover::OpenOwnDirectory(parent, QFile::encodeName(plain.mid(slash + 1)).constData());
+            const bool same = candidate >= 0 && FileIdentity::SameOpen(candidate, into);
+            if (candidate >= 0)
+                close(candidate);
+            if (candidate >= 0 && !same)
+                cleaner.ClearRun(parent, plain, QFile::encodeName(plain.mid(slash + 1)), false, true);
+            close(parent);
+        }
     }
     // Reached as the writers reach it, through a link if the user's
     // environment names one; once only when it is the same directory.
     const QString system = QDir::tempPath();
     const int dir = OpenDirectory(system, true);
     struct stat systemStat;
-    if (dir >= 0 && fstat(dir, &systemStat) == 0 && !(into >= 0 && SameFile(systemStat, intoStat)))
+    if (dir >= 0 && fstat(dir, &systemStat) == 0 && !(into >= 0 && FileIdentity::Same(systemStat, intoStat)))
         removed += cleaner.Clean(dir, system, QRegularExpression(), true);
     else if (dir >= 0)
         close(dir);
@@ -102,11 +121,12 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, QList<Kept>*
     return removed;
 }
 
-QString StagingDirectory::MakeRunDirectory(const QString& parent)
+QString StagingDirectory::MakeRunDirectory(const QString& parent, RunLock* holder)
 {
     QByteArray pattern = QFile::encodeName(parent + "/" + Prefix(StagingName::RunDirectory)) + "XXXXXX";
+    RunLock own;
     struct stat st;
-    if (!mkdtemp(pattern.data()) || lstat(pattern.constData(), &st) != 0)
+    if (!(holder ? holder : &own)->MakeRunDirectory(pattern) || lstat(pattern.constData(), &st) != 0)
         return QString();
     const std::lock_guard<std::mutex> lock(g_RunLock);
     g_RunDevice = st.st_dev;
@@ -138,9 +158,9 @@ void StagingDirectory::RemoveRunDirectory(const QString& path)
     if (parent < 0)
         return;
     const QByteArray entry = QFile::encodeName(name);
-    if (fstatat(parent, entry.constData(), &linked, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, linked)) {
+    if (fstatat(parent, entry.constData(), &linked, AT_SYMLINK_NOFOLLOW) == 0 && FileIdentity::Same(st, linked)) {
         const OwnPath nothing;
-        StagingCleaner(nothing, -1, QString()).ClearRun(parent, plain, entry);
+        StagingCleaner(nothing, -1, QString()).ClearRun(parent, plain, entry, true);
     }
     close(parent);
 }
@@ -158,10 +178,9 @@ QByteArray StagingDirectory::RecordPassing(const QByteArray& path)
     // The next start runs elsewhere.
     const QByteArray absolute = path.startsWith('/') ? path : QFile::encodeName(QDir::currentPath()) + "/" + path;
     QByteArray record = QFile::encodeName(temp + "/" + Prefix(StagingName::PassingRecord)) + "XXXXXX";
-    const int fd = mkostemp(record.data(), O_CLOEXEC);
+    const int fd = PlaceLock::MakeFile(record);
     if (fd < 0)
         return QByteArray();
-    PlaceLock::Hold(record);
     const QByteArray content = absolute + '\0';
     const bool written = WriteAll(fd, content.constData(), size_t(content.size()));
     if (close(fd) != 0 || !written) {

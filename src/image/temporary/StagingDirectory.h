@@ -5,8 +5,11 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include "StagingName.h"
+
+class RunLock;
 
 // The places the program stages or unpacks files in, each named after the
 // machine and the process that made it (a prefix, the host, "-", the process
@@ -49,16 +52,20 @@ public:
     // What a start removes: the leftovers of ended processes in the
     // program's temporary directory and in the system's, where the program
     // stages when its own directory cannot be written. The autosaved
-    // documents and snapshots of an ended run's own directory move into
+    // documents and snapshots of an ended run's directory move into
     // tempDirectory's folders of the same names, under a free name, so that
-    // this run offers them; what cannot be moved stays where it is, and is
-    // told in kept. A directory that is, holds or lies inside tempDirectory
-    // (by device and inode, however it is spelled) only has its work taken.
-    static int RemoveLeftovers(const QString& tempDirectory, QList<Kept>* kept = nullptr);
+    // this run offers them: of a run's own directory in the system's
+    // temporary one, and of each earlier directory (those earlier runs used,
+    // which no run holds now; they stay). What cannot be moved stays where
+    // it is, and is told in kept. A directory that is, holds or lies inside
+    // tempDirectory (by device and inode, however it is spelled) only has
+    // its work taken.
+    static int RemoveLeftovers(const QString& tempDirectory, const QStringList& earlier = QStringList(),
+                               QList<Kept>* kept = nullptr);
 
     // Makes a run's own directory for this process in parent: the path, or
-    // empty text.
-    static QString MakeRunDirectory(const QString& parent);
+    // empty text. holder, when given, holds it from its making.
+    static QString MakeRunDirectory(const QString& parent, RunLock* holder = nullptr);
     // Removes what the program made in the run's directory this process
     // made at path, reached as the kernel reaches it, at the run's end; its
     // lock must be let go first. The user's work in it and whatever else it

@@ -1,6 +1,9 @@
 #include "WorkMover.h"
 
+#include "FileIdentity.h"
+#include "PlaceLock.h"
 #include "SaveProgress.h"
+#include "StagingDirectory.h"
 #include "StagingName.h"
 #include "WholeWrite.h"
 
@@ -10,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,7 +94,7 @@ QByteArray WorkMover::AlreadyThere(int from, const QByteArray& name, int to)
             struct stat there;
             if (fstatat(to, candidate.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
                 break;
-            if (there.st_dev == st.st_dev && there.st_ino == st.st_ino) {
+            if (FileIdentity::Same(there, st)) {
                 found = candidate;
             } else if (S_ISREG(there.st_mode) && there.st_size == st.st_size) {
                 const int other =
@@ -130,21 +132,15 @@ QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to
     struct stat st;
     QByteArray place;
     if (fstat(source, &st) == 0 && S_ISREG(st.st_mode)) {
-        for (int attempt = 0; attempt < 100 && place.isEmpty(); ++attempt) {
-            const QByteArray candidate =
-                QFile::encodeName(StagingName::PlacePrefix(StagingName::Staging) + StagingName::Owner()) + StagingName::RandomSuffix();
-            if (mkdirat(top, candidate.constData(), 0700) == 0)
-                place = candidate;
-            else if (errno != EEXIST)
-                break;
-        }
+        // In use until it is gone.
+        place = QFile::encodeName(QStringLiteral("/proc/self/fd/%1/").arg(top) + StagingDirectory::Prefix()) + "XXXXXX";
+        if (!PlaceLock::MakeDirectory(place))
+            place.clear();
     }
     QByteArray given;
     int error = errno;
-    const int staging = place.isEmpty() ? -1 : OpenOwnDirectory(top, place.constData());
+    const int staging = place.isEmpty() ? -1 : open(place.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (staging >= 0) {
-        // In use until it is gone.
-        flock(staging, LOCK_SH | LOCK_NB);
         const int copy = openat(staging, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (copy >= 0) {
             const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -158,11 +154,12 @@ QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to
         } else {
             error = errno;
         }
-    }
-    if (!place.isEmpty())
-        unlinkat(top, place.constData(), AT_REMOVEDIR);
-    if (staging >= 0)
         close(staging);
+    }
+    if (!place.isEmpty()) {
+        rmdir(place.constData());
+        PlaceLock::Release(place);
+    }
     close(source);
     errno = error;
     return given;
@@ -184,7 +181,7 @@ bool WorkMover::Move(int from, const QByteArray& name, int to, int top, QString&
         return false;
     }
     // Only a new name on the disk lets the old one go.
-    if (fsync(to) != 0) {
+    if (!SyncDirectory(to)) {
         why = QString::fromLocal8Bit(std::strerror(errno));
         if (!there)
             unlinkat(to, given.constData(), 0);

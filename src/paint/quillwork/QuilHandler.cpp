@@ -1,5 +1,7 @@
 #include "QuilHandler.h"
 
+#include <QCoreApplication>
+
 #include "ApplicationStorage.h"
 #include "PixelBuffer.h"
 #include "PixelPlane.h"
@@ -92,6 +94,7 @@ void QuilHandler::LoadKernels(const QString& tempDir)
     // Without a temporary directory the kernel tree would land in the root directory.
     if (tempDir.isEmpty()) {
         fprintf(stderr, "Kernel filters: no temporary directory, no kernels loaded\n");
+        m_qs_LoadFailure = QCoreApplication::translate("QuilHandler", "There is no temporary directory to unpack the kernel filters into.");
         return;
     }
     const QString tree = tempDir + "/.KERNELS";
@@ -103,8 +106,12 @@ void QuilHandler::LoadKernels(const QString& tempDir)
     // Whatever else holds the name (a link, a plain file) is never read.
     if (::lstat(encoded(tree).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         ScanDirectory(m_qs_KernelDirectory);
-    else
+    else {
         fprintf(stderr, "Kernel filters: %s is not a directory, no kernels loaded\n", encoded(tree).constData());
+        m_qs_LoadFailure = QCoreApplication::translate("QuilHandler", "The kernel filters could not be unpacked into %1: the Filter panel offers none "
+                                       "in this run.")
+                               .arg(tempDir);
+    }
     resolveAll();
 }
 
@@ -115,12 +122,11 @@ bool QuilHandler::ExtractKernels(const QString& tempDir)
 {
     // Named after this process: the next start removes what a killed unpack left.
     QByteArray pattern = encoded(tempDir + "/" + StagingDirectory::Prefix(StagingName::KernelUnpack) + "XXXXXX");
-    if (!::mkdtemp(pattern.data())) {
+    // In use until it is removed, whatever a process number says.
+    if (!PlaceLock::MakeDirectory(pattern)) {
         fprintf(stderr, "Kernel filters: cannot create a directory in %s\n", encoded(tempDir).constData());
         return false;
     }
-    // In use until it is removed, whatever a process number says.
-    PlaceLock::Hold(pattern);
     const QString staging = QFile::decodeName(pattern);
     const QString archive = staging + "/kernels.tgz";
     bool ok = false;

@@ -26,6 +26,8 @@ public:
     static bool ExtractKernels(const QString& tempDir);
     void ScanDirectory(const QString& path);
     QStringList* GetKernalNames() { return &m_qsl_KernelNames; }
+    // Why no kernels were loaded, for the user; empty when they were.
+    QString GetLoadFailure() const { return m_qs_LoadFailure; }
     void ProcessImage(PixelBuffer* image, const QString& name);
 
 private:
@@ -51,6 +53,7 @@ private:
     int m_i_Width = 0;
     int m_i_Height = 0;
     QString m_qs_KernelDirectory;
+    QString m_qs_LoadFailure;
     unsigned int m_i_KernelDirectoryLength = 0;
 };
 
