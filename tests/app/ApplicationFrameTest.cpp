@@ -29,6 +29,7 @@
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
 #include "QtUtility.h"
+#include "PlaceLock.h"
 #include "RunLock.h"
 #include "SafeFileSave.h"
 #include "SaveProgress.h"
@@ -61,6 +62,9 @@ QString TempDirectoryAfter(const StartUp& start)
     QDir::setCurrent(oldCwd);
     return dir;
 }
+
+// The names the autosave box lists, sorted.
+QStringList Listed(ApplicationFrame* frame);
 
 void WriteFile(const QString& path)
 {
@@ -127,7 +131,7 @@ TEST(ApplicationFrameTest, TemporaryDirectoryRules)
     const Case cases[] = {
         {"home", {home, work, ""}, home + "/.tessel"},
         {"empty setting", {home, work, "TempDirectory="}, home + "/.tessel"},
-        {"setting as written", {home, work, "TempDirectory=" + custom}, custom},
+        {"setting as written", {home, work, "TempDirectory=" + custom}, scratch.filePath("custom")},
         {"no HOME", {"", work, ""}, work + "/.tessel"},
         // A relative setting is taken from the home directory, where the
         // settings file is, never from the directory the program started in.
@@ -146,7 +150,10 @@ TEST(ApplicationFrameTest, TemporaryDirectoryRules)
     EXPECT_FALSE(QFileInfo::exists(work + "/scratch")) << "nothing made in the starting directory";
 }
 
-TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
+// The temporary directory is a link to a folder others may write to: the
+// run works in a private one of its own in the system's temporary
+// directory instead, and says so in the window.
+TEST(ApplicationFrameTest, ALinkToAFolderOthersMayWriteIsReplacedByAPrivateOne)
 {
     QTemporaryDir scratch;
     const QString home = scratch.filePath("home");
@@ -154,7 +161,9 @@ TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
     const QString system = scratch.filePath("system");
     for (const QString& dir : {home, elsewhere, system})
         QDir().mkpath(dir);
+    ASSERT_EQ(chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
     ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(home + "/.tessel").constData()), 0);
+    const QString snapshot = "a-20260101_120000.tessel";
     {
         const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
         const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
@@ -164,30 +173,34 @@ TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
         EXPECT_EQ(QFileInfo(dir).path(), system);
         EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(dir));
         EXPECT_EQ(Mode(dir), mode_t(0700));
+        const QString told = frame->GetToldTexts().join('\n');
+        EXPECT_TRUE(told.contains(home + "/.tessel") && told.contains(dir)
+                    && told.contains("does not survive a restart of the machine"))
+            << told.toStdString();
+        ASSERT_NE(frame->GetToldBox(), nullptr);
+        EXPECT_TRUE(frame->GetToldBox()->isVisible());
         // What the program made there goes at the end; its snapshots stay,
         // and so does a link put there (never followed), and the directory
         // with them.
         QDir().mkpath(dir + "/Snapshot");
-        WriteFile(dir + "/Snapshot/a.tessel");
-        WriteFile(dir + "/Snapshot/.a.tessel.Ab12Cd");
+        WriteFile(dir + "/Snapshot/" + snapshot);
+        WriteFile(dir + "/Snapshot/." + snapshot + ".Ab12Cd");
         WriteFile(elsewhere + "/keep");
         ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(dir + "/link").constData()), 0);
         delete frame;
-        EXPECT_EQ(Entries(dir), (QStringList{"Snapshot", "link"}));
-        EXPECT_EQ(Entries(dir + "/Snapshot"), QStringList{"a.tessel"});
+        EXPECT_EQ(Entries(dir), (QStringList{".tessel-run.lock", "Snapshot", "link"}));
+        EXPECT_EQ(Entries(dir + "/Snapshot"), QStringList{snapshot});
         EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep"));
         ASSERT_TRUE(QFile::remove(dir + "/link"));
 
         // The next run takes the snapshot over; it leaves nothing of the
         // user's when it ends, and its directory goes.
-        const QString ended = AsLeftByAnEndedProcess(dir);
-        ASSERT_FALSE(ended.isEmpty());
         frame = new ApplicationFrame(TestApplication());
         const QString next = g_Application->m_qs_TempDirectory;
         EXPECT_EQ(QFileInfo(next).path(), system);
-        EXPECT_FALSE(QFileInfo::exists(ended));
-        EXPECT_EQ(Entries(next + "/Snapshot"), QStringList{"a.tessel"});
-        QFile::remove(next + "/Snapshot/a.tessel");
+        EXPECT_FALSE(QFileInfo::exists(dir));
+        EXPECT_EQ(Entries(next + "/Snapshot"), QStringList{snapshot});
+        QFile::remove(next + "/Snapshot/" + snapshot);
         delete frame;
         EXPECT_FALSE(QFileInfo::exists(next));
 
@@ -195,6 +208,7 @@ TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
         QFile::remove(home + "/.tessel");
         frame = new ApplicationFrame(TestApplication());
         EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
+        EXPECT_EQ(frame->GetToldTexts(), QStringList());
         delete frame;
         EXPECT_TRUE(QFileInfo(home + "/.tessel").isDir());
     }
@@ -202,6 +216,76 @@ TEST(ApplicationFrameTest, LinkedTemporaryDirectoryIsReplacedByAPrivateOne)
     ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(scratch.filePath("link")).constData()), 0);
     EXPECT_FALSE(ApplicationFrame::IsSafeDirectory(scratch.filePath("link/")));
     EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(elsewhere + "/"));
+}
+
+// The user moved the temporary directory and left a link of their own in
+// its place ("mv ~/.tessel /data; ln -s /data/tessel ~/.tessel"): the link
+// is followed as the kernel would follow it, to a directory of the user's
+// that nobody else can write, and the work already there is offered. A
+// link the kernel would not follow (another user's, in a folder that
+// everyone can write to and whose entries only their owners may remove) is
+// not, nor one to a folder others can write to.
+TEST(ApplicationFrameTest, TheUsersOwnLinkIsFollowedWhereTheKernelWould)
+{
+    const QString autosave = "0000000100000002-20260101_120000.tessel";
+    struct Case
+    {
+        const char* what;
+        mode_t target;     // the folder the link leads to
+        mode_t folder;     // the folder the link is in
+        uid_t owner;       // of the link; 0: this user
+        bool followed;
+    };
+    const Case cases[] = {
+        {"own link to a private folder", 0700, 0755, 0, true},
+        {"own link to a folder others can read", 0755, 0755, 0, true},
+        {"own link in a shared sticky folder", 0700, 01777, 0, true},
+        {"own link to a folder others can write", 0777, 0755, 0, false},
+        {"another user's link in a plain folder", 0700, 0755, 4321, true},
+        {"another user's link in a shared sticky folder", 0700, 01777, 4321, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != 0 && getuid() != 0) {
+            std::printf("skipped: only a superuser can make another user's link\n");
+            continue;
+        }
+        QTemporaryDir scratch;
+        const QString home = scratch.filePath("home"), data = scratch.filePath("data/tessel");
+        const QString system = scratch.filePath("system");
+        for (const QString& dir : {home, data + "/Autosave", system})
+            ASSERT_TRUE(QDir().mkpath(dir));
+        WriteFile(data + "/Autosave/" + autosave);
+        ASSERT_EQ(chmod(QFile::encodeName(data).constData(), c.target), 0);
+        const QString links = home + "/links";
+        ASSERT_TRUE(QDir().mkpath(links));
+        ASSERT_EQ(chmod(QFile::encodeName(links).constData(), c.folder), 0);
+        const QByteArray link = QFile::encodeName(links + "/tessel");
+        ASSERT_EQ(symlink(QFile::encodeName(data).constData(), link.constData()), 0);
+        if (c.owner != 0) {
+            ASSERT_EQ(lchown(link.constData(), c.owner, c.owner), 0);
+        }
+        QFile settings(home + "/.Tessel.rc");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("TempDirectory=links/tessel\n");
+        settings.close();
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
+        const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
+        ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+        frame->SetTerminateHandler([] {});
+        const QString own = g_Application->m_qs_TempDirectory;
+        if (c.followed) {
+            EXPECT_EQ(own, data);
+            EXPECT_EQ(Listed(frame), QStringList{autosave});
+            EXPECT_EQ(frame->GetToldTexts(), QStringList());
+        } else {
+            EXPECT_EQ(QFileInfo(own).path(), system);
+            EXPECT_EQ(frame->GetToldTexts().size(), 1);
+            EXPECT_TRUE(QFileInfo(data + "/Autosave/" + autosave).isFile());
+        }
+        delete frame;
+        chmod(QFile::encodeName(links).constData(), 0755);
+    }
 }
 
 // Something other than a settings file in its place: the program starts with
@@ -355,7 +439,9 @@ TEST(ApplicationFrameTest, EveryNewWindowOpensWhollyOnAScreen)
 
 // A save or snapshot killed half-way left its gathering directory in the
 // temporary directory, perhaps with the finished document under its passing
-// name; the next start removes it, and only what ended processes left.
+// name; the next start removes it, and only what no process holds: under
+// this process's own number too (a start in a fresh PID namespace has the
+// numbers of the one before).
 TEST(ApplicationFrameTest, TheStartRemovesWhatKilledSavesLeft)
 {
     QTemporaryDir home;
@@ -365,17 +451,21 @@ TEST(ApplicationFrameTest, TheStartRemovesWhatKilledSavesLeft)
     ASSERT_GT(child, 0);
     const QString dead = temp + QString::asprintf("/.staging-%08x-Ab12Cd", (unsigned)child);
     const QString self = temp + QString::asprintf("/.staging-%08x-Ab12Cd", (unsigned)getpid());
-    for (const QString& dir : {dead, self}) {
+    const QString held = temp + QString::asprintf("/.staging-%08x-Ho12Ld", (unsigned)child);
+    for (const QString& dir : {dead, self, held}) {
         ASSERT_TRUE(QDir().mkdir(dir));
         WriteFile(dir + "/.picture.tessel.Xy12Zw");
     }
+    ASSERT_TRUE(PlaceLock::Hold(QFile::encodeName(held)));
     WriteFile(temp + "/keep.tessel");
     {
         const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
         delete new ApplicationFrame(TestApplication());
     }
+    PlaceLock::Release(QFile::encodeName(held));
     EXPECT_FALSE(QFileInfo::exists(dead));
-    EXPECT_TRUE(QFileInfo::exists(self + "/.picture.tessel.Xy12Zw"));
+    EXPECT_FALSE(QFileInfo::exists(self));
+    EXPECT_TRUE(QFileInfo::exists(held + "/.picture.tessel.Xy12Zw"));
     EXPECT_TRUE(QFileInfo::exists(temp + "/keep.tessel"));
 }
 
@@ -426,7 +516,7 @@ TEST(ApplicationFrameTest, TheStartRemovesWhatKilledRunsUnpackedAndStaged)
     const pid_t run = killedAfter([&](ApplicationStorage& storage) {
         storage.m_qs_TempDirectory = ApplicationFrame::MakePrivateTempDirectory();
         QDir().mkpath(storage.m_qs_TempDirectory + "/Autosave");
-        WriteFile(storage.m_qs_TempDirectory + "/Autosave/picture.tessel");
+        WriteFile(storage.m_qs_TempDirectory + "/Autosave/0000000100000002-20260101_120000.tessel");
         SaveProgress::SetObserver([](const char* step) {
             if (QByteArray(step) == "passing")
                 raise(SIGKILL);
@@ -448,11 +538,13 @@ TEST(ApplicationFrameTest, TheStartRemovesWhatKilledRunsUnpackedAndStaged)
     // A running program's reading.
     const QString running = temp + QString::asprintf("/.unpack-%08x-Ab12Cd", unsigned(getppid()));
     ASSERT_TRUE(QDir().mkdir(running));
+    ASSERT_TRUE(PlaceLock::Hold(QFile::encodeName(running)));
 
     delete new ApplicationFrame(TestApplication());
+    PlaceLock::Release(QFile::encodeName(running));
     EXPECT_EQ(named(temp, ".unpack-", reader), QStringList());
     EXPECT_EQ(named(system.path(), "tessel-", run), QStringList());
-    EXPECT_TRUE(QFileInfo(temp + "/Autosave/picture.tessel").isFile());
+    EXPECT_TRUE(QFileInfo(temp + "/Autosave/0000000100000002-20260101_120000.tessel").isFile());
     EXPECT_EQ(QDir(docs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"picture.png", "picture.tessel"}));
     EXPECT_TRUE(QFileInfo(running).isDir());
@@ -684,7 +776,7 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
 {
     const RunPlaces places;
     ASSERT_TRUE(places.made);
-    const QString killed = RunKilledInFallback(places.system, "a.tessel", "a-photo.tessel");
+    const QString killed = RunKilledInFallback(places.system, "0000000100000001-20260101_120000.tessel", "a-20260101_120000.tessel");
     ASSERT_FALSE(killed.isEmpty());
 
     int ready[2], go[2];
@@ -703,12 +795,12 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
         };
-        if (!write(killed + "/Autosave/b.tessel", "b's autosave") || !write(killed + "/Snapshot/b.tessel", "b's snapshot"))
+        if (!write(killed + "/Autosave/0000000200000001-20260101_120000.tessel", "b's autosave") || !write(killed + "/Snapshot/b-20260101_120000.tessel", "b's snapshot"))
             _exit(3);
         char byte = 0;
         if (::write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1)
             _exit(4);
-        _exit(write(killed + "/Autosave/b2.tessel", "b's next autosave") ? 0 : 5);
+        _exit(write(killed + "/Autosave/0000000200000001-20260101_120500.tessel", "b's next autosave") ? 0 : 5);
     }
     close(ready[1]);
     close(go[0]);
@@ -721,21 +813,21 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
     frame->SetTerminateHandler([] {});
     EXPECT_NE(g_Application->m_qs_TempDirectory, killed);
     EXPECT_EQ(Listed(frame), QStringList()) << "the running copy's work was taken";
-    EXPECT_EQ(Content(killed + "/Autosave/b.tessel"), "b's autosave");
-    EXPECT_EQ(Content(killed + "/Snapshot/b.tessel"), "b's snapshot");
-    EXPECT_EQ(Content(killed + "/Autosave/a.tessel"), "autosave of the killed run");
+    EXPECT_EQ(Content(killed + "/Autosave/0000000200000001-20260101_120000.tessel"), "b's autosave");
+    EXPECT_EQ(Content(killed + "/Snapshot/b-20260101_120000.tessel"), "b's snapshot");
+    EXPECT_EQ(Content(killed + "/Autosave/0000000100000001-20260101_120000.tessel"), "autosave of the killed run");
 
     ASSERT_EQ(write(go[1], "g", 1), 1);
     close(go[1]);
     int status = -1;
     ASSERT_EQ(waitpid(live, &status, 0), live);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(Content(killed + "/Autosave/b2.tessel"), "b's next autosave");
+    EXPECT_EQ(Content(killed + "/Autosave/0000000200000001-20260101_120500.tessel"), "b's next autosave");
     delete frame;
 
     // Once B has ended too, the next start takes all of it over.
     frame = new ApplicationFrame(TestApplication());
-    EXPECT_EQ(Listed(frame), (QStringList{"a.tessel", "b.tessel", "b2.tessel"}));
+    EXPECT_EQ(Listed(frame), (QStringList{"0000000100000001-20260101_120000.tessel", "0000000200000001-20260101_120000.tessel", "0000000200000001-20260101_120500.tessel"}));
     delete frame;
 }
 
@@ -757,7 +849,8 @@ TEST(ApplicationFrameTest, AUsersFileInTheFallbackDirectoryStaysAtTheExit)
     ASSERT_TRUE(QDir().mkpath(own + "/.KERNELS/Blur"));
     delete frame;
     EXPECT_EQ(Content(own + "/mine.png"), "the user's picture");
-    EXPECT_EQ(Entries(own), (QStringList{"mine.png", "pictures"}));
+    // Still known as a run's directory, for a later start.
+    EXPECT_EQ(Entries(own), (QStringList{".tessel-run.lock", "mine.png", "pictures"}));
 }
 
 // Where the ended run's work cannot go (this start's Autosave folder is a
@@ -768,11 +861,11 @@ TEST(ApplicationFrameTest, WorkThatStaysIsToldInTheWindow)
     const QString home = places.home;
     ASSERT_TRUE(places.made && QDir().mkpath(home + "/.tessel"));
     WriteFile(home + "/.tessel/Autosave");
-    const QString killed = RunKilledInFallback(places.system, "a.tessel", "a-photo.tessel");
+    const QString killed = RunKilledInFallback(places.system, "0000000100000001-20260101_120000.tessel", "a-20260101_120000.tessel");
     ASSERT_FALSE(killed.isEmpty());
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
-    EXPECT_EQ(Content(killed + "/Autosave/a.tessel"), "autosave of the killed run");
-    EXPECT_EQ(Content(home + "/.tessel/Snapshot/a-photo.tessel"), "snapshot of the killed run");
+    EXPECT_EQ(Content(killed + "/Autosave/0000000100000001-20260101_120000.tessel"), "autosave of the killed run");
+    EXPECT_EQ(Content(home + "/.tessel/Snapshot/a-20260101_120000.tessel"), "snapshot of the killed run");
     const QString message = frame->GetKeptWorkMessage();
     EXPECT_TRUE(message.contains(killed + "/Autosave")) << message.toStdString();
     EXPECT_FALSE(message.contains(killed + "/Snapshot")) << message.toStdString();

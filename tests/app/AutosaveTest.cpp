@@ -35,6 +35,7 @@
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
 #include "ScopedSetting.h"
+#include "PlaceLock.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
 
@@ -565,7 +566,11 @@ TEST(AutosaveTest, AMissingOrLinkedDirectoryNeverListsOrWritesAnotherFolder)
     QDir::setCurrent(oldCurrent);
 }
 
-TEST(AutosaveTest, StaleTemporariesOfEndedWritersAloneAreRemoved)
+// The temporaries and staging places of autosaves that nobody holds go,
+// whatever writer, process or machine their names tell of (a start in a
+// fresh PID namespace has the numbers of the one before); what a writer
+// holds stays, and so does whatever the program does not name so.
+TEST(AutosaveTest, StaleTemporariesNobodyHoldsAreRemoved)
 {
     QTemporaryDir dir;
     const pid_t child = EndedProcessId();
@@ -573,7 +578,7 @@ TEST(AutosaveTest, StaleTemporariesOfEndedWritersAloneAreRemoved)
     const QString dead = QString::asprintf("%08x", (unsigned)child);
     const QString alive = QString::asprintf("%08x", (unsigned)getppid());
     const QString self = QString::asprintf("%08x", (unsigned)getpid());
-    // This machine's names and another's, whose process numbers say nothing here.
+    // This machine's names and another's.
     const ScopedSetting<QString> machine(StagingName::SetHostName, "my-box_1");
     const QString here = "my-box_1-" + dead, elsewhere = "elsewhere-" + dead;
     QTemporaryDir outside;
@@ -591,36 +596,37 @@ TEST(AutosaveTest, StaleTemporariesOfEndedWritersAloneAreRemoved)
         QString name;
         Kind kind;
         bool removed;
+        bool held = false; // its writer holds it
     } cases[] = {
-        // Judged by the writer the end names (with or without its host),
-        // whoever's document the name is; a writer of no name stays.
         {"." + dead + "0000abcd-20260101_120000.tessel." + dead + "-Ab12Cd", File, true},
         {"." + dead + "0000abcd-20260101_120000_2.tesse." + dead + "-x9Y8z7", File, true},
         {"." + dead + "0000abcd-20260101_120000.tessel." + here + "-Ab12Cd", File, true},
-        {"." + dead + "0000abcd-20260101_120000.tessel." + elsewhere + "-Ab12Cd", File, false},
+        {"." + dead + "0000abcd-20260101_120000.tessel." + elsewhere + "-Ab12Cd", File, true},
         {"." + alive + "0000abcd-20260101_120003.tessel." + here + "-Ab12Cd", File, true},
         {"." + self + "0000abcd-20260101_120003.tessel." + dead + "-Ab12Cd", File, true},
-        {"." + dead + "0000abcd-20260101_120004.tessel.my-box_1-" + alive + "-Ab12Cd", File, false},
-        {"." + dead + "0000abcd-20260101_120004.tessel.my-box_1-" + self + "-Ab12Cd", File, false},
-        {"." + dead + "0000abcd-20260101_120005.tessel." + alive + "-Ab12Cd", File, false},
-        {"." + dead + "0000abcd-20260101_120005.tessel." + self + "-Ab12Cd", File, false},
+        {"." + dead + "0000abcd-20260101_120004.tessel.my-box_1-" + alive + "-Ab12Cd", File, true},
+        {"." + dead + "0000abcd-20260101_120004.tessel.my-box_1-" + self + "-Ab12Cd", File, true},
+        {"." + dead + "0000abcd-20260101_120005.tessel." + alive + "-Ab12Cd", File, true},
+        {"." + dead + "0000abcd-20260101_120005.tessel." + self + "-Ab12Cd", File, true},
+        {"." + dead + "0000abcd-20260101_120007.tessel." + dead + "-Ho12Ld", File, false, true},
         {"." + dead + "0000abcd-20260101_120006.tessel.Ab12Cd", File, false},
         {"." + dead + "0000abcd-20260101_120001.tessel." + dead + "-Zz0000", Link, false},
         {"." + dead + "0000abcd-20260101_120002.tessel." + dead + "-Qq1111", Directory, false},
-        {"." + alive + "0000abcd-20260101_120000.tessel." + alive + "-Ab12Cd", File, false},
-        {"." + self + "0000abcd-20260101_120000.tessel." + self + "-Ab12Cd", File, false},
+        {"." + alive + "0000abcd-20260101_120000.tessel." + alive + "-Ab12Cd", File, true},
+        {"." + self + "0000abcd-20260101_120000.tessel." + self + "-Ab12Cd", File, false, true},
         {dead + "0000abcd-20260101_120000.tessel", File, false}, // a document
         {".notes.txt.Ab12Cd", File, false},
         {"." + dead + "0000abcd-2026.tessel.Ab12Cd", File, false},
         {"readme", File, false},
         {".staging-" + dead + "-Ab12Cd", Staging, true},
-        {".staging-" + alive + "-Ab12Cd", Staging, false},
-        {".staging-" + self + "-Ab12Cd", Staging, false},
+        {".staging-" + alive + "-Ab12Cd", Staging, true},
+        {".staging-" + self + "-Ab12Cd", Staging, false, true},
         {".staging-" + dead + "-Ef34Gh", Link, false},
         {".staging-" + dead + "-Ij56Kl", File, false},
         {".staging-" + dead + "-Ab12Cd-old", Staging, false},
         {".staging-" + here + "-Ab12Cd", Staging, true},
-        {".staging-" + elsewhere + "-Ab12Cd", Staging, false},
+        {".staging-" + elsewhere + "-Ab12Cd", Staging, true},
+        {".staging-" + elsewhere + "-Ho12Ld", Staging, false, true},
     };
     for (const Case& c : cases) {
         const QByteArray path = QFile::encodeName(dir.filePath(c.name));
@@ -637,6 +643,9 @@ TEST(AutosaveTest, StaleTemporariesOfEndedWritersAloneAreRemoved)
             ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
             ASSERT_EQ(symlink(QFile::encodeName(target).constData(), (path + "/ControlFile").constData()), 0);
         }
+        if (c.held) {
+            ASSERT_TRUE(PlaceLock::Hold(path));
+        }
     }
     int expected = 0;
     for (const Case& c : cases)
@@ -647,6 +656,9 @@ TEST(AutosaveTest, StaleTemporariesOfEndedWritersAloneAreRemoved)
         EXPECT_EQ(lstat(QFile::encodeName(dir.filePath(c.name)).constData(), &st) != 0, c.removed)
             << c.name.toStdString();
     }
+    for (const Case& c : cases)
+        if (c.held)
+            PlaceLock::Release(QFile::encodeName(dir.filePath(c.name)));
     QFile kept(target);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("keep"));
