@@ -88,6 +88,8 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     QStringList earlier;
     if (m_p_Storage->m_p_BaseData)
         earlier = m_p_Storage->m_p_BaseData->GetValuesOf(k_UsedDirectoryKey);
+    // The usual directory is always looked at, and never noted.
+    earlier << m_qs_DefaultTempDirectory;
     QList<StagingDirectory::Kept> kept;
     StagingDirectory::RemoveLeftovers(m_p_Storage->m_qs_TempDirectory, earlier, &kept);
     RecordUsedDirectory();
@@ -253,6 +255,10 @@ void ApplicationFrame::CalculateTempDirectory()
     QString dir;
     if (m_p_Storage->m_p_BaseData)
         m_p_Storage->m_p_BaseData->GetValue(QString("TempDirectory"), dir);
+    // The usual one, as the kernel reaches it where it can.
+    m_qs_DefaultTempDirectory = UsableDirectory(home + "/.tessel");
+    if (m_qs_DefaultTempDirectory.isEmpty())
+        m_qs_DefaultTempDirectory = home + "/.tessel";
     if (dir.isEmpty())
         dir = home + "/.tessel";
     else if (QDir::isRelativePath(dir))
@@ -352,7 +358,7 @@ void ApplicationFrame::RecordUsedDirectory()
     }
     const QString own = m_p_Storage->m_qs_TempDirectory;
     QString known;
-    if (!settings->GetValue(UsedDirectoryKey(own), known) || known != own) {
+    if (own != m_qs_DefaultTempDirectory && (!settings->GetValue(UsedDirectoryKey(own), known) || known != own)) {
         settings->SetValue(UsedDirectoryKey(own), own);
         changed = true;
     }

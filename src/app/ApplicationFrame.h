@@ -111,12 +111,14 @@ private:
     // A fresh directory of this run's own in the system's temporary one, in
     // place of dir, which cannot be used (why): told.
     void FallBack(const QString& dir, const QString& why);
-    // Notes the directory this run uses, so that a later start takes over
-    // what the run left there after a crash, whatever the setting says then.
+    // Notes the directory this run uses (unless it is the usual one, which
+    // every start looks at), so that a later start takes over what the run
+    // left there after a crash, whatever the setting says then.
     void RecordUsedDirectory();
     void ShowTold();
 
     QString m_qs_OwnTempDirectory; // a fallback made for this run, removed at the end but for the user's work
+    QString m_qs_DefaultTempDirectory; // the usual one, ~/.tessel
     RunLock m_RunLock;             // held on the temporary directory for the run's whole life
     QStringList m_qsl_Told;
     QMessageBox* m_p_ToldBox = nullptr;
