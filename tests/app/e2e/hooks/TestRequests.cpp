@@ -6,16 +6,20 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtMath>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -77,7 +81,26 @@ QWidget* TopLevel(const QString& title)
     return nullptr;
 }
 
-// What a control is called on the screen: its text, else its tool tip.
+// The text of the label just left of a field, on the same row: what names
+// the field on the screen.
+QString LabelBeside(QWidget* field)
+{
+    QString text;
+    int nearest = INT_MAX;
+    const QRect f = field->geometry();
+    for (QLabel* label : field->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect l = label->geometry();
+        if (label->isVisible() && l.right() < f.left() && l.top() <= f.center().y() && l.bottom() >= f.center().y()
+            && f.left() - l.right() < nearest) {
+            nearest = f.left() - l.right();
+            text = label->text();
+        }
+    }
+    return text;
+}
+
+// What a control is called on the screen: its text, else its tool tip; a
+// line edit without either by the label beside it.
 QString Label(QWidget* w)
 {
     QString text;
@@ -85,7 +108,25 @@ QString Label(QWidget* w)
         text = button->text();
     if (text.isEmpty())
         text = w->toolTip();
+    if (text.isEmpty() && qobject_cast<QLineEdit*>(w) && w->parentWidget())
+        text = LabelBeside(w);
     return text.remove('&').replace(' ', '_');
+}
+
+// The screen centres of the tabs of a window's tab bars that show:
+// "QTabBar <text> <x> <y>".
+QString Tabs(QWidget* top)
+{
+    QString text;
+    for (QTabBar* bar : top->findChildren<QTabBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i) {
+            const QPoint c = bar->mapToGlobal(bar->tabRect(i).center());
+            text += QString("QTabBar %1 %2 %3\n").arg(bar->tabText(i).remove('&').replace(' ', '_')).arg(c.x()).arg(c.y());
+        }
+    }
+    return text;
 }
 
 // The screen centres of the rows of a window's trees that show, named by
@@ -126,7 +167,7 @@ QString Places(QWidget* top)
         const QPoint c = w->mapToGlobal(marked ? QPoint(w->height() / 2, w->height() / 2) : w->rect().center());
         text += QString("%1 %2 %3 %4\n").arg(w->metaObject()->className(), label).arg(c.x()).arg(c.y());
     }
-    return text + TreeRows(top);
+    return text + TreeRows(top) + Tabs(top);
 }
 
 // The values a window's controls show, shown or hidden, in the order the
@@ -215,6 +256,8 @@ public:
                     path = up->text(0) + "/" + path;
                 name = "QTreeWidgetItem " + path.replace(' ', '_');
             }
+        } else if (auto* bar = qobject_cast<QTabBar*>(widget); bar && bar->tabAt(release->position().toPoint()) >= 0) {
+            name = "QTabBar " + bar->tabText(bar->tabAt(release->position().toPoint())).remove('&').replace(' ', '_');
         } else if (Label(widget).isEmpty()) {
             name += "-";
         }
@@ -234,7 +277,10 @@ private:
 class Server
 {
 public:
-    Server(MainFrame* window, const QString& directory) : m_p_Window(window), m_qs_Directory(directory) {}
+    Server(ApplicationFrame* frame, MainFrame* window, const QString& directory)
+        : m_p_Frame(frame), m_p_Window(window), m_qs_Directory(directory)
+    {
+    }
 
     void Poll()
     {
@@ -268,6 +314,8 @@ private:
                 m_p_Window->ScheduleClose();
             else if (line.startsWith("save "))
                 WriteWhole(arg + ".result", QString::number(m_p_Window->SaveFile(arg)) + "\n");
+            else if (line.startsWith("told "))
+                WriteWhole(arg, m_p_Frame->GetToldTexts().replaceInStrings("\n", " ").join("\n"));
             else if (line.startsWith("status "))
                 WriteWhole(arg, m_p_Window->GetImageFrame()->GetGlobalStorage()->m_p_StatusBar->GetOperationText() + "\n");
             else if (line.startsWith("places ") || line.startsWith("settings ") || line.startsWith("window ")) {
@@ -291,6 +339,7 @@ private:
         m_b_Busy = false;
     }
 
+    ApplicationFrame* m_p_Frame;
     QPointer<MainFrame> m_p_Window;
     QString m_qs_Directory;
     QStringList m_qsl_Lines;
@@ -305,7 +354,7 @@ void TestRequests::Install(ApplicationFrame* frame)
         return;
     const QString directory = QString::fromLocal8Bit(value);
     MainFrame* window = frame->GetMainFrame(0);
-    auto server = std::make_shared<Server>(window, directory);
+    auto server = std::make_shared<Server>(frame, window, directory);
     // The places are written once the window's drawing is on the screen;
     // from then on the request file is polled.
     window->GetImageFrame()->GetGlobalStorage()->m_p_DrawingArea->installEventFilter(

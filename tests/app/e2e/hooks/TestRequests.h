@@ -13,17 +13,22 @@ class ApplicationFrame;
 // reaches the surface is appended to the file "events" ("press|move|release
 // <x> <y>", surface pixels), and every mouse release that reaches a control
 // to the file "clicks" ("release <class> <label> <x> <y>", screen pixels; a
-// tree row as "QTreeWidgetItem <a/b/c>"). The program then watches for a file "request"
-// and carries out its lines, removing it when done:
+// tree row as "QTreeWidgetItem <a/b/c>", a tab as "QTabBar <text>"). The
+// program then watches for a file "request" and carries out its lines,
+// removing it when done:
 //   shot <file.png>   once the screen shows what the drawing surface paints,
 //                     the screen under it is saved;
 //   save <file>       the window saves its image or document as the file;
 //                     <file>.result then holds the result (0: saved);
 //   status <file>     the status bar's operation text goes into the file;
+//   told <file>       what the start told about its temporary directory,
+//                     a text a line (none: an empty file);
 //   places <file> <title>    the screen centres of the labelled controls of
 //                     the window titled so ("<class> <label> <x> <y>",
-//                     blanks in labels written as "_"), and of the rows
-//                     of its trees that show ("QTreeWidgetItem <a/b/c> <x> <y>");
+//                     blanks in labels written as "_"; a line edit without
+//                     text or tool tip by the label left of it), the rows
+//                     of its trees that show ("QTreeWidgetItem <a/b/c> <x> <y>")
+//                     and the tabs of its tab bars ("QTabBar <text> <x> <y>");
 //   settings <file> <title>  the values its controls hold, shown or hidden;
 //   window <file.png> <title>  the screen under that window;
 //                     for a window not on the screen, <file>.missing;
