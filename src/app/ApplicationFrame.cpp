@@ -315,8 +315,8 @@ void ApplicationFrame::TakeRunLock()
         // Another start takes this directory over, or clears it: never for
         // long, but a copy across file systems can take a while.
         if (waited.elapsed() >= s_i_RunLockWait) {
-            FallBack(dir, QObject::tr("another start of Tessel has been taking it over for %1 seconds")
-                              .arg(waited.elapsed() / 1000));
+            FallBack(dir, QObject::tr("another start of Tessel has been taking it over for %1 s")
+                              .arg(double(waited.elapsed()) / 1000, 0, 'f', 1));
             if (m_p_Storage->m_qs_TempDirectory != dir)
                 continue;
             break;

@@ -4,13 +4,16 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -873,4 +876,235 @@ TEST(ApplicationFrameTest, WorkThatStaysIsToldInTheWindow)
     EXPECT_TRUE(frame->GetKeptWorkBox()->isVisible());
     EXPECT_TRUE(frame->GetKeptWorkBox()->windowTitle().startsWith("Tessel: "));
     delete frame;
+}
+
+namespace {
+// Another start's take-over of dir, as far as the lock goes: a child that
+// holds the directory's lock alone until the pipe go is written to or
+// closed. Its process id, or -1.
+pid_t HoldingAlone(const QString& dir, const int go[2])
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        close(go[1]);
+        const int fd = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+        const int alone = fd >= 0 ? RunLock::TakeAlone(fd, false) : -1;
+        char byte = 0;
+        if (alone < 0 || write(ready[1], "r", 1) != 1)
+            _exit(1);
+        if (read(go[0], &byte, 1) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool holding = child > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    return holding ? child : -1;
+}
+} // namespace
+
+// Another start holds the temporary directory alone (it takes an ended
+// run's work over, a copy per file across file systems): this start does
+// not wait unseen. Its window says so while it waits; once the other is
+// done it goes on in that directory. A wait past its bound goes on in a
+// directory of its own, and the window says where the work goes.
+TEST(ApplicationFrameTest, AStartThatMustWaitSaysSoAndWaitsNoLongerThanItsBound)
+{
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "the other start is done" : "the other start takes too long");
+        const RunPlaces places;
+        ASSERT_TRUE(places.made);
+        const QString temp = places.home + "/.tessel";
+        {
+            RunLock first;
+            ASSERT_EQ(first.Take(temp), RunLock::Taken::Held);
+        }
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t other = HoldingAlone(temp, go);
+        close(go[0]);
+        ASSERT_GT(other, 0);
+        // Seen while the start waits: its window, then the other start ends.
+        QApplication* application = TestApplication();
+        bool seen = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            ApplicationFrame* starting = g_Application ? g_Application->m_p_ApplicationFrame : nullptr;
+            QMessageBox* wait = starting ? starting->GetWaitBox() : nullptr;
+            if (seen || !wait || !wait->isVisible())
+                return;
+            seen = true;
+            EXPECT_TRUE(wait->text().contains(temp)) << wait->text().toStdString();
+            if (released) {
+                EXPECT_EQ(write(go[1], "g", 1), 1);
+            }
+        });
+        watch.start(10);
+        const ScopedSetting<int> bound(ApplicationFrame::SetRunLockWait, released ? 60000 : 1500);
+        ApplicationFrame* frame = new ApplicationFrame(application);
+        watch.stop();
+        EXPECT_TRUE(seen) << "no window while the start waited";
+        EXPECT_EQ(frame->GetWaitBox(), nullptr);
+        const QString own = g_Application->m_qs_TempDirectory;
+        const QString told = frame->GetToldTexts().join('\n');
+        if (released) {
+            EXPECT_EQ(own, temp);
+            EXPECT_EQ(told, QString());
+        } else {
+            EXPECT_EQ(QFileInfo(own).path(), places.system);
+            EXPECT_TRUE(told.contains(temp) && told.contains(own) && told.contains("taking it over"))
+                << told.toStdString();
+        }
+        delete frame;
+        close(go[1]);
+        waitpid(other, nullptr, 0);
+    }
+}
+
+// The temporary directory was changed (the settings dialog's Apply, or
+// another copy's) while a run went on in the old one, and the run was
+// killed: the next start, in the new directory, offers the run's autosave
+// and takes its snapshot too; the old directory stays. While a copy still
+// runs in the old one, its work stays there.
+TEST(ApplicationFrameTest, AKilledRunsWorkIsFoundAfterTheTemporaryDirectoryChanged)
+{
+    const QString autosave = "0000000100000002-20260101_120000.tessel", snapshot = "photo-20260101_120000.tessel";
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString first = places.scratch.filePath("first"), second = places.scratch.filePath("second");
+    ASSERT_TRUE(places.SetTempDirectory(first));
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    ASSERT_EQ(g_Application->m_qs_TempDirectory, first);
+    delete frame;
+    // What the killed run left there.
+    ASSERT_TRUE(QDir().mkpath(first + "/Autosave") && QDir().mkpath(first + "/Snapshot"));
+    WriteFile(first + "/Autosave/" + autosave);
+    WriteFile(first + "/Snapshot/" + snapshot);
+    // The settings file as the dialog writes it: the line replaced.
+    BaseData settings(places.home + "/.Tessel.rc");
+    settings.SetValue("TempDirectory", second);
+    ASSERT_EQ(settings.SaveFile(), 1);
+
+    // A copy still runs in the first one.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t copy = fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) {
+        close(ready[0]);
+        close(go[1]);
+        RunLock lock;
+        char byte = 0;
+        if (lock.Take(first) != RunLock::Taken::Held || write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(g_Application->m_qs_TempDirectory, second);
+    EXPECT_EQ(Listed(frame), QStringList());
+    EXPECT_TRUE(QFileInfo(first + "/Autosave/" + autosave).isFile());
+    delete frame;
+    close(go[1]);
+    waitpid(copy, nullptr, 0);
+
+    // It has ended too.
+    frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(Listed(frame), QStringList{autosave});
+    EXPECT_EQ(Entries(second + "/Snapshot"), QStringList{snapshot});
+    EXPECT_EQ(Entries(first + "/Autosave"), QStringList());
+    EXPECT_TRUE(QFileInfo(first).isDir());
+    delete frame;
+}
+
+// A folder of the user's in the system's temporary directory whose name
+// looks like a run's directory ("tessel-" and eight hex digits), with
+// folders named like a run's: a start touches nothing of it.
+TEST(ApplicationFrameTest, AFolderThatOnlyLooksLikeARunsIsLeftAlone)
+{
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString photos = places.system + "/tessel-20240101-photos";
+    const QStringList files = {"Autosave/portrait.png", "Autosave/0000000100000002-20260101_120000.tessel",
+                               "Snapshot/beach.jpg", ".hidden", ".KERNELS/Blur/k3"};
+    for (const QString& file : files) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(photos + "/" + file).path()));
+        WriteFile(photos + "/" + file);
+    }
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(Listed(frame), QStringList());
+    delete frame;
+    for (const QString& file : files)
+        EXPECT_TRUE(QFileInfo(photos + "/" + file).isFile()) << file.toStdString();
+    EXPECT_EQ(Entries(places.home + "/.tessel/Snapshot"), QStringList());
+}
+
+// The other side of the test below: a start in a child that the failing
+// calls are preloaded into, which writes down where its temporary files go
+// and what it told.
+TEST(ApplicationFrameChild, DISABLED_Starts)
+{
+    const QString report = qEnvironmentVariable("TESSEL_TEST_START_REPORT");
+    if (report.isEmpty())
+        GTEST_SKIP() << "started by the test of a start on a read-only file system";
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QFile::encodeName(g_Application->m_qs_TempDirectory) + "\n"
+               + frame->GetToldTexts().join('\n').toUtf8() + "\n");
+    file.close();
+    delete frame;
+}
+
+// A temporary directory on a file system mounted read-only: the start works
+// in a directory of its own and says why in its window.
+TEST(ApplicationFrameTest, AReadOnlyTemporaryDirectoryIsToldInTheWindow)
+{
+    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
+    if (preload.isEmpty())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString mounted = places.scratch.filePath("mounted");
+    ASSERT_TRUE(QDir().mkpath(mounted));
+    ASSERT_TRUE(places.SetTempDirectory(mounted));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", QFile::decodeName(preload));
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    environment.insert("TESSEL_FAILING_IN", QFileInfo(mounted).canonicalFilePath());
+    environment.insert("TESSEL_FAILING_CALL", "readonly");
+    const QString report = places.scratch.filePath("report");
+    environment.insert("TESSEL_TEST_START_REPORT", report);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start("/proc/self/exe", {"--gtest_filter=ApplicationFrameChild.*", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0);
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    // In the system's temporary directory (the child's test program makes
+    // one of its own in it).
+    EXPECT_TRUE(lines[0].startsWith(places.system + "/") && QFileInfo(lines[0]).fileName().startsWith("tessel-"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(mounted) && lines[1].contains("cannot be written (Read-only file system)")
+                && lines[1].contains(lines[0]))
+        << lines[1].toStdString();
 }

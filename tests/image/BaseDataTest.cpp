@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -958,4 +959,58 @@ TEST_F(BaseDataTest, WhatAKilledReplacementLeftIsRemovedByTheNextSave)
     QStringList now = Beside(m_Dir.path());
     now.sort();
     EXPECT_EQ(now, expected);
+}
+
+// The other side of the test below: one save in a child that the failing
+// calls are preloaded into; what it said on the standard error stream and
+// its result go to the report.
+TEST(BaseDataChild, DISABLED_SavesOnce)
+{
+    const QString file = qEnvironmentVariable("TESSEL_TEST_SETTINGS");
+    if (file.isEmpty())
+        GTEST_SKIP() << "started by the test of settings saved over NFS";
+    const ScopedSetting<int> wait(BaseData::SetLockWait, 2000);
+    BaseData store(file);
+    store.SetValue("Mine", 2);
+    testing::internal::CaptureStderr();
+    const int saved = store.SaveFile();
+    const std::string said = testing::internal::GetCapturedStderr();
+    QFile report(qEnvironmentVariable("TESSEL_TEST_SETTINGS_REPORT"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(QByteArray::number(saved) + "\n" + QByteArray::fromStdString(said));
+}
+
+// A home over NFS, where a lock taken alone wants a descriptor open for
+// writing: the fresh lock file a killed copy left while it replaced a lock
+// file others could open is still found unused and removed, and the save
+// that must replace the lock neither waits in vain nor goes without it.
+TEST_F(BaseDataTest, AKilledReplacementsLeftoverGoesOverNfsToo)
+{
+    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
+    if (preload.isEmpty())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const QString file = Path(".Tessel.rc");
+    ASSERT_TRUE(SettingsBesideAnOpenLock(file));
+    ASSERT_TRUE(WriteAll(file + ".lock.fresh", ""));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", QFile::decodeName(preload));
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    environment.insert("TESSEL_FAILING_IN", QFileInfo(m_Dir.path()).canonicalFilePath());
+    environment.insert("TESSEL_FAILING_CALL", "nfs");
+    environment.insert("TESSEL_TEST_SETTINGS", file);
+    environment.insert("TESSEL_TEST_SETTINGS_REPORT", Path("report"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start("/proc/self/exe", {"--gtest_filter=BaseDataChild.*", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0);
+    QFile report(Path("report"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(report.readAll(), "1\n");
+    QFile::remove(Path("report"));
+    EXPECT_EQ(Beside(m_Dir.path()), QStringList());
+    QFile settings(file);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), "Keep=1\nMine=2\n");
 }

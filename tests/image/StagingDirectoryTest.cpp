@@ -339,6 +339,9 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
         // Named after this machine, or after another one: the lock tells.
         {m_Temp + "/.unpack-" + here + "-Ab12Cd", Place, true},
         {m_System + "/tessel-" + here + "-Ab12Cd", RunTree, true},
+        // Under this process's own number: a start in a fresh PID namespace
+        // has the numbers of the one before.
+        {m_System + "/tessel-" + self + "-Se12Lf", RunTree, true},
         {m_Temp + "/.staging-" + elsewhere + "-Ab12Cd", Place, true},
         {m_System + "/.unpack-" + elsewhere + "-Ab12Cd", Place, true},
         {m_System + "/tessel-" + elsewhere + "-Ab12Cd", RunTree, true},
@@ -777,7 +780,7 @@ TEST(StagingDirectoryTakeOver, ChildStep)
     if (!temp || !system)
         GTEST_SKIP() << "run by the tests of a start in a child";
     setenv("TMPDIR", system, 1);
-    if (const char* host = getenv("TESSEL_TAKEOVER_HOST"))
+    if (const char* host = getenv("TESSEL_TAKEOVER_HOST"); host && *host)
         StagingName::SetHostName(QString::fromLatin1(host));
     StagingDirectory::RemoveLeftovers(QFile::decodeName(temp));
 }
@@ -1019,4 +1022,28 @@ TEST_F(StagingDirectoryTest, TheExitClearsTheRunsDirectoryThroughALink)
 
     StagingDirectory::RemoveRunDirectory(link + "/" + name + "/");
     EXPECT_FALSE(Exists(made));
+}
+
+// A home over NFS: no file without a name (O_TMPFILE), so a save makes a
+// hidden name beside the document and records it; a lock taken alone wants
+// a descriptor open for writing. A save killed after its file was made
+// leaves both, and the next start still finds them unused and removes them.
+TEST_F(StagingDirectoryTest, WhatAKilledSaveLeftOverNfsIsRemoved)
+{
+    if (qEnvironmentVariableIsEmpty("TESSEL_FAILING_CALLS"))
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    StagingApplication application(m_Temp);
+    const QString target = m_Target;
+    const pid_t killed = KilledAfter([=] {
+        SafeFileSave::SetUnnamedFiles(false);
+        KilledAtStep("opened");
+        SafeFileSave(target).Open();
+    });
+    ASSERT_GT(killed, 0);
+    ASSERT_EQ(NamesOf(m_Docs, ".picture.png.", killed).size(), 1);
+    ASSERT_EQ(NamesOf(m_Temp, ".passing-", killed).size(), 1);
+    ASSERT_TRUE(StartThroughNfs(m_Temp, m_System, m_Root.path(), QString()));
+    EXPECT_EQ(NamesOf(m_Docs, ".picture.png.", killed), QStringList());
+    EXPECT_EQ(NamesOf(m_Temp, ".passing-", killed), QStringList());
+    EXPECT_EQ(ReadAll(m_Target), "old");
 }

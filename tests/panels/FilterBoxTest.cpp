@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -13,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "ChangeCounter.h"
 #include "Filter.h"
@@ -476,4 +480,30 @@ TEST_F(FilterBoxTest, HostileValuesAreHeldToTheControlsOrIgnored)
     ChangeCounter changes(Storage()->m_p_MessageServer);
     m_p_Box->ActivateMiddle();
     EXPECT_EQ(changes.m_i_Count, 1);
+}
+
+// A temporary directory the kernel library cannot be unpacked into (a file
+// holds its name): the panel offers no kernels, and the window says why,
+// once for all the panels of the run.
+TEST_F(FilterBoxTest, AKernelLibraryThatCannotBeUnpackedIsToldInTheWindow)
+{
+    QTemporaryDir temp;
+    QFile blocker(temp.filePath(".KERNELS"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString old = g_Application->m_qs_TempDirectory;
+    g_Application->m_qs_TempDirectory = temp.path();
+    const QStringList before = s_p_Test->Frame()->GetToldTexts();
+    for (int i = 0; i < 2; ++i) {
+        FilterBox box(nullptr, Storage(), m_p_Window);
+        EXPECT_TRUE(box.GetKernelHandler()->GetKernalNames()->isEmpty());
+    }
+    g_Application->m_qs_TempDirectory = old;
+    const QStringList told = s_p_Test->Frame()->GetToldTexts();
+    ASSERT_EQ(told.size(), before.size() + 1);
+    EXPECT_TRUE(told.last().contains("kernel filters could not be unpacked into " + temp.path()))
+        << told.last().toStdString();
+    ASSERT_NE(s_p_Test->Frame()->GetToldBox(), nullptr);
+    EXPECT_TRUE(s_p_Test->Frame()->GetToldBox()->isVisible());
+    s_p_Test->Frame()->GetToldBox()->hide();
 }

@@ -6,7 +6,9 @@
 //   say they failed (late, as network and user-space file systems fail);
 // - "fsync-folder": fsync of the folder itself fails;
 // - "nfs": as an NFS mount, under the folder: flock taken alone through a
-//   descriptor not open for writing says EBADF, and O_TMPFILE is not there.
+//   descriptor not open for writing says EBADF, and O_TMPFILE is not there;
+// - "readonly": the folder and what is under it are on a file system
+//   mounted read-only, as access asking for writing says (EROFS).
 // TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
 // (the default), EINVAL, EBADF, EROFS or ENOTSUP.
 #include <cerrno>
@@ -226,4 +228,14 @@ extern "C" int openat(int dir, const char* path, int flags, ...)
         return -1;
     }
     return next(dir, path, flags, mode);
+}
+
+extern "C" int access(const char* path, int mode)
+{
+    static const auto next = Next<int (*)(const char*, int)>("access");
+    if ((mode & W_OK) && Failing("readonly") && PathIn(AT_FDCWD, path) != Where::Elsewhere) {
+        errno = EROFS;
+        return -1;
+    }
+    return next(path, mode);
 }
