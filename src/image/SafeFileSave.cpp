@@ -2,6 +2,7 @@
 
 #include "SaveProgress.h"
 #include "StagingDirectory.h"
+#include "WholeWrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -325,12 +326,13 @@ int SafeFileSave::Commit()
         // The new name itself reaches the disk with its directory. The file
         // is in place whatever the sync says; its failure means the disk may
         // not have it yet, which the promise of a sync makes an error. A
-        // directory this user cannot read cannot be asked, as before.
+        // directory this user cannot read cannot be asked, as before, nor
+        // one on a file system without a sync for directories.
         int slash = m_qba_Target.lastIndexOf('/');
         QByteArray directory = slash > 0 ? m_qba_Target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
         int dir = open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
-            const bool synced = fsync(dir) == 0;
+            const bool synced = SyncDirectory(dir);
             m_i_Error = synced ? 0 : errno;
             close(dir);
             if (!synced)

@@ -49,8 +49,9 @@ public:
     int TakeDescriptor();
     // Puts the file in place of the target; 0, or -1 on failure. A sync
     // of the directory that fails after the file took the target's name is
-    // a failure too: IsInPlace then tells it apart from the others, which
-    // leave the old file as it was.
+    // a failure too (a file system without a sync for directories is not):
+    // IsInPlace then tells it apart from the others, which leave the old
+    // file as it was.
     int Commit();
     bool IsInPlace() const { return m_b_InPlace; }
     // The system's error number of a failed Open or Commit, else 0.
