@@ -1,5 +1,7 @@
 #include "SafeFileSave.h"
 
+#include "FileIdentity.h"
+#include "PlaceLock.h"
 #include "SaveProgress.h"
 #include "StagingDirectory.h"
 #include "WholeWrite.h"
@@ -17,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,8 +135,10 @@ SafeFileSave::~SafeFileSave()
         close(m_i_Descriptor);
     if (m_i_Kept >= 0)
         close(m_i_Kept);
-    if (m_b_Open && !m_b_Unnamed)
+    if (m_b_Open && !m_b_Unnamed) {
         unlink(m_qba_TempPath.constData());
+        PlaceLock::Release(m_qba_TempPath);
+    }
     StagingDirectory::DropRecord(m_qba_Record);
 }
 
@@ -162,9 +165,8 @@ bool SafeFileSave::OpenUnnamed(const QByteArray& directory)
         close(fd);
         return false;
     }
-    // In use while this save lasts, whatever name it passes under: a clean-up
-    // judges a hidden name by this lock as well as by the number in it.
-    flock(m_i_Kept, LOCK_SH | LOCK_NB);
+    // Held only once it gets a passing name (LinkAndRename): nothing can
+    // judge a file without one.
     m_i_Descriptor = fd;
     m_qba_TempPath = m_qba_Target;
     m_b_Unnamed = true;
@@ -189,7 +191,9 @@ bool SafeFileSave::Open()
     // Part of the name is enough to recognise a stray temporary file, and a
     // long name must still leave room for the suffix. The name is recorded
     // before it is made: should the program be killed while it writes, the
-    // next start removes the file.
+    // next start removes the file. It is in use while this save lasts: a
+    // clean-up judges a hidden name by its lock as well as by the number in
+    // it, and one that took the lock first is removing the file.
     QByteArray name = m_qba_Target.mid(slash + 1);
     QByteArray pattern;
     int fd = -1;
@@ -197,8 +201,17 @@ bool SafeFileSave::Open()
         pattern = directory + StagingDirectory::PassingName(name);
         m_qba_Record = StagingDirectory::RecordPassing(pattern);
         fd = open(pattern.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        m_i_Error = fd < 0 ? errno : 0;
+        if (fd >= 0 && !PlaceLock::Hold(fd, pattern)) {
+            // A clean-up took it for a leftover and is removing it: another
+            // name, and this one gone whoever removes it first.
+            if (FileIdentity::Names(AT_FDCWD, pattern.constData(), fd))
+                unlink(pattern.constData());
+            close(fd);
+            fd = -1;
+            m_i_Error = EEXIST;
+        }
         if (fd < 0) {
-            m_i_Error = errno;
             StagingDirectory::DropRecord(m_qba_Record);
             if (m_i_Error != EEXIST)
                 return false;
@@ -211,10 +224,10 @@ bool SafeFileSave::Open()
         m_i_Error = errno;
         close(fd);
         unlink(pattern.constData());
+        PlaceLock::Release(pattern);
         StagingDirectory::DropRecord(m_qba_Record);
         return false;
     }
-    flock(m_i_Kept, LOCK_SH | LOCK_NB);
     m_i_Error = 0;
     m_i_Descriptor = fd;
     m_qba_TempPath = pattern;
@@ -242,8 +255,11 @@ int SafeFileSave::LinkAndRename(const QByteArray& directory)
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray passing = directory + StagingDirectory::PassingName(name);
         QByteArray record = StagingDirectory::RecordPassing(passing);
-        if (linkat(AT_FDCWD, proc, AT_FDCWD, passing.constData(), AT_SYMLINK_FOLLOW) != 0) {
-            m_i_Error = errno;
+        // In use from the moment the name can be seen.
+        const bool held = PlaceLock::Hold(m_i_Kept, passing);
+        if (!held || linkat(AT_FDCWD, proc, AT_FDCWD, passing.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            m_i_Error = held ? errno : EEXIST;
+            PlaceLock::Release(passing);
             StagingDirectory::DropRecord(record);
             if (m_i_Error == EEXIST)
                 continue;
@@ -252,11 +268,13 @@ int SafeFileSave::LinkAndRename(const QByteArray& directory)
         SaveProgress::Pass("passing");
         if (rename(passing.constData(), m_qba_Target.constData()) == 0) {
             m_i_Error = 0;
+            PlaceLock::Release(passing);
             StagingDirectory::DropRecord(record);
             return 0;
         }
         m_i_Error = errno;
         unlink(passing.constData());
+        PlaceLock::Release(passing);
         StagingDirectory::DropRecord(record);
         return -1;
     }
@@ -318,6 +336,7 @@ int SafeFileSave::Commit()
         m_i_Error = errno;
         return -1;
     } else {
+        PlaceLock::Release(m_qba_TempPath);
         StagingDirectory::DropRecord(m_qba_Record);
     }
     m_b_Open = false;

@@ -89,7 +89,7 @@ private:
     bool m_b_Unnamed;
     bool m_b_InPlace;
     int m_i_Descriptor;
-    int m_i_Kept; // the file's own descriptor, kept to name, sync and mode it
+    int m_i_Kept; // the file's own descriptor, kept to name, sync and mode it, and held by its lock
     int m_i_Error;
 };
 
