@@ -43,8 +43,16 @@ bool MayFollow(const struct stat& link, const struct stat& directory)
 // The link limit of path resolution in the kernel.
 constexpr int MaxLinks = 40;
 
-// The name with its symbolic links resolved one step at a time, each only
-// where MayFollow allows; the name itself when it holds none. On a link not
+// Whether nothing but slashes remains of a name: the part before is its last.
+bool IsLast(const QList<QByteArray>& pending)
+{
+    return std::all_of(pending.cbegin(), pending.cend(), [](const QByteArray& part) { return part.isEmpty(); });
+}
+
+// The name with its symbolic links resolved one step at a time; the name
+// itself when it holds none. As the kernel does, MayFollow judges a link
+// only where it is the last part of what remains, the last part of a link
+// followed there included: one along the way is followed. On a link not
 // followed (EACCES, refused names it) or too many links (ELOOP) an empty
 // name. A missing part is kept as it is: the save then fails at the system.
 QByteArray FollowLinks(const QByteArray& name, int& error, QByteArray& refused)
@@ -68,7 +76,8 @@ QByteArray FollowLinks(const QByteArray& name, int& error, QByteArray& refused)
             done = next;
             continue;
         }
-        if (lstat(done.isEmpty() ? "/" : done.constData(), &directory) != 0 || !MayFollow(link, directory)) {
+        if (IsLast(pending)
+            && (lstat(done.isEmpty() ? "/" : done.constData(), &directory) != 0 || !MayFollow(link, directory))) {
             error = EACCES;
             refused = next;
             return QByteArray();

@@ -18,10 +18,11 @@ class SafeFileSave
 {
 public:
     // sync: Commit writes the file out to the disk before naming it, and
-    // the directory after. A target that is a symbolic link (or has one
-    // along it) is followed only where the kernel's rule for links in
-    // shared sticky directories would: Open fails on another user's link
-    // there, and GetErrorText says so.
+    // the directory after. A target that is a symbolic link is followed
+    // only where the kernel's rule for links in shared sticky directories
+    // would: Open fails on another user's link there, and GetErrorText says
+    // so. As for the kernel, the rule judges the link the name ends in, not
+    // one along the way.
     explicit SafeFileSave(QString target, bool sync = false);
     ~SafeFileSave();
     SafeFileSave(const SafeFileSave&) = delete;
@@ -67,7 +68,7 @@ public:
     // readers leave the mask at 0 for good.
     static mode_t CurrentUmask();
     // The file a save to name replaces or makes: name itself, or the file
-    // its links lead to. Empty when a link along it is not followed, or
+    // its links lead to. Empty when the link it ends in is not followed, or
     // there are too many; reason then says why.
     static QString ReplacedFile(const QString& name, QString* reason = nullptr);
     // For tests of the fallback: files get a hidden name from the start.
@@ -82,7 +83,7 @@ private:
     QByteArray m_qba_TempPath;
     QByteArray m_qba_PassingDirectory;
     QByteArray m_qba_Record; // names the hidden file for the next start while it exists
-    QByteArray m_qba_RefusedLink; // a link along the target that is not followed
+    QByteArray m_qba_RefusedLink; // the link the target ends in, not followed
     bool m_b_Sync;
     bool m_b_SyncWhenReplacing;
     bool m_b_Open;
