@@ -310,6 +310,24 @@ int SafeFileSave::LinkInPlace()
     return LinkAndRename(slash >= 0 ? m_qba_Target.left(slash + 1) : QByteArray());
 }
 
+namespace {
+
+// Gives a new file that replaces old the owner and group old had, where
+// this process may: both for root, the group for a user who belongs to it;
+// false when neither. The mode is set after this: a new owner clears set-id
+// bits.
+bool KeepOwner(int fd, const struct stat& old)
+{
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_uid == old.st_uid && st.st_gid == old.st_gid)
+        return true;
+    if (fchown(fd, old.st_uid, old.st_gid) == 0)
+        return true;
+    return errno == EPERM && fchown(fd, uid_t(-1), old.st_gid) == 0;
+}
+
+} // namespace
+
 int SafeFileSave::Commit()
 {
     if (!m_b_Open) {
@@ -325,10 +343,12 @@ int SafeFileSave::Commit()
     struct stat old;
     mode_t mode;
     const bool replacing = stat(m_qba_Target.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    if (replacing)
+    if (replacing) {
+        KeepOwner(m_i_Kept, old);
         mode = old.st_mode & 07777;
-    else
+    } else {
         mode = 0666 & ~CurrentUmask();
+    }
     fchmod(m_i_Kept, mode);
     const bool sync = m_b_Sync || (m_b_SyncWhenReplacing && replacing);
     if (sync) {

@@ -48,11 +48,12 @@ public:
     // as created: reopening it truncated would make some file systems write
     // it out at once on closing.
     int TakeDescriptor();
-    // Puts the file in place of the target; 0, or -1 on failure. A sync
-    // of the directory that fails after the file took the target's name is
-    // a failure too (a file system without a sync for directories is not):
-    // IsInPlace then tells it apart from the others, which leave the old
-    // file as it was.
+    // Puts the file in place of the target; 0, or -1 on failure. A file
+    // that replaces another keeps its mode, and its owner and group where
+    // this process may give them. A sync of the directory that fails after
+    // the file took the target's name is a failure too (a file system
+    // without a sync for directories is not): IsInPlace then tells it apart
+    // from the others, which leave the old file as it was.
     int Commit();
     bool IsInPlace() const { return m_b_InPlace; }
     // The system's error number of a failed Open or Commit, else 0.
@@ -90,7 +91,7 @@ private:
     bool m_b_Unnamed;
     bool m_b_InPlace;
     int m_i_Descriptor;
-    int m_i_Kept; // the file's own descriptor, kept to name, sync and mode it, and held by its lock
+    int m_i_Kept; // the file's own descriptor, kept to name, sync, own and mode it, and held by its lock
     int m_i_Error;
 };
 

@@ -301,3 +301,42 @@ TEST(SafeFileSaveTest, AnotherUsersLinkIsFollowedOnlyWhereTheKernelWould)
             EXPECT_EQ(Listing(folder).filter(QRegularExpression("^\\.")), QStringList()) << folder.toStdString();
     }
 }
+
+// A save over a file of another user (by root, who may give a file away)
+// leaves it with its owner, group and mode, an image as a document: its
+// owner can still read it.
+TEST(SafeFileSaveTest, AReplacedFileKeepsItsOwnerGroupAndMode)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "root only: a file is given to another user";
+    const struct
+    {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {
+        {4321, 4321, 0640}, {4321, 0, 0600}, {0, 4321, 0664}, {4321, 5555, 02750}, {4321, 4321, 04755},
+    };
+    std::unique_ptr<PixelBuffer> image(new PixelBuffer(4, 3, 32, false, false, false));
+    image->Clean(0x336699);
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        for (const char* extension : {"png", "tessel"}) {
+            SCOPED_TRACE(testing::Message() << extension << " owner " << c.owner << " group " << c.group << " mode "
+                                            << std::oct << c.mode);
+            const QString path = dir.filePath(QString::asprintf("pic-%u-%u-%o.", c.owner, c.group, c.mode) + extension);
+            const QByteArray name = QFile::encodeName(path);
+            ASSERT_TRUE(WriteAll(path, "old"));
+            ASSERT_EQ(chown(name.constData(), c.owner, c.group), 0) << std::strerror(errno);
+            ASSERT_EQ(chmod(name.constData(), c.mode), 0);
+            FileLoader loader(nullptr);
+            ASSERT_EQ(loader.SaveFile(path, image.get()), 0) << loader.GetSaveFailureText().toStdString();
+            EXPECT_NE(ReadAll(path), "old");
+            struct stat st;
+            ASSERT_EQ(stat(name.constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.owner);
+            EXPECT_EQ(st.st_gid, c.group);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+        }
+    }
+}
