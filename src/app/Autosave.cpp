@@ -67,6 +67,8 @@ public:
     // The file the finished document's name led to right after it was written.
     struct stat m_Written{};
     bool m_b_WrittenKnown = false;
+    // Failed, but the document took its name: only its sync did not succeed.
+    bool m_b_InPlace = false;
     // Deleted with the job, which drops a completion still queued for it.
     std::unique_ptr<QObject> m_p_Notifier{new QObject};
 
@@ -249,10 +251,11 @@ void Autosave::DoSave()
     job->m_Thread = std::thread([this, job, notifier] {
         job->m_i_Result = job->m_p_Writer->Close() == 0 ? 0 : -1;
         job->m_qs_Failure = job->m_p_Writer->GetFailure();
+        job->m_b_InPlace = job->m_i_Result != 0 && job->m_p_Writer->IsInPlace();
         // At once, while the name most likely still leads to the new file.
-        job->m_b_WrittenKnown =
-            job->m_i_Result == 0 && lstat(QFile::encodeName(job->m_qs_Path).constData(), &job->m_Written) == 0
-            && S_ISREG(job->m_Written.st_mode);
+        job->m_b_WrittenKnown = (job->m_i_Result == 0 || job->m_b_InPlace)
+                                && lstat(QFile::encodeName(job->m_qs_Path).constData(), &job->m_Written) == 0
+                                && S_ISREG(job->m_Written.st_mode);
         job->m_b_Done = true;
         QMetaObject::invokeMethod(
             notifier,
@@ -283,7 +286,7 @@ void Autosave::Finish(bool ok, const QString& failure)
     // The writer was made here; it goes here too.
     job->m_p_Writer.reset();
     const QString path = job->m_qs_Path;
-    if (!ok) {
+    if (!ok && !job->m_b_InPlace) {
         // Nothing is recorded and nothing deleted: the documents kept are
         // the last ones that were written whole.
         std::fprintf(stderr, "Tessel: the autosave %s could not be written%s%s; the earlier autosaves are kept\n",
@@ -297,7 +300,16 @@ void Autosave::Finish(bool ok, const QString& failure)
         Tell(this, Stage::Finished, path, false);
         return;
     }
-    m_qsl_ToldCauses.clear();
+    if (ok) {
+        m_qsl_ToldCauses.clear();
+    } else {
+        // Written whole and in place, only its sync failed: said, and then
+        // kept and rotated like any other, or such documents would pile up.
+        std::fprintf(stderr, "Tessel: the autosave %s: %s\n", QFile::encodeName(path).constData(),
+                     failure.toLocal8Bit().constData());
+        TellFailure("write:" + failure,
+                    QObject::tr("The image could not be saved automatically as %1: %2.").arg(path, failure));
+    }
     Written written;
     written.path = path;
     written.known = job->m_b_WrittenKnown;
@@ -309,7 +321,7 @@ void Autosave::Finish(bool ok, const QString& failure)
         if (oldest.path != path && !GetNames().contains(oldest.path))
             Remove(oldest);
     }
-    Tell(this, Stage::Finished, path, true);
+    Tell(this, Stage::Finished, path, ok);
 }
 
 void Autosave::Remove(const Written& written)

@@ -56,8 +56,8 @@ public:
     // Why a save through this loader failed, for the user: the system's
     // reason where there is one. SaveFile starts it afresh.
     QString GetSaveFailureText() const { return m_qs_SaveFailure; }
-    // Whether a failed image save's file took the name nonetheless: only
-    // its sync to the disk failed, and the old file is gone.
+    // Whether a failed save's file (an image or a document) took the name
+    // nonetheless: only its sync to the disk failed, and the old file is gone.
     bool IsSaveInPlace() const { return m_b_SaveInPlace; }
     // Keeps the first reason of a save; an error number 0 stands for a
     // failure the system gave no reason for.

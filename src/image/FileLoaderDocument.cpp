@@ -38,9 +38,11 @@ int FileLoader::SaveFileTessel(QString path, PixelBuffer* image, FileLoaderOptio
     if (result == 0)
         result = writer.Close() == 0 ? 0 : -1;
     // On failure the writer is not closed, so nothing is packed and the old
-    // document stays as it was; its directory goes with it.
+    // document stays as it was; its directory goes with it. A document
+    // packed whole whose sync alone failed is in place all the same.
     if (result != 0 && !writer.GetFailure().isEmpty())
         NoteSaveFailure(writer.GetFailure());
+    m_b_SaveInPlace = result != 0 && writer.IsInPlace();
     return result;
 }
 

@@ -1,7 +1,10 @@
 #include "SafeFileSave.h"
 
+#include "FileIdentity.h"
+#include "PlaceLock.h"
 #include "SaveProgress.h"
 #include "StagingDirectory.h"
+#include "WholeWrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,8 +43,16 @@ bool MayFollow(const struct stat& link, const struct stat& directory)
 // The link limit of path resolution in the kernel.
 constexpr int MaxLinks = 40;
 
-// The name with its symbolic links resolved one step at a time, each only
-// where MayFollow allows; the name itself when it holds none. On a link not
+// Whether nothing but slashes remains of a name: the part before is its last.
+bool IsLast(const QList<QByteArray>& pending)
+{
+    return std::all_of(pending.cbegin(), pending.cend(), [](const QByteArray& part) { return part.isEmpty(); });
+}
+
+// The name with its symbolic links resolved one step at a time; the name
+// itself when it holds none. As the kernel does, MayFollow judges a link
+// only where it is the last part of what remains, the last part of a link
+// followed there included: one along the way is followed. On a link not
 // followed (EACCES, refused names it) or too many links (ELOOP) an empty
 // name. A missing part is kept as it is: the save then fails at the system.
 QByteArray FollowLinks(const QByteArray& name, int& error, QByteArray& refused)
@@ -66,7 +76,8 @@ QByteArray FollowLinks(const QByteArray& name, int& error, QByteArray& refused)
             done = next;
             continue;
         }
-        if (lstat(done.isEmpty() ? "/" : done.constData(), &directory) != 0 || !MayFollow(link, directory)) {
+        if (IsLast(pending)
+            && (lstat(done.isEmpty() ? "/" : done.constData(), &directory) != 0 || !MayFollow(link, directory))) {
             error = EACCES;
             refused = next;
             return QByteArray();
@@ -133,8 +144,10 @@ SafeFileSave::~SafeFileSave()
         close(m_i_Descriptor);
     if (m_i_Kept >= 0)
         close(m_i_Kept);
-    if (m_b_Open && !m_b_Unnamed)
+    if (m_b_Open && !m_b_Unnamed) {
         unlink(m_qba_TempPath.constData());
+        PlaceLock::Release(m_qba_TempPath);
+    }
     StagingDirectory::DropRecord(m_qba_Record);
 }
 
@@ -161,9 +174,8 @@ bool SafeFileSave::OpenUnnamed(const QByteArray& directory)
         close(fd);
         return false;
     }
-    // In use while this save lasts, whatever name it passes under: a clean-up
-    // judges a hidden name by this lock as well as by the number in it.
-    flock(m_i_Kept, LOCK_SH | LOCK_NB);
+    // Held only once it gets a passing name (LinkAndRename): nothing can
+    // judge a file without one.
     m_i_Descriptor = fd;
     m_qba_TempPath = m_qba_Target;
     m_b_Unnamed = true;
@@ -188,7 +200,9 @@ bool SafeFileSave::Open()
     // Part of the name is enough to recognise a stray temporary file, and a
     // long name must still leave room for the suffix. The name is recorded
     // before it is made: should the program be killed while it writes, the
-    // next start removes the file.
+    // next start removes the file. It is in use while this save lasts: a
+    // clean-up judges a hidden name by its lock as well as by the number in
+    // it, and one that took the lock first is removing the file.
     QByteArray name = m_qba_Target.mid(slash + 1);
     QByteArray pattern;
     int fd = -1;
@@ -196,8 +210,17 @@ bool SafeFileSave::Open()
         pattern = directory + StagingDirectory::PassingName(name);
         m_qba_Record = StagingDirectory::RecordPassing(pattern);
         fd = open(pattern.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        m_i_Error = fd < 0 ? errno : 0;
+        if (fd >= 0 && !PlaceLock::Hold(fd, pattern)) {
+            // A clean-up took it for a leftover and is removing it: another
+            // name, and this one gone whoever removes it first.
+            if (FileIdentity::Names(AT_FDCWD, pattern.constData(), fd))
+                unlink(pattern.constData());
+            close(fd);
+            fd = -1;
+            m_i_Error = EEXIST;
+        }
         if (fd < 0) {
-            m_i_Error = errno;
             StagingDirectory::DropRecord(m_qba_Record);
             if (m_i_Error != EEXIST)
                 return false;
@@ -210,10 +233,10 @@ bool SafeFileSave::Open()
         m_i_Error = errno;
         close(fd);
         unlink(pattern.constData());
+        PlaceLock::Release(pattern);
         StagingDirectory::DropRecord(m_qba_Record);
         return false;
     }
-    flock(m_i_Kept, LOCK_SH | LOCK_NB);
     m_i_Error = 0;
     m_i_Descriptor = fd;
     m_qba_TempPath = pattern;
@@ -241,8 +264,11 @@ int SafeFileSave::LinkAndRename(const QByteArray& directory)
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray passing = directory + StagingDirectory::PassingName(name);
         QByteArray record = StagingDirectory::RecordPassing(passing);
-        if (linkat(AT_FDCWD, proc, AT_FDCWD, passing.constData(), AT_SYMLINK_FOLLOW) != 0) {
-            m_i_Error = errno;
+        // In use from the moment the name can be seen.
+        const bool held = PlaceLock::Hold(m_i_Kept, passing);
+        if (!held || linkat(AT_FDCWD, proc, AT_FDCWD, passing.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            m_i_Error = held ? errno : EEXIST;
+            PlaceLock::Release(passing);
             StagingDirectory::DropRecord(record);
             if (m_i_Error == EEXIST)
                 continue;
@@ -251,11 +277,13 @@ int SafeFileSave::LinkAndRename(const QByteArray& directory)
         SaveProgress::Pass("passing");
         if (rename(passing.constData(), m_qba_Target.constData()) == 0) {
             m_i_Error = 0;
+            PlaceLock::Release(passing);
             StagingDirectory::DropRecord(record);
             return 0;
         }
         m_i_Error = errno;
         unlink(passing.constData());
+        PlaceLock::Release(passing);
         StagingDirectory::DropRecord(record);
         return -1;
     }
@@ -282,6 +310,24 @@ int SafeFileSave::LinkInPlace()
     return LinkAndRename(slash >= 0 ? m_qba_Target.left(slash + 1) : QByteArray());
 }
 
+namespace {
+
+// Gives a new file that replaces old the owner and group old had, where
+// this process may: both for root, the group for a user who belongs to it;
+// false when neither. The mode is set after this: a new owner clears set-id
+// bits.
+bool KeepOwner(int fd, const struct stat& old)
+{
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_uid == old.st_uid && st.st_gid == old.st_gid)
+        return true;
+    if (fchown(fd, old.st_uid, old.st_gid) == 0)
+        return true;
+    return errno == EPERM && fchown(fd, uid_t(-1), old.st_gid) == 0;
+}
+
+} // namespace
+
 int SafeFileSave::Commit()
 {
     if (!m_b_Open) {
@@ -297,10 +343,12 @@ int SafeFileSave::Commit()
     struct stat old;
     mode_t mode;
     const bool replacing = stat(m_qba_Target.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    if (replacing)
+    if (replacing) {
+        KeepOwner(m_i_Kept, old);
         mode = old.st_mode & 07777;
-    else
+    } else {
         mode = 0666 & ~CurrentUmask();
+    }
     fchmod(m_i_Kept, mode);
     const bool sync = m_b_Sync || (m_b_SyncWhenReplacing && replacing);
     if (sync) {
@@ -317,6 +365,7 @@ int SafeFileSave::Commit()
         m_i_Error = errno;
         return -1;
     } else {
+        PlaceLock::Release(m_qba_TempPath);
         StagingDirectory::DropRecord(m_qba_Record);
     }
     m_b_Open = false;
@@ -325,12 +374,13 @@ int SafeFileSave::Commit()
         // The new name itself reaches the disk with its directory. The file
         // is in place whatever the sync says; its failure means the disk may
         // not have it yet, which the promise of a sync makes an error. A
-        // directory this user cannot read cannot be asked, as before.
+        // directory this user cannot read cannot be asked, as before, nor
+        // one on a file system without a sync for directories.
         int slash = m_qba_Target.lastIndexOf('/');
         QByteArray directory = slash > 0 ? m_qba_Target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
         int dir = open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
-            const bool synced = fsync(dir) == 0;
+            const bool synced = SyncDirectory(dir);
             m_i_Error = synced ? 0 : errno;
             close(dir);
             if (!synced)

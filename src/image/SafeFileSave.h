@@ -18,10 +18,11 @@ class SafeFileSave
 {
 public:
     // sync: Commit writes the file out to the disk before naming it, and
-    // the directory after. A target that is a symbolic link (or has one
-    // along it) is followed only where the kernel's rule for links in
-    // shared sticky directories would: Open fails on another user's link
-    // there, and GetErrorText says so.
+    // the directory after. A target that is a symbolic link is followed
+    // only where the kernel's rule for links in shared sticky directories
+    // would: Open fails on another user's link there, and GetErrorText says
+    // so. As for the kernel, the rule judges the link the name ends in, not
+    // one along the way.
     explicit SafeFileSave(QString target, bool sync = false);
     ~SafeFileSave();
     SafeFileSave(const SafeFileSave&) = delete;
@@ -47,10 +48,12 @@ public:
     // as created: reopening it truncated would make some file systems write
     // it out at once on closing.
     int TakeDescriptor();
-    // Puts the file in place of the target; 0, or -1 on failure. A sync
-    // of the directory that fails after the file took the target's name is
-    // a failure too: IsInPlace then tells it apart from the others, which
-    // leave the old file as it was.
+    // Puts the file in place of the target; 0, or -1 on failure. A file
+    // that replaces another keeps its mode, and its owner and group where
+    // this process may give them. A sync of the directory that fails after
+    // the file took the target's name is a failure too (a file system
+    // without a sync for directories is not): IsInPlace then tells it apart
+    // from the others, which leave the old file as it was.
     int Commit();
     bool IsInPlace() const { return m_b_InPlace; }
     // The system's error number of a failed Open or Commit, else 0.
@@ -66,7 +69,7 @@ public:
     // readers leave the mask at 0 for good.
     static mode_t CurrentUmask();
     // The file a save to name replaces or makes: name itself, or the file
-    // its links lead to. Empty when a link along it is not followed, or
+    // its links lead to. Empty when the link it ends in is not followed, or
     // there are too many; reason then says why.
     static QString ReplacedFile(const QString& name, QString* reason = nullptr);
     // For tests of the fallback: files get a hidden name from the start.
@@ -81,14 +84,14 @@ private:
     QByteArray m_qba_TempPath;
     QByteArray m_qba_PassingDirectory;
     QByteArray m_qba_Record; // names the hidden file for the next start while it exists
-    QByteArray m_qba_RefusedLink; // a link along the target that is not followed
+    QByteArray m_qba_RefusedLink; // the link the target ends in, not followed
     bool m_b_Sync;
     bool m_b_SyncWhenReplacing;
     bool m_b_Open;
     bool m_b_Unnamed;
     bool m_b_InPlace;
     int m_i_Descriptor;
-    int m_i_Kept; // the file's own descriptor, kept to name, sync and mode it
+    int m_i_Kept; // the file's own descriptor, kept to name, sync, own and mode it, and held by its lock
     int m_i_Error;
 };
 

@@ -220,7 +220,7 @@ int TesselFileWriter::Pack(const QByteArray& control)
     SafeFileSave save(m_qs_Filename, true);
     save.SetPassingDirectory(m_qs_TempDirectory);
     if (!save.Open()) {
-        NoteFailure(QString::fromLocal8Bit(strerror(save.GetError())));
+        NoteFailure(save.GetErrorText());
         fprintf(stderr, "cannot write %s\n", QFile::encodeName(m_qs_Filename).constData());
         return -1;
     }
@@ -238,7 +238,10 @@ int TesselFileWriter::Pack(const QByteArray& control)
         result = -1;
     }
     if (result == 0 && save.Commit() != 0) {
-        NoteFailure(QString::fromLocal8Bit(strerror(save.GetError())));
+        // Only the sync may have failed once the document took the name:
+        // the text says so, and IsInPlace tells it.
+        NoteFailure(save.GetErrorText());
+        m_b_InPlace = save.IsInPlace();
         result = -1;
     }
     if (result != 0)
@@ -249,6 +252,7 @@ int TesselFileWriter::Pack(const QByteArray& control)
 int TesselFileWriter::Close()
 {
     int result = 0;
+    m_b_InPlace = false;
     if (m_i_Mode == 1 && !m_qs_TempDirectory.isEmpty()) {
         if (m_p_ControlFile) {
             result = Pack(TextLines::Join(m_p_ControlFile->GetLines()));

@@ -34,8 +34,11 @@ public:
     // a document without entries: the structure readers work on it alone.
     int OpenForReadControlData(const QByteArray& data);
     // Writing: packs the document (0, or -1 when it could not be written; the
-    // old document then stays as it was). Reading: 0.
+    // old document then stays as it was, unless IsInPlace). Reading: 0.
     int Close();
+    // The last Close failed after the new document took its name: only its
+    // sync to the disk did not succeed.
+    bool IsInPlace() const { return m_b_InPlace; }
 
     // Why writing the document failed, for the user; the first reason noted
     // is kept (an entry that could not be written, the packing).
@@ -136,6 +139,7 @@ private:
     };
     QMap<QString, Entry> m_Entries; // entries handed over in memory
     QString m_qs_Failure;
+    bool m_b_InPlace = false;
 };
 
 #endif

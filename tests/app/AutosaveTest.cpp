@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -41,16 +44,17 @@
 
 namespace {
 
-// Writes the settings file and starts the shell over a scratch home.
+// Writes the settings file and starts the shell over a scratch home, or
+// over the home given.
 class AutosaveShell
 {
 public:
-    explicit AutosaveShell(const QByteArray& settings = QByteArray())
-        : m_HomeVariable("HOME", QFile::encodeName(m_Home.path()))
+    explicit AutosaveShell(const QByteArray& settings = QByteArray(), const QString& home = QString())
+        : m_qs_Home(home.isEmpty() ? m_Home.path() : home), m_HomeVariable("HOME", QFile::encodeName(m_qs_Home))
     {
         TestApplication();
         if (!settings.isEmpty()) {
-            QFile file(m_Home.filePath(".Tessel.rc"));
+            QFile file(m_qs_Home + "/.Tessel.rc");
             if (file.open(QIODevice::WriteOnly))
                 file.write(settings);
         }
@@ -72,16 +76,17 @@ public:
         window->GetImageFrame()->GetActualPixelBuffer()->Clean(colour);
         return window;
     }
-    QString AutosaveDir() const { return m_Home.filePath(".tessel/Autosave"); }
+    QString AutosaveDir() const { return m_qs_Home + "/.tessel/Autosave"; }
     QStringList Documents() const
     {
         return QDir(AutosaveDir()).entryList(QStringList{"*.tessel"}, QDir::Files | QDir::Hidden, QDir::Name);
     }
     ApplicationFrame* Frame() const { return m_p_Frame; }
-    QString Home() const { return m_Home.path(); }
+    QString Home() const { return m_qs_Home; }
 
 private:
     QTemporaryDir m_Home;
+    QString m_qs_Home;
     ScopedEnvironment m_HomeVariable;
     ApplicationFrame* m_p_Frame = nullptr;
 };
@@ -483,6 +488,88 @@ TEST(AutosaveTest, AFailureIsSaidInTheWindowOncePerCauseUntilASaveSucceeds)
     EXPECT_EQ(FailureMessages(window).size(), 1);
     closeAll();
     ASSERT_TRUE(QFile::remove(folder));
+}
+
+// The other side of the test below: autosaves a window again and again in a
+// child that the failing calls are preloaded into, and writes down how many
+// documents the folder held at most, at the end and once the window closed,
+// how many the window kept and how many failures it said.
+TEST(AutosaveChild, DISABLED_SavesAgainAndAgain)
+{
+    const QString home = qEnvironmentVariable("TESSEL_TEST_HOME");
+    if (home.isEmpty())
+        GTEST_SKIP() << "started by the test of autosaves whose folder sync fails";
+    QByteArray report;
+    {
+        AutosaveShell shell("AutosaveNumberOfImages=2\n", home);
+        time_t now = 1800000000;
+        ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [&now] { return now; });
+        qsizetype most = 0;
+        ScopedSetting<Autosave::Observer> observer(Autosave::SetObserver,
+                                                   [&](Autosave*, Autosave::Stage stage, const QString&, bool) {
+                                                       if (stage != Autosave::Stage::Packing)
+                                                           most = std::max(most, shell.Documents().size());
+                                                   });
+        MainFrame* window = shell.NewWindow(0x607080);
+        window->show();
+        Autosave* autosave = window->GetAutosave();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 12; ++i) {
+            now += 61;
+            Save(autosave);
+            QApplication::processEvents();
+        }
+        testing::internal::GetCapturedStderr();
+        report = "most " + QByteArray::number(most) + " end " + QByteArray::number(shell.Documents().size())
+                 + " kept " + QByteArray::number(autosave->GetNames().size()) + " said "
+                 + QByteArray::number(FailureMessages(window).size());
+        shell.Frame()->RemoveMainFrame(window);
+        delete window;
+        report += " closed " + QByteArray::number(shell.Documents().size());
+    }
+    QFile file(qEnvironmentVariable("TESSEL_TEST_REPORT"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(report);
+}
+
+// A folder whose sync fails (EIO) or that has none (EINVAL): each autosave's
+// document is in place all the same, and is kept and rotated like any other.
+// The folder never holds more than the documents kept, a closed window takes
+// them along, and a failed sync is said once.
+TEST(AutosaveTest, DocumentsInPlaceAreRotatedWhateverTheFolderSyncSays)
+{
+    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
+    if (preload.isEmpty())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const struct
+    {
+        const char* error;
+        const char* report;
+    } cases[] = {
+        {"EIO", "most 2 end 2 kept 2 said 1 closed 0"},
+        {"EINVAL", "most 2 end 2 kept 2 said 0 closed 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        QTemporaryDir home;
+        const QString canonical = QDir(home.path()).canonicalPath();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_PRELOAD", QFile::decodeName(preload));
+        // The sanitizers' library is then not the first in the process.
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        environment.insert("TESSEL_FAILING_IN", canonical + "/.tessel/Autosave");
+        environment.insert("TESSEL_FAILING_CALL", "fsync-folder");
+        environment.insert("TESSEL_FAILING_ERRNO", c.error);
+        environment.insert("TESSEL_TEST_HOME", canonical);
+        environment.insert("TESSEL_TEST_REPORT", canonical + "/report");
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start("/proc/self/exe", {"--gtest_filter=AutosaveChild.*", "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        EXPECT_EQ(Contents(canonical + "/report").toStdString(), c.report);
+    }
 }
 
 TEST(AutosaveTest, ASaveStagesBesideTheDocumentsUnderTheProcessIdAndLeavesNothing)

@@ -776,8 +776,10 @@ TEST(FileLoaderSaveChild, DISABLED_SavesOneImage)
     Image photo(Fixture::PhotoImage(20, 10));
     FileLoader loader(nullptr);
     const int result = loader.SaveFile(name, photo.get());
-    const QByteArray said = QByteArray::number(result) + " " + (loader.IsSaveInPlace() ? "in place" : "old kept") + " "
-                            + loader.GetSaveFailureText().toUtf8();
+    const QByteArray said = result == 0 ? QByteArray("0")
+                                        : QByteArray::number(result) + " "
+                                              + (loader.IsSaveInPlace() ? "in place" : "old kept") + " "
+                                              + loader.GetSaveFailureText().toUtf8();
     EXPECT_TRUE(Fixture::WriteBytes(qEnvironmentVariable("TESSEL_TEST_SAVE_REPORT"), said));
 }
 
@@ -785,41 +787,54 @@ TEST(FileLoaderSaveChild, DISABLED_SavesOneImage)
 // it, late: a close that reports a write failed, or a sync of the folder
 // after the new file took the name. Each is reported, the first with the
 // old file as it was, the second saying the file is in place but may not be
-// on the disk.
+// on the disk, for a document as for an image. A folder that has no sync at
+// all (EINVAL, EBADF) is no failure.
 TEST_F(FileLoaderTest, ASaveWhoseLastStepFailsIsReported)
 {
     const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
     if (preload.isEmpty())
         GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const char* const inPlace =
+        "-1 in place the file was written and is in place, but the system could not confirm that it is on the disk "
+        "(Input/output error)";
     const struct
     {
         const char* extension;
         const char* call;
+        const char* error;
+        bool existing;
         const char* said;
     } cases[] = {
-        {"tif", "close", "-1 old kept Input/output error"},
-        {"png", "close", "-1 old kept Input/output error"},
-        {"jpg", "close", "-1 old kept Input/output error"},
-        {"tessel", "close", "-1 old kept Input/output error"},
-        {"tif", "fsync-folder",
-         "-1 in place the file was written and is in place, but the system could not confirm that it is on the disk "
-         "(Input/output error)"},
-        {"png", "fsync-folder",
-         "-1 in place the file was written and is in place, but the system could not confirm that it is on the disk "
-         "(Input/output error)"},
+        {"tif", "close", "EIO", true, "-1 old kept Input/output error"},
+        {"png", "close", "EIO", true, "-1 old kept Input/output error"},
+        {"jpg", "close", "EIO", true, "-1 old kept Input/output error"},
+        {"tessel", "close", "EIO", true, "-1 old kept Input/output error"},
+        {"tif", "fsync-folder", "EIO", true, inPlace},
+        {"png", "fsync-folder", "EIO", true, inPlace},
+        {"tessel", "fsync-folder", "EIO", true, inPlace},
+        {"tessel", "fsync-folder", "EIO", false, inPlace},
+        {"png", "fsync-folder", "EINVAL", true, "0"},
+        {"png", "fsync-folder", "EBADF", true, "0"},
+        {"tessel", "fsync-folder", "EINVAL", false, "0"},
+        {"tessel", "fsync-folder", "EBADF", false, "0"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.extension) + ", failing " + c.call);
-        const QString folder = QDir(m_Dir.path()).canonicalPath() + "/" + c.extension + "-" + c.call;
+        const std::string what = std::string(c.extension) + ", failing " + c.call + " with " + c.error;
+        SCOPED_TRACE(what + (c.existing ? ", over a file" : ", a new file"));
+        const QString folder = QDir(m_Dir.path()).canonicalPath() + "/" + c.extension + "-" + c.call + "-" + c.error
+                               + (c.existing ? "-over" : "-new");
         ASSERT_TRUE(QDir().mkdir(folder));
         const QString name = folder + "/pic." + c.extension;
-        ASSERT_TRUE(Fixture::WriteBytes(name, "old"));
+        if (c.existing) {
+            ASSERT_TRUE(Fixture::WriteBytes(name, "old"));
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LD_PRELOAD", QFile::decodeName(preload));
         // The sanitizers' library is then not the first in the process.
         environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
         environment.insert("TESSEL_FAILING_IN", folder);
         environment.insert("TESSEL_FAILING_CALL", c.call);
+        environment.insert("TESSEL_FAILING_ERRNO", c.error);
         environment.insert("TESSEL_TEST_SAVE", name);
         environment.insert("TESSEL_TEST_SAVE_REPORT", Path("said"));
         QProcess child;
@@ -828,11 +843,17 @@ TEST_F(FileLoaderTest, ASaveWhoseLastStepFailsIsReported)
         child.start("/proc/self/exe", {"--gtest_filter=FileLoaderSaveChild.*", "--gtest_also_run_disabled_tests"});
         ASSERT_TRUE(child.waitForFinished(120000));
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
-        EXPECT_EQ(Fixture::ReadBytes(Path("said")).toStdString(), c.said);
-        const bool inPlace = QByteArray(c.call) == "fsync-folder";
-        EXPECT_EQ(Fixture::ReadBytes(name) == "old", !inPlace);
+        const QByteArray said = Fixture::ReadBytes(Path("said"));
+        EXPECT_EQ(said.toStdString(), c.said);
+        // Saved or in place: the new file has the name; else the old one
+        // (or none) is as it was.
+        const bool written = !said.startsWith("-1 old kept");
+        EXPECT_EQ(QFileInfo::exists(name), c.existing || written);
+        if (c.existing) {
+            EXPECT_EQ(Fixture::ReadBytes(name) == "old", !written);
+        }
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList{QString("pic.") + c.extension});
+                  c.existing || written ? QStringList{QString("pic.") + c.extension} : QStringList());
     }
 }
 

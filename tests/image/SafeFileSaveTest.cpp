@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -194,10 +195,27 @@ TEST(SafeFileSaveTest, TheUsersOwnLinksAreFollowed)
     }
 }
 
-// Another user's link is followed only where the kernel's rule for shared
-// sticky folders would follow it, along the way as at the end of the name:
-// elsewhere the save writes nothing, says why, and leaves the file the link
-// leads to and the link as they were.
+namespace {
+
+// Whether the kernel's rule for links in shared sticky folders is on: 1 on,
+// 0 off, -1 when it cannot be read.
+int KernelLinkRule()
+{
+    QFile rule("/proc/sys/fs/protected_symlinks");
+    if (!rule.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const int value = rule.readAll().trimmed().toInt(&ok);
+    return ok ? value : -1;
+}
+
+} // namespace
+
+// Another user's link in a sticky folder everyone can write to is followed
+// where the kernel would follow it: along the way, not as the last part of
+// the name. Where it is not, the save writes nothing, says why, and leaves
+// the file the link leads to and the link as they were. Where the kernel's
+// rule is on, the kernel is asked the same through an open of the name.
 TEST(SafeFileSaveTest, AnotherUsersLinkIsFollowedOnlyWhereTheKernelWould)
 {
     const uid_t self = geteuid(), other = AnotherUser();
@@ -206,7 +224,8 @@ TEST(SafeFileSaveTest, AnotherUsersLinkIsFollowedOnlyWhereTheKernelWould)
         if (lchown(QFile::encodeName(probe.path()).constData(), other, gid_t(-1)) != 0)
             GTEST_SKIP() << "a link cannot be given to another user here (" << std::strerror(errno) << "): root only";
     }
-    enum Place { AtTheEnd, AlongTheWay };
+    const bool askKernel = KernelLinkRule() == 1;
+    enum Place { AtTheEnd, AlongTheWay, FolderAtTheEnd, BehindOwnLink };
     const struct
     {
         const char* what;
@@ -216,7 +235,9 @@ TEST(SafeFileSaveTest, AnotherUsersLinkIsFollowedOnlyWhereTheKernelWould)
         bool followed;
     } cases[] = {
         {"in a sticky folder everyone can write to", 01777, self, AtTheEnd, false},
-        {"through a folder link there", 01777, self, AlongTheWay, false},
+        {"to a folder there, along the way", 01777, self, AlongTheWay, true},
+        {"to a folder there, at the end", 01777, self, FolderAtTheEnd, false},
+        {"at the end of the user's own link at the end", 01777, self, BehindOwnLink, false},
         {"in a folder everyone can write to, not sticky", 0777, self, AtTheEnd, true},
         {"in a sticky folder only its owner can write to", 01755, self, AtTheEnd, true},
         {"of the sticky folder's own owner", 01777, other, AtTheEnd, true},
@@ -228,40 +249,94 @@ TEST(SafeFileSaveTest, AnotherUsersLinkIsFollowedOnlyWhereTheKernelWould)
         QTemporaryDir dir;
         const QString shared = dir.filePath("shared");
         ASSERT_TRUE(MakeFolder(shared, c.mode, c.folderOwner));
-        const QString notes = dir.filePath("notes.txt");
-        ASSERT_TRUE(WriteAll(notes, "old"));
-        QString name = shared + "/pic.png";
-        if (c.place == AtTheEnd) {
-            ASSERT_TRUE(MakeLink(notes, name, other));
+        const QString home = dir.filePath("home");
+        ASSERT_TRUE(QDir().mkdir(home));
+        // The file the link leads to, and the name saved to.
+        QString file = dir.filePath("notes.txt"), link = shared + "/pic.png", name = link;
+        if (c.place == AtTheEnd || c.place == BehindOwnLink) {
+            ASSERT_TRUE(MakeLink(file, link, other));
+            if (c.place == BehindOwnLink) {
+                name = dir.filePath("mine.png");
+                ASSERT_TRUE(MakeLink(link, name, self));
+            }
         } else {
-            ASSERT_TRUE(QDir().mkdir(dir.filePath("home")));
-            ASSERT_TRUE(MakeLink(dir.filePath("home"), shared + "/folder", other));
-            name = shared + "/folder/../notes.txt";
+            file = home + "/pic.png";
+            link = shared + "/folder";
+            ASSERT_TRUE(MakeLink(home, link, other));
+            name = c.place == AlongTheWay ? link + "/pic.png" : link;
         }
+        ASSERT_TRUE(WriteAll(file, "old"));
         const QStringList before = Listing(shared);
         const QString said = SaveThrough(name);
         QString reason;
         const QString replaced = SafeFileSave::ReplacedFile(name, &reason);
         if (c.followed) {
             EXPECT_EQ(said, QString());
-            EXPECT_EQ(ReadAll(notes), "new");
-            EXPECT_EQ(replaced, QFileInfo(notes).canonicalFilePath());
+            EXPECT_EQ(ReadAll(file), "new");
+            EXPECT_EQ(replaced, QFileInfo(file).canonicalFilePath());
         } else {
-            const QString link = c.place == AtTheEnd ? name : shared + "/folder";
             EXPECT_EQ(said, link + " is a link of another user in a folder that everyone can write to; "
                                    "Tessel does not write through it");
             EXPECT_EQ(reason, said);
             EXPECT_EQ(replaced, QString());
-            EXPECT_EQ(ReadAll(notes), "old");
+            EXPECT_EQ(ReadAll(file), "old");
             // The same through the image save, which tells the window why.
             FileLoader loader(nullptr);
             EXPECT_EQ(loader.SaveFile(name, image.get()), -1);
             EXPECT_EQ(loader.GetSaveFailureText(), said);
-            EXPECT_EQ(ReadAll(notes), "old");
+            EXPECT_EQ(ReadAll(file), "old");
+        }
+        if (askKernel) {
+            // Opened, not truncated: nothing changes either way.
+            const int fd = open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const bool kernelFollows = fd >= 0 || errno != EACCES;
+            if (fd >= 0)
+                close(fd);
+            EXPECT_EQ(kernelFollows, c.followed) << "the kernel follows it: " << kernelFollows;
         }
         EXPECT_EQ(Listing(shared), before);
-        EXPECT_TRUE(QFileInfo(shared + (c.place == AtTheEnd ? "/pic.png" : "/folder")).isSymLink());
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
         // Nothing half-written beside the file either.
-        EXPECT_EQ(Listing(dir.path()).filter(QRegularExpression("^\\.")), QStringList());
+        for (const QString& folder : {dir.path(), home, shared})
+            EXPECT_EQ(Listing(folder).filter(QRegularExpression("^\\.")), QStringList()) << folder.toStdString();
+    }
+}
+
+// A save over a file of another user (by root, who may give a file away)
+// leaves it with its owner, group and mode, an image as a document: its
+// owner can still read it.
+TEST(SafeFileSaveTest, AReplacedFileKeepsItsOwnerGroupAndMode)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "root only: a file is given to another user";
+    const struct
+    {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {
+        {4321, 4321, 0640}, {4321, 0, 0600}, {0, 4321, 0664}, {4321, 5555, 02750}, {4321, 4321, 04755},
+    };
+    std::unique_ptr<PixelBuffer> image(new PixelBuffer(4, 3, 32, false, false, false));
+    image->Clean(0x336699);
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        for (const char* extension : {"png", "tessel"}) {
+            SCOPED_TRACE(testing::Message() << extension << " owner " << c.owner << " group " << c.group << " mode "
+                                            << std::oct << c.mode);
+            const QString path = dir.filePath(QString::asprintf("pic-%u-%u-%o.", c.owner, c.group, c.mode) + extension);
+            const QByteArray name = QFile::encodeName(path);
+            ASSERT_TRUE(WriteAll(path, "old"));
+            ASSERT_EQ(chown(name.constData(), c.owner, c.group), 0) << std::strerror(errno);
+            ASSERT_EQ(chmod(name.constData(), c.mode), 0);
+            FileLoader loader(nullptr);
+            ASSERT_EQ(loader.SaveFile(path, image.get()), 0) << loader.GetSaveFailureText().toStdString();
+            EXPECT_NE(ReadAll(path), "old");
+            struct stat st;
+            ASSERT_EQ(stat(name.constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.owner);
+            EXPECT_EQ(st.st_gid, c.group);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+        }
     }
 }
