@@ -30,14 +30,13 @@ namespace {
 std::function<time_t()> g_Clock;
 Autosave::Observer g_Observer;
 
-// The documents' own names, and the hidden names a document gets beside
-// them while it is written (a dot, at most 200 characters of the name, a
-// dot, the writer's host and "-" and its id in eight hex digits and "-",
-// and six random characters; earlier versions left out the host). Any
-// process may save under a document's name, so a hidden one is judged by
-// its writer, never by the process the name's first digits tell of. Those
-// of the earliest versions name no writer at all and are left alone.
-const QRegularExpression k_DocumentName(QStringLiteral("\\A[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z"));
+// The hidden names a document gets beside the documents while it is
+// written (a dot, at most 200 characters of the name, a dot, the writer's
+// host and "-" and its id in eight hex digits and "-", and six random
+// characters; earlier versions left out the host). Any process may save
+// under a document's name, so a hidden one is judged by its writer, never
+// by the process the name's first digits tell of. Those of the earliest
+// versions name no writer at all and are left alone.
 const QRegularExpression k_TemporaryName(
     QStringLiteral("\\A\\.[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(?:_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>")
     + StagingName::HostPattern() + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
@@ -157,7 +156,7 @@ bool Autosave::IsSaving() const
 
 bool Autosave::IsAutosaveName(const QString& fileName)
 {
-    return k_DocumentName.match(fileName).hasMatch();
+    return StagingName::AutosaveName().match(fileName).hasMatch();
 }
 
 void Autosave::TimerEvent()
