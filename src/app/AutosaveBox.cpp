@@ -4,12 +4,27 @@
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "Autosave.h"
 #include "MainFrame.h"
 #include "QUFileIconWidget.h"
+
+namespace {
+// Only documents the program wrote as autosaves: what else the user keeps
+// in the folder is theirs.
+bool NamedAsAutosave(int, const char* name)
+{
+    return Autosave::IsAutosaveName(QFile::decodeName(name));
+}
+
+bool RemoveAutosave(int directory, const char* name)
+{
+    return NamedAsAutosave(directory, name) && unlinkat(directory, name, 0) == 0;
+}
+} // namespace
 
 AutosaveBox::AutosaveBox(QWidget* parent)
     : StandardDialog(parent, nullptr, 0),
@@ -28,6 +43,8 @@ AutosaveBox::AutosaveBox(QWidget* parent)
         dir += '/';
     dir += "Autosave";
     m_p_FileIconWidget->SetWildcard("*");
+    m_p_FileIconWidget->SetFilter(NamedAsAutosave);
+    m_p_FileIconWidget->SetRemover(RemoveAutosave);
     // Made here too: the first start lists it before any window saved.
     mkdir(QFile::encodeName(dir).constData(), 0700);
     // A folder put in its place as a link to somewhere else is not read:

@@ -685,7 +685,10 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
 {
     const RunPlaces places;
     ASSERT_TRUE(places.made);
-    const QString killed = RunKilledInFallback(places.system, "a.tessel", "a-photo.tessel");
+    // The autosaves of A and B, named as their windows name them.
+    const QString a = "0000000100000002-20260101_120000.tessel";
+    const QString b = "0000000300000004-20260101_120100.tessel", b2 = "0000000300000004-20260101_120600.tessel";
+    const QString killed = RunKilledInFallback(places.system, a, "a-photo.tessel");
     ASSERT_FALSE(killed.isEmpty());
 
     int ready[2], go[2];
@@ -705,12 +708,12 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
         };
-        if (!write(killed + "/Autosave/b.tessel", "b's autosave") || !write(killed + "/Snapshot/b.tessel", "b's snapshot"))
+        if (!write(killed + "/Autosave/" + b, "b's autosave") || !write(killed + "/Snapshot/b.tessel", "b's snapshot"))
             _exit(3);
         char byte = 0;
         if (::write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1)
             _exit(4);
-        _exit(write(killed + "/Autosave/b2.tessel", "b's next autosave") ? 0 : 5);
+        _exit(write(killed + "/Autosave/" + b2, "b's next autosave") ? 0 : 5);
     }
     close(ready[1]);
     close(go[0]);
@@ -723,21 +726,21 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
     frame->SetTerminateHandler([] {});
     EXPECT_NE(g_Application->m_qs_TempDirectory, killed);
     EXPECT_EQ(Listed(frame), QStringList()) << "the running copy's work was taken";
-    EXPECT_EQ(Content(killed + "/Autosave/b.tessel"), "b's autosave");
+    EXPECT_EQ(Content(killed + "/Autosave/" + b), "b's autosave");
     EXPECT_EQ(Content(killed + "/Snapshot/b.tessel"), "b's snapshot");
-    EXPECT_EQ(Content(killed + "/Autosave/a.tessel"), "autosave of the killed run");
+    EXPECT_EQ(Content(killed + "/Autosave/" + a), "autosave of the killed run");
 
     ASSERT_EQ(write(go[1], "g", 1), 1);
     close(go[1]);
     int status = -1;
     ASSERT_EQ(waitpid(live, &status, 0), live);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(Content(killed + "/Autosave/b2.tessel"), "b's next autosave");
+    EXPECT_EQ(Content(killed + "/Autosave/" + b2), "b's next autosave");
     delete frame;
 
     // Once B has ended too, the next start takes all of it over.
     frame = new ApplicationFrame(TestApplication());
-    EXPECT_EQ(Listed(frame), (QStringList{"a.tessel", "b.tessel", "b2.tessel"}));
+    EXPECT_EQ(Listed(frame), (QStringList{a, b, b2}));
     delete frame;
 }
 

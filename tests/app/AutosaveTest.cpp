@@ -37,6 +37,7 @@
 #include "ScopedSetting.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
+#include "WindowAnswer.h"
 
 namespace {
 
@@ -661,7 +662,7 @@ TEST(AutosaveTest, StaleTemporariesOfEndedWritersAloneAreRemoved)
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(cases[0].name)));
 }
 
-TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAndContents)
+TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirContents)
 {
     QTemporaryDir home;
     const QString dir = home.filePath(".tessel/Autosave");
@@ -687,10 +688,14 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
+    // Autosaves as a crash or a full disk may leave them, and a name no
+    // autosave has, which is never listed but still opens nothing.
+    const QString damaged = "0000000100000002-20260101_120001.tessel";
+    const QString empty = "0000000100000002-20260101_120002.tessel";
     const QString hostile = "-rf $(touch pwned) <b>x<i>\n;.tessel";
-    write("damaged.tessel", QByteArray(3000, '\x1f'));
+    write(damaged, QByteArray(3000, '\x1f'));
     write(hostile, QByteArray::fromHex("1f8b0800"));
-    write("empty.tessel", QByteArray());
+    write(empty, QByteArray());
     // Half a document of a process that has ended.
     const pid_t child = EndedProcessId();
     ASSERT_GT(child, 0);
@@ -713,7 +718,7 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
         for (int i = 0; i < browser->GetNumberOfFiles(); ++i)
             listed << browser->GetEntry(i)->m_qs_Name;
         listed.sort();
-        QStringList expected{QFileInfo(good).fileName(), "damaged.tessel", hostile, "empty.tessel"};
+        QStringList expected{QFileInfo(good).fileName(), damaged, empty};
         expected.sort();
         EXPECT_EQ(listed.join(" | ").toStdString(), expected.join(" | ").toStdString());
         ASSERT_NE(frame.GetAutosaveInfoDialog(), nullptr);
@@ -727,7 +732,7 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
         EXPECT_EQ(browser->GetNumberOfPendingIcons(), 0);
 
         // The damaged ones open no window; the good one opens with its image.
-        for (const QString& name : {QString("damaged.tessel"), hostile, QString("empty.tessel")}) {
+        for (const QString& name : {damaged, hostile, empty}) {
             box->IconSelected(dir + "/" + name);
             EXPECT_EQ(frame.GetNumberOfMainFrames(), 0) << name.toStdString();
             TakeMessages(nullptr);
@@ -746,6 +751,76 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
     EXPECT_TRUE(QFileInfo(outsideDocument).isFile());
     EXPECT_TRUE(QFileInfo(dir + "/notes.txt").isFile());
     EXPECT_FALSE(QFileInfo::exists("pwned"));
+}
+
+namespace {
+// The names the box offers, sorted.
+QStringList Offered(AutosaveBox* box)
+{
+    QUFileIconWidget* browser = box->GetFileIconWidget();
+    QStringList names;
+    for (int i = 0; i < browser->GetNumberOfFiles(); ++i)
+        names << browser->GetEntry(i)->m_qs_Name;
+    names.sort();
+    return names;
+}
+
+// Everything in a folder, hidden entries too.
+QStringList FolderEntries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool WriteDocument(const QString& path, const QByteArray& bytes = QByteArray("document"))
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+} // namespace
+
+// Documents of the user's in the folder are no autosaves: a start with only
+// those tells of nothing, and the box neither offers them nor deletes them
+// with "Delete All".
+TEST(AutosaveTest, OnlyDocumentsNamedAsAutosavesAreOfferedAndDeleted)
+{
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QStringList mine = {
+        "mine.tessel",
+        "Copy of 0000000100000002-20260101_120000.tessel",
+        "0000000100000002-20260101_120000 (edited).tessel",
+        "0000000100000002-20260101_1200.tessel",
+        "0000000100000002-20260101_120000.TESSEL",
+        "0000000g00000002-20260101_120000.tessel",
+    };
+    for (const QString& name : mine)
+        ASSERT_TRUE(WriteDocument(dir + "/" + name));
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    {
+        ApplicationFrame frame(TestApplication());
+        frame.SetTerminateHandler([] {});
+        EXPECT_EQ(frame.GetAutosaveBox()->GetNumberOfFiles(), 0);
+        EXPECT_EQ(frame.GetAutosaveInfoDialog(), nullptr);
+    }
+
+    const QString autosave = "0000000100000002-20260101_120000_2.tessel";
+    ASSERT_TRUE(WriteDocument(dir + "/" + autosave));
+    ApplicationFrame frame(TestApplication());
+    frame.SetTerminateHandler([] {});
+    AutosaveBox* box = frame.GetAutosaveBox();
+    EXPECT_EQ(Offered(box), QStringList{autosave});
+    EXPECT_NE(frame.GetAutosaveInfoDialog(), nullptr);
+    {
+        auto answer = AnswerNextDialog("Delete");
+        box->GetFileIconWidget()->GetDeleteAllButton()->click();
+        EXPECT_TRUE(answer.Answered());
+    }
+    QStringList left = FolderEntries(dir);
+    QStringList expected = mine;
+    expected.sort();
+    left.sort();
+    EXPECT_EQ(left, expected);
 }
 
 TEST(AutosaveTest, TheNoticeLooksAsDescribedAndCloseOnlyHidesIt)
