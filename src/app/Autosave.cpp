@@ -22,6 +22,7 @@
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "PixelBuffer.h"
+#include "PlaceLock.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
 #include "TesselFileWriter.h"
@@ -302,6 +303,7 @@ void Autosave::Finish(bool ok, const QString& failure)
     written.known = job->m_b_WrittenKnown;
     written.device = job->m_Written.st_dev;
     written.inode = job->m_Written.st_ino;
+    written.held = PlaceLock::Hold(QFile::encodeName(path));
     m_l_Written.prepend(written);
     while (m_l_Written.size() > m_i_NumberOfImages) {
         const Written oldest = m_l_Written.takeLast();
@@ -313,22 +315,23 @@ void Autosave::Finish(bool ok, const QString& failure)
 
 void Autosave::Remove(const Written& written)
 {
-    // A name not known to lead to what was written is left as it is.
-    if (!written.known)
-        return;
     const int slash = written.path.lastIndexOf('/');
     const QByteArray directory = QFile::encodeName(slash > 0 ? written.path.left(slash) : QStringLiteral("/"));
     const QByteArray name = QFile::encodeName(written.path.mid(slash + 1));
     // Checked and removed within one directory opened once: a folder put in
-    // its place meanwhile is not looked into.
-    const int dir = open(directory.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0)
-        return;
-    struct stat st;
-    if (fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && st.st_dev == written.device && st.st_ino == written.inode)
-        unlinkat(dir, name.constData(), 0);
-    close(dir);
+    // its place meanwhile is not looked into. A name not known to lead to
+    // what was written is left as it is.
+    const int dir = written.known ? open(directory.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (dir >= 0) {
+        struct stat st;
+        if (fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_dev == written.device && st.st_ino == written.inode)
+            unlinkat(dir, name.constData(), 0);
+        close(dir);
+    }
+    // Held through the removal: no other start offers it meanwhile.
+    if (written.held)
+        PlaceLock::Release(QFile::encodeName(written.path));
 }
 
 void Autosave::TellFailure(const QString& cause, const QString& text)

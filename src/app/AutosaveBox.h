@@ -8,7 +8,8 @@ class QUFileIconWidget;
 // The browser of autosaved documents, one per process. It lists the
 // temporary directory's "Autosave" folder once, when built, and opens the
 // chosen document in a new window. Only documents named as autosaves are
-// offered.
+// offered, and of those only what no window keeps: what a crashed or
+// killed run left.
 class AutosaveBox : public StandardDialog
 {
     Q_OBJECT
