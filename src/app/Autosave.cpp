@@ -22,6 +22,7 @@
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "PixelBuffer.h"
+#include "PlaceLock.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
 #include "TesselFileWriter.h"
@@ -30,14 +31,13 @@ namespace {
 std::function<time_t()> g_Clock;
 Autosave::Observer g_Observer;
 
-// The documents' own names, and the hidden names a document gets beside
-// them while it is written (a dot, at most 200 characters of the name, a
-// dot, the writer's host and "-" and its id in eight hex digits and "-",
-// and six random characters; earlier versions left out the host). Any
-// process may save under a document's name, so a hidden one is judged by
-// its writer, never by the process the name's first digits tell of. Those
-// of the earliest versions name no writer at all and are left alone.
-const QRegularExpression k_DocumentName(QStringLiteral("\\A[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z"));
+// The hidden names a document gets beside the documents while it is
+// written (a dot, at most 200 characters of the name, a dot, the writer's
+// host and "-" and its id in eight hex digits and "-", and six random
+// characters; earlier versions left out the host). Any process may save
+// under a document's name, so a hidden one is judged by its writer, never
+// by the process the name's first digits tell of. Those of the earliest
+// versions name no writer at all and are left alone.
 const QRegularExpression k_TemporaryName(
     QStringLiteral("\\A\\.[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(?:_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>")
     + StagingName::HostPattern() + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
@@ -159,7 +159,7 @@ bool Autosave::IsSaving() const
 
 bool Autosave::IsAutosaveName(const QString& fileName)
 {
-    return k_DocumentName.match(fileName).hasMatch();
+    return StagingName::AutosaveName().match(fileName).hasMatch();
 }
 
 void Autosave::TimerEvent()
@@ -315,6 +315,7 @@ void Autosave::Finish(bool ok, const QString& failure)
     written.known = job->m_b_WrittenKnown;
     written.device = job->m_Written.st_dev;
     written.inode = job->m_Written.st_ino;
+    written.held = PlaceLock::Hold(QFile::encodeName(path));
     m_l_Written.prepend(written);
     while (m_l_Written.size() > m_i_NumberOfImages) {
         const Written oldest = m_l_Written.takeLast();
@@ -326,22 +327,23 @@ void Autosave::Finish(bool ok, const QString& failure)
 
 void Autosave::Remove(const Written& written)
 {
-    // A name not known to lead to what was written is left as it is.
-    if (!written.known)
-        return;
     const int slash = written.path.lastIndexOf('/');
     const QByteArray directory = QFile::encodeName(slash > 0 ? written.path.left(slash) : QStringLiteral("/"));
     const QByteArray name = QFile::encodeName(written.path.mid(slash + 1));
     // Checked and removed within one directory opened once: a folder put in
-    // its place meanwhile is not looked into.
-    const int dir = open(directory.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0)
-        return;
-    struct stat st;
-    if (fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && st.st_dev == written.device && st.st_ino == written.inode)
-        unlinkat(dir, name.constData(), 0);
-    close(dir);
+    // its place meanwhile is not looked into. A name not known to lead to
+    // what was written is left as it is.
+    const int dir = written.known ? open(directory.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (dir >= 0) {
+        struct stat st;
+        if (fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_dev == written.device && st.st_ino == written.inode)
+            unlinkat(dir, name.constData(), 0);
+        close(dir);
+    }
+    // Held through the removal: no other start offers it meanwhile.
+    if (written.held)
+        PlaceLock::Release(QFile::encodeName(written.path));
 }
 
 void Autosave::TellFailure(const QString& cause, const QString& text)

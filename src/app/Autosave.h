@@ -81,13 +81,17 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
         bool known = false;
+        // Its lock, kept until it is removed: a start sharing the folder
+        // then neither offers it nor deletes it while this window lives.
+        bool held = false;
     };
 
     static time_t Now();
     QString NextPath() const;
     void Finish(bool ok, const QString& failure);
     bool DirectoryUsable() const;
-    // The document at its name, if the name still leads to it; never another file.
+    // The document at its name, if the name still leads to it; never another
+    // file. Its lock goes in any case.
     static void Remove(const Written& written);
     // A message in the window, unless this cause was said since the last save that succeeded.
     void TellFailure(const QString& cause, const QString& text);

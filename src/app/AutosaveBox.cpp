@@ -4,12 +4,45 @@
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "Autosave.h"
 #include "MainFrame.h"
+#include "PlaceLock.h"
 #include "QUFileIconWidget.h"
+#include "StagingDirectory.h"
+
+namespace {
+// Whether the process that wrote an autosave (its name's first eight digits) has ended.
+bool WriterEnded(const char* name)
+{
+    return StagingDirectory::ProcessEnded(QFile::decodeName(name).left(8));
+}
+
+// Only documents the program wrote as autosaves: what else the user keeps
+// in the folder is theirs. A window keeps a lock on each of its autosaves
+// while it lives, in this run or in another sharing the folder: those are
+// its own to keep or remove, and a crash must find them there. Where the
+// lock cannot tell, the writer's process decides.
+bool LeftBehind(int directory, const char* name)
+{
+    if (!Autosave::IsAutosaveName(QFile::decodeName(name)))
+        return false;
+    const PlaceLock::Probe probe(directory, name);
+    return probe.IsFree(WriterEnded(name));
+}
+
+// Taken by a window again since it was listed: it stays. The lock is kept
+// through the removal.
+bool RemoveLeftBehind(int directory, const char* name)
+{
+    return Autosave::IsAutosaveName(QFile::decodeName(name))
+           && PlaceLock::RemoveIfUnused(directory, name, WriterEnded(name),
+                                        [](int dir, const char* n) { return unlinkat(dir, n, 0) == 0; });
+}
+} // namespace
 
 AutosaveBox::AutosaveBox(QWidget* parent)
     : StandardDialog(parent, nullptr, 0),
@@ -28,6 +61,8 @@ AutosaveBox::AutosaveBox(QWidget* parent)
         dir += '/';
     dir += "Autosave";
     m_p_FileIconWidget->SetWildcard("*");
+    m_p_FileIconWidget->SetFilter(LeftBehind);
+    m_p_FileIconWidget->SetRemover(RemoveLeftBehind);
     // Made here too: the first start lists it before any window saved.
     mkdir(QFile::encodeName(dir).constData(), 0700);
     // A folder put in its place as a link to somewhere else is not read:

@@ -84,8 +84,9 @@ int OpenDirectory(const QString& path)
 
 // Removes only what the listing saw: a plain file of that name in the
 // entry's directory, looked at again just before, never what a link points
-// to. A failure is not reported; the entry goes all the same.
-void RemoveDocument(const QUFileIcon& entry)
+// to; remove, when given, has the last word. A failure or a refusal is not
+// reported; the entry goes all the same.
+void RemoveDocument(const QUFileIcon& entry, const QUFileIconWidget::FileChoice& remove)
 {
     const QByteArray name = QFile::encodeName(entry.m_qs_Name);
     if (name.isEmpty() || name.contains('/'))
@@ -94,8 +95,12 @@ void RemoveDocument(const QUFileIcon& entry)
     if (directory < 0)
         return;
     struct stat status;
-    if (IsPlainFile(directory, name.constData(), DT_UNKNOWN, status))
-        unlinkat(directory, name.constData(), 0);
+    if (IsPlainFile(directory, name.constData(), DT_UNKNOWN, status)) {
+        if (remove)
+            remove(directory, name.constData());
+        else
+            unlinkat(directory, name.constData(), 0);
+    }
     ::close(directory);
 }
 
@@ -212,6 +217,8 @@ void QUFileIconWidget::ReadFileList()
             continue;
         struct stat status;
         if (!IsPlainFile(directory, entry->d_name, entry->d_type, status))
+            continue;
+        if (m_Filter && !m_Filter(directory, entry->d_name))
             continue;
         m_l_Entries.append(new QUFileIcon(name, m_qs_Path, (long long)status.st_ctime));
     }
@@ -348,7 +355,7 @@ void QUFileIconWidget::DeleteIcon()
     m_p_IconBox->DeleteImage(index);
     m_p_Info->clear();
     UpdateCountLabel();
-    RemoveDocument(*entry);
+    RemoveDocument(*entry, m_Remover);
     if (!entry->m_p_Icon)
         --m_i_PendingIcons;
     m_i_NextIcon = 0;
@@ -370,7 +377,7 @@ void QUFileIconWidget::DeleteAllIcons()
     while (!m_l_Entries.isEmpty()) {
         const std::unique_ptr<QUFileIcon> entry(m_l_Entries.takeFirst());
         m_p_IconBox->DeleteImage(0);
-        RemoveDocument(*entry);
+        RemoveDocument(*entry, m_Remover);
     }
     m_i_PendingIcons = 0;
     m_i_NextIcon = 0;

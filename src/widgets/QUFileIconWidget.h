@@ -5,6 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -30,6 +33,14 @@ public:
 
     void SetPath(QString path);
     void SetWildcard(QString wildcard);
+    // For a folder whose documents are not all the user's to take: which
+    // plain files of a fitting name are listed, and how a listed one is
+    // deleted (true when it was). Each is asked with the listed directory,
+    // open, and the name in it. Without them every one is listed and
+    // deleted at once.
+    using FileChoice = std::function<bool(int directory, const char* name)>;
+    void SetFilter(FileChoice admits) { m_Filter = std::move(admits); }
+    void SetRemover(FileChoice remove) { m_Remover = std::move(remove); }
     // Reads the directory again and refills the grid.
     void ActicateSelection();
     int GetNumberOfFiles() const { return m_l_Entries.size(); }
@@ -72,6 +83,8 @@ private:
 
     QString m_qs_Wildcard;
     QString m_qs_Path;
+    FileChoice m_Filter;
+    FileChoice m_Remover;
     QList<QUFileIcon*> m_l_Entries;
     ScrollIconBox* m_p_IconBox = nullptr;
     QLabel* m_p_CountLabel = nullptr;

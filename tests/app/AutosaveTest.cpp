@@ -17,8 +17,12 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +45,7 @@
 #include "PlaceLock.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
+#include "WindowAnswer.h"
 
 namespace {
 
@@ -760,7 +765,7 @@ TEST(AutosaveTest, StaleTemporariesNobodyHoldsAreRemoved)
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(cases[0].name)));
 }
 
-TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAndContents)
+TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirContents)
 {
     QTemporaryDir home;
     const QString dir = home.filePath(".tessel/Autosave");
@@ -786,10 +791,14 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
+    // Autosaves as a crash or a full disk may leave them, and a name no
+    // autosave has, which is never listed but still opens nothing.
+    const QString damaged = "0000000100000002-20260101_120001.tessel";
+    const QString empty = "0000000100000002-20260101_120002.tessel";
     const QString hostile = "-rf $(touch pwned) <b>x<i>\n;.tessel";
-    write("damaged.tessel", QByteArray(3000, '\x1f'));
+    write(damaged, QByteArray(3000, '\x1f'));
     write(hostile, QByteArray::fromHex("1f8b0800"));
-    write("empty.tessel", QByteArray());
+    write(empty, QByteArray());
     // Half a document of a process that has ended.
     const pid_t child = EndedProcessId();
     ASSERT_GT(child, 0);
@@ -812,7 +821,7 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
         for (int i = 0; i < browser->GetNumberOfFiles(); ++i)
             listed << browser->GetEntry(i)->m_qs_Name;
         listed.sort();
-        QStringList expected{QFileInfo(good).fileName(), "damaged.tessel", hostile, "empty.tessel"};
+        QStringList expected{QFileInfo(good).fileName(), damaged, empty};
         expected.sort();
         EXPECT_EQ(listed.join(" | ").toStdString(), expected.join(" | ").toStdString());
         ASSERT_NE(frame.GetAutosaveInfoDialog(), nullptr);
@@ -826,7 +835,7 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
         EXPECT_EQ(browser->GetNumberOfPendingIcons(), 0);
 
         // The damaged ones open no window; the good one opens with its image.
-        for (const QString& name : {QString("damaged.tessel"), hostile, QString("empty.tessel")}) {
+        for (const QString& name : {damaged, hostile, empty}) {
             box->IconSelected(dir + "/" + name);
             EXPECT_EQ(frame.GetNumberOfMainFrames(), 0) << name.toStdString();
             TakeMessages(nullptr);
@@ -845,6 +854,298 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirNamesAnd
     EXPECT_TRUE(QFileInfo(outsideDocument).isFile());
     EXPECT_TRUE(QFileInfo(dir + "/notes.txt").isFile());
     EXPECT_FALSE(QFileInfo::exists("pwned"));
+}
+
+namespace {
+// The names the box offers, sorted.
+QStringList Offered(AutosaveBox* box)
+{
+    QUFileIconWidget* browser = box->GetFileIconWidget();
+    QStringList names;
+    for (int i = 0; i < browser->GetNumberOfFiles(); ++i)
+        names << browser->GetEntry(i)->m_qs_Name;
+    names.sort();
+    return names;
+}
+
+// Everything in a folder, hidden entries too.
+QStringList FolderEntries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool WriteDocument(const QString& path, const QByteArray& bytes = QByteArray("document"))
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A window of another run keeping one of its autosaves: a child process
+// that holds the document's lock, as a window does, until it ends.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        int ready[2], end[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        if (pipe2(end, O_CLOEXEC) != 0) {
+            close(ready[0]);
+            close(ready[1]);
+            return;
+        }
+        m_Child = fork();
+        if (m_Child == 0) {
+            const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
+            const char held = fd >= 0 && flock(fd, LOCK_SH) == 0 ? 1 : 0;
+            char byte;
+            _exit(write(ready[1], &held, 1) == 1 && read(end[0], &byte, 1) >= 0 ? 0 : 1);
+        }
+        close(ready[1]);
+        close(end[0]);
+        m_i_End = end[1];
+        struct pollfd answer = {ready[0], POLLIN, 0};
+        char held = 0;
+        m_b_Holding = m_Child > 0 && poll(&answer, 1, 30000) == 1 && read(ready[0], &held, 1) == 1 && held == 1;
+        close(ready[0]);
+    }
+    ~LockHolder() { End(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool IsHolding() const { return m_b_Holding; }
+    // The run crashes: its lock goes with it, the document stays.
+    void End()
+    {
+        if (m_i_End >= 0) {
+            const char byte = 0;
+            [[maybe_unused]] const ssize_t told = write(m_i_End, &byte, 1);
+            close(m_i_End);
+            m_i_End = -1;
+        }
+        if (m_Child > 0)
+            waitpid(m_Child, nullptr, 0);
+        m_Child = -1;
+        m_b_Holding = false;
+    }
+
+private:
+    pid_t m_Child = -1;
+    int m_i_End = -1;
+    bool m_b_Holding = false;
+};
+
+// This process's descriptors open on files in dir, removed ones included.
+int DescriptorsIn(const QString& dir)
+{
+    const QByteArray inside = QFile::encodeName(QDir(dir).canonicalPath()) + "/";
+    int count = 0;
+    for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length =
+            readlink(QFile::encodeName("/proc/self/fd/" + fd).constData(), target, sizeof target - 1);
+        count += length > 0 && QByteArray(target, length).startsWith(inside) ? 1 : 0;
+    }
+    return count;
+}
+} // namespace
+
+// A second start sharing the folder with a run whose window keeps an
+// autosave neither tells of it nor offers it, and "Delete All" leaves it
+// when that run took it again after it was listed. Once the run has
+// crashed, the autosave is offered and can be deleted.
+TEST(AutosaveTest, AnAutosaveAnotherRunKeepsIsNeitherOfferedNorDeletedUntilThatRunEnds)
+{
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    // Named after a process that has ended: only the lock tells that it is kept.
+    const pid_t ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    const QString kept = QString::asprintf("%08x00000002-20260101_120000.tessel", (unsigned)ended);
+    const QString left = QString::asprintf("%08x00000002-20260101_110000.tessel", (unsigned)ended);
+    ASSERT_TRUE(WriteDocument(dir + "/" + kept));
+    LockHolder holder(dir + "/" + kept);
+    ASSERT_TRUE(holder.IsHolding());
+
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    ApplicationFrame frame(TestApplication());
+    frame.SetTerminateHandler([] {});
+    AutosaveBox* box = frame.GetAutosaveBox();
+    QUFileIconWidget* browser = box->GetFileIconWidget();
+    EXPECT_EQ(box->GetNumberOfFiles(), 0);
+    EXPECT_EQ(frame.GetAutosaveInfoDialog(), nullptr);
+
+    ASSERT_TRUE(WriteDocument(dir + "/" + left));
+    holder.End();
+    browser->ActicateSelection();
+    EXPECT_EQ(Offered(box), (QStringList{left, kept}));
+    {
+        LockHolder again(dir + "/" + kept);
+        ASSERT_TRUE(again.IsHolding());
+        auto answer = AnswerNextDialog("Delete");
+        browser->GetDeleteAllButton()->click();
+        EXPECT_TRUE(answer.Answered());
+    }
+    EXPECT_EQ(FolderEntries(dir), QStringList{kept});
+
+    browser->ActicateSelection();
+    ASSERT_EQ(Offered(box), QStringList{kept});
+    browser->IconClicked(0);
+    browser->DeleteIcon();
+    EXPECT_EQ(FolderEntries(dir), QStringList());
+}
+
+// A window of this run keeps each autosave it has from the box, and lets go
+// of those it removes: a removed document held on to would keep its room
+// on the disk until the program ends.
+TEST(AutosaveTest, AWindowKeepsItsAutosavesFromTheBoxAndLetsGoOfThoseItRemoves)
+{
+    AutosaveShell shell("AutosaveNumberOfImages=2\n");
+    time_t now = 1800000000;
+    ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [&now] { return now; });
+    MainFrame* window = shell.NewWindow(0x2468AC);
+    for (int i = 0; i < 4; ++i) {
+        now += 61;
+        Save(window->GetAutosave());
+    }
+    ASSERT_EQ(shell.Documents().size(), 2);
+    AutosaveBox* box = shell.Frame()->GetAutosaveBox();
+    box->GetFileIconWidget()->ActicateSelection();
+    EXPECT_EQ(Offered(box), QStringList());
+    EXPECT_EQ(DescriptorsIn(shell.AutosaveDir()), 2);
+
+    shell.Frame()->RemoveMainFrame(window);
+    delete window;
+    EXPECT_EQ(shell.Documents(), QStringList());
+    EXPECT_EQ(DescriptorsIn(shell.AutosaveDir()), 0);
+}
+
+// Documents of the user's in the folder are no autosaves: a start with only
+// those tells of nothing, and the box neither offers them nor deletes them
+// with "Delete All".
+TEST(AutosaveTest, OnlyDocumentsNamedAsAutosavesAreOfferedAndDeleted)
+{
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QStringList mine = {
+        "mine.tessel",
+        "Copy of 0000000100000002-20260101_120000.tessel",
+        "0000000100000002-20260101_120000 (edited).tessel",
+        "0000000100000002-20260101_1200.tessel",
+        "0000000100000002-20260101_120000.TESSEL",
+        "0000000g00000002-20260101_120000.tessel",
+    };
+    for (const QString& name : mine)
+        ASSERT_TRUE(WriteDocument(dir + "/" + name));
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    {
+        ApplicationFrame frame(TestApplication());
+        frame.SetTerminateHandler([] {});
+        EXPECT_EQ(frame.GetAutosaveBox()->GetNumberOfFiles(), 0);
+        EXPECT_EQ(frame.GetAutosaveInfoDialog(), nullptr);
+    }
+
+    const QString autosave = "0000000100000002-20260101_120000_2.tessel";
+    ASSERT_TRUE(WriteDocument(dir + "/" + autosave));
+    ApplicationFrame frame(TestApplication());
+    frame.SetTerminateHandler([] {});
+    AutosaveBox* box = frame.GetAutosaveBox();
+    EXPECT_EQ(Offered(box), QStringList{autosave});
+    EXPECT_NE(frame.GetAutosaveInfoDialog(), nullptr);
+    {
+        auto answer = AnswerNextDialog("Delete");
+        box->GetFileIconWidget()->GetDeleteAllButton()->click();
+        EXPECT_TRUE(answer.Answered());
+    }
+    QStringList left = FolderEntries(dir);
+    QStringList expected = mine;
+    expected.sort();
+    left.sort();
+    EXPECT_EQ(left, expected);
+}
+
+// The other side of the test below: a start over $HOME lists its autosaves
+// with the failing calls preloaded, writes the names down and deletes them.
+// Run as root, it first gives up writing files whose mode forbids it, as
+// any other user cannot.
+TEST(AutosaveTest, DISABLED_BoxChildListsAndDeletesTheAutosaves)
+{
+    const QString report = qEnvironmentVariable("TESSEL_TEST_OFFERED");
+    if (report.isEmpty())
+        GTEST_SKIP() << "started by the test of a folder where the lock cannot tell";
+    if (geteuid() == 0) {
+        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
+        data[CAP_DAC_OVERRIDE / 32].effective &= ~(1u << (CAP_DAC_OVERRIDE % 32));
+        ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
+    }
+    ApplicationFrame frame(TestApplication());
+    frame.SetTerminateHandler([] {});
+    AutosaveBox* box = frame.GetAutosaveBox();
+    ASSERT_TRUE(WriteDocument(report, Offered(box).join('\n').toUtf8()));
+    QUFileIconWidget* browser = box->GetFileIconWidget();
+    while (browser->GetNumberOfFiles() > 0) {
+        browser->IconClicked(0);
+        browser->DeleteIcon();
+    }
+}
+
+// Over NFS a lock taken alone wants a descriptor open for writing: on an
+// autosave this user may not write, the lock cannot tell whether a window
+// keeps it. The process the name tells of then decides: one that has ended
+// keeps nothing, one still running may.
+TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
+{
+    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
+    if (preload.isEmpty())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const pid_t ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    const struct
+    {
+        pid_t writer;
+        bool writable;
+        bool offered;
+    } cases[] = {
+        {ended, false, true},
+        {getpid(), false, false},
+        {getpid(), true, true}, // the lock tells: nobody keeps it
+    };
+    QStringList offered, kept;
+    unsigned window = 0;
+    for (const auto& c : cases) {
+        const QString name = QString::asprintf("%08x%08x-20260101_120000.tessel", (unsigned)c.writer, ++window);
+        ASSERT_TRUE(WriteDocument(dir + "/" + name));
+        ASSERT_EQ(chmod(QFile::encodeName(dir + "/" + name).constData(), c.writable ? 0600 : 0400), 0);
+        (c.offered ? offered : kept) << name;
+    }
+    offered.sort();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", QFile::decodeName(preload));
+    // The sanitizers' library is then not the first in the process.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    environment.insert("TESSEL_FAILING_IN", QDir(dir).canonicalPath());
+    environment.insert("TESSEL_FAILING_CALL", "nfs");
+    environment.insert("HOME", home.path());
+    environment.insert("TESSEL_TEST_OFFERED", home.filePath("offered"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start("/proc/self/exe",
+                {"--gtest_filter=AutosaveTest.DISABLED_BoxChild*", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), offered.join('\n'));
+    EXPECT_EQ(FolderEntries(dir), kept);
 }
 
 TEST(AutosaveTest, TheNoticeLooksAsDescribedAndCloseOnlyHidesIt)

@@ -172,7 +172,7 @@ int main(int argc, char** argv)
         FileLoader loader(nullptr);
         PixelBuffer* left = Picture(60, 40, 0x2060C0);
         PixelBuffer* shore = Picture(80, 50, 0xC0A040);
-        if (loader.SaveFile(home + "/.tessel/Autosave/recovered.tessel", left) != 0
+        if (loader.SaveFile(home + "/.tessel/Autosave/0000000100000002-20260101_120000.tessel", left) != 0
             || loader.SaveFile(photo, shore) != 0) {
             std::fprintf(stderr, "cannot write the files the windows open\n");
             return 1;
