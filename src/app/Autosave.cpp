@@ -18,6 +18,7 @@
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
+#include "FileIdentity.h"
 #include "FileLoader.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
@@ -313,8 +314,7 @@ void Autosave::Finish(bool ok, const QString& failure)
     Written written;
     written.path = path;
     written.known = job->m_b_WrittenKnown;
-    written.device = job->m_Written.st_dev;
-    written.inode = job->m_Written.st_ino;
+    written.file = job->m_Written;
     written.held = PlaceLock::Hold(QFile::encodeName(path));
     m_l_Written.prepend(written);
     while (m_l_Written.size() > m_i_NumberOfImages) {
@@ -335,9 +335,7 @@ void Autosave::Remove(const Written& written)
     // what was written is left as it is.
     const int dir = written.known ? open(directory.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (dir >= 0) {
-        struct stat st;
-        if (fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && st.st_dev == written.device && st.st_ino == written.inode)
+        if (FileIdentity::Names(dir, name.constData(), written.file))
             unlinkat(dir, name.constData(), 0);
         close(dir);
     }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class MainFrame;
@@ -78,8 +79,7 @@ private:
     struct Written
     {
         QString path;
-        dev_t device = 0;
-        ino_t inode = 0;
+        struct stat file = {}; // what the name led to right after the save
         bool known = false;
         // Its lock, kept until it is removed: a start sharing the folder
         // then neither offers it nor deletes it while this window lives.

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FailingCallsChild.h"
 #include "AppTestSupport.h"
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
@@ -1075,27 +1076,17 @@ TEST(ApplicationFrameChild, DISABLED_Starts)
 // in a directory of its own and says why in its window.
 TEST(ApplicationFrameTest, AReadOnlyTemporaryDirectoryIsToldInTheWindow)
 {
-    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
-    if (preload.isEmpty())
+    if (!FailingCallsChild::Available())
         GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
     const RunPlaces places;
     ASSERT_TRUE(places.made);
     const QString mounted = places.scratch.filePath("mounted");
     ASSERT_TRUE(QDir().mkpath(mounted));
     ASSERT_TRUE(places.SetTempDirectory(mounted));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", QFile::decodeName(preload));
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    environment.insert("TESSEL_FAILING_IN", QFileInfo(mounted).canonicalFilePath());
-    environment.insert("TESSEL_FAILING_CALL", "readonly");
     const QString report = places.scratch.filePath("report");
-    environment.insert("TESSEL_TEST_START_REPORT", report);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start("/proc/self/exe", {"--gtest_filter=ApplicationFrameChild.*", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitCode(), 0);
+    QProcessEnvironment start;
+    start.insert("TESSEL_TEST_START_REPORT", report);
+    EXPECT_EQ(FailingCallsChild::Run("ApplicationFrameChild.*", mounted, "readonly", start), 0);
     QFile file(report);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');

@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FailingCallsChild.h"
 #include "../image/support/FileSizeLimit.h"
 #include "AppTestSupport.h"
 #include "ApplicationFrame.h"
@@ -543,8 +544,7 @@ TEST(AutosaveChild, DISABLED_SavesAgainAndAgain)
 // them along, and a failed sync is said once.
 TEST(AutosaveTest, DocumentsInPlaceAreRotatedWhateverTheFolderSyncSays)
 {
-    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
-    if (preload.isEmpty())
+    if (!FailingCallsChild::Available())
         GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
     const struct
     {
@@ -558,21 +558,11 @@ TEST(AutosaveTest, DocumentsInPlaceAreRotatedWhateverTheFolderSyncSays)
         SCOPED_TRACE(c.error);
         QTemporaryDir home;
         const QString canonical = QDir(home.path()).canonicalPath();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LD_PRELOAD", QFile::decodeName(preload));
-        // The sanitizers' library is then not the first in the process.
-        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-        environment.insert("TESSEL_FAILING_IN", canonical + "/.tessel/Autosave");
-        environment.insert("TESSEL_FAILING_CALL", "fsync-folder");
-        environment.insert("TESSEL_FAILING_ERRNO", c.error);
-        environment.insert("TESSEL_TEST_HOME", canonical);
-        environment.insert("TESSEL_TEST_REPORT", canonical + "/report");
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start("/proc/self/exe", {"--gtest_filter=AutosaveChild.*", "--gtest_also_run_disabled_tests"});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        QProcessEnvironment saves;
+        saves.insert("TESSEL_TEST_HOME", canonical);
+        saves.insert("TESSEL_TEST_REPORT", canonical + "/report");
+        EXPECT_EQ(FailingCallsChild::Run("AutosaveChild.*", canonical + "/.tessel/Autosave", "fsync-folder", saves, c.error),
+                  0);
         EXPECT_EQ(Contents(canonical + "/report").toStdString(), c.report);
     }
 }
@@ -1101,8 +1091,7 @@ TEST(AutosaveTest, DISABLED_BoxChildListsAndDeletesTheAutosaves)
 // keeps nothing, one still running may.
 TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
 {
-    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
-    if (preload.isEmpty())
+    if (!FailingCallsChild::Available())
         GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
     QTemporaryDir home;
     const QString dir = home.filePath(".tessel/Autosave");
@@ -1129,21 +1118,10 @@ TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
     }
     offered.sort();
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", QFile::decodeName(preload));
-    // The sanitizers' library is then not the first in the process.
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    environment.insert("TESSEL_FAILING_IN", QDir(dir).canonicalPath());
-    environment.insert("TESSEL_FAILING_CALL", "nfs");
-    environment.insert("HOME", home.path());
-    environment.insert("TESSEL_TEST_OFFERED", home.filePath("offered"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start("/proc/self/exe",
-                {"--gtest_filter=AutosaveTest.DISABLED_BoxChild*", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitCode(), 0);
+    QProcessEnvironment box;
+    box.insert("HOME", home.path());
+    box.insert("TESSEL_TEST_OFFERED", home.filePath("offered"));
+    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nfs", box), 0);
     EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), offered.join('\n'));
     EXPECT_EQ(FolderEntries(dir), kept);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FailingCallsChild.h"
 #include "BaseData.h"
 #include "FileSizeLimit.h"
 #include "ScopedSetting.h"
@@ -986,25 +987,15 @@ TEST(BaseDataChild, DISABLED_SavesOnce)
 // that must replace the lock neither waits in vain nor goes without it.
 TEST_F(BaseDataTest, AKilledReplacementsLeftoverGoesOverNfsToo)
 {
-    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
-    if (preload.isEmpty())
+    if (!FailingCallsChild::Available())
         GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
     const QString file = Path(".Tessel.rc");
     ASSERT_TRUE(SettingsBesideAnOpenLock(file));
     ASSERT_TRUE(WriteAll(file + ".lock.fresh", ""));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", QFile::decodeName(preload));
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    environment.insert("TESSEL_FAILING_IN", QFileInfo(m_Dir.path()).canonicalFilePath());
-    environment.insert("TESSEL_FAILING_CALL", "nfs");
-    environment.insert("TESSEL_TEST_SETTINGS", file);
-    environment.insert("TESSEL_TEST_SETTINGS_REPORT", Path("report"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start("/proc/self/exe", {"--gtest_filter=BaseDataChild.*", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitCode(), 0);
+    QProcessEnvironment save;
+    save.insert("TESSEL_TEST_SETTINGS", file);
+    save.insert("TESSEL_TEST_SETTINGS_REPORT", Path("report"));
+    EXPECT_EQ(FailingCallsChild::Run("BaseDataChild.*", m_Dir.path(), "nfs", save), 0);
     QFile report(Path("report"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_EQ(report.readAll(), "1\n");

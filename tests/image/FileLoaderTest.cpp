@@ -1,5 +1,6 @@
 // Reading and writing image files: the format choice, each codec on files
 // written by the libraries themselves, bad files and failed saves.
+#include "FailingCallsChild.h"
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
 #include "FileSizeLimit.h"
@@ -791,8 +792,7 @@ TEST(FileLoaderSaveChild, DISABLED_SavesOneImage)
 // all (EINVAL, EBADF) is no failure.
 TEST_F(FileLoaderTest, ASaveWhoseLastStepFailsIsReported)
 {
-    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
-    if (preload.isEmpty())
+    if (!FailingCallsChild::Available())
         GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
     const char* const inPlace =
         "-1 in place the file was written and is in place, but the system could not confirm that it is on the disk "
@@ -828,21 +828,10 @@ TEST_F(FileLoaderTest, ASaveWhoseLastStepFailsIsReported)
         if (c.existing) {
             ASSERT_TRUE(Fixture::WriteBytes(name, "old"));
         }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LD_PRELOAD", QFile::decodeName(preload));
-        // The sanitizers' library is then not the first in the process.
-        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-        environment.insert("TESSEL_FAILING_IN", folder);
-        environment.insert("TESSEL_FAILING_CALL", c.call);
-        environment.insert("TESSEL_FAILING_ERRNO", c.error);
-        environment.insert("TESSEL_TEST_SAVE", name);
-        environment.insert("TESSEL_TEST_SAVE_REPORT", Path("said"));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start("/proc/self/exe", {"--gtest_filter=FileLoaderSaveChild.*", "--gtest_also_run_disabled_tests"});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        QProcessEnvironment save;
+        save.insert("TESSEL_TEST_SAVE", name);
+        save.insert("TESSEL_TEST_SAVE_REPORT", Path("said"));
+        EXPECT_EQ(FailingCallsChild::Run("FileLoaderSaveChild.*", folder, c.call, save, c.error), 0);
         const QByteArray said = Fixture::ReadBytes(Path("said"));
         EXPECT_EQ(said.toStdString(), c.said);
         // Saved or in place: the new file has the name; else the old one

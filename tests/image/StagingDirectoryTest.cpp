@@ -5,6 +5,7 @@
 // what is not its own.
 #include <gtest/gtest.h>
 
+#include "FailingCallsChild.h"
 #include "ApplicationStorage.h"
 #include "SafeFileSave.h"
 #include "StagingName.h"
@@ -643,22 +644,12 @@ namespace {
 // child acts as. False when the library is not there.
 bool StartThroughNfs(const QString& temp, const QString& system, const QString& root, const QString& host)
 {
-    const QByteArray preload = qgetenv("TESSEL_FAILING_CALLS");
-    if (preload.isEmpty())
-        return false;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", QFile::decodeName(preload));
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    environment.insert("TESSEL_FAILING_IN", QFileInfo(root).canonicalFilePath());
-    environment.insert("TESSEL_FAILING_CALL", "nfs");
-    environment.insert("TESSEL_TAKEOVER_TEMP", temp);
-    environment.insert("TESSEL_TAKEOVER_SYSTEM", system);
-    environment.insert("TESSEL_TAKEOVER_HOST", host);
-    QProcess start;
-    start.setProcessEnvironment(environment);
-    start.setProcessChannelMode(QProcess::ForwardedChannels);
-    start.start(QFileInfo("/proc/self/exe").symLinkTarget(), {"--gtest_filter=StagingDirectoryTakeOver.ChildStep"});
-    return start.waitForFinished(120000) && start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0;
+    QProcessEnvironment start;
+    start.insert("TESSEL_TAKEOVER_TEMP", temp);
+    start.insert("TESSEL_TAKEOVER_SYSTEM", system);
+    start.insert("TESSEL_TAKEOVER_HOST", host);
+    return FailingCallsChild::Available()
+           && FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", root, "nfs", start) == 0;
 }
 
 } // namespace
@@ -671,7 +662,7 @@ bool StartThroughNfs(const QString& temp, const QString& system, const QString& 
 // them, a start on alpha removes them.
 TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
 {
-    if (qEnvironmentVariableIsEmpty("TESSEL_FAILING_CALLS"))
+    if (!FailingCallsChild::Available())
         GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
     StagingApplication application(m_Temp);
     ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
@@ -1030,7 +1021,7 @@ TEST_F(StagingDirectoryTest, TheExitClearsTheRunsDirectoryThroughALink)
 // leaves both, and the next start still finds them unused and removes them.
 TEST_F(StagingDirectoryTest, WhatAKilledSaveLeftOverNfsIsRemoved)
 {
-    if (qEnvironmentVariableIsEmpty("TESSEL_FAILING_CALLS"))
+    if (!FailingCallsChild::Available())
         GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
     StagingApplication application(m_Temp);
     const QString target = m_Target;

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -47,7 +49,14 @@ bool PlaceLock::Hold(int fd, const QByteArray& key)
             close(own);
         return true; // nothing to hold it with: the name decides
     }
-    if (Flock(own, LOCK_SH) == EWOULDBLOCK) {
+    // A probe holds a lock alone for a moment only: waited for, briefly.
+    // One that holds on is removing the place.
+    int error = Flock(own, LOCK_SH);
+    for (int turn = 0; turn < 50 && error == EWOULDBLOCK; ++turn) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        error = Flock(own, LOCK_SH);
+    }
+    if (error == EWOULDBLOCK) {
         close(own);
         return false;
     }

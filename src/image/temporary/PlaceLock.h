@@ -18,9 +18,10 @@ class PlaceLock
 {
 public:
     // Takes the shared lock of the file open at fd and keeps it (through a
-    // descriptor of its own) until Release(key). False when a clean-up
-    // holds it alone: the place is being removed. A lock the system cannot
-    // give (a file system without them) is no reason to fail.
+    // descriptor of its own) until Release(key). A probe's moment alone is
+    // waited for; false when a clean-up holds it alone for longer: the
+    // place is being removed. A lock the system cannot give (a file system
+    // without them) is no reason to fail.
     static bool Hold(int fd, const QByteArray& key);
     // The same for the place at path, which must still be there once held.
     static bool Hold(const QByteArray& path);

@@ -25,8 +25,7 @@ namespace {
 
 // The run's directory this process made, by device and inode.
 std::mutex g_RunLock;
-dev_t g_RunDevice = 0;
-ino_t g_RunInode = 0;
+struct stat g_RunDirectory = {};
 
 int OpenDirectory(const QString& directory, bool follow)
 {
@@ -129,8 +128,7 @@ QString StagingDirectory::MakeRunDirectory(const QString& parent, RunLock* holde
     if (!(holder ? holder : &own)->MakeRunDirectory(pattern) || lstat(pattern.constData(), &st) != 0)
         return QString();
     const std::lock_guard<std::mutex> lock(g_RunLock);
-    g_RunDevice = st.st_dev;
-    g_RunInode = st.st_ino;
+    g_RunDirectory = st;
     return QFile::decodeName(pattern);
 }
 
@@ -151,7 +149,7 @@ void StagingDirectory::RemoveRunDirectory(const QString& path)
     bool made = false;
     {
         const std::lock_guard<std::mutex> lock(g_RunLock);
-        made = fstat(run, &st) == 0 && st.st_dev == g_RunDevice && st.st_ino == g_RunInode;
+        made = fstat(run, &st) == 0 && FileIdentity::Same(st, g_RunDirectory);
     }
     const int parent = made ? openat(run, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     close(run);

@@ -75,12 +75,7 @@ ln -s "$private" "$HOME/.tessel"
 requests="$work/requests-killed"
 mkdir -p "$requests"
 log="$work/save.log"
-# One autosave only: the loop waits for this file before each.
-: >"$work/step"
-TESSEL_TEST_REQUESTS="$requests" TESSEL_TEST_AUTOSAVE_LOG="$log" TESSEL_TEST_AUTOSAVE_STEP="$work/step" \
-    TESSEL_TEST_AUTOSAVE_LOOP=400x300 "$tessel" 2>"$work/killed.err" &
-program=$!
-wait_for "grep -qs '^finished 1 ok ' '$log'" "autosave 1"
+start_one_autosave "$log" "$work/killed.err"
 newest="$(basename "$(first_autosave "$log")")"
 [ -f "$private/Autosave/$newest" ] || fail "autosave 1 is not in the private folder: $(first_autosave "$log")"
 started

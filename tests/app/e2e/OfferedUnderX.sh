@@ -1,6 +1,18 @@
 # Shared by the end-to-end scripts whose start should offer the autosave of
 # a killed run, sourced after UnderX.sh.
 
+# Starts the program (its requests in $requests) to make one autosave of a
+# 400 x 300 picture, logged in log, and waits for it; the program runs on
+# as $program.
+start_one_autosave() { # log, standard error file
+    # The loop waits for this file before each save.
+    : >"$work/step"
+    TESSEL_TEST_REQUESTS="$requests" TESSEL_TEST_AUTOSAVE_LOG="$1" TESSEL_TEST_AUTOSAVE_STEP="$work/step" \
+        TESSEL_TEST_AUTOSAVE_LOOP=400x300 "$tessel" 2>"$2" &
+    program=$!
+    wait_for "grep -qs '^finished 1 ok ' '$1'" "autosave 1"
+}
+
 # The killed run's autosave 1 as its log names it: where it went.
 first_autosave() { # log
     sed -n 's/^finished 1 ok //p' "$1"

@@ -39,12 +39,7 @@ for old in usual named; do
     requests="$work/requests-$old"
     mkdir -p "$requests"
     log="$work/save-$old.log"
-    # One autosave only: the loop waits for this file before each.
-    : >"$work/step"
-    TESSEL_TEST_REQUESTS="$requests" TESSEL_TEST_AUTOSAVE_LOG="$log" TESSEL_TEST_AUTOSAVE_STEP="$work/step" \
-        TESSEL_TEST_AUTOSAVE_LOOP=400x300 "$tessel" 2>"$work/save-$old.err" &
-    program=$!
-    wait_for "grep -qs '^finished 1 ok ' '$log'" "autosave 1"
+    start_one_autosave "$log" "$work/save-$old.err"
     saved="$(first_autosave "$log")"
     newest="$(basename "$saved")"
     [ "$saved" = "$first/Autosave/$newest" ] || fail "autosave 1 went to $saved, not into $first/Autosave"

@@ -177,57 +177,51 @@ bool TemporaryFile(int flags)
     return (flags & O_TMPFILE) == O_TMPFILE;
 }
 
+// The mode argument of an open call, where its flags say there is one.
+mode_t ModeOf(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || TemporaryFile(flags) ? mode_t(va_arg(arguments, int)) : 0;
+}
+
+// As NFS, no file without a name under the folder.
+bool Refused(int dir, const char* path, int flags)
+{
+    if (!TemporaryFile(flags) || !NfsHere(PathIn(dir, path)))
+        return false;
+    errno = EOPNOTSUPP;
+    return true;
+}
+
 } // namespace
 
 extern "C" int open(const char* path, int flags, ...)
 {
     static const auto next = Next<int (*)(const char*, int, ...)>("open");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) || TemporaryFile(flags)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = mode_t(va_arg(arguments, int));
-        va_end(arguments);
-    }
-    if (TemporaryFile(flags) && NfsHere(PathIn(AT_FDCWD, path))) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return next(path, flags, mode);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    return Refused(AT_FDCWD, path, flags) ? -1 : next(path, flags, mode);
 }
 
 extern "C" int open64(const char* path, int flags, ...)
 {
     static const auto next = Next<int (*)(const char*, int, ...)>("open64");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) || TemporaryFile(flags)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = mode_t(va_arg(arguments, int));
-        va_end(arguments);
-    }
-    if (TemporaryFile(flags) && NfsHere(PathIn(AT_FDCWD, path))) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return next(path, flags, mode);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    return Refused(AT_FDCWD, path, flags) ? -1 : next(path, flags, mode);
 }
 
 extern "C" int openat(int dir, const char* path, int flags, ...)
 {
     static const auto next = Next<int (*)(int, const char*, int, ...)>("openat");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) || TemporaryFile(flags)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = mode_t(va_arg(arguments, int));
-        va_end(arguments);
-    }
-    if (TemporaryFile(flags) && NfsHere(PathIn(dir, path))) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return next(dir, path, flags, mode);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    return Refused(dir, path, flags) ? -1 : next(dir, path, flags, mode);
 }
 
 extern "C" int access(const char* path, int mode)
