@@ -25,16 +25,16 @@ class StagingDirectory
 public:
     // The start of this process's names of the place.
     static QString Prefix(StagingName::Place place = StagingName::Staging);
-    // Removes from directory what processes of this machine that no longer
-    // run left there, once no lock says a process still uses it: their
-    // places above (the files and links in them go, nothing is followed, a
-    // tree only as deep as its place has one), the passing files their
-    // records name and, when given, the regular files whose names match
-    // files, whose capture "pid" is the writer's process id in eight hex
-    // digits and whose capture "host", when there is one, the writer's host.
-    // A run's directory that no run holds any more loses the names the
-    // program made in it; the user's work in it (its autosaved documents and
-    // snapshots) and anything else stays, and so does the directory. Only
+    // Removes from directory what ended processes left there, judged as
+    // above: their places (the files and links in them go, nothing is
+    // followed, a tree only as deep as its place has one), the passing files
+    // their records name and, when given, the regular files whose names
+    // match files, whose capture "pid" is the writer's process id in eight
+    // hex digits and whose capture "host", when there is one, the writer's
+    // host (for where the lock cannot tell). A run's directory that no run
+    // holds any more loses the names the program made in it; the user's work
+    // in it (its autosaved documents and snapshots) and anything else stays,
+    // and so does the directory. Only
     // this user's entries of a real directory of this user (or of a shared
     // one whose entries only their owners may remove, as the system's
     // temporary directory), never through a link. Returns the number
