@@ -1099,3 +1099,20 @@ TEST(ApplicationFrameTest, AReadOnlyTemporaryDirectoryIsToldInTheWindow)
                 && lines[1].contains(lines[0]))
         << lines[1].toStdString();
 }
+
+// A temporary directory whose lock cannot be had (a folder holds the lock
+// file's name): the run goes on there, and its window says so.
+TEST(ApplicationFrameTest, ADirectoryThatCannotBeLockedIsToldInTheWindow)
+{
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    ASSERT_TRUE(QDir().mkpath(places.home + "/.tessel/.tessel-run.lock"));
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    EXPECT_EQ(g_Application->m_qs_TempDirectory, places.home + "/.tessel");
+    const QString told = frame->GetToldTexts().join('\n');
+    EXPECT_TRUE(told.contains("cannot lock its temporary directory " + places.home + "/.tessel"))
+        << told.toStdString();
+    ASSERT_NE(frame->GetToldBox(), nullptr);
+    EXPECT_TRUE(frame->GetToldBox()->isVisible());
+    delete frame;
+}
