@@ -16,6 +16,8 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "ApplicationStorage.h"
@@ -212,21 +214,22 @@ QString ApplicationFrame::UsableDirectory(const QString& path, QString* why)
     QString plain = path;
     while (plain.length() > 1 && plain.endsWith('/'))
         plain.chop(1);
+    // Empty, with the reason, where a link along it is not followed.
     QString reason;
     const QString target = SafeFileSave::ReplacedFile(plain, &reason);
-    struct stat st;
-    if (target.isEmpty()) {
-    } else if (lstat(QFile::encodeName(target).constData(), &st) != 0) {
-        reason = SystemError(errno);
-    } else if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-        reason = QObject::tr("it is not a directory of this user");
-    } else if (target != plain && (st.st_mode & (S_IWGRP | S_IWOTH))) {
-        // Through a link, only to a directory nobody else may change.
-        reason = QObject::tr("it leads to %1, which others can write to").arg(target);
-    } else if (access(QFile::encodeName(target).constData(), W_OK) != 0) {
-        reason = QObject::tr("it cannot be written (%1)").arg(SystemError(errno));
-    } else {
-        return target;
+    if (!target.isEmpty()) {
+        struct stat st;
+        if (lstat(QFile::encodeName(target).constData(), &st) != 0)
+            reason = SystemError(errno);
+        else if (!S_ISDIR(st.st_mode) || st.st_uid != getuid())
+            reason = QObject::tr("it is not a directory of this user");
+        else if (target != plain && (st.st_mode & (S_IWGRP | S_IWOTH)))
+            // Through a link, only to a directory nobody else may change.
+            reason = QObject::tr("it leads to %1, which others can write to").arg(target);
+        else if (access(QFile::encodeName(target).constData(), W_OK) != 0)
+            reason = QObject::tr("it cannot be written (%1)").arg(SystemError(errno));
+        else
+            return target;
     }
     if (why)
         *why = reason;
@@ -334,9 +337,13 @@ void ApplicationFrame::TakeRunLock()
             m_p_WaitBox->show();
         }
         // The window is drawn, and answers, while the start waits.
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
+        if (QCoreApplication::instance()) {
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     delete m_p_WaitBox;
     m_p_WaitBox = nullptr;

@@ -82,6 +82,11 @@ bool RemoveStagingTree(int parent, const char* name, int depth)
     return unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
+bool RemoveFile(int dir, const char* name)
+{
+    return unlinkat(dir, name, 0) == 0;
+}
+
 // What became of a record's passing file.
 enum class Passing {
     Removed, // removed now
@@ -139,11 +144,9 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
         // The record is free, so its writer has ended; the file's own lock
         // is kept through the removal all the same.
         errno = 0;
-        result = PlaceLock::RemoveIfUnused(where, name.constData(), true,
-                                           [](int in, const char* file) { return unlinkat(in, file, 0) == 0; })
-                     ? Passing::Removed
-                 : errno == ENOENT ? Passing::Gone
-                                   : Passing::Unknown;
+        result = PlaceLock::RemoveIfUnused(where, name.constData(), true, RemoveFile) ? Passing::Removed
+                 : errno == ENOENT                                                     ? Passing::Gone
+                                                                                       : Passing::Unknown;
     }
     close(where);
     return result;
@@ -155,11 +158,6 @@ bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat&
 {
     return S_ISREG(st.st_mode) && st.st_uid == getuid()
            && folder.names().match(QString::fromLocal8Bit(name)).hasMatch();
-}
-
-bool RemoveFile(int dir, const char* name)
-{
-    return unlinkat(dir, name, 0) == 0;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "StagingDirectory.h"
 
 #include "ApplicationStorage.h"
-#include "OwnPath.h"
 #include "FileIdentity.h"
+#include "OwnPath.h"
 #include "PlaceLock.h"
 #include "RunLock.h"
 #include "StagingCleaner.h"
@@ -32,7 +32,6 @@ int OpenDirectory(const QString& directory, bool follow)
     return open(QFile::encodeName(directory).constData(),
                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
-
 
 } // namespace
 
@@ -95,12 +94,13 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
             const int parent = OpenDirectory(slash == 0 ? QStringLiteral("/") : plain.left(slash), true);
             if (parent < 0)
                 continue;
-            const int candidate = WorkMover::OpenOwnDirectory(parent, QFile::encodeName(plain.mid(slash + 1)).constData());
+            const QByteArray name = QFile::encodeName(plain.mid(slash + 1));
+            const int candidate = WorkMover::OpenOwnDirectory(parent, name.constData());
             const bool same = candidate >= 0 && FileIdentity::SameOpen(candidate, into);
             if (candidate >= 0)
                 close(candidate);
             if (candidate >= 0 && !same)
-                cleaner.ClearRun(parent, plain, QFile::encodeName(plain.mid(slash + 1)), false, true);
+                cleaner.ClearRun(parent, plain, name, false, true);
             close(parent);
         }
     }
