@@ -309,7 +309,7 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
     auto link = [](const QString& to, const QString& at) {
         return symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()) == 0;
     };
-    const QByteArray docs = QFile::encodeName(m_Docs);
+    const QByteArray docs = QFile::encodeName(m_Docs), temp = QFile::encodeName(m_Temp);
 
     enum Kind { Place, Link, Tree, RunTree, Record, Passing, PassingLink };
     struct Case
@@ -376,6 +376,14 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
         {m_Docs + "/.picture.png." + elsewhere + "-Ot12Hr", Passing, false},
         {m_Temp + "/.passing-" + here + "-Rc0010", Record, true,
          docs + "/.picture.png." + elsewhere.toLatin1() + "-Ot12Hr" + '\0'},
+        // A document's passing file in its save's place: whichever goes
+        // first, the other follows; a place gone takes its files with it.
+        {m_Temp + "/.staging-" + dead + "-Pl12Ce", Place, true},
+        {m_Temp + "/.staging-" + dead + "-Pl12Ce/.picture.tessel." + dead + "-In12Pl", Passing, true},
+        {m_Temp + "/.passing-" + dead + "-Rc0011", Record, true,
+         temp + "/.staging-" + dead.toLatin1() + "-Pl12Ce/.picture.tessel." + dead.toLatin1() + "-In12Pl" + '\0'},
+        {m_Temp + "/.passing-" + dead + "-Rc0012", Record, true,
+         temp + "/.staging-" + dead.toLatin1() + "-Go12Ne/.picture.tessel." + dead.toLatin1() + "-Go12Ne" + '\0'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

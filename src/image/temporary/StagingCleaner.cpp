@@ -94,6 +94,16 @@ enum class Passing {
     Unknown  // not reached (a share not mounted, a disk away): the record stays
 };
 
+// path, which cannot be found, named a place of the program's in dir.
+bool IsGonePlace(int dir, const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0 || !StagingName::PlaceName().match(QFile::decodeName(path.mid(slash + 1))).hasMatch())
+        return false;
+    struct stat in, own;
+    return stat(path.left(slash).constData(), &in) == 0 && fstat(dir, &own) == 0 && FileIdentity::Same(in, own);
+}
+
 // The passing file a record of the ended process hexId of host names:
 // removed only while it is this user's regular file under a passing name of
 // that process.
@@ -132,10 +142,11 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
     if (!passing.hasMatch() || passing.captured(u"host") != host || passing.captured(u"pid") != hexId)
         return Passing::Gone;
     // A directory that cannot be opened now may be back at a later start,
-    // with the file in it.
+    // with the file in it; not a place of the program's in the directory
+    // being cleaned, which went with what was in it.
     const int where = open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (where < 0)
-        return Passing::Unknown;
+        return errno == ENOENT && IsGonePlace(dir, parent) ? Passing::Gone : Passing::Unknown;
     struct stat st;
     Passing result = Passing::Gone;
     if (fstatat(where, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
