@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "FailingCallsChild.h"
 #include "AppTestSupport.h"
 #include "ApplicationFrame.h"
@@ -674,11 +675,7 @@ QByteArray Content(const QString& path)
 // and took a snapshot: its directory.
 QString RunKilledInFallback(const QString& system, const QString& autosave, const QString& snapshot)
 {
-    int ready[2];
-    if (pipe(ready) != 0)
-        return QString();
-    const pid_t child = fork();
-    if (child == 0) {
+    const pid_t child = ChildProcess::KilledAfter([&] {
         RunLock lock;
         const QString dir = ApplicationFrame::MakePrivateTempDirectory(&lock);
         QDir().mkpath(dir + "/Autosave");
@@ -690,11 +687,7 @@ QString RunKilledInFallback(const QString& system, const QString& autosave, cons
         }
         a.close();
         b.close();
-        raise(SIGKILL);
-    }
-    close(ready[0]);
-    close(ready[1]);
-    waitpid(child, nullptr, 0);
+    });
     const QStringList runs = QDir(system).entryList({QString::asprintf("tessel-*%08x-*", unsigned(child))}, QDir::Dirs);
     return runs.size() == 1 ? system + "/" + runs[0] : QString();
 }
@@ -881,31 +874,14 @@ TEST(ApplicationFrameTest, WorkThatStaysIsToldInTheWindow)
 
 namespace {
 // Another start's take-over of dir, as far as the lock goes: a child that
-// holds the directory's lock alone until the pipe go is written to or
-// closed. Its process id, or -1.
-pid_t HoldingAlone(const QString& dir, const int go[2])
+// holds the directory's lock alone until it is killed. Its process id, or
+// -1.
+pid_t HoldingAlone(const QString& dir)
 {
-    int ready[2];
-    if (pipe(ready) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ready[0]);
-        close(go[1]);
+    return ChildProcess::RunningAfter([dir] {
         const int fd = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-        const int alone = fd >= 0 ? RunLock::TakeAlone(fd, false) : -1;
-        char byte = 0;
-        if (alone < 0 || write(ready[1], "r", 1) != 1)
-            _exit(1);
-        if (read(go[0], &byte, 1) < 0)
-            _exit(2);
-        _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    const bool holding = child > 0 && read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    return holding ? child : -1;
+        return fd >= 0 && RunLock::TakeAlone(fd, false) >= 0;
+    });
 }
 } // namespace
 
@@ -925,10 +901,7 @@ TEST(ApplicationFrameTest, AStartThatMustWaitSaysSoAndWaitsNoLongerThanItsBound)
             RunLock first;
             ASSERT_EQ(first.Take(temp), RunLock::Taken::Held);
         }
-        int go[2];
-        ASSERT_EQ(pipe(go), 0);
-        const pid_t other = HoldingAlone(temp, go);
-        close(go[0]);
+        pid_t other = HoldingAlone(temp);
         ASSERT_GT(other, 0);
         // Seen while the start waits: its window, then the other start ends.
         QApplication* application = TestApplication();
@@ -942,7 +915,8 @@ TEST(ApplicationFrameTest, AStartThatMustWaitSaysSoAndWaitsNoLongerThanItsBound)
             seen = true;
             EXPECT_TRUE(wait->text().contains(temp)) << wait->text().toStdString();
             if (released) {
-                EXPECT_EQ(write(go[1], "g", 1), 1);
+                ChildProcess::Kill(other);
+                other = -1;
             }
         });
         watch.start(10);
@@ -962,8 +936,7 @@ TEST(ApplicationFrameTest, AStartThatMustWaitSaysSoAndWaitsNoLongerThanItsBound)
                 << told.toStdString();
         }
         delete frame;
-        close(go[1]);
-        waitpid(other, nullptr, 0);
+        ChildProcess::Kill(other);
     }
 }
 
@@ -993,34 +966,18 @@ TEST(ApplicationFrameTest, AKilledRunsWorkIsFoundAfterTheTemporaryDirectoryChang
     ASSERT_EQ(settings.SaveFile(), 1);
 
     // A copy still runs in the first one.
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t copy = fork();
-    ASSERT_GE(copy, 0);
-    if (copy == 0) {
-        close(ready[0]);
-        close(go[1]);
-        RunLock lock;
-        char byte = 0;
-        if (lock.Take(first) != RunLock::Taken::Held || write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) < 0)
-            _exit(1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(go[0]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
+    const pid_t copy = ChildProcess::RunningAfter([first] {
+        static RunLock lock; // held until the child is killed
+        return lock.Take(first) == RunLock::Taken::Held;
+    });
+    ASSERT_GT(copy, 0);
     frame = new ApplicationFrame(TestApplication());
     frame->SetTerminateHandler([] {});
     EXPECT_EQ(g_Application->m_qs_TempDirectory, second);
     EXPECT_EQ(Listed(frame), QStringList());
     EXPECT_TRUE(QFileInfo(first + "/Autosave/" + autosave).isFile());
     delete frame;
-    close(go[1]);
-    waitpid(copy, nullptr, 0);
+    ChildProcess::Kill(copy);
 
     // It has ended too.
     frame = new ApplicationFrame(TestApplication());

@@ -5,6 +5,7 @@
 // what is not its own.
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "FailingCallsChild.h"
 #include "ApplicationStorage.h"
 #include "SafeFileSave.h"
@@ -72,42 +73,8 @@ struct StagingApplication
     ~StagingApplication() { g_Application = old; }
 };
 
-// A child process runs step through the program's own code and is killed
-// (SIGKILL) before it cleans up, if step did not have it killed earlier.
-pid_t KilledAfter(const std::function<void()>& step)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        step();
-        raise(SIGKILL);
-        _exit(1);
-    }
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return child;
-}
-
-// A child process runs step through the program's own code and then waits,
-// holding what it made, until it is killed; -1 when step failed.
-pid_t RunningAfter(const std::function<bool()>& step)
-{
-    int ready[2];
-    if (pipe(ready) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ready[0]);
-        if (!step() || write(ready[1], "r", 1) != 1)
-            _exit(1);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char byte = 0;
-    const bool running = child > 0 && read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    return running ? child : -1;
-}
+using ChildProcess::KilledAfter;
+using ChildProcess::RunningAfter;
 
 // A run's own directory as the program makes it (known as a run's by its
 // lock file), from pattern (ending in "XXXXXX"), held by no run; empty
@@ -934,8 +901,7 @@ TEST_F(StagingDirectoryTest, WhatALockSaysIsInUseStaysWhateverItsNumber)
     EXPECT_FALSE(Exists(m_Temp + "/Autosave"));
 
     for (const pid_t holder : holders) {
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
+        ChildProcess::Kill(holder);
     }
     StagingDirectory::RemoveLeftovers(m_Temp);
     for (const Case& c : cases)
@@ -960,8 +926,7 @@ TEST_F(StagingDirectoryTest, AHalfWrittenFileStaysWhileItsSaveHoldsIt)
     ASSERT_GT(writer, 0);
     EXPECT_EQ(StagingDirectory::RemoveStale(m_Docs, StagingName::PassingFileName()), 0);
     EXPECT_TRUE(Exists(renamed)) << "removed while its save runs";
-    kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
+    ChildProcess::Kill(writer);
     EXPECT_EQ(StagingDirectory::RemoveStale(m_Docs, StagingName::PassingFileName()), 1);
     EXPECT_FALSE(Exists(renamed));
 }

@@ -124,7 +124,9 @@ bool RunLock::MakeRunDirectory(QByteArray& pattern)
         close(dir);
     if (!marked) {
         PlaceLock::Release(key);
-        unlink(key.constData());
+        // Only a lock file this made: a name it could not make is not its own.
+        if (fd >= 0)
+            unlink(key.constData());
         rmdir(name.constData());
         errno = error;
         return false;

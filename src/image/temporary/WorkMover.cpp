@@ -53,6 +53,19 @@ bool SameContent(int a, int b, off_t size)
     return true;
 }
 
+// name in dir, a regular file not reached through a link, open for reading
+// and never held up by something else put in its place; st says what it
+// is. -1 for anything else.
+int OpenRegular(int dir, const char* name, struct stat& st)
+{
+    const int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool CopyWhole(int from, int to)
 {
     char buffer[65536];
@@ -82,28 +95,25 @@ int WorkMover::OpenOwnDirectory(int dir, const char* name)
 
 QByteArray WorkMover::AlreadyThere(int from, const QByteArray& name, int to)
 {
-    const int source = openat(from, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    const int source = OpenRegular(from, name.constData(), st);
     if (source < 0)
         return QByteArray();
-    struct stat st;
     QByteArray found;
-    if (fstat(source, &st) == 0 && S_ISREG(st.st_mode)) {
-        // The names are taken in turn: the first free one ends the search.
-        for (int n = 1; n <= k_MostFreeNames && found.isEmpty(); ++n) {
-            const QByteArray candidate = StagingName::FreeName(name, n);
-            struct stat there;
-            if (fstatat(to, candidate.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
-                break;
-            if (FileIdentity::Same(there, st)) {
+    // The names are taken in turn: the first free one ends the search.
+    for (int n = 1; n <= k_MostFreeNames && found.isEmpty(); ++n) {
+        const QByteArray candidate = StagingName::FreeName(name, n);
+        struct stat there;
+        if (fstatat(to, candidate.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+            break;
+        if (FileIdentity::Same(there, st)) {
+            found = candidate;
+        } else if (S_ISREG(there.st_mode) && there.st_size == st.st_size) {
+            const int other = openat(to, candidate.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (other >= 0 && SameContent(source, other, st.st_size))
                 found = candidate;
-            } else if (S_ISREG(there.st_mode) && there.st_size == st.st_size) {
-                const int other =
-                    openat(to, candidate.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-                if (other >= 0 && SameContent(source, other, st.st_size))
-                    found = candidate;
-                if (other >= 0)
-                    close(other);
-            }
+            if (other >= 0)
+                close(other);
         }
     }
     close(source);
@@ -125,18 +135,15 @@ QByteArray WorkMover::LinkUnderFreeName(int from, const QByteArray& name, int to
 
 QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to, int top)
 {
-    // Never held up by something other than a file put in its place.
-    const int source = openat(from, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    const int source = OpenRegular(from, name.constData(), st);
     if (source < 0)
         return QByteArray();
-    struct stat st;
-    QByteArray place;
-    if (fstat(source, &st) == 0 && S_ISREG(st.st_mode)) {
-        // In use until it is gone.
-        place = QFile::encodeName(QStringLiteral("/proc/self/fd/%1/").arg(top) + StagingDirectory::Prefix()) + "XXXXXX";
-        if (!PlaceLock::MakeDirectory(place))
-            place.clear();
-    }
+    // In use until it is gone.
+    QByteArray place =
+        QFile::encodeName(QStringLiteral("/proc/self/fd/%1/").arg(top) + StagingDirectory::Prefix()) + "XXXXXX";
+    if (!PlaceLock::MakeDirectory(place))
+        place.clear();
     QByteArray given;
     int error = errno;
     const int staging = place.isEmpty() ? -1 : open(place.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
