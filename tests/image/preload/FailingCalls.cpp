@@ -9,6 +9,18 @@
 //   descriptor not open for writing says EBADF, and O_TMPFILE is not there;
 // - "readonly": the folder and what is under it are on a file system
 //   mounted read-only, as access asking for writing says (EROFS).
+// - "fat", "exfat": the folder is a stick of its own file system (links
+//   and renames across its edge say EXDEV, and O_TMPFILE is not there):
+//   "fat" as through FUSE, where fchmod, fchmodat, chmod, futimens,
+//   utimensat, link and linkat say ENOSYS; "exfat" where link, linkat,
+//   fchmod, fchmodat and chmod say EPERM;
+// - "no-rename2": renameat2 with RENAME_NOREPLACE under the folder says
+//   EINVAL, as FUSE file systems without it do;
+// - "full": the folder is a stick of its own file system, as above, with
+//   TESSEL_FAILING_ROOM bytes of room (1 MiB by default) for this process,
+//   its links and modes as usual: statvfs and fstatvfs tell what is
+//   left, and a write past it says ENOSPC (and appends "ENOSPC" and a line
+//   end to the file TESSEL_FAILING_LOG names, when one is).
 // TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
 // (the default), EINVAL, EBADF, EROFS or ENOTSUP.
 #include <cerrno>
@@ -19,6 +31,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -183,10 +198,12 @@ mode_t ModeOf(int flags, va_list arguments)
     return (flags & O_CREAT) || TemporaryFile(flags) ? mode_t(va_arg(arguments, int)) : 0;
 }
 
-// As NFS, no file without a name under the folder.
+bool StickHere(Where where);
+
+// As NFS and sticks, no file without a name under the folder.
 bool Refused(int dir, const char* path, int flags)
 {
-    if (!TemporaryFile(flags) || !NfsHere(PathIn(dir, path)))
+    if (!TemporaryFile(flags) || !(NfsHere(PathIn(dir, path)) || StickHere(PathIn(dir, path))))
         return false;
     errno = EOPNOTSUPP;
     return true;
@@ -232,4 +249,211 @@ extern "C" int access(const char* path, int mode)
         return -1;
     }
     return next(path, mode);
+}
+
+// Sticks: FAT through FUSE and exFAT, a file system of their own.
+namespace {
+
+bool StickHere(Where where)
+{
+    return (Failing("fat") || Failing("exfat")) && where != Where::Elsewhere;
+}
+
+// The answer of a stick to a call on its modes or times (error 0: none).
+int StickModeError(Where where, bool times)
+{
+    if (where == Where::Elsewhere)
+        return 0;
+    if (Failing("fat"))
+        return ENOSYS;
+    return Failing("exfat") && !times ? EPERM : 0;
+}
+
+// A link or rename from one path to another: EXDEV across the stick's edge,
+// else what the stick says of links (for a link) or 0.
+int StickStep(Where from, Where to, bool link)
+{
+    const bool fat = Failing("fat"), exfat = Failing("exfat");
+    if (!fat && !exfat && !Failing("full"))
+        return 0;
+    if ((from == Where::Elsewhere) != (to == Where::Elsewhere))
+        return EXDEV;
+    if (!link || to == Where::Elsewhere)
+        return 0;
+    return fat ? ENOSYS : exfat ? EPERM : 0;
+}
+
+int Refuse(int error)
+{
+    errno = error;
+    return -1;
+}
+
+} // namespace
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    static const auto next = Next<int (*)(int, mode_t)>("fchmod");
+    const int error = StickModeError(DescriptorIn(fd), false);
+    return error ? Refuse(error) : next(fd, mode);
+}
+
+extern "C" int fchmodat(int dir, const char* path, mode_t mode, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, mode_t, int)>("fchmodat");
+    const int error = StickModeError(PathIn(dir, path), false);
+    return error ? Refuse(error) : next(dir, path, mode, flags);
+}
+
+extern "C" int chmod(const char* path, mode_t mode)
+{
+    static const auto next = Next<int (*)(const char*, mode_t)>("chmod");
+    const int error = StickModeError(PathIn(AT_FDCWD, path), false);
+    return error ? Refuse(error) : next(path, mode);
+}
+
+extern "C" int futimens(int fd, const struct timespec times[2])
+{
+    static const auto next = Next<int (*)(int, const struct timespec*)>("futimens");
+    const int error = StickModeError(DescriptorIn(fd), true);
+    return error ? Refuse(error) : next(fd, times);
+}
+
+extern "C" int utimensat(int dir, const char* path, const struct timespec times[2], int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, const struct timespec*, int)>("utimensat");
+    const int error = StickModeError(PathIn(dir, path), true);
+    return error ? Refuse(error) : next(dir, path, times, flags);
+}
+
+extern "C" int link(const char* from, const char* to)
+{
+    static const auto next = Next<int (*)(const char*, const char*)>("link");
+    const int error = StickStep(PathIn(AT_FDCWD, from), PathIn(AT_FDCWD, to), true);
+    return error ? Refuse(error) : next(from, to);
+}
+
+extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    const int error = StickStep(PathIn(fromDir, from), PathIn(toDir, to), true);
+    return error ? Refuse(error) : next(fromDir, from, toDir, to, flags);
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    static const auto next = Next<int (*)(const char*, const char*)>("rename");
+    const int error = StickStep(PathIn(AT_FDCWD, from), PathIn(AT_FDCWD, to), false);
+    return error ? Refuse(error) : next(from, to);
+}
+
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    const int error = StickStep(PathIn(fromDir, from), PathIn(toDir, to), false);
+    return error ? Refuse(error) : next(fromDir, from, toDir, to);
+}
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    int error = StickStep(PathIn(fromDir, from), PathIn(toDir, to), false);
+    if (!error && (flags & RENAME_NOREPLACE) && Failing("no-rename2") && PathIn(toDir, to) != Where::Elsewhere)
+        error = EINVAL;
+    return error ? Refuse(error) : next(fromDir, from, toDir, to, flags);
+}
+
+// A stick that is nearly full.
+namespace {
+
+unsigned long long s_Written = 0;
+
+unsigned long long Room()
+{
+    const char* room = getenv("TESSEL_FAILING_ROOM");
+    return room && *room ? strtoull(room, nullptr, 10) : 1024ull * 1024;
+}
+
+bool Full(int fd)
+{
+    return Failing("full") && DescriptorIn(fd) != Where::Elsewhere;
+}
+
+void TellFull(struct statvfs* st)
+{
+    const unsigned long long left = s_Written < Room() ? Room() - s_Written : 0;
+    st->f_frsize = 4096;
+    st->f_bsize = 4096;
+    st->f_blocks = (Room() + 4095) / 4096;
+    st->f_bfree = left / 4096;
+    st->f_bavail = left / 4096;
+}
+
+// Takes size bytes of the room; false, with ENOSPC noted, past it.
+bool TakeRoom(size_t size)
+{
+    if (s_Written + size > Room()) {
+        if (const char* log = getenv("TESSEL_FAILING_LOG"); log && *log) {
+            static const auto next = Next<int (*)(const char*, int, ...)>("open");
+            const int fd = next(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                static const auto plainWrite = Next<ssize_t (*)(int, const void*, size_t)>("write");
+                static const auto plainClose = Next<int (*)(int)>("close");
+                const ssize_t written = plainWrite(fd, "ENOSPC\n", 7);
+                (void)written;
+                plainClose(fd);
+            }
+        }
+        errno = ENOSPC;
+        return false;
+    }
+    s_Written += size;
+    return true;
+}
+
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (size > 0 && Full(fd) && !TakeRoom(size))
+        return -1;
+    return next(fd, data, size);
+}
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (size > 0 && Full(fd) && !TakeRoom(size))
+        return -1;
+    return next(fd, data, size, offset);
+}
+
+extern "C" ssize_t writev(int fd, const struct iovec* parts, int count)
+{
+    static const auto next = Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
+    size_t size = 0;
+    for (int i = 0; i < count; ++i)
+        size += parts[i].iov_len;
+    if (size > 0 && Full(fd) && !TakeRoom(size))
+        return -1;
+    return next(fd, parts, count);
+}
+
+extern "C" int statvfs(const char* path, struct statvfs* st)
+{
+    static const auto next = Next<int (*)(const char*, struct statvfs*)>("statvfs");
+    const int result = next(path, st);
+    if (result == 0 && Failing("full") && PathIn(AT_FDCWD, path) != Where::Elsewhere)
+        TellFull(st);
+    return result;
+}
+
+extern "C" int fstatvfs(int fd, struct statvfs* st)
+{
+    static const auto next = Next<int (*)(int, struct statvfs*)>("fstatvfs");
+    const int result = next(fd, st);
+    if (result == 0 && Full(fd))
+        TellFull(st);
+    return result;
 }
