@@ -1046,7 +1046,8 @@ void MainFrame::SnapshotPressed()
     const QString dir = temp + "/Snapshot";
     FileLoader::MakeDirectory(dir);
     // The snapshot is written whole in a staging directory of this process
-    // and then linked under the first name no one else has: a snapshot never
+    // and then given the first name no one else has, by a link or, on a
+    // stick without links, a rename that never replaces: a snapshot never
     // replaces another one, and one killed half-way leaves nothing among the
     // snapshots (the next start removes the staging).
     const QDateTime when = QDateTime::currentDateTime();

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "ApplicationStorage.h"
+#include "FreeNameStep.h"
 #include "MainFrame.h"
 #include "QUFileIconWidget.h"
 #include "QtUtility.h"
@@ -84,20 +86,31 @@ bool SnapshotBox::CreateSnapshotFile(QString directory, QString imageName, QDate
     const QString base = directory + "/" + FileNamePart(imageName)
                          + QString::asprintf("-%04d%02d%02d_%02d%02d%02d", d.year(), d.month(), d.day(), t.hour(),
                                              t.minute(), t.second());
-    // Far more than one second can take; a bound all the same.
-    const int most = 10000;
-    for (int n = 1; n <= most; ++n) {
-        path = n == 1 ? base + ".tessel" : base + QString::asprintf("_%d.tessel", n);
-        // The name is this process's only if its link made it.
-        if (::link(QFile::encodeName(finished).constData(), QFile::encodeName(path).constData()) == 0)
-            return true;
-        if (errno != EEXIST) {
-            failure = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
+    path = base + ".tessel";
+    // The finished file and the folder are held open: the name is this
+    // process's only if its own step made it, and the step never replaces a
+    // file (a link, or where the stick has no links a rename).
+    const QFileInfo staged(finished);
+    const int from = ::open(QFile::encodeName(staged.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int to = from < 0 ? -1 : ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QByteArray given;
+    int error = errno;
+    if (to >= 0) {
+        FreeNameStep::Kept kept;
+        given = FreeNameStep::Give(from, QFile::encodeName(staged.fileName()), to,
+                                   QFile::encodeName(QFileInfo(path).fileName()), kept);
+        error = errno;
     }
-    failure = QString::fromLocal8Bit(std::strerror(EEXIST));
-    return false;
+    if (to >= 0)
+        ::close(to);
+    if (from >= 0)
+        ::close(from);
+    if (given.isEmpty()) {
+        failure = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    path = directory + "/" + QFile::decodeName(given);
+    return true;
 }
 
 QString SnapshotBox::LiteralWildcard(QString text)

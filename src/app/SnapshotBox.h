@@ -34,11 +34,12 @@ public:
     static QString LiteralWildcard(QString text);
     // The folder the snapshots go to.
     static QString SnapshotDirectory();
-    // Names the finished document of a snapshot taken at when, a hard link
-    // under the first free name "<name part>-<date>_<time>.tessel", then with
-    // "_2", "_3"... before the extension. A link never replaces a name, so no
-    // two windows or running copies take one name and none replaces
-    // another's snapshot. path is the name made (or the last one tried);
+    // Names the finished document of a snapshot taken at when under the
+    // first free name "<name part>-<date>_<time>.tessel", then with "_2",
+    // "_3"... before the extension: a hard link, or on a stick without links
+    // a rename (finished then has that name only). Neither ever replaces a
+    // name, so no two windows or running copies take one name and none
+    // replaces another's snapshot. path is the name made (or the first one);
     // false with the reason when none could be made.
     static bool CreateSnapshotFile(QString directory, QString imageName, QDateTime when, QString& path,
                                    QString& failure, QString finished);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "FailingCallsChild.h"
 #include "FileLoader.h"
 #include "../image/support/FileSizeLimit.h"
 #include "ApplicationFrame.h"
@@ -32,6 +33,8 @@
 #include "WindowAnswer.h"
 
 #include <QLineEdit>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 
 namespace {
 using Names = std::set<QString>;
@@ -348,5 +351,76 @@ TEST_F(SnapshotBoxTest, AFailedSnapshotLeavesNoFile)
         EXPECT_TRUE(shown.contains("No file was written.")) << shown.toStdString();
     }
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Started by the test of a stick: a snapshot in a window of a run whose
+// home the test gave; what the window said goes to TESSEL_TEST_SHOWN.
+TEST(SnapshotBoxStick, DISABLED_SnapshotChild)
+{
+    const QString report = qEnvironmentVariable("TESSEL_TEST_SHOWN");
+    if (report.isEmpty())
+        GTEST_SKIP() << "started by the test of a snapshot on a stick";
+    ApplicationFrame frame(TestApplication());
+    frame.SetTerminateHandler([] {});
+    MainFrame* window = new MainFrame(nullptr, TestApplication(), &frame);
+    frame.AddMainFrame(window);
+    window->GetImageFrame()->ReplacePixelbuffer(new PixelBuffer(6, 5, 32, true, true, true));
+    window->GetImageInfoBox()->GetImageNameField()->setText("photo");
+    window->GetImageInfoBox()->GetApplyButton()->click();
+    QString shown;
+    {
+        auto ok = AnswerNextDialog("OK", &shown, WindowAnswer::Optional);
+        window->SnapshotPressed();
+    }
+    QFile out(report);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write((g_Application->GetTempDir() + "\n" + shown).toUtf8());
+    delete window;
+}
+
+// The program's temporary directory on a stick: FAT through FUSE has no
+// links, modes or times (ENOSYS), exFAT refuses links (EPERM), and some
+// FUSE file systems cannot rename without replacing (EINVAL). A snapshot
+// there is saved all the same, once, beside the one already there.
+TEST(SnapshotBoxStick, ASnapshotOnAStickIsSaved)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    for (const char* calls : {"fat", "exfat", "exfat,no-rename2"}) {
+        SCOPED_TRACE(calls);
+        QTemporaryDir home;
+        const QString snapshots = home.filePath(".tessel/Snapshot");
+        ASSERT_TRUE(QDir().mkpath(snapshots));
+        {
+            QFile earlier(snapshots + "/photo-20200101_120000.tessel");
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier snapshot");
+        }
+        QProcessEnvironment child;
+        child.insert("HOME", home.path());
+        child.insert("TESSEL_TEST_SHOWN", home.filePath("shown"));
+        ASSERT_EQ(FailingCallsChild::Run("SnapshotBoxStick.DISABLED_SnapshotChild", home.path(), calls, child), 0);
+        QFile shown(home.filePath("shown"));
+        ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(shown.readAll());
+        const qsizetype end = text.indexOf('\n');
+        ASSERT_GT(end, 0);
+        EXPECT_EQ(QDir(text.left(end)).canonicalPath(), QDir(home.filePath(".tessel")).canonicalPath());
+        EXPECT_EQ(text.mid(end + 1), QString());
+        QStringList made = QDir(snapshots).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        ASSERT_TRUE(made.removeOne("photo-20200101_120000.tessel"));
+        EXPECT_EQ(made.size(), 1) << made.join(", ").toStdString();
+        if (made.size() != 1)
+            continue;
+        EXPECT_TRUE(QRegularExpression("\\Aphoto-[0-9]{8}_[0-9]{6}\\.tessel\\z").match(made[0]).hasMatch())
+            << made[0].toStdString();
+        FileLoader loader(nullptr);
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(snapshots + "/" + made[0]));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(QSize(image->GetWidth(), image->GetHeight()), QSize(6, 5));
+        // No staging place of the snapshot stays.
+        EXPECT_EQ(QDir(home.filePath(".tessel")).entryList({".staging-*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+    }
 }
 } // namespace

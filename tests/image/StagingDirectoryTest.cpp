@@ -515,8 +515,10 @@ pid_t RunKilledWithWork(const QString& system, const QString& precious)
 }
 
 // Where the start takes an ended run's work over: its temporary directory
-// already holds an autosave and a snapshot of the same names.
-void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlocked)
+// already holds an autosave and a snapshot of the same names. start, when
+// given, is the start (by default one in this process).
+void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlocked,
+                   const std::function<void()>& start = {})
 {
     const QString precious = QFileInfo(temp).path() + "/precious";
     ASSERT_TRUE(WriteAll(precious, "keep"));
@@ -544,7 +546,10 @@ void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlo
                            "0000000100000002-20260101_120500.tessel", "link.tessel"}));
     EXPECT_EQ(FolderNames(run + "/Snapshot").size(), 2);
 
-    StagingDirectory::RemoveLeftovers(temp);
+    if (start)
+        start();
+    else
+        StagingDirectory::RemoveLeftovers(temp);
     EXPECT_EQ(FolderNames(temp + "/Autosave"),
               (QStringList{"0000000100000002-20260101_120000.tessel", "0000000100000002-20260101_120000_2.tessel",
                            "0000000100000002-20260101_120500.tessel"}));
@@ -571,7 +576,7 @@ void CheckTakeOver(const QString& temp, const QString& system, bool snapshotsBlo
     }
     EXPECT_EQ(ReadAll(precious), "keep");
     // Nothing half-written and no place of the killed run came along.
-    EXPECT_EQ(NamesOf(temp, ".staging-", getpid()), QStringList());
+    EXPECT_EQ(FolderNames(temp).filter(QRegularExpression("\\A\\.staging-")), QStringList());
     for (const QString& folder : {temp + "/Autosave", temp + "/Snapshot"})
         for (const QString& name : FolderNames(folder))
             EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
@@ -609,6 +614,95 @@ TEST_F(StagingDirectoryTest, AnEndedRunsWorkMovesAcrossFileSystems)
     ASSERT_TRUE(system.isValid());
     ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(system.path()).constData());
     CheckTakeOver(m_Temp, system.path(), false);
+}
+
+namespace {
+
+// A start of this test program in a child that takes the work over into
+// temp, with the tests' failing calls answering for folder as calls says.
+// False when it failed.
+bool StartInChild(const QString& temp, const QString& system, const QString& folder, const QString& calls,
+                  const QProcessEnvironment& extra = QProcessEnvironment())
+{
+    QProcessEnvironment start = extra;
+    start.insert("TESSEL_TAKEOVER_TEMP", temp);
+    start.insert("TESSEL_TAKEOVER_SYSTEM", system);
+    return FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", folder, calls, start) == 0;
+}
+
+} // namespace
+
+// The program's temporary directory on a stick: FAT through FUSE keeps no
+// modes or times and has no links (ENOSYS), exFAT refuses links (EPERM),
+// and some FUSE file systems cannot rename without replacing. An ended
+// run's work, in the system's temporary directory or on the stick itself,
+// still ends in the start's folders, each file once, none replacing another.
+TEST_F(StagingDirectoryTest, AnEndedRunsWorkMovesOntoAStick)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const struct
+    {
+        const char* calls;
+        bool runOnStick; // the ended run's directory lies on the stick too
+    } cases[] = {
+        {"fat", false}, {"exfat", false}, {"fat,no-rename2", false}, {"exfat", true}, {"exfat,no-rename2", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.calls) + (c.runOnStick ? ", the run on the stick" : ""));
+        QTemporaryDir root;
+        const QString stick = root.filePath("stick"), temp = stick + "/tessel";
+        const QString system = c.runOnStick ? stick + "/tmp" : root.filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        ASSERT_TRUE(QDir().mkpath(system));
+        CheckTakeOver(temp, system, false,
+                      [&] { EXPECT_TRUE(StartInChild(temp, system, stick, QString::fromLatin1(c.calls))); });
+        // Nothing left behind: no staging place, no empty placeholder.
+        for (const QString& folder : {temp + "/Autosave", temp + "/Snapshot"})
+            for (const QString& name : FolderNames(folder))
+                EXPECT_GT(QFileInfo(folder + "/" + name).size(), 0) << name.toStdString();
+    }
+}
+
+// A stick with room for some of an ended run's snapshots: those that fit
+// move, and a copy that cannot fit is not begun, at this start or the
+// next, where it would run out of room and be thrown away each time.
+TEST_F(StagingDirectoryTest, ACopyThatCannotFitIsNotBegunAtEveryStart)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const QString stick = m_Root.filePath("stick"), temp = stick + "/tessel", system = m_System;
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const qint64 size = 400 * 1024;
+    const pid_t killed = KilledAfter([=] {
+        const QString dir =
+            MadeRunDirectory(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+        if (dir.isEmpty() || !QDir().mkpath(dir + "/Snapshot"))
+            _exit(1);
+        for (char c : {'a', 'b', 'c'})
+            WriteAll(dir + "/Snapshot/photo-20260101_12000" + QString(QChar(c - 'a' + '0')) + ".tessel",
+                     QByteArray(size, c));
+    });
+    ASSERT_GT(killed, 0);
+    const QStringList runs = NamesOf(system, "tessel-", killed);
+    ASSERT_EQ(runs.size(), 1);
+    const QString run = system + "/" + runs[0];
+    const QString log = m_Root.filePath("refused");
+    // Room for two of the three, then for what is left of it.
+    for (qint64 room : {qint64(1024 * 1024), qint64(1024 * 1024) - 2 * size - 4096}) {
+        SCOPED_TRACE(room);
+        QProcessEnvironment full;
+        full.insert("TESSEL_FAILING_ROOM", QString::number(room));
+        full.insert("TESSEL_FAILING_LOG", log);
+        ASSERT_TRUE(StartInChild(temp, system, stick, "full", full));
+        EXPECT_EQ(FolderNames(temp + "/Snapshot").size(), 2);
+        EXPECT_EQ(FolderNames(run + "/Snapshot").size(), 1);
+        EXPECT_FALSE(Exists(log)) << ReadAll(log).toStdString();
+    }
+    QList<QByteArray> all = FolderContents(temp + "/Snapshot") + FolderContents(run + "/Snapshot");
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (QList<QByteArray>{QByteArray(size, 'a'), QByteArray(size, 'b'), QByteArray(size, 'c')}));
+    EXPECT_EQ(FolderNames(temp).filter(QRegularExpression("\\A\\.staging-")), QStringList());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "WorkMover.h"
 
 #include "FileIdentity.h"
+#include "FreeNameStep.h"
 #include "PlaceLock.h"
 #include "SaveProgress.h"
 #include "StagingDirectory.h"
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +83,38 @@ bool CopyWhole(int from, int to)
     }
 }
 
+// Modes and times go only where the file system keeps them: FAT through
+// FUSE says ENOSYS, exFAT EPERM, others EOPNOTSUPP. None is a failure of
+// the copy, which then has the file system's own.
+bool SetOrNotKeptHere(int result)
+{
+    return result == 0 || errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP;
+}
+
+// Whether a whole copy of size bytes can end in the folder open at to: it
+// takes new names, there is room for it (where the file system tells), and
+// FAT takes a file that large. A copy that cannot end is not begun: it
+// would be thrown away, and begun again at every start. False with errno
+// set when it cannot.
+bool CopyCanEnd(int to, off_t size)
+{
+    if (faccessat(to, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    struct statvfs room;
+    if (fstatvfs(to, &room) == 0 && room.f_blocks > 0
+        && static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < static_cast<unsigned long long>(size)) {
+        errno = ENOSPC;
+        return false;
+    }
+    static constexpr long k_Fat = 0x4d44; // MSDOS_SUPER_MAGIC
+    struct statfs kind;
+    if (fstatfs(to, &kind) == 0 && kind.f_type == k_Fat && size > off_t(0xffffffffLL)) {
+        errno = EFBIG;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int WorkMover::OpenOwnDirectory(int dir, const char* name)
@@ -120,25 +155,18 @@ QByteArray WorkMover::AlreadyThere(int from, const QByteArray& name, int to)
     return found;
 }
 
-QByteArray WorkMover::LinkUnderFreeName(int from, const QByteArray& name, int to)
-{
-    for (int n = 1; n <= k_MostFreeNames; ++n) {
-        const QByteArray candidate = StagingName::FreeName(name, n);
-        if (linkat(from, name.constData(), to, candidate.constData(), 0) == 0)
-            return candidate;
-        if (errno != EEXIST)
-            return QByteArray();
-    }
-    errno = EEXIST;
-    return QByteArray();
-}
-
 QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to, int top)
 {
     struct stat st;
     const int source = OpenRegular(from, name.constData(), st);
     if (source < 0)
         return QByteArray();
+    if (!CopyCanEnd(to, st.st_size)) {
+        const int error = errno;
+        close(source);
+        errno = error;
+        return QByteArray();
+    }
     // In use until it is gone.
     QByteArray place =
         QFile::encodeName(QStringLiteral("/proc/self/fd/%1/").arg(top) + StagingDirectory::Prefix()) + "XXXXXX";
@@ -151,11 +179,12 @@ QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to
         const int copy = openat(staging, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (copy >= 0) {
             const struct timespec times[2] = {st.st_atim, st.st_mtim};
-            const bool whole = CopyWhole(source, copy) && fchmod(copy, st.st_mode & 07777) == 0
-                               && futimens(copy, times) == 0 && fsync(copy) == 0;
+            const bool whole = CopyWhole(source, copy) && SetOrNotKeptHere(fchmod(copy, st.st_mode & 07777))
+                               && SetOrNotKeptHere(futimens(copy, times)) && fsync(copy) == 0;
             error = errno;
+            FreeNameStep::Kept kept;
             if (close(copy) == 0 && whole)
-                given = LinkUnderFreeName(staging, name, to);
+                given = FreeNameStep::Give(staging, name, to, name, kept);
             error = given.isEmpty() ? (whole ? errno : error) : 0;
             unlinkat(staging, name.constData(), 0);
         } else {
@@ -177,15 +206,22 @@ bool WorkMover::Move(int from, const QByteArray& name, int to, int top, QString&
     // Cut short before: its new name is already on the disk, or is about to be.
     QByteArray given = AlreadyThere(from, name, to);
     const bool there = !given.isEmpty();
+    FreeNameStep::Kept kept = FreeNameStep::Kept::Both;
     if (!there) {
-        given = LinkUnderFreeName(from, name, to);
-        // Another file system, or one without links.
-        if (given.isEmpty() && (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == EOPNOTSUPP))
+        given = FreeNameStep::Give(from, name, to, name, kept);
+        if (given.isEmpty() && errno == EXDEV)
             given = CopyUnderFreeName(from, name, to, top);
     }
     if (given.isEmpty()) {
         why = QString::fromLocal8Bit(std::strerror(errno));
         return false;
+    }
+    // Renamed: the file has had one name at every moment, now the new one;
+    // there is no old one left to keep, whatever the sync says.
+    if (kept == FreeNameStep::Kept::NewOnly) {
+        SyncDirectory(to);
+        SaveProgress::Pass("moved");
+        return true;
     }
     // Only a new name on the disk lets the old one go.
     if (!SyncDirectory(to)) {
