@@ -100,11 +100,16 @@ bool CopyCanEnd(int to, off_t size)
 {
     if (faccessat(to, ".", W_OK | X_OK, AT_EACCESS) != 0)
         return false;
+    // A file system that tells no blocks or no block size tells nothing;
+    // root may use the blocks kept back for it.
     struct statvfs room;
-    if (fstatvfs(to, &room) == 0 && room.f_blocks > 0
-        && static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < static_cast<unsigned long long>(size)) {
-        errno = ENOSPC;
-        return false;
+    if (fstatvfs(to, &room) == 0 && room.f_blocks > 0) {
+        const unsigned long long block = room.f_frsize ? room.f_frsize : room.f_bsize;
+        const unsigned long long free = geteuid() == 0 ? room.f_bfree : room.f_bavail;
+        if (block > 0 && free * block < static_cast<unsigned long long>(size)) {
+            errno = ENOSPC;
+            return false;
+        }
     }
     static constexpr long k_Fat = 0x4d44; // MSDOS_SUPER_MAGIC
     struct statfs kind;
