@@ -225,7 +225,6 @@ bool WorkMover::Move(int from, const QByteArray& name, int to, int top, QString&
     // there is no old one left to keep, whatever the sync says.
     if (kept == FreeNameStep::Kept::NewOnly) {
         SyncDirectory(to);
-        SaveProgress::Pass("moved");
         return true;
     }
     // Only a new name on the disk lets the old one go.
