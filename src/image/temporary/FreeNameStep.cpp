@@ -46,9 +46,10 @@ FreeNameStep::Outcome FreeNameStep::Rename(int from, const QByteArray& name, int
 
 // Without a rename that refuses to replace, the name is first made this
 // process's by an empty file created exclusively, then the rename replaces
-// that one. Everything of the program that names files in these folders
-// takes a name only where none is, so no other file can be put in the
-// placeholder's place meanwhile; it is checked all the same just before.
+// that one. In these folders the program takes a name only where none is,
+// or (an autosave) one that carries its own run and window, so no other
+// file is put in the placeholder's place meanwhile; it is checked all the
+// same just before. A kill between the two leaves the empty file.
 // It is closed before: some FUSE file systems keep a replaced file that is
 // still open under a hidden name.
 FreeNameStep::Outcome FreeNameStep::RenameOverPlaceholder(int from, const QByteArray& name, int to,

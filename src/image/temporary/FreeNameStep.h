@@ -20,7 +20,7 @@ public:
     // that no file in the folder open at to has: a link where the file
     // system has links, else a rename that never replaces a file. The name
     // given, with how in kept; empty with errno set when it got none (EXDEV
-    // for another file system: nothing was tried then).
+    // for another file system: nothing was made then).
     static QByteArray Give(int from, const QByteArray& name, int to, const QByteArray& first, Kept& kept);
 
 private:
