@@ -1,6 +1,5 @@
 #include "SafeFileSave.h"
 
-#include "FileIdentity.h"
 #include "PlaceLock.h"
 #include "SaveProgress.h"
 #include "StagingDirectory.h"
@@ -96,32 +95,6 @@ QByteArray FollowLinks(const QByteArray& name, int& error, QByteArray& refused)
     return links == 0 ? name : done.isEmpty() ? QByteArray("/") : done;
 }
 
-// Why this process may not replace the file st describes at path, or 0
-// when it may: as the kernel would let it open the file for writing, a
-// file of another user refused, with one more refusal. A file that nobody
-// may write (chmod a-w) is write-protected against root too, whom the
-// kernel would let write it: its owner said "do not overwrite", which an
-// editor's save heeds. A device or a pipe is never replaced by a file.
-SafeFileSave::Refusal Refuse(const QByteArray& path, const struct stat& st, int& error)
-{
-    error = 0;
-    if (S_ISDIR(st.st_mode))
-        return SafeFileSave::Refusal::None; // the rename says it
-    if (!S_ISREG(st.st_mode)) {
-        error = EPERM;
-        return SafeFileSave::Refusal::NotAFile;
-    }
-    if ((st.st_mode & 0222) == 0) {
-        error = EACCES;
-        return SafeFileSave::Refusal::WriteProtected;
-    }
-    if (faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0) {
-        error = errno;
-        return SafeFileSave::Refusal::NotWritable;
-    }
-    return SafeFileSave::Refusal::None;
-}
-
 QString RefusedLinkText(const QByteArray& link)
 {
     return QCoreApplication::translate("SafeFileSave",
@@ -180,12 +153,38 @@ QString SafeFileSave::GetErrorText() const
     return reason;
 }
 
+// Why this process may not replace the file st describes at path (None
+// when it may): as the kernel would judge an open of it for writing, and
+// one more. A file that nobody may write (chmod a-w) is write-protected for
+// root too, whom the kernel lets write it: its owner asked that it not be
+// overwritten, and an editor's save heeds that. A device or a pipe is never
+// replaced by a file.
+SafeFileSave::Refusal SafeFileSave::Judge(const QByteArray& path, const struct stat& st, int& error)
+{
+    error = 0;
+    if (S_ISDIR(st.st_mode))
+        return Refusal::None; // the rename says it
+    if (!S_ISREG(st.st_mode)) {
+        error = EPERM;
+        return Refusal::NotAFile;
+    }
+    if ((st.st_mode & 0222) == 0) {
+        error = EACCES;
+        return Refusal::WriteProtected;
+    }
+    if (faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0) {
+        error = errno;
+        return Refusal::NotWritable;
+    }
+    return Refusal::None;
+}
+
 bool SafeFileSave::MayReplace()
 {
     struct stat st;
     if (stat(m_qba_Target.constData(), &st) != 0)
         return true; // nothing there yet, or the save fails at the system
-    m_e_Refusal = Refuse(m_qba_Target, st, m_i_Error);
+    m_e_Refusal = Judge(m_qba_Target, st, m_i_Error);
     return m_e_Refusal == Refusal::None;
 }
 
@@ -402,14 +401,14 @@ int SafeFileSave::Commit()
         close(m_i_Descriptor);
         m_i_Descriptor = -1;
     }
-    // The file is made private; give it the mode the old file had, or the
-    // one a plain fopen would have given.
-    // The owner first, then the mode, which a new owner would clear.
+    // The file is made private; give it the owner and mode the old file had
+    // (the owner first: a new owner clears set-id bits), or the mode a plain
+    // fopen would have given.
     struct stat old;
     mode_t mode;
     const bool exists = stat(m_qba_Target.constData(), &old) == 0;
     // Judged again at the last moment: the file may have changed since.
-    if (exists && (m_e_Refusal = Refuse(m_qba_Target, old, m_i_Error)) != Refusal::None)
+    if (exists && (m_e_Refusal = Judge(m_qba_Target, old, m_i_Error)) != Refusal::None)
         return -1;
     const bool replacing = exists && S_ISREG(old.st_mode);
     if (replacing) {

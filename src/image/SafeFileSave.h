@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Writes a file that replaces the target only once it was written whole, so
@@ -17,14 +18,6 @@
 class SafeFileSave
 {
 public:
-    // Why an existing target is not replaced.
-    enum class Refusal {
-        None,
-        WriteProtected, // nobody may write it
-        NotWritable,    // this process may not write it
-        NotAFile        // a device, a pipe
-    };
-
     // sync: Commit writes the file out to the disk before naming it, and
     // the directory after. A target that is a symbolic link is followed
     // only where the kernel's rule for links in shared sticky directories
@@ -48,9 +41,9 @@ public:
     void SetPassingDirectory(const QString& directory);
 
     // Creates the file; false when the directory is not writable, or when
-    // the target is a file this process may not write (GetRefusal says
-    // why; the target is left as it was), a file that nobody may write
-    // included.
+    // the target is a file this process may not write, a file that nobody
+    // may write included (GetErrorText names it and says why; it is left
+    // as it was).
     bool Open();
     // A name for the file in messages, in the encoding the C libraries take:
     // the temporary file's path, or the target's for a file without a name.
@@ -62,11 +55,12 @@ public:
     // Puts the file in place of the target; 0, or -1 on failure. A file
     // that replaces another keeps its owner and group where this process
     // may give them, and its mode, but for rights it would hand to someone
-    // new: a set-id bit whose owner or group is not kept, and more for a new
-    // group than others have. The target is judged as by Open again. A sync of the directory that fails after
-    // the file took the target's name is a failure too (a file system
-    // without a sync for directories is not): IsInPlace then tells it apart
-    // from the others, which leave the old file as it was.
+    // new: a set-id bit whose owner or group is not kept, and more for a
+    // new group than others have. The target is judged as by Open again.
+    // A sync of the directory that fails after the file took the target's
+    // name is a failure too (a file system without a sync for directories
+    // is not): IsInPlace then tells it apart from the others, which leave
+    // the old file as it was.
     int Commit();
     bool IsInPlace() const { return m_b_InPlace; }
     // The system's error number of a failed Open or Commit, else 0.
@@ -74,7 +68,6 @@ public:
     // The same as a sentence for the user, naming the file where it is
     // refused; empty after a save that succeeded.
     QString GetErrorText() const;
-    Refusal GetRefusal() const { return m_e_Refusal; }
     // True when the file has no name until Commit.
     bool IsUnnamed() const { return m_b_Unnamed; }
 
@@ -91,6 +84,14 @@ public:
     static void SetUnnamedFiles(bool allowed);
 
 private:
+    // Why an existing target is not replaced.
+    enum class Refusal {
+        None,
+        WriteProtected, // nobody may write it
+        NotWritable,    // this process may not write it
+        NotAFile        // a device, a pipe
+    };
+    static Refusal Judge(const QByteArray& path, const struct stat& st, int& error);
     bool MayReplace();
     bool OpenUnnamed(const QByteArray& directory);
     int LinkInPlace();
