@@ -309,7 +309,7 @@ void Autosave::Finish(bool ok, const QString& failure)
         std::fprintf(stderr, "Tessel: the autosave %s: %s\n", QFile::encodeName(path).constData(),
                      failure.toLocal8Bit().constData());
         TellFailure("write:" + failure,
-                    QObject::tr("The image could not be saved automatically as %1: %2.").arg(path, failure));
+                    QObject::tr("The image was saved automatically as %1: %2.").arg(path, failure));
     }
     Written written;
     written.path = path;

@@ -932,11 +932,12 @@ void MainFrame::ShowSaveFailure(QString caption, QString what, QString name, boo
 {
     // A save never touches the old file, and leaves nothing behind when
     // there was none: the message says which of the two it was, unless the
-    // new file took the name and only its sync to the disk failed, which
-    // the reason says.
-    QString text = tr("%1 could not be saved as %2: %3.").arg(what, name, reason);
-    if (!inPlace)
-        text += "\n" + (existed ? tr("The file that was there is left as it was.") : tr("No file was written."));
+    // new file took the name and only its sync to the disk failed: then it
+    // was saved, and the reason says what the disk did not confirm.
+    const QString text =
+        inPlace ? tr("%1 was saved as %2: %3.").arg(what, name, reason)
+                : tr("%1 could not be saved as %2: %3.").arg(what, name, reason) + "\n"
+                      + (existed ? tr("The file that was there is left as it was.") : tr("No file was written."));
     // The name may come from a document: shown as text, never as markup.
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);

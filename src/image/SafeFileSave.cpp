@@ -1,6 +1,5 @@
 #include "SafeFileSave.h"
 
-#include "FileIdentity.h"
 #include "PlaceLock.h"
 #include "SaveProgress.h"
 #include "StagingDirectory.h"
@@ -130,12 +129,63 @@ QString SafeFileSave::GetErrorText() const
 {
     if (!m_qba_RefusedLink.isEmpty())
         return RefusedLinkText(m_qba_RefusedLink);
+    if (!m_i_Error)
+        return QString();
     const QString reason = QString::fromLocal8Bit(std::strerror(m_i_Error));
+    const QString target = QFile::decodeName(m_qba_Target);
+    switch (m_e_Refusal) {
+    case Refusal::WriteProtected:
+        return QCoreApplication::translate("SafeFileSave", "%1 is write-protected").arg(target);
+    case Refusal::NotWritable:
+        if (m_i_Error == EACCES || m_i_Error == EPERM)
+            return QCoreApplication::translate("SafeFileSave", "%1 is write-protected against this user (%2)")
+                .arg(target, reason);
+        return QCoreApplication::translate("SafeFileSave", "%1 cannot be written (%2)").arg(target, reason);
+    case Refusal::NotAFile:
+        return QCoreApplication::translate("SafeFileSave", "%1 is not a file; a save replaces only files").arg(target);
+    case Refusal::None:
+        break;
+    }
     if (m_b_InPlace)
-        return QCoreApplication::translate("SafeFileSave", "the file was written and is in place, but the system could "
-                                                           "not confirm that it is on the disk (%1)")
+        return QCoreApplication::translate("SafeFileSave", "the file is in place, but the system could not confirm "
+                                                           "that it is on the disk (%1)")
             .arg(reason);
     return reason;
+}
+
+// Why this process may not replace the file st describes at path (None
+// when it may): as the kernel would judge an open of it for writing, and
+// one more. A file that nobody may write (chmod a-w) is write-protected for
+// root too, whom the kernel lets write it: its owner asked that it not be
+// overwritten, and an editor's save heeds that. A device or a pipe is never
+// replaced by a file.
+SafeFileSave::Refusal SafeFileSave::Judge(const QByteArray& path, const struct stat& st, int& error)
+{
+    error = 0;
+    if (S_ISDIR(st.st_mode))
+        return Refusal::None; // the rename says it
+    if (!S_ISREG(st.st_mode)) {
+        error = EPERM;
+        return Refusal::NotAFile;
+    }
+    if ((st.st_mode & 0222) == 0) {
+        error = EACCES;
+        return Refusal::WriteProtected;
+    }
+    if (faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0) {
+        error = errno;
+        return Refusal::NotWritable;
+    }
+    return Refusal::None;
+}
+
+bool SafeFileSave::MayReplace()
+{
+    struct stat st;
+    if (stat(m_qba_Target.constData(), &st) != 0)
+        return true; // nothing there yet, or the save fails at the system
+    m_e_Refusal = Judge(m_qba_Target, st, m_i_Error);
+    return m_e_Refusal == Refusal::None;
 }
 
 SafeFileSave::~SafeFileSave()
@@ -190,6 +240,9 @@ bool SafeFileSave::Open()
         m_i_Error = m_b_Open ? EBUSY : EISDIR;
         return false;
     }
+    // Refused before anything is made, as an open for writing would be.
+    if (!MayReplace())
+        return false;
     int slash = m_qba_Target.lastIndexOf('/');
     QByteArray directory = slash >= 0 ? m_qba_Target.left(slash + 1) : QByteArray();
     if (OpenUnnamed(directory)) {
@@ -197,37 +250,19 @@ bool SafeFileSave::Open()
         SaveProgress::Pass("opened");
         return true;
     }
-    // Part of the name is enough to recognise a stray temporary file, and a
-    // long name must still leave room for the suffix. The name is recorded
-    // before it is made: should the program be killed while it writes, the
-    // next start removes the file. It is in use while this save lasts: a
-    // clean-up judges a hidden name by its lock as well as by the number in
-    // it, and one that took the lock first is removing the file.
-    QByteArray name = m_qba_Target.mid(slash + 1);
+    // The name is recorded before it is made: should the program be killed
+    // while it writes, the next start removes the file. It is in use while
+    // this save lasts: a clean-up judges a hidden name by its lock as well
+    // as by the number in it, and one that took the lock first is removing
+    // the file (where no unnamed files are, just after it was made).
     QByteArray pattern;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        pattern = directory + StagingDirectory::PassingName(name);
-        m_qba_Record = StagingDirectory::RecordPassing(pattern);
-        fd = open(pattern.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        m_i_Error = fd < 0 ? errno : 0;
-        if (fd >= 0 && !PlaceLock::Hold(fd, pattern)) {
-            // A clean-up took it for a leftover and is removing it: another
-            // name, and this one gone whoever removes it first.
-            if (FileIdentity::Names(AT_FDCWD, pattern.constData(), fd))
-                unlink(pattern.constData());
-            close(fd);
-            fd = -1;
-            m_i_Error = EEXIST;
-        }
-        if (fd < 0) {
-            StagingDirectory::DropRecord(m_qba_Record);
-            if (m_i_Error != EEXIST)
-                return false;
-        }
-    }
-    if (fd < 0)
+    const int fd = MakePassing(directory, m_qba_Record, pattern, [](const QByteArray& passing) {
+        return open(passing.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
+    if (fd < 0) {
+        m_i_Error = errno;
         return false;
+    }
     m_i_Kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (m_i_Kept < 0) {
         m_i_Error = errno;
@@ -252,6 +287,25 @@ int SafeFileSave::TakeDescriptor()
     return fd;
 }
 
+template <typename Create>
+int SafeFileSave::MakePassing(const QByteArray& directory, QByteArray& record, QByteArray& made, Create&& create)
+{
+    // Part of the target's name is enough to recognise a stray passing
+    // file, and a long name must still leave room for the suffix.
+    const QByteArray name = m_qba_Target.mid(m_qba_Target.lastIndexOf('/') + 1);
+    return PlaceLock::MakeFile(
+        made,
+        [&](QByteArray& passing) {
+            passing = directory + StagingDirectory::PassingName(name);
+            record = StagingDirectory::RecordPassing(passing);
+            const int fd = create(passing);
+            if (fd < 0)
+                StagingDirectory::DropRecord(record);
+            return fd;
+        },
+        [&record](const QByteArray&) { StagingDirectory::DropRecord(record); });
+}
+
 // Under a fresh hidden name in directory, then over the target: a kill
 // between the two leaves that name, which is why the owner's passing
 // directory is tried first, and the name is recorded for the next start
@@ -259,36 +313,28 @@ int SafeFileSave::TakeDescriptor()
 int SafeFileSave::LinkAndRename(const QByteArray& directory)
 {
     const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(m_i_Kept);
-    const char* proc = procPath.constData();
-    QByteArray name = m_qba_Target.mid(m_qba_Target.lastIndexOf('/') + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray passing = directory + StagingDirectory::PassingName(name);
-        QByteArray record = StagingDirectory::RecordPassing(passing);
-        // In use from the moment the name can be seen.
-        const bool held = PlaceLock::Hold(m_i_Kept, passing);
-        if (!held || linkat(AT_FDCWD, proc, AT_FDCWD, passing.constData(), AT_SYMLINK_FOLLOW) != 0) {
-            m_i_Error = held ? errno : EEXIST;
-            PlaceLock::Release(passing);
-            StagingDirectory::DropRecord(record);
-            if (m_i_Error == EEXIST)
-                continue;
+    QByteArray passing, record;
+    const int linked = MakePassing(directory, record, passing, [&](const QByteArray& fresh) {
+        if (linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, fresh.constData(), AT_SYMLINK_FOLLOW) != 0)
             return -1;
-        }
-        SaveProgress::Pass("passing");
-        if (rename(passing.constData(), m_qba_Target.constData()) == 0) {
-            m_i_Error = 0;
-            PlaceLock::Release(passing);
-            StagingDirectory::DropRecord(record);
-            return 0;
-        }
+        // Held through the file's own opening, as before it had a name.
+        const int fd = fcntl(m_i_Kept, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            unlink(fresh.constData());
+        return fd;
+    });
+    if (linked < 0) {
         m_i_Error = errno;
-        unlink(passing.constData());
-        PlaceLock::Release(passing);
-        StagingDirectory::DropRecord(record);
         return -1;
     }
-    m_i_Error = EEXIST;
-    return -1;
+    close(linked);
+    SaveProgress::Pass("passing");
+    m_i_Error = rename(passing.constData(), m_qba_Target.constData()) == 0 ? 0 : errno;
+    if (m_i_Error)
+        unlink(passing.constData());
+    PlaceLock::Release(passing);
+    StagingDirectory::DropRecord(record);
+    return m_i_Error ? -1 : 0;
 }
 
 int SafeFileSave::LinkInPlace()
@@ -314,8 +360,7 @@ namespace {
 
 // Gives a new file that replaces old the owner and group old had, where
 // this process may: both for root, the group for a user who belongs to it;
-// false when neither. The mode is set after this: a new owner clears set-id
-// bits.
+// false when neither.
 bool KeepOwner(int fd, const struct stat& old)
 {
     struct stat st;
@@ -323,7 +368,25 @@ bool KeepOwner(int fd, const struct stat& old)
         return true;
     if (fchown(fd, old.st_uid, old.st_gid) == 0)
         return true;
-    return errno == EPERM && fchown(fd, uid_t(-1), old.st_gid) == 0;
+    return fchown(fd, uid_t(-1), old.st_gid) == 0;
+}
+
+// The mode of old for the new file that replaces it, as it is owned now:
+// a set-id bit only where its owner (set-uid) or group (set-gid) is kept,
+// and a group that changed gets no more than others have. Nothing is handed
+// to anyone the old file did not give it to.
+mode_t KeptMode(int fd, const struct stat& old)
+{
+    struct stat now;
+    const bool known = fstat(fd, &now) == 0;
+    mode_t mode = old.st_mode & 07777;
+    if (!known || now.st_uid != old.st_uid)
+        mode &= ~S_ISUID;
+    if (!known || now.st_gid != old.st_gid) {
+        mode &= ~S_ISGID;
+        mode &= ~(S_IRWXG & ~((mode & S_IRWXO) << 3));
+    }
+    return mode;
 }
 
 } // namespace
@@ -338,14 +401,19 @@ int SafeFileSave::Commit()
         close(m_i_Descriptor);
         m_i_Descriptor = -1;
     }
-    // The file is made private; give it the mode the old file had, or the
-    // one a plain fopen would have given.
+    // The file is made private; give it the owner and mode the old file had
+    // (the owner first: a new owner clears set-id bits), or the mode a plain
+    // fopen would have given.
     struct stat old;
     mode_t mode;
-    const bool replacing = stat(m_qba_Target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool exists = stat(m_qba_Target.constData(), &old) == 0;
+    // Judged again at the last moment: the file may have changed since.
+    if (exists && (m_e_Refusal = Judge(m_qba_Target, old, m_i_Error)) != Refusal::None)
+        return -1;
+    const bool replacing = exists && S_ISREG(old.st_mode);
     if (replacing) {
         KeepOwner(m_i_Kept, old);
-        mode = old.st_mode & 07777;
+        mode = KeptMode(m_i_Kept, old);
     } else {
         mode = 0666 & ~CurrentUmask();
     }

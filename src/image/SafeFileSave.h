@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Writes a file that replaces the target only once it was written whole, so
@@ -39,7 +40,10 @@ public:
     // default) the passing name is a hidden one beside the target.
     void SetPassingDirectory(const QString& directory);
 
-    // Creates the file; false when the directory is not writable.
+    // Creates the file; false when the directory is not writable, or when
+    // the target is a file this process may not write, a file that nobody
+    // may write included (GetErrorText names it and says why; it is left
+    // as it was).
     bool Open();
     // A name for the file in messages, in the encoding the C libraries take:
     // the temporary file's path, or the target's for a file without a name.
@@ -49,16 +53,20 @@ public:
     // it out at once on closing.
     int TakeDescriptor();
     // Puts the file in place of the target; 0, or -1 on failure. A file
-    // that replaces another keeps its mode, and its owner and group where
-    // this process may give them. A sync of the directory that fails after
-    // the file took the target's name is a failure too (a file system
-    // without a sync for directories is not): IsInPlace then tells it apart
-    // from the others, which leave the old file as it was.
+    // that replaces another keeps its owner and group where this process
+    // may give them, and its mode, but for rights it would hand to someone
+    // new: a set-id bit whose owner or group is not kept, and more for a
+    // new group than others have. The target is judged as by Open again.
+    // A sync of the directory that fails after the file took the target's
+    // name is a failure too (a file system without a sync for directories
+    // is not): IsInPlace then tells it apart from the others, which leave
+    // the old file as it was.
     int Commit();
     bool IsInPlace() const { return m_b_InPlace; }
     // The system's error number of a failed Open or Commit, else 0.
     int GetError() const { return m_i_Error; }
-    // The same as a sentence for the user.
+    // The same as a sentence for the user, naming the file where it is
+    // refused; empty after a save that succeeded.
     QString GetErrorText() const;
     // True when the file has no name until Commit.
     bool IsUnnamed() const { return m_b_Unnamed; }
@@ -76,9 +84,23 @@ public:
     static void SetUnnamedFiles(bool allowed);
 
 private:
+    // Why an existing target is not replaced.
+    enum class Refusal {
+        None,
+        WriteProtected, // nobody may write it
+        NotWritable,    // this process may not write it
+        NotAFile        // a device, a pipe
+    };
+    static Refusal Judge(const QByteArray& path, const struct stat& st, int& error);
+    bool MayReplace();
     bool OpenUnnamed(const QByteArray& directory);
     int LinkInPlace();
     int LinkAndRename(const QByteArray& directory);
+    // A fresh hidden name beside the target in directory, recorded in
+    // record, that create(name) makes exclusively: its descriptor, held,
+    // or -1 with errno set.
+    template <typename Create>
+    int MakePassing(const QByteArray& directory, QByteArray& record, QByteArray& made, Create&& create);
 
     QByteArray m_qba_Target;
     QByteArray m_qba_TempPath;
@@ -93,6 +115,7 @@ private:
     int m_i_Descriptor;
     int m_i_Kept; // the file's own descriptor, kept to name, sync, own and mode it, and held by its lock
     int m_i_Error;
+    Refusal m_e_Refusal = Refusal::None;
 };
 
 #endif

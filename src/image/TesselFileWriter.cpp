@@ -244,7 +244,11 @@ int TesselFileWriter::Pack(const QByteArray& control)
         m_b_InPlace = save.IsInPlace();
         result = -1;
     }
-    if (result != 0)
+    // A document in place was written; only the disk did not confirm it.
+    if (m_b_InPlace)
+        fprintf(stderr, "%s: %s\n", QFile::encodeName(m_qs_Filename).constData(),
+                save.GetErrorText().toLocal8Bit().constData());
+    else if (result != 0)
         fprintf(stderr, "cannot write %s\n", QFile::encodeName(m_qs_Filename).constData());
     return result;
 }

@@ -39,5 +39,7 @@ bool SyncDirectory(int dir)
 {
     if (fsync(dir) == 0)
         return true;
-    return errno == EINVAL || errno == EROFS || errno == EBADF || errno == ENOTSUP;
+    // EROFS is no such answer: ext4 gives it once it has just aborted, and
+    // the names made may be lost.
+    return errno == EINVAL || errno == EBADF || errno == ENOTSUP;
 }

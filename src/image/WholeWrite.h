@@ -17,8 +17,9 @@ bool WriteAll(int fd, const void* data, size_t size);
 
 // Syncs the directory open at dir, so that the names made in it reach the
 // disk. Some file systems have no sync for a directory and say so
-// (EINVAL, EROFS, EBADF, ENOTSUP): that is no failure, as for a directory
-// that cannot be opened for it. False with errno set on a real failure.
+// (EINVAL, EBADF, ENOTSUP): that is no failure, as for a directory that
+// cannot be opened for it. False with errno set on any other answer, EROFS
+// included: the names may not be on the disk.
 bool SyncDirectory(int dir);
 
 #endif

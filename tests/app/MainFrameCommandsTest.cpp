@@ -199,6 +199,25 @@ TEST_F(MainFrameCommandsTest, FailedSaveIsReportedAndTheImageStaysChanged)
         old.close();
     }
 
+    // A picture its owner made write-protected is not replaced; the message
+    // names the file and says why.
+    const QString protectedFile = m_Shell.File("protected.png");
+    {
+        QFile old(protectedFile);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        m_Dialog.m_qs_Next = protectedFile;
+        auto ok = AnswerNextDialog("OK", &shown);
+        EXPECT_EQ(window->AskAndSave(), -1);
+        EXPECT_EQ(shown.toStdString(), ("Tessel: Save Image: The image could not be saved as " + protectedFile + ": "
+                                        + protectedFile + " is write-protected.\nThe file that was there is left as it was.")
+                                           .toStdString());
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old");
+    }
+
     m_Dialog.m_qs_Next = m_Shell.File("kept.png");
     EXPECT_EQ(window->AskAndSave(), 0);
     EXPECT_FALSE(window->IsModified());

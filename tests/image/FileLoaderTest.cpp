@@ -776,12 +776,16 @@ TEST(FileLoaderSaveChild, DISABLED_SavesOneImage)
         GTEST_SKIP() << "started by the test of saves whose last step fails";
     Image photo(Fixture::PhotoImage(20, 10));
     FileLoader loader(nullptr);
+    testing::internal::CaptureStderr();
     const int result = loader.SaveFile(name, photo.get());
+    const std::string printed = testing::internal::GetCapturedStderr();
     const QByteArray said = result == 0 ? QByteArray("0")
                                         : QByteArray::number(result) + " "
                                               + (loader.IsSaveInPlace() ? "in place" : "old kept") + " "
                                               + loader.GetSaveFailureText().toUtf8();
-    EXPECT_TRUE(Fixture::WriteBytes(qEnvironmentVariable("TESSEL_TEST_SAVE_REPORT"), said));
+    const QString report = qEnvironmentVariable("TESSEL_TEST_SAVE_REPORT");
+    EXPECT_TRUE(Fixture::WriteBytes(report, said));
+    EXPECT_TRUE(Fixture::WriteBytes(report + ".stderr", QByteArray::fromStdString(printed)));
 }
 
 // A save whose last step fails as network and user-space file systems fail
@@ -789,14 +793,17 @@ TEST(FileLoaderSaveChild, DISABLED_SavesOneImage)
 // after the new file took the name. Each is reported, the first with the
 // old file as it was, the second saying the file is in place but may not be
 // on the disk, for a document as for an image. A folder that has no sync at
-// all (EINVAL, EBADF) is no failure.
+// all (EINVAL, EBADF, ENOTSUP) is no failure; a read-only answer is one.
 TEST_F(FileLoaderTest, ASaveWhoseLastStepFailsIsReported)
 {
     if (!FailingCallsChild::Available())
         GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
     const char* const inPlace =
-        "-1 in place the file was written and is in place, but the system could not confirm that it is on the disk "
+        "-1 in place the file is in place, but the system could not confirm that it is on the disk "
         "(Input/output error)";
+    const char* const inPlaceReadOnly =
+        "-1 in place the file is in place, but the system could not confirm that it is on the disk "
+        "(Read-only file system)";
     const struct
     {
         const char* extension;
@@ -817,6 +824,11 @@ TEST_F(FileLoaderTest, ASaveWhoseLastStepFailsIsReported)
         {"png", "fsync-folder", "EBADF", true, "0"},
         {"tessel", "fsync-folder", "EINVAL", false, "0"},
         {"tessel", "fsync-folder", "EBADF", false, "0"},
+        {"png", "fsync-folder", "ENOTSUP", true, "0"},
+        // A file system that has just aborted (ext4 with errors=remount-ro):
+        // the new name may never reach the disk.
+        {"png", "fsync-folder", "EROFS", true, inPlaceReadOnly},
+        {"tessel", "fsync-folder", "EROFS", false, inPlaceReadOnly},
     };
     for (const auto& c : cases) {
         const std::string what = std::string(c.extension) + ", failing " + c.call + " with " + c.error;
@@ -834,6 +846,14 @@ TEST_F(FileLoaderTest, ASaveWhoseLastStepFailsIsReported)
         EXPECT_EQ(FailingCallsChild::Run("FileLoaderSaveChild.*", folder, c.call, save, c.error), 0);
         const QByteArray said = Fixture::ReadBytes(Path("said"));
         EXPECT_EQ(said.toStdString(), c.said);
+        // A document tells the standard error stream too: that it was not
+        // written, or that it is in place and what the disk did not confirm.
+        const QByteArray printed = Fixture::ReadBytes(Path("said.stderr"));
+        if (QByteArray(c.extension) == "tessel" && said != "0") {
+            const QByteArray told = said.startsWith("-1 in place") ? QFile::encodeName(name) + ": " + said.mid(12)
+                                                                   : "cannot write " + QFile::encodeName(name);
+            EXPECT_EQ(printed.toStdString(), told.toStdString() + "\n");
+        }
         // Saved or in place: the new file has the name; else the old one
         // (or none) is as it was.
         const bool written = !said.startsWith("-1 old kept");

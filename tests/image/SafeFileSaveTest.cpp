@@ -3,6 +3,7 @@
 // without a name, and a save given up leaves the old file as it was.
 #include <gtest/gtest.h>
 
+#include "FailingCallsChild.h"
 #include "FileLoader.h"
 #include "PixelBuffer.h"
 #include "SafeFileSave.h"
@@ -13,15 +14,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <cstring>
+#include <grp.h>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -338,5 +344,210 @@ TEST(SafeFileSaveTest, AReplacedFileKeepsItsOwnerGroupAndMode)
             EXPECT_EQ(st.st_gid, c.group);
             EXPECT_EQ(st.st_mode & 07777, c.mode);
         }
+    }
+}
+
+namespace {
+
+// What a save of "new" over name said: "saved" (and nothing else asked),
+// "refused" when it was refused before anything was made, or "failed", each
+// with the reason given.
+QByteArray SaveNew(const QString& name)
+{
+    SafeFileSave save(name);
+    if (!save.Open())
+        return "refused " + save.GetErrorText().toUtf8();
+    if (!WriteThrough(save, "new"))
+        return "failed to write";
+    if (save.Commit() != 0)
+        return "failed " + save.GetErrorText().toUtf8();
+    return save.GetErrorText().isEmpty() ? "saved" : "saved, but said " + save.GetErrorText().toUtf8();
+}
+
+// SaveNew of file in folder, by a process of the user uid with the groups
+// given (its own first), as that user's run of the program would save it.
+// It starts in the folder: the test's own temporary places above it are
+// not for other users.
+QByteArray SaveNewAs(uid_t uid, const std::vector<gid_t>& groups, const QString& folder, const QString& file)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        // Dumpable again, as any process of a user's: its own entries in
+        // /proc are then its own.
+        const bool user = chdir(QFile::encodeName(folder).constData()) == 0
+                          && setgroups(groups.size(), groups.data()) == 0
+                          && setresgid(groups[0], groups[0], groups[0]) == 0 && setresuid(uid, uid, uid) == 0
+                          && prctl(PR_SET_DUMPABLE, 1) == 0;
+        const QByteArray said = user ? SaveNew(file) : QByteArray("not that user");
+        const bool written = write(out[1], said.constData(), size_t(said.size())) == said.size();
+        _exit(written ? 0 : 1);
+    }
+    close(out[1]);
+    QByteArray said;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            said.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    }
+    close(out[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return said;
+}
+
+} // namespace
+
+// The other side of the tests below that need a file system of another
+// kind: saves "new" in a child that the failing calls are preloaded into,
+// and writes down what the save said.
+TEST(SafeFileSaveChild, DISABLED_SavesNew)
+{
+    const QString name = qEnvironmentVariable("TESSEL_TEST_SAVE");
+    if (name.isEmpty())
+        GTEST_SKIP() << "started by the tests of saves on other file systems";
+    EXPECT_TRUE(WriteAll(qEnvironmentVariable("TESSEL_TEST_SAVE_REPORT"), SaveNew(name)));
+}
+
+// A save replaces only a file the user may write, and the file that takes
+// its place gives nobody a right the old one did not: a set-id bit stays
+// only where its owner (set-uid) or group (set-gid) stays, and a group that
+// changed gets no more than others have. A refused file is left exactly as
+// it was, and the refusal names it and says why. Root, whom the system
+// lets write any file, still leaves alone one that nobody may write.
+TEST(SafeFileSaveTest, ASaveReplacesOnlyWhatTheUserMayWriteAndHandsNoRights)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "root only: files of other users are made, and saves run as them";
+    enum Saver { Root, RootWithoutChown, User };
+    const uid_t other = 4321, user = 4322;
+    const gid_t otherGroup = 4321, userGroup = 4322, shared = 5555;
+    const char* const saved = "saved";
+    const struct
+    {
+        const char* what;
+        Saver saver;
+        uid_t uid;
+        gid_t gid;
+        mode_t mode; // 0: a pipe
+        const char* said; // %1 the file
+        uid_t newUid;
+        gid_t newGid;
+        mode_t newMode;
+    } cases[] = {
+        {"root over another user's set-uid file", Root, other, otherGroup, 06755, saved, other, otherGroup, 06755},
+        {"root over a set-id file whose owner cannot be given back", RootWithoutChown, other, otherGroup, 06775,
+         saved, 0, shared, 0755},
+        {"the same whose group the folder gives it", RootWithoutChown, other, shared, 06775, saved, 0, shared, 02775},
+        {"root over a file of root's that nobody may write", Root, 0, 0, 0444, "refused %1 is write-protected", 0, 0, 0},
+        {"root over another user's set-uid file that nobody may write", Root, other, otherGroup, 04555,
+         "refused %1 is write-protected", 0, 0, 0},
+        {"root over a pipe", Root, other, otherGroup, 0, "refused %1 is not a file; a save replaces only files", 0, 0, 0},
+        {"a user over another's set-id file that their group may write", User, other, shared, 06775, saved, user,
+         shared, 02775},
+        {"a user over another's set-id file that everyone may write", User, other, otherGroup, 06776, saved, user,
+         shared, 0766},
+        {"a user over another's file that they may only read", User, other, shared, 0664 & ~0020,
+         "refused %1 is write-protected against this user (Permission denied)", 0, 0, 0},
+        {"a user over another's file that their group may not write", User, other, shared, 0604,
+         "refused %1 is write-protected against this user (Permission denied)", 0, 0, 0},
+        {"a user over their own file that nobody may write", User, user, shared, 0444, "refused %1 is write-protected", 0, 0, 0},
+        {"a user over their own private file", User, user, userGroup, 0600, saved, user, userGroup, 0600},
+    };
+    QTemporaryDir dir;
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A folder of another user that the shared group may write, whose
+        // new files get its group.
+        const QString folder = dir.filePath(QString("case-%1").arg(++number));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QByteArray folderName = QFile::encodeName(folder);
+        ASSERT_EQ(chown(folderName.constData(), other, shared), 0);
+        ASSERT_EQ(chmod(folderName.constData(), 02775), 0);
+        const QString path = folder + "/pic.png";
+        const QByteArray name = QFile::encodeName(path);
+        if (c.mode == 0) {
+            ASSERT_EQ(mkfifo(name.constData(), 0644), 0);
+        } else {
+            ASSERT_TRUE(WriteAll(path, "old"));
+        }
+        ASSERT_EQ(chown(name.constData(), c.uid, c.gid), 0);
+        if (c.mode != 0) {
+            ASSERT_EQ(chmod(name.constData(), c.mode), 0);
+        }
+        struct stat before;
+        ASSERT_EQ(lstat(name.constData(), &before), 0);
+
+        QByteArray said;
+        if (c.saver == Root) {
+            said = SaveNew(path);
+        } else if (c.saver == User) {
+            said = SaveNewAs(user, {userGroup, shared}, folder, "pic.png");
+        } else {
+            if (!FailingCallsChild::Available()) {
+                std::cout << "[  SKIPPED ] " << c.what << ": the library of failing calls is named by CTest\n";
+                continue;
+            }
+            QProcessEnvironment save;
+            save.insert("TESSEL_TEST_SAVE", path);
+            save.insert("TESSEL_TEST_SAVE_REPORT", dir.filePath("said"));
+            EXPECT_EQ(FailingCallsChild::Run("SafeFileSaveChild.*", folder, "nochown", save), 0);
+            said = ReadAll(dir.filePath("said"));
+        }
+        const QString expected = QString(c.said).replace("%1", c.saver == User ? "pic.png" : path);
+        EXPECT_EQ(said.toStdString(), expected.toStdString());
+        struct stat after;
+        ASSERT_EQ(lstat(name.constData(), &after), 0);
+        if (c.said == saved) {
+            EXPECT_EQ(ReadAll(path), "new");
+            EXPECT_EQ(after.st_uid, c.newUid);
+            EXPECT_EQ(after.st_gid, c.newGid);
+            EXPECT_EQ(after.st_mode & 07777, c.newMode) << std::oct << (after.st_mode & 07777);
+        } else {
+            // Exactly as it was: the same file, content, owner and mode.
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            if (c.mode != 0) {
+                EXPECT_EQ(ReadAll(path), "old");
+            }
+        }
+        EXPECT_EQ(Listing(folder), QStringList{"pic.png"});
+    }
+}
+
+// Where files cannot be made without a name (NFS, many user-space file
+// systems), another start may take the save's hidden file for a leftover
+// and remove it just after it was made, before its lock is held: the save
+// takes another name and succeeds, and leaves nothing beside the picture.
+TEST(SafeFileSaveTest, AHiddenFileRemovedBeforeItsLockIsMadeAgain)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over a picture" : "a new picture");
+        QTemporaryDir dir;
+        const QString folder = QDir(dir.path()).canonicalPath() + "/pictures";
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString path = folder + "/pic.png";
+        if (existing) {
+            ASSERT_TRUE(WriteAll(path, "old"));
+        }
+        QProcessEnvironment save;
+        save.insert("TESSEL_TEST_SAVE", path);
+        save.insert("TESSEL_TEST_SAVE_REPORT", dir.filePath("said"));
+        EXPECT_EQ(FailingCallsChild::Run("SafeFileSaveChild.*", folder, "nfs,removed-once", save), 0);
+        EXPECT_EQ(ReadAll(dir.filePath("said")).toStdString(), "saved");
+        EXPECT_EQ(ReadAll(path), "new");
+        EXPECT_EQ(Listing(folder), QStringList{"pic.png"});
     }
 }

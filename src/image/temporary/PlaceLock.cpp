@@ -110,20 +110,26 @@ bool PlaceLock::MakeDirectory(QByteArray& pattern)
 
 int PlaceLock::MakeFile(QByteArray& pattern)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = pattern;
-        const int fd = mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        if (Hold(fd, name) && FileIdentity::Names(AT_FDCWD, name.constData(), fd)) {
-            pattern = name;
-            return fd;
-        }
-        Release(name);
-        close(fd);
-    }
-    errno = EAGAIN;
-    return -1;
+    const QByteArray fresh = pattern;
+    return MakeFile(
+        pattern,
+        [&fresh](QByteArray& name) {
+            name = fresh;
+            return mkostemp(name.data(), O_CLOEXEC);
+        },
+        [](const QByteArray&) {});
+}
+
+bool PlaceLock::HoldMade(int fd, const QByteArray& name)
+{
+    if (Hold(fd, name) && FileIdentity::Names(AT_FDCWD, name.constData(), fd))
+        return true;
+    // Taken for a leftover: gone, whoever removes it first.
+    if (FileIdentity::Names(AT_FDCWD, name.constData(), fd))
+        unlink(name.constData());
+    Release(name);
+    close(fd);
+    return false;
 }
 
 bool PlaceLock::HeldHere(const struct stat& st)

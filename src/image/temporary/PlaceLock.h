@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 // Whether a place of the program (a staging or unpack directory, a record
@@ -32,6 +33,31 @@ public:
     // held: a clean-up that took one before its lock makes another.
     static bool MakeDirectory(QByteArray& pattern);
     static int MakeFile(QByteArray& pattern);
+    // The same for a file that make(name) names and makes: it gives name a
+    // fresh name and answers the descriptor of the file it made there
+    // exclusively, or -1 with errno set (EEXIST: taken, the next is tried).
+    // A name given up (a clean-up took it first) is removed where it still
+    // names the file, and giveUp(name) is called.
+    template <typename Make, typename GiveUp>
+    static int MakeFile(QByteArray& made, Make&& make, GiveUp&& giveUp)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QByteArray name;
+            const int fd = make(name);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return -1;
+            }
+            if (HoldMade(fd, name)) {
+                made = name;
+                return fd;
+            }
+            giveUp(name);
+        }
+        errno = EAGAIN;
+        return -1;
+    }
 
     enum class Use {
         Unused, // held alone now, by the probe
@@ -76,6 +102,9 @@ public:
 
 private:
     static bool HeldHere(const struct stat& st);
+    // Holds the file just made at fd under name, still there once held; else
+    // closes fd and gives the name up.
+    static bool HoldMade(int fd, const QByteArray& name);
 };
 
 #endif

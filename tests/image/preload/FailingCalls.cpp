@@ -21,8 +21,14 @@
 //   its links and modes as usual: statvfs and fstatvfs tell what is
 //   left, and a write past it says ENOSPC (and appends "ENOSPC" and a line
 //   end to the file TESSEL_FAILING_LOG names, when one is).
+// - "nochown": under the folder, no owner or group can be given (EPERM), as
+//   NFS answers root squashed to nobody;
+// - "removed-once": the first file directly in the folder that is locked
+//   shared is removed just before, as another start's clean-up removes what
+//   it takes for a leftover before its maker holds it.
 // TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
 // (the default), EINVAL, EBADF, EROFS or ENOTSUP.
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -171,9 +177,16 @@ extern "C" int fsync(int fd)
     return next(fd);
 }
 
+namespace {
+
+void RemoveBeforeFirstLock(int fd, int operation);
+
+} // namespace
+
 extern "C" int flock(int fd, int operation)
 {
     static const auto next = Next<int (*)(int, int)>("flock");
+    RemoveBeforeFirstLock(fd, operation);
     if ((operation & LOCK_EX) && NfsHere(DescriptorIn(fd))) {
         const int mode = fcntl(fd, F_GETFL);
         if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
@@ -457,3 +470,53 @@ extern "C" int fstatvfs(int fd, struct statvfs* st)
         TellFull(st);
     return result;
 }
+extern "C" int fchown(int fd, uid_t owner, gid_t group)
+{
+    static const auto next = Next<int (*)(int, uid_t, gid_t)>("fchown");
+    if (Failing("nochown") && DescriptorIn(fd) != Where::Elsewhere) {
+        errno = EPERM;
+        return -1;
+    }
+    return next(fd, owner, group);
+}
+
+extern "C" int fchownat(int dir, const char* path, uid_t owner, gid_t group, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, uid_t, gid_t, int)>("fchownat");
+    if (Failing("nochown") && PathIn(dir, path) != Where::Elsewhere) {
+        errno = EPERM;
+        return -1;
+    }
+    return next(dir, path, owner, group, flags);
+}
+
+extern "C" int chown(const char* path, uid_t owner, gid_t group)
+{
+    return fchownat(AT_FDCWD, path, owner, group, 0);
+}
+
+extern "C" int lchown(const char* path, uid_t owner, gid_t group)
+{
+    return fchownat(AT_FDCWD, path, owner, group, AT_SYMLINK_NOFOLLOW);
+}
+
+namespace {
+
+void RemoveBeforeFirstLock(int fd, int operation)
+{
+    static std::atomic<bool> removed{false};
+    if (!(operation & LOCK_SH) || !Failing("removed-once") || DescriptorIn(fd) != Where::Directly)
+        return;
+    char proc[64];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    char path[4096];
+    const ssize_t length = readlink(proc, path, sizeof path - 1);
+    if (length <= 0 || removed.exchange(true))
+        return;
+    path[length] = '\0';
+    const int error = errno;
+    unlink(path);
+    errno = error;
+}
+
+} // namespace

@@ -170,6 +170,17 @@ QString Places(QWidget* top)
     return text + TreeRows(top) + Tabs(top);
 }
 
+// The texts of a window's labels that show, one a line: what a message
+// box says.
+QString Texts(QWidget* top)
+{
+    QString text;
+    for (QLabel* label : top->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            text += label->text().replace('\n', ' ') + "\n";
+    return text;
+}
+
 // The values a window's controls show, shown or hidden, in the order the
 // window made them.
 QString Settings(QWidget* top)
@@ -318,8 +329,10 @@ private:
                 WriteWhole(arg, m_p_Frame->GetToldTexts().replaceInStrings("\n", " ").join("\n"));
             else if (line.startsWith("status "))
                 WriteWhole(arg, m_p_Window->GetImageFrame()->GetGlobalStorage()->m_p_StatusBar->GetOperationText() + "\n");
-            else if (line.startsWith("places ") || line.startsWith("settings ") || line.startsWith("window ")) {
-                // "places <file> <title>", "settings <file> <title>", "window <file.png> <title>"
+            else if (line.startsWith("places ") || line.startsWith("settings ") || line.startsWith("window ")
+                     || line.startsWith("texts ")) {
+                // "places <file> <title>", "settings <file> <title>", "window <file.png> <title>",
+                // "texts <file> <title>"
                 const QString file = line.section(' ', 1, 1), title = line.section(' ', 2);
                 QWidget* top = TopLevel(title);
                 if (!top)
@@ -328,6 +341,8 @@ private:
                     WriteWhole(file, Places(top));
                 else if (line.startsWith("settings "))
                     WriteWhole(file, Settings(top));
+                else if (line.startsWith("texts "))
+                    WriteWhole(file, Texts(top));
                 else {
                     // The window as it shows on the screen, frame left out.
                     const QRect r(top->mapToGlobal(QPoint(0, 0)), top->size());
