@@ -230,8 +230,11 @@ void PaintBox::BrushShapeFreeMenuSelected(int index)
         FileLoader loader(nullptr);
         const QString name = loader.AskForFilename(false, "");
         if (!name.isEmpty() && loader.SaveFile(name, m_p_FreeFigure.get()) != 0)
+            // In place with only its sync unconfirmed, it was saved all the same.
             ShowFileFailure(tr("Tessel: Save Free Figure"),
-                            tr("The free figure could not be saved as %1: %2.").arg(name, loader.GetSaveFailureText()));
+                            (loader.IsSaveInPlace() ? tr("The free figure was saved as %1: %2.")
+                                                    : tr("The free figure could not be saved as %1: %2."))
+                                .arg(name, loader.GetSaveFailureText()));
         break;
     }
     case 2: {

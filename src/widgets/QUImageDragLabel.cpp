@@ -332,11 +332,14 @@ void QUImageDragLabel::SaveImage()
     const bool existed = QFileInfo::exists(name);
     if (loader.SaveFile(name, m_p_ShownImage) == 0)
         return;
-    // What became of the old file, unless the reason says it already: a
-    // new file in place whose sync to the disk failed.
-    QString text = tr("The image could not be saved as %1: %2.").arg(name, loader.GetSaveFailureText());
-    if (!loader.IsSaveInPlace())
-        text += "\n" + (existed ? tr("The file that was there is left as it was.") : tr("No file was written."));
+    // What became of the old file; a new file in place whose sync to the
+    // disk failed was saved, and the reason says what was not confirmed.
+    const QString reason = loader.GetSaveFailureText();
+    const QString text =
+        loader.IsSaveInPlace()
+            ? tr("The image was saved as %1: %2.").arg(name, reason)
+            : tr("The image could not be saved as %1: %2.").arg(name, reason) + "\n"
+                  + (existed ? tr("The file that was there is left as it was.") : tr("No file was written."));
     // The name may come from anywhere: shown as text, never as markup.
     QMessageBox box(QMessageBox::Warning, tr("Tessel: Save"), text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
