@@ -89,18 +89,6 @@ QStringList Entries(const QString& dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// A run's directory of this process renamed as an ended process left it,
-// for a start in this same process to find; its new path.
-QString AsLeftByAnEndedProcess(const QString& dir)
-{
-    const QString self = QString::asprintf("-%08x-", unsigned(getpid()));
-    QString name = QFileInfo(dir).fileName();
-    if (!name.contains(self))
-        return QString();
-    name.replace(self, QString::asprintf("-%08x-", unsigned(EndedProcessId())));
-    const QString renamed = QFileInfo(dir).path() + "/" + name;
-    return QDir().rename(dir, renamed) ? renamed : QString();
-}
 } // namespace
 
 TEST(ApplicationFrameTest, FillsTheRecordAndEmptiesItAgain)
@@ -129,25 +117,40 @@ TEST(ApplicationFrameTest, TemporaryDirectoryRules)
     QTemporaryDir scratch;
     const QString home = scratch.filePath("home");
     const QString work = scratch.filePath("work");
+    const QString system = scratch.filePath("system");
     QDir().mkpath(home);
     QDir().mkpath(work);
+    QDir().mkpath(system);
+    const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
     const QString custom = scratch.filePath("custom/");
-    struct Case { const char* what; StartUp start; QString expected; };
+    // made: the program's own ~/.tessel, which the start makes; a folder the
+    // user named is never made (it may be on a disk not connected now).
+    struct Case { const char* what; StartUp start; QString expected; bool made; };
     const Case cases[] = {
-        {"home", {home, work, ""}, home + "/.tessel"},
-        {"empty setting", {home, work, "TempDirectory="}, home + "/.tessel"},
-        {"setting as written", {home, work, "TempDirectory=" + custom}, scratch.filePath("custom")},
-        {"no HOME", {"", work, ""}, work + "/.tessel"},
+        {"home", {home, work, ""}, home + "/.tessel", true},
+        {"empty setting", {home, work, "TempDirectory="}, home + "/.tessel", true},
+        {"~/.tessel named", {home, work, "TempDirectory=" + home + "/.tessel/"}, home + "/.tessel", true},
+        {"setting as written", {home, work, "TempDirectory=" + custom}, scratch.filePath("custom"), false},
+        {"no HOME", {"", work, ""}, work + "/.tessel", true},
         // A relative setting is taken from the home directory, where the
         // settings file is, never from the directory the program started in.
-        {"relative setting", {home, work, "TempDirectory=scratch/tmp"}, home + "/scratch/tmp"},
-        {"relative setting with dots", {home, work, "TempDirectory=./a/../tmp2"}, home + "/tmp2"},
-        {"relative setting, no HOME", {"", work, "TempDirectory=tmp3"}, work + "/tmp3"},
+        {"relative setting", {home, work, "TempDirectory=scratch/tmp"}, home + "/scratch/tmp", false},
+        {"relative setting with dots", {home, work, "TempDirectory=./a/../tmp2"}, home + "/tmp2", false},
+        {"relative setting, no HOME", {"", work, "TempDirectory=tmp3"}, work + "/tmp3", false},
     };
     QDir().mkpath(home + "/scratch");
     for (const Case& c : cases) {
-        EXPECT_EQ(TempDirectoryAfter(c.start), c.expected) << c.what;
-        EXPECT_EQ(Mode(c.expected), mode_t(0700)) << c.what;
+        SCOPED_TRACE(c.what);
+        if (c.made) {
+            EXPECT_EQ(TempDirectoryAfter(c.start), c.expected);
+            EXPECT_EQ(Mode(c.expected), mode_t(0700));
+        } else {
+            // Missing: the start falls back, and makes nothing.
+            EXPECT_EQ(QFileInfo(TempDirectoryAfter(c.start)).path(), system);
+            EXPECT_FALSE(QFileInfo::exists(c.expected));
+            ASSERT_TRUE(QDir().mkpath(c.expected));
+            EXPECT_EQ(TempDirectoryAfter(c.start), c.expected);
+        }
         QDir(c.expected).removeRecursively();
         QFile::remove(home + "/.Tessel.rc");
         QFile::remove(work + "/.Tessel.rc");
@@ -198,22 +201,25 @@ TEST(ApplicationFrameTest, ALinkToAFolderOthersMayWriteIsReplacedByAPrivateOne)
         EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep"));
         ASSERT_TRUE(QFile::remove(dir + "/link"));
 
-        // The next run takes the snapshot over; it leaves nothing of the
-        // user's when it ends, and its directory goes.
+        // The next run, in a fallback too, leaves the snapshot where it is
+        // (the one directory lasts no more than the other) and says so; it
+        // leaves nothing of its own when it ends, and its directory goes.
         frame = new ApplicationFrame(TestApplication());
         const QString next = g_Application->m_qs_TempDirectory;
         EXPECT_EQ(QFileInfo(next).path(), system);
-        EXPECT_FALSE(QFileInfo::exists(dir));
-        EXPECT_EQ(Entries(next + "/Snapshot"), QStringList{snapshot});
-        QFile::remove(next + "/Snapshot/" + snapshot);
+        EXPECT_EQ(Entries(dir + "/Snapshot"), QStringList{snapshot});
+        EXPECT_TRUE(frame->GetToldTexts().join('\n').contains(dir + "/Snapshot"))
+            << frame->GetToldTexts().join('\n').toStdString();
         delete frame;
         EXPECT_FALSE(QFileInfo::exists(next));
 
-        // A directory of the user's own is kept.
+        // A directory of the user's own is kept, and takes the snapshot.
         QFile::remove(home + "/.tessel");
         frame = new ApplicationFrame(TestApplication());
         EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
         EXPECT_EQ(frame->GetToldTexts(), QStringList());
+        EXPECT_EQ(Entries(home + "/.tessel/Snapshot"), QStringList{snapshot});
+        EXPECT_FALSE(QFileInfo::exists(dir));
         delete frame;
         EXPECT_TRUE(QFileInfo(home + "/.tessel").isDir());
     }
@@ -582,11 +588,11 @@ QStringList Listed(ApplicationFrame* frame)
 
 // A run whose temporary directory could not be used worked in one of its
 // own in the system's, and was killed after it autosaved and took a
-// snapshot: the only copies. The next start (also without a usable one)
-// takes them over into its own directory and offers the autosave, which
-// opens; its own directory stays at its end, for them. A start that finds
-// its usual directory usable again takes them there, beside an autosave of
-// the same name.
+// snapshot: the only copies. The next start, also without a usable one,
+// leaves them where they are (its own lasts no longer) and says where. A
+// start that finds its usual directory usable again takes them there,
+// beside an autosave of the same name, and offers the autosave, which
+// opens.
 TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextStart)
 {
     const QByteArray document = AutosavedDocument(20, 10, 0x336699);
@@ -633,31 +639,33 @@ TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextSt
     frame->SetTerminateHandler([] {});
     const QString own = g_Application->m_qs_TempDirectory;
     EXPECT_EQ(QFileInfo(own).path(), system);
+    EXPECT_EQ(Entries(killed + "/Autosave"), QStringList{autosave});
+    EXPECT_EQ(Entries(killed + "/Snapshot"), QStringList{snapshot});
+    EXPECT_EQ(Listed(frame), QStringList());
+    EXPECT_EQ(frame->GetAutosaveInfoDialog(), nullptr);
+    const QString told = frame->GetToldTexts().join('\n');
+    EXPECT_TRUE(told.contains(killed + "/Autosave") && told.contains(killed + "/Snapshot")) << told.toStdString();
+    delete frame;
+    EXPECT_FALSE(QFileInfo::exists(own));
+
+    settings("");
+    ASSERT_TRUE(QDir().mkpath(home + "/.tessel/Autosave"));
+    WriteFile(home + "/.tessel/Autosave/" + autosave);
+    frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
+    EXPECT_EQ(frame->GetToldTexts(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(killed));
-    EXPECT_EQ(Listed(frame), QStringList{autosave});
+    EXPECT_EQ(Listed(frame), (QStringList{autosave, "0000000100000002-20260101_120000_2.tessel"}));
     EXPECT_NE(frame->GetAutosaveInfoDialog(), nullptr);
-    EXPECT_EQ(Entries(own + "/Snapshot"), QStringList{snapshot});
-    frame->GetAutosaveBox()->IconSelected(own + "/Autosave/" + autosave);
+    EXPECT_EQ(Entries(home + "/.tessel/Snapshot"), QStringList{snapshot});
+    frame->GetAutosaveBox()->IconSelected(home + "/.tessel/Autosave/0000000100000002-20260101_120000_2.tessel");
     ASSERT_EQ(frame->GetNumberOfMainFrames(), 1);
     PixelBuffer* image = frame->GetMainFrame(0)->GetImageFrame()->GetActualPixelBuffer();
     EXPECT_EQ(image->GetWidth(), 20);
     EXPECT_EQ(image->GetHeight(), 10);
     EXPECT_EQ(image->Get(19, 9) & 0xFFFFFF, 0x336699u);
     delete frame->GetMainFrame(0);
-    delete frame;
-    EXPECT_EQ(Entries(own + "/Autosave"), QStringList{autosave});
-    EXPECT_EQ(Entries(own + "/Snapshot"), QStringList{snapshot});
-
-    settings("");
-    ASSERT_TRUE(QDir().mkpath(home + "/.tessel/Autosave"));
-    WriteFile(home + "/.tessel/Autosave/" + autosave);
-    const QString ended = AsLeftByAnEndedProcess(own);
-    ASSERT_FALSE(ended.isEmpty());
-    frame = new ApplicationFrame(TestApplication());
-    EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
-    EXPECT_FALSE(QFileInfo::exists(ended));
-    EXPECT_EQ(Listed(frame), (QStringList{autosave, "0000000100000002-20260101_120000_2.tessel"}));
-    EXPECT_EQ(Entries(home + "/.tessel/Snapshot"), QStringList{snapshot});
     QFile moved(home + "/.tessel/Autosave/0000000100000002-20260101_120000_2.tessel");
     EXPECT_TRUE(moved.open(QIODevice::ReadOnly) && moved.readAll() == document);
     delete frame;
@@ -727,7 +735,8 @@ TEST(ApplicationFrameTest, AKilledRunsWorkStaysWhenTheTemporaryDirectoryIsSetToI
     const Case cases[] = {
         {"as printed", [](const QString& f, const QString&) { return f; }},
         {"with a trailing slash", [](const QString& f, const QString&) { return f + "/"; }},
-        {"a folder in it", [](const QString& f, const QString&) { return f + "/sub"; }},
+        {"a folder in it",
+         [](const QString& f, const QString&) { return QDir().mkpath(f + "/sub") ? f + "/sub" : QString(); }},
         {"its Autosave folder", [](const QString& f, const QString&) { return f + "/Autosave"; }},
         {"with \"..\"", [](const QString& f, const QString&) { return f + "/Autosave/.."; }},
         {"relative to the home directory",
@@ -822,7 +831,9 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
     EXPECT_EQ(Content(killed + "/Autosave/0000000200000001-20260101_120500.tessel"), "b's next autosave");
     delete frame;
 
-    // Once B has ended too, the next start takes all of it over.
+    // Once B has ended too, the next start with a directory that lasts
+    // takes all of it over.
+    ASSERT_TRUE(places.SetTempDirectory(""));
     frame = new ApplicationFrame(TestApplication());
     EXPECT_EQ(Listed(frame), (QStringList{"0000000100000001-20260101_120000.tessel", "0000000200000001-20260101_120000.tessel", "0000000200000001-20260101_120500.tessel"}));
     delete frame;
@@ -863,12 +874,12 @@ TEST(ApplicationFrameTest, WorkThatStaysIsToldInTheWindow)
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
     EXPECT_EQ(Content(killed + "/Autosave/0000000100000001-20260101_120000.tessel"), "autosave of the killed run");
     EXPECT_EQ(Content(home + "/.tessel/Snapshot/a-20260101_120000.tessel"), "snapshot of the killed run");
-    const QString message = frame->GetKeptWorkMessage();
+    const QString message = frame->GetToldTexts().join('\n');
     EXPECT_TRUE(message.contains(killed + "/Autosave")) << message.toStdString();
     EXPECT_FALSE(message.contains(killed + "/Snapshot")) << message.toStdString();
-    ASSERT_NE(frame->GetKeptWorkBox(), nullptr);
-    EXPECT_TRUE(frame->GetKeptWorkBox()->isVisible());
-    EXPECT_TRUE(frame->GetKeptWorkBox()->windowTitle().startsWith("Tessel: "));
+    ASSERT_NE(frame->GetToldBox(), nullptr);
+    EXPECT_TRUE(frame->GetToldBox()->isVisible());
+    EXPECT_TRUE(frame->GetToldBox()->windowTitle().startsWith("Tessel: "));
     delete frame;
 }
 
@@ -951,6 +962,7 @@ TEST(ApplicationFrameTest, AKilledRunsWorkIsFoundAfterTheTemporaryDirectoryChang
     const RunPlaces places;
     ASSERT_TRUE(places.made);
     const QString first = places.scratch.filePath("first"), second = places.scratch.filePath("second");
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
     ASSERT_TRUE(places.SetTempDirectory(first));
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
     frame->SetTerminateHandler([] {});

@@ -43,6 +43,9 @@ public:
 
     const QList<Kept>& GetKept() const { return m_Kept; }
 
+    // True when the directory open at dir has work of a run in its folders.
+    static bool HoldsWork(int dir);
+
 private:
     void ClearWorkFolder(int run, const QString& runPath, const WorkFolder& folder, bool stays);
     void Keep(const QString& where, const QString& why);
