@@ -12,8 +12,11 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -861,13 +864,26 @@ TEST(ApplicationFrameTest, AUsersFileInTheFallbackDirectoryStaysAtTheExit)
     EXPECT_EQ(Entries(own), (QStringList{".tessel-run.lock", "mine.png", "pictures"}));
 }
 
+namespace {
+// The message windows on the screen.
+int VisibleMessageBoxes()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+    return count;
+}
+} // namespace
+
 // Where the ended run's work cannot go (this start's Autosave folder is a
-// file), it stays, and the window says where and why, once.
+// file), it stays, and the window says where and why, once; in the one
+// window that also tells what else the start found (here: a directory
+// that cannot be locked).
 TEST(ApplicationFrameTest, WorkThatStaysIsToldInTheWindow)
 {
     const RunPlaces places;
     const QString home = places.home;
-    ASSERT_TRUE(places.made && QDir().mkpath(home + "/.tessel"));
+    ASSERT_TRUE(places.made && QDir().mkpath(home + "/.tessel/.tessel-run.lock"));
     WriteFile(home + "/.tessel/Autosave");
     const QString killed = RunKilledInFallback(places.system, "0000000100000001-20260101_120000.tessel", "a-20260101_120000.tessel");
     ASSERT_FALSE(killed.isEmpty());
@@ -880,6 +896,8 @@ TEST(ApplicationFrameTest, WorkThatStaysIsToldInTheWindow)
     ASSERT_NE(frame->GetToldBox(), nullptr);
     EXPECT_TRUE(frame->GetToldBox()->isVisible());
     EXPECT_TRUE(frame->GetToldBox()->windowTitle().startsWith("Tessel: "));
+    EXPECT_TRUE(message.contains("cannot lock")) << message.toStdString();
+    EXPECT_EQ(VisibleMessageBoxes(), 1);
     delete frame;
 }
 
@@ -1083,5 +1101,179 @@ TEST(ApplicationFrameTest, ADirectoryThatCannotBeLockedIsToldInTheWindow)
         << told.toStdString();
     ASSERT_NE(frame->GetToldBox(), nullptr);
     EXPECT_TRUE(frame->GetToldBox()->isVisible());
+    delete frame;
+}
+
+namespace {
+// The settings file's text.
+QByteArray SettingsText(const RunPlaces& places)
+{
+    return Content(places.home + "/.Tessel.rc");
+}
+
+// The temporary directory set as the settings dialog sets it: the other
+// lines stay.
+bool SetTempDirectoryKeepingNotes(const RunPlaces& places, const QString& dir)
+{
+    BaseData settings(places.home + "/.Tessel.rc");
+    settings.SetValue("TempDirectory", dir);
+    return settings.SaveFile() == 1;
+}
+} // namespace
+
+// A start falls back to a fresh directory in the system's temporary one
+// (the folder the setting names is on a stick that is not plugged in; or
+// another start keeps its directory busy past the wait): it takes nothing
+// from ~/.tessel or a directory an earlier run used, which last; it says
+// in its one window where that work stays, and notes no fallback. A later
+// start with a directory that lasts takes it all over, and forgets a noted
+// directory emptied so (its line goes from the settings file).
+TEST(ApplicationFrameTest, AFallbackStartTakesNothingFromALastingPlace)
+{
+    const QString autosave = "0000000100000002-20260101_120000.tessel", noted = "0000000300000004-20260101_120000.tessel";
+    const QString snapshot = "photo-20260101_120000.tessel";
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "another start keeps the directory busy" : "the stick is not plugged in");
+        const RunPlaces places;
+        ASSERT_TRUE(places.made);
+        const QString tessel = places.home + "/.tessel", used = places.scratch.filePath("used");
+        ASSERT_TRUE(QDir().mkpath(used));
+        // Earlier runs used ~/.tessel and a directory of the user's, noted.
+        delete new ApplicationFrame(TestApplication());
+        ASSERT_TRUE(places.SetTempDirectory(used));
+        delete new ApplicationFrame(TestApplication());
+        ASSERT_TRUE(SettingsText(places).contains("=" + QFile::encodeName(used) + "\n"));
+        // Work of ended runs in it and in ~/.tessel.
+        for (const QString& folder : {tessel + "/Autosave", tessel + "/Snapshot", used + "/Autosave"})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        WriteFile(tessel + "/Autosave/" + autosave);
+        WriteFile(tessel + "/Snapshot/" + snapshot);
+        WriteFile(used + "/Autosave/" + noted);
+
+        const QString mountPoint = places.scratch.filePath("media/stick");
+        const QString stick = mountPoint + "/tessel", named = places.scratch.filePath("named");
+        ASSERT_TRUE(QDir().mkpath(mountPoint) && QDir().mkpath(named));
+        ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, busy ? named : stick));
+        pid_t holder = -1;
+        if (busy) {
+            RunLock first;
+            ASSERT_EQ(first.Take(named), RunLock::Taken::Held);
+            first.Release();
+            holder = HoldingAlone(named);
+            ASSERT_GT(holder, 0);
+        }
+        const ScopedSetting<int> bound(ApplicationFrame::SetRunLockWait, 1500);
+        for (int start = 0; start < 3; ++start) {
+            ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+            frame->SetTerminateHandler([] {});
+            const QString own = g_Application->m_qs_TempDirectory;
+            EXPECT_EQ(QFileInfo(own).path(), places.system);
+            EXPECT_EQ(Entries(tessel + "/Autosave"), QStringList{autosave});
+            EXPECT_EQ(Entries(tessel + "/Snapshot"), QStringList{snapshot});
+            EXPECT_EQ(Entries(used + "/Autosave"), QStringList{noted});
+            EXPECT_EQ(Listed(frame), QStringList());
+            const QString told = frame->GetToldTexts().join('\n');
+            EXPECT_TRUE(told.contains(busy ? "taking it over" : "the folder is missing")) << told.toStdString();
+            for (const QString& folder : {tessel + "/Autosave", tessel + "/Snapshot", used + "/Autosave"})
+                EXPECT_TRUE(told.contains(folder)) << folder.toStdString() << " not told in " << told.toStdString();
+            EXPECT_EQ(VisibleMessageBoxes(), 1);
+            EXPECT_FALSE(QFileInfo::exists(stick)) << "the start made the folder the setting names";
+            const QByteArray settings = SettingsText(places);
+            EXPECT_FALSE(settings.contains(QFile::encodeName(own))) << settings.toStdString();
+            EXPECT_TRUE(settings.contains("=" + QFile::encodeName(used) + "\n")) << settings.toStdString();
+            delete frame;
+        }
+        ChildProcess::Kill(holder);
+
+        ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, ""));
+        ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+        frame->SetTerminateHandler([] {});
+        EXPECT_EQ(g_Application->m_qs_TempDirectory, tessel);
+        EXPECT_EQ(Listed(frame), (QStringList{autosave, noted}));
+        EXPECT_EQ(Entries(used + "/Autosave"), QStringList());
+        EXPECT_EQ(frame->GetToldTexts(), QStringList());
+        const QByteArray settings = SettingsText(places);
+        EXPECT_FALSE(settings.contains("UsedTempDirectory-")) << settings.toStdString();
+        delete frame;
+    }
+}
+
+// A directory an earlier run used is on a stick that is not plugged in at
+// one start (its mount point is there, empty): the start keeps its note,
+// and once the stick is back, a start offers the killed run's autosave on
+// it.
+TEST(ApplicationFrameTest, ANotedDirectoryThatIsAwayIsKept)
+{
+    const QString autosave = "0000000100000002-20260101_120000.tessel";
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString mountPoint = places.scratch.filePath("media/stick"), away = places.scratch.filePath("away");
+    const QString stick = mountPoint + "/tessel";
+    ASSERT_TRUE(QDir().mkpath(stick));
+    ASSERT_TRUE(places.SetTempDirectory(stick));
+    delete new ApplicationFrame(TestApplication());
+    const QByteArray note = "=" + QFile::encodeName(stick) + "\n";
+    ASSERT_TRUE(SettingsText(places).contains(note));
+    ASSERT_TRUE(QDir().mkpath(stick + "/Autosave"));
+    WriteFile(stick + "/Autosave/" + autosave);
+    ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, ""));
+
+    // Unplugged.
+    ASSERT_TRUE(QDir().rename(mountPoint, away) && QDir().mkpath(mountPoint));
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(Listed(frame), QStringList());
+    delete frame;
+    EXPECT_TRUE(SettingsText(places).contains(note)) << SettingsText(places).toStdString();
+
+    // Back.
+    ASSERT_TRUE(QDir().rmdir(mountPoint) && QDir().rename(away, mountPoint));
+    frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(Listed(frame), QStringList{autosave});
+    delete frame;
+    // Emptied: forgotten, its line gone.
+    EXPECT_FALSE(SettingsText(places).contains("UsedTempDirectory-")) << SettingsText(places).toStdString();
+}
+
+// A take-over that lasts longer than a second shows the waiting window,
+// which is drawn and answers while the work is taken over.
+TEST(ApplicationFrameTest, ALongTakeOverShowsTheWaitingWindow)
+{
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString killed = RunKilledInFallback(places.system, "0000000100000001-20260101_120000.tessel", "a-20260101_120000.tessel");
+    ASSERT_FALSE(killed.isEmpty());
+    std::mutex lock;
+    std::condition_variable seenChanged;
+    bool seen = false;
+    QString text;
+    // The first file's move waits until the window is seen (or a deadline).
+    const SaveProgress::Observer old = SaveProgress::SetObserver([&](const char* step) {
+        if (QByteArray(step) != "moved")
+            return;
+        std::unique_lock<std::mutex> held(lock);
+        seenChanged.wait_for(held, std::chrono::seconds(10), [&] { return seen; });
+    });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ApplicationFrame* starting = g_Application ? g_Application->m_p_ApplicationFrame : nullptr;
+        QMessageBox* wait = starting ? starting->GetWaitBox() : nullptr;
+        if (!wait || !wait->isVisible())
+            return;
+        const std::lock_guard<std::mutex> held(lock);
+        seen = true;
+        text = wait->text();
+        seenChanged.notify_all();
+    });
+    watch.start(10);
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    watch.stop();
+    SaveProgress::SetObserver(old);
+    frame->SetTerminateHandler([] {});
+    EXPECT_TRUE(seen) << "no window while the start took the work over";
+    EXPECT_TRUE(text.contains(places.home + "/.tessel")) << text.toStdString();
+    EXPECT_EQ(frame->GetWaitBox(), nullptr);
+    EXPECT_EQ(Listed(frame), QStringList{"0000000100000001-20260101_120000.tessel"});
     delete frame;
 }
