@@ -123,9 +123,10 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
             TellOnce(QObject::tr("The work of an ended run stays in %1: %2").arg(work.where, work.why));
     }
     if (!left.isEmpty())
-        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs stay where they are, for a start "
-                             "whose temporary directory can be used (this run's does not last): %1")
-                     .arg(left.join(", ")));
+        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs stay where they are, as this run's "
+                             "directory does not last; a start whose temporary directory can be used takes them "
+                             "over:\n%1")
+                     .arg(left.join("\n")));
 
     // Only the path through Terminate ends the program (after the settings).
     if (application)
