@@ -258,8 +258,8 @@ QString ApplicationFrame::UsableDirectory(const QString& path, QString* why)
 QString ApplicationFrame::MakePrivateTempDirectory(RunLock* lock)
 {
     // Named after this machine and process, and known as a run's by the
-    // lock file made with it: removed at its end, or taken over by a start
-    // after it was killed.
+    // lock file made with it: cleared at its end, or by a start after it
+    // was killed (its work taken over by a start whose directory lasts).
     return StagingDirectory::MakeRunDirectory(QDir::tempPath(), lock);
 }
 

@@ -82,8 +82,8 @@ public:
     // The directory the temporary files go to when the configured one cannot
     // be used safely: a fresh private one in the system's temporary
     // directory, named after this machine and process so that a start after
-    // a kill removes it (taking its autosaves and snapshots over). Empty when
-    // even that fails.
+    // a kill removes it (a start whose directory lasts takes its autosaves
+    // and snapshots over first). Empty when even that fails.
     static QString MakePrivateTempDirectory(RunLock* lock = nullptr);
     // True when path is a real directory (no link) owned by this user.
     static bool IsSafeDirectory(const QString& path);
