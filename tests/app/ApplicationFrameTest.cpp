@@ -1234,6 +1234,24 @@ TEST(ApplicationFrameTest, ANotedDirectoryThatIsAwayIsKept)
     delete frame;
     // Emptied: forgotten, its line gone.
     EXPECT_FALSE(SettingsText(places).contains("UsedTempDirectory-")) << SettingsText(places).toStdString();
+
+    // A copy still runs in a noted directory, with no work there yet: it
+    // may leave some, so the note stays.
+    const QString live = places.scratch.filePath("live");
+    ASSERT_TRUE(QDir().mkpath(live));
+    ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, live));
+    delete new ApplicationFrame(TestApplication());
+    ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, ""));
+    const pid_t copy = ChildProcess::RunningAfter([live] {
+        static RunLock lock; // held until the child is killed
+        return lock.Take(live) == RunLock::Taken::Held;
+    });
+    ASSERT_GT(copy, 0);
+    delete new ApplicationFrame(TestApplication());
+    EXPECT_TRUE(SettingsText(places).contains("=" + QFile::encodeName(live) + "\n")) << SettingsText(places).toStdString();
+    ChildProcess::Kill(copy);
+    delete new ApplicationFrame(TestApplication());
+    EXPECT_FALSE(SettingsText(places).contains("UsedTempDirectory-")) << SettingsText(places).toStdString();
 }
 
 // A take-over that lasts longer than a second shows the waiting window,

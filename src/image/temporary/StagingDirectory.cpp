@@ -131,10 +131,19 @@ StagingDirectory::Found StagingDirectory::WorkIn(const QString& directory)
         // Something else in its place can be reached; a missing one may be
         // back at a later start.
         return errno == ENOTDIR ? Found::NoWork : Found::Away;
-    struct stat st;
+    struct stat st, lock;
     Found found = Found::Away;
     if (fstat(dir, &st) == 0)
         found = st.st_uid != getuid() ? Found::NoWork : StagingCleaner::HoldsWork(dir) ? Found::Work : Found::NoWork;
+    // A run still working there may leave work yet.
+    if (found == Found::NoWork && st.st_uid == getuid()
+        && fstatat(dir, StagingName::RunLockName(), &lock, AT_SYMLINK_NOFOLLOW) == 0) {
+        const int alone = RunLock::TakeAlone(dir, false);
+        if (alone >= 0)
+            close(alone);
+        else
+            found = Found::Work;
+    }
     close(dir);
     return found;
 }

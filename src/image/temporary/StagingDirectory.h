@@ -69,8 +69,8 @@ public:
     // What a directory earlier runs used holds now: it cannot be reached
     // (missing: a stick not plugged in, a share not mounted; or not to be
     // opened), or it holds work of a run (an autosaved document or a
-    // snapshot of this user's, under the names the program gives them), or
-    // none.
+    // snapshot of this user's, under the names the program gives them) or a
+    // run still uses it (and may leave work there), or neither.
     enum class Found { Away, Work, NoWork };
     static Found WorkIn(const QString& directory);
 
