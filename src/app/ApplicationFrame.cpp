@@ -110,9 +110,10 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     QList<StagingDirectory::Kept> kept;
     const QString temp = m_p_Storage->m_qs_TempDirectory;
     const bool lasting = m_b_Lasting;
-    WaitInSight(QObject::tr("Tessel is taking the automatic saves and snapshots of ended runs over into %1. It "
-                            "starts once they are there.")
-                    .arg(temp),
+    WaitInSight(lasting ? QObject::tr("Tessel is taking the automatic saves and snapshots of ended runs over into "
+                                      "%1. It starts once they are there.")
+                              .arg(temp)
+                        : QObject::tr("Tessel is clearing what ended runs left. It starts once that is done."),
                 [&] { StagingDirectory::RemoveLeftovers(temp, earlier, &kept, lasting); });
     RecordUsedDirectory();
     QStringList left;
@@ -426,7 +427,8 @@ void ApplicationFrame::RecordUsedDirectory()
     bool changed = false;
     const QString own = m_p_Storage->m_qs_TempDirectory;
     for (const QString& used : settings->GetValuesOf(k_UsedDirectoryKey))
-        if (used != own && (IsSystemRunDirectory(used) || StagingDirectory::WorkIn(used) == StagingDirectory::Found::NoWork))
+        if (used != own
+            && (IsSystemRunDirectory(used) || StagingDirectory::WorkIn(used) == StagingDirectory::Found::NoWork))
             changed = settings->RemoveValue(UsedDirectoryKey(used)) > 0 || changed;
     // Only a directory that lasts, and not the usual one either.
     QString known;
