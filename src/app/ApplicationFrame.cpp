@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTranslator>
 
@@ -23,6 +25,7 @@
 #include "ApplicationStorage.h"
 #include "AutosaveBox.h"
 #include "StagingDirectory.h"
+#include "StagingName.h"
 #include "AutosaveInfoDialog.h"
 #include "BaseData.h"
 #include "Filter.h"
@@ -48,6 +51,15 @@ QString UsedDirectoryKey(const QString& directory)
     for (const char c : QFile::encodeName(directory))
         sum = (sum ^ quint8(c)) * 16777619u;
     return k_UsedDirectoryKey + QString::number(sum, 16).rightJustified(8, '0');
+}
+
+// A run's own directory in the system's temporary directory, by its name.
+bool IsSystemRunDirectory(const QString& path)
+{
+    const QFileInfo info(path);
+    const QRegularExpressionMatch name = StagingName::PlaceName().match(info.fileName());
+    return name.hasMatch() && StagingName::PlaceOf(name.captured(1)) == StagingName::RunDirectory
+           && QDir::cleanPath(info.path()) == QDir::cleanPath(QDir::tempPath());
 }
 
 QString SystemError(int error)
@@ -84,19 +96,38 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     // uses. Every start cleans, beside the others.
     TakeRunLock();
     // What a killed run staged or unpacked, here and in the system's
-    // temporary directory; the autosaves and snapshots of an ended run's
-    // directory come here (from the directories earlier runs used too),
-    // and the box below offers them.
+    // temporary directory. The autosaves and snapshots of an ended run's
+    // directory (of run directories in the system's temporary one, of the
+    // usual directory and of those earlier runs used) come here, and the
+    // box below offers them; only into a directory that lasts, never into a
+    // fallback. A copy per file across file systems can take a while: the
+    // waiting window says so.
     QStringList earlier;
     if (m_p_Storage->m_p_BaseData)
         earlier = m_p_Storage->m_p_BaseData->GetValuesOf(k_UsedDirectoryKey);
     // The usual directory is always looked at, and never noted.
     earlier << m_qs_DefaultTempDirectory;
     QList<StagingDirectory::Kept> kept;
-    StagingDirectory::RemoveLeftovers(m_p_Storage->m_qs_TempDirectory, earlier, &kept);
+    const QString temp = m_p_Storage->m_qs_TempDirectory;
+    const bool lasting = m_b_Lasting;
+    WaitInSight(lasting ? QObject::tr("Tessel is taking the automatic saves and snapshots of ended runs over into "
+                                      "%1. It starts once they are there.")
+                              .arg(temp)
+                        : QObject::tr("Tessel is clearing what ended runs left. It starts once that is done."),
+                [&] { StagingDirectory::RemoveLeftovers(temp, earlier, &kept, lasting); });
     RecordUsedDirectory();
-    for (const StagingDirectory::Kept& work : kept)
-        m_qs_KeptWork += QObject::tr("The work of an ended run stays in %1: %2\n").arg(work.where, work.why);
+    QStringList left;
+    for (const StagingDirectory::Kept& work : kept) {
+        if (work.why.isEmpty())
+            left << work.where;
+        else
+            TellOnce(QObject::tr("The work of an ended run stays in %1: %2").arg(work.where, work.why));
+    }
+    if (!left.isEmpty())
+        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs stay where they are, as this run's "
+                             "directory does not last; a start whose temporary directory can be used takes them "
+                             "over:\n%1")
+                     .arg(left.join("\n")));
 
     // Only the path through Terminate ends the program (after the settings).
     if (application)
@@ -112,18 +143,8 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
             m_p_AutosaveInfoDialog->show();
         }
     }
-    // Where the user looks, once: the standard error stream is seldom seen.
-    if (!m_qs_KeptWork.isEmpty()) {
-        std::fprintf(stderr, "Tessel: %s", m_qs_KeptWork.toLocal8Bit().constData());
-        if (application) {
-            m_p_KeptWorkBox = new QMessageBox(QMessageBox::Warning, QObject::tr("Tessel: work left where it was"),
-                                              m_qs_KeptWork.trimmed(), QMessageBox::Ok);
-            m_p_KeptWorkBox->setAttribute(Qt::WA_DeleteOnClose, false);
-            m_p_KeptWorkBox->setModal(false);
-            m_p_KeptWorkBox->show();
-        }
-    }
-    // What the start found about its temporary directory.
+    // What the start found about its temporary directory and the work of
+    // ended runs: one window.
     ShowTold();
 }
 
@@ -133,7 +154,6 @@ ApplicationFrame::~ApplicationFrame()
     Filter::SetActualPictureSource(nullptr);
     delete m_p_WaitBox;
     delete m_p_ToldBox;
-    delete m_p_KeptWorkBox;
     delete m_p_AutosaveInfoDialog;
     delete m_p_AutosaveBox;
     delete m_p_SettingsBox;
@@ -239,8 +259,8 @@ QString ApplicationFrame::UsableDirectory(const QString& path, QString* why)
 QString ApplicationFrame::MakePrivateTempDirectory(RunLock* lock)
 {
     // Named after this machine and process, and known as a run's by the
-    // lock file made with it: removed at its end, or taken over by a start
-    // after it was killed.
+    // lock file made with it: cleared at its end, or by a start after it
+    // was killed (its work taken over by a start whose directory lasts).
     return StagingDirectory::MakeRunDirectory(QDir::tempPath(), lock);
 }
 
@@ -269,10 +289,19 @@ void ApplicationFrame::CalculateTempDirectory()
         // there: not from wherever the program happened to be started.
         dir = QDir::cleanPath(home + "/" + dir);
     // Private to the user: snapshots, autosaves and the kernels live here.
+    // Only the program's own ~/.tessel is made: a folder the user named
+    // that is missing may be on a disk or share not connected now, and one
+    // made on the disk underneath would hide what was put there, and take
+    // what a run puts there away from it once the disk is back.
     const QByteArray name = QFile::encodeName(dir);
     QString why;
-    if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        why = SystemError(errno);
+    struct stat st;
+    if (QDir::cleanPath(dir) == QDir::cleanPath(home + "/.tessel")) {
+        if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            why = SystemError(errno);
+    } else if (stat(name.constData(), &st) != 0 && errno == ENOENT) {
+        why = QObject::tr("the folder is missing: is its disk or share connected? Tessel does not make it");
+    }
     const QString usable = why.isEmpty() ? UsableDirectory(dir, &why) : QString();
     if (usable.isEmpty())
         FallBack(dir, why);
@@ -282,12 +311,15 @@ void ApplicationFrame::CalculateTempDirectory()
 
 void ApplicationFrame::FallBack(const QString& dir, const QString& why)
 {
+    // Nothing is taken into the fallback, and it is not noted.
+    m_b_Lasting = false;
     const QString fallback = MakePrivateTempDirectory(&m_RunLock);
     if (fallback.isEmpty()) {
         TellOnce(QObject::tr("Tessel cannot use %1 for its temporary files (%2), nor a folder in %3 (%4): snapshots "
                              "and automatic saves cannot be kept in this run.")
                      .arg(dir, why, QDir::tempPath(), SystemError(errno)));
         m_p_Storage->m_qs_TempDirectory = dir;
+        m_b_NoDirectory = true;
         return;
     }
     TellOnce(QObject::tr("Tessel cannot use %1 for its temporary files (%2). In this run they go to %3, which does "
@@ -304,14 +336,20 @@ int ApplicationFrame::SetRunLockWait(int milliseconds)
 
 void ApplicationFrame::TakeRunLock()
 {
+    // Nothing usable to lock (taking the lock would make a missing folder).
+    if (m_b_NoDirectory)
+        return;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         const QString dir = m_p_Storage->m_qs_TempDirectory;
         const RunLock::Taken taken = m_RunLock.Take(dir);
         if (taken == RunLock::Taken::Failed)
-            TellOnce(QObject::tr("Tessel cannot lock its temporary directory %1 (%2): another start of Tessel may "
-                                 "take over the automatic saves of this run while it runs.")
+            // Another start takes a directory over only while it holds
+            // its lock alone: none takes this one's work.
+            TellOnce(QObject::tr("Tessel cannot lock its temporary directory %1 (%2). This run goes on there; "
+                                 "what it leaves there after a crash is found only by a start that uses this "
+                                 "directory too.")
                          .arg(dir, SystemError(errno)));
         if (taken != RunLock::Taken::Busy)
             break;
@@ -324,18 +362,12 @@ void ApplicationFrame::TakeRunLock()
                 continue;
             break;
         }
-        if (!m_p_WaitBox && waited.elapsed() >= WaitToldAfter && m_p_Storage->m_p_Application) {
-            std::fprintf(stderr, "Tessel: waiting for the temporary directory %s\n", QFile::encodeName(dir).constData());
-            m_p_WaitBox = new QMessageBox(QMessageBox::Information, QObject::tr("Tessel: waiting"),
-                                          QObject::tr("Another start of Tessel is taking over or clearing the "
-                                                      "temporary directory %1. Tessel starts once it is done, or "
-                                                      "in %2 seconds at the latest in a directory of its own.")
-                                              .arg(dir)
-                                              .arg(s_i_RunLockWait / 1000),
-                                          QMessageBox::NoButton);
-            m_p_WaitBox->setModal(false);
-            m_p_WaitBox->show();
-        }
+        if (waited.elapsed() >= WaitToldAfter)
+            ShowWaitBox(QObject::tr("Another start of Tessel is taking work out of the temporary directory %1, or "
+                                    "clearing it. Tessel starts once it is done, or in %2 seconds at the latest in "
+                                    "a directory of its own.")
+                            .arg(dir)
+                            .arg(s_i_RunLockWait / 1000));
         // The window is drawn, and answers, while the start waits.
         if (QCoreApplication::instance()) {
             QEventLoop loop;
@@ -349,23 +381,59 @@ void ApplicationFrame::TakeRunLock()
     m_p_WaitBox = nullptr;
 }
 
+void ApplicationFrame::ShowWaitBox(const QString& text)
+{
+    if (m_p_WaitBox || !m_p_Storage->m_p_Application)
+        return;
+    std::fprintf(stderr, "Tessel: %s\n", text.toLocal8Bit().constData());
+    m_p_WaitBox = new QMessageBox(QMessageBox::Information, QObject::tr("Tessel: waiting"), text, QMessageBox::NoButton);
+    m_p_WaitBox->setModal(false);
+    m_p_WaitBox->show();
+}
+
+void ApplicationFrame::WaitInSight(const QString& text, const std::function<void()>& work)
+{
+    if (!QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    // The work runs beside the event loop: the window is drawn and answers,
+    // also while one large file is copied.
+    QEventLoop loop;
+    QTimer told;
+    told.setSingleShot(true);
+    QObject::connect(&told, &QTimer::timeout, [this, &text] { ShowWaitBox(text); });
+    told.start(WaitToldAfter);
+    std::thread worker([&work, &loop] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    delete m_p_WaitBox;
+    m_p_WaitBox = nullptr;
+}
+
 void ApplicationFrame::RecordUsedDirectory()
 {
     BaseData* settings = m_p_Storage->m_p_BaseData;
     if (!settings)
         return;
-    // Those that are gone are forgotten.
+    // A directory is forgotten only once it can be reached and holds no
+    // work: one that is away now (a stick not plugged in, a share not
+    // mounted) may hold a killed run's autosaves when it is back. A run's
+    // own directory in the system's temporary one needs no note (older
+    // versions noted them): every start looks there.
     bool changed = false;
-    for (const QString& used : settings->GetValuesOf(k_UsedDirectoryKey)) {
-        struct stat st;
-        if (lstat(QFile::encodeName(used).constData(), &st) != 0 && errno == ENOENT) {
-            settings->SetValue(UsedDirectoryKey(used), QString());
-            changed = true;
-        }
-    }
     const QString own = m_p_Storage->m_qs_TempDirectory;
+    for (const QString& used : settings->GetValuesOf(k_UsedDirectoryKey))
+        if (used != own
+            && (IsSystemRunDirectory(used) || StagingDirectory::WorkIn(used) == StagingDirectory::Found::NoWork))
+            changed = settings->RemoveValue(UsedDirectoryKey(used)) > 0 || changed;
+    // Only a directory that lasts, and not the usual one either.
     QString known;
-    if (own != m_qs_DefaultTempDirectory && (!settings->GetValue(UsedDirectoryKey(own), known) || known != own)) {
+    if (m_b_Lasting && own != m_qs_DefaultTempDirectory && !IsSystemRunDirectory(own)
+        && (!settings->GetValue(UsedDirectoryKey(own), known) || known != own)) {
         settings->SetValue(UsedDirectoryKey(own), own);
         changed = true;
     }

@@ -55,8 +55,9 @@ public:
     // What was told so far, and the window it is shown in (null headless).
     QStringList GetToldTexts() const { return m_qsl_Told; }
     QMessageBox* GetToldBox() const { return m_p_ToldBox; }
-    // The window a start shows while it waits for its temporary directory,
-    // which another start takes over or clears; null once it stopped waiting.
+    // The window a start shows while it waits: for its temporary directory,
+    // which another start takes work out of or clears, or while it takes
+    // the work of ended runs over itself; null once it stopped waiting.
     QMessageBox* GetWaitBox() const { return m_p_WaitBox; }
 
     // How long a start waits for its temporary directory before it goes on
@@ -71,10 +72,6 @@ public:
     AutosaveBox* GetAutosaveBox() const { return m_p_AutosaveBox; }
     SettingsBox* GetSettingsBox() const { return m_p_SettingsBox; }
     AutosaveInfoDialog* GetAutosaveInfoDialog() const { return m_p_AutosaveInfoDialog; }
-    // What the start told about an ended run's work it could not take over
-    // (where it stays, and why), shown once in a window; empty when all came.
-    QString GetKeptWorkMessage() const { return m_qs_KeptWork; }
-    QMessageBox* GetKeptWorkBox() const { return m_p_KeptWorkBox; }
     ApplicationStorage* GetStorage() const { return m_p_Storage; }
     bool IsTranslatorInstalled() const { return m_b_TranslatorInstalled; }
     QString GetTranslationFile() const { return m_qs_TranslationFile; }
@@ -85,8 +82,8 @@ public:
     // The directory the temporary files go to when the configured one cannot
     // be used safely: a fresh private one in the system's temporary
     // directory, named after this machine and process so that a start after
-    // a kill removes it (taking its autosaves and snapshots over). Empty when
-    // even that fails.
+    // a kill removes it (a start whose directory lasts takes its autosaves
+    // and snapshots over first). Empty when even that fails.
     static QString MakePrivateTempDirectory(RunLock* lock = nullptr);
     // True when path is a real directory (no link) owned by this user.
     static bool IsSafeDirectory(const QString& path);
@@ -111,10 +108,16 @@ private:
     // A fresh directory of this run's own in the system's temporary one, in
     // place of dir, which cannot be used (why): told.
     void FallBack(const QString& dir, const QString& why);
-    // Notes the directory this run uses (unless it is the usual one, which
-    // every start looks at), so that a later start takes over what the run
-    // left there after a crash, whatever the setting says then.
+    // Notes the directory this run uses, so that a later start takes over
+    // what the run left there after a crash, whatever the setting says then;
+    // unless every start looks there anyway (the usual one, a fallback in
+    // the system's temporary directory). Forgets a noted directory once it
+    // can be reached and holds no work.
     void RecordUsedDirectory();
+    // Runs work while the window is drawn; one that lasts longer than
+    // WaitToldAfter shows the waiting window with text until it is done.
+    void WaitInSight(const QString& text, const std::function<void()>& work);
+    void ShowWaitBox(const QString& text);
     void ShowTold();
 
     QString m_qs_OwnTempDirectory; // a fallback made for this run, removed at the end but for the user's work
@@ -123,8 +126,8 @@ private:
     QStringList m_qsl_Told;
     QMessageBox* m_p_ToldBox = nullptr;
     QMessageBox* m_p_WaitBox = nullptr;
-    QString m_qs_KeptWork;
-    QMessageBox* m_p_KeptWorkBox = nullptr;
+    bool m_b_Lasting = true;     // the temporary directory is one that lasts, not a fallback
+    bool m_b_NoDirectory = false; // not even a fallback could be made
     QObject* m_p_ScreenKeeper = nullptr; // keeps new windows on a screen
     bool m_b_Terminating = false;
     std::function<void()> m_TerminateHandler;

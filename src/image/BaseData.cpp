@@ -366,6 +366,10 @@ int BaseData::SaveFile()
         const int i = FindKey(key);
         if (i >= 0)
             PutLine(lines, key, m_qsl_Lines[i]);
+        else
+            // Removed here: every line of it goes from the file too.
+            for (int at = FindKey(lines, key); at >= 0; at = FindKey(lines, key, at))
+                lines.removeAt(at);
     }
     // Written beside the old file and renamed over it, so a full disk or a
     // crash never leaves a truncated settings file.
@@ -486,6 +490,22 @@ int BaseData::SetValue(QString key, QString value)
         m_qsl_ChangedKeys.append(name);
     m_i_Modified = 1;
     return 1;
+}
+
+int BaseData::RemoveValue(const QString& key)
+{
+    const QString name = TextLines::Sanitize(key);
+    int removed = 0;
+    for (int at = FindKey(name); at >= 0; at = FindKey(name, at)) {
+        m_qsl_Lines.removeAt(at);
+        ++removed;
+    }
+    if (removed > 0) {
+        if (!m_qsl_ChangedKeys.contains(name))
+            m_qsl_ChangedKeys.append(name);
+        m_i_Modified = 1;
+    }
+    return removed;
 }
 
 int BaseData::SetValue(QString key, int value)

@@ -70,6 +70,9 @@ public:
     int SetValue(QString key, int value);
     int SetValue(QString key, double value);
     int SetValue(QString key, bool value);
+    // Takes every line of key out of the store, and out of the file at the
+    // next save; the number of lines taken.
+    int RemoveValue(const QString& key);
 
 private:
     // The first line of key at or after from, or -1.

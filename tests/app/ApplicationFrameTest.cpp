@@ -12,8 +12,11 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,18 +92,6 @@ QStringList Entries(const QString& dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// A run's directory of this process renamed as an ended process left it,
-// for a start in this same process to find; its new path.
-QString AsLeftByAnEndedProcess(const QString& dir)
-{
-    const QString self = QString::asprintf("-%08x-", unsigned(getpid()));
-    QString name = QFileInfo(dir).fileName();
-    if (!name.contains(self))
-        return QString();
-    name.replace(self, QString::asprintf("-%08x-", unsigned(EndedProcessId())));
-    const QString renamed = QFileInfo(dir).path() + "/" + name;
-    return QDir().rename(dir, renamed) ? renamed : QString();
-}
 } // namespace
 
 TEST(ApplicationFrameTest, FillsTheRecordAndEmptiesItAgain)
@@ -129,25 +120,40 @@ TEST(ApplicationFrameTest, TemporaryDirectoryRules)
     QTemporaryDir scratch;
     const QString home = scratch.filePath("home");
     const QString work = scratch.filePath("work");
+    const QString system = scratch.filePath("system");
     QDir().mkpath(home);
     QDir().mkpath(work);
+    QDir().mkpath(system);
+    const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
     const QString custom = scratch.filePath("custom/");
-    struct Case { const char* what; StartUp start; QString expected; };
+    // made: the program's own ~/.tessel, which the start makes; a folder the
+    // user named is never made (it may be on a disk not connected now).
+    struct Case { const char* what; StartUp start; QString expected; bool made; };
     const Case cases[] = {
-        {"home", {home, work, ""}, home + "/.tessel"},
-        {"empty setting", {home, work, "TempDirectory="}, home + "/.tessel"},
-        {"setting as written", {home, work, "TempDirectory=" + custom}, scratch.filePath("custom")},
-        {"no HOME", {"", work, ""}, work + "/.tessel"},
+        {"home", {home, work, ""}, home + "/.tessel", true},
+        {"empty setting", {home, work, "TempDirectory="}, home + "/.tessel", true},
+        {"~/.tessel named", {home, work, "TempDirectory=" + home + "/.tessel/"}, home + "/.tessel", true},
+        {"setting as written", {home, work, "TempDirectory=" + custom}, scratch.filePath("custom"), false},
+        {"no HOME", {"", work, ""}, work + "/.tessel", true},
         // A relative setting is taken from the home directory, where the
         // settings file is, never from the directory the program started in.
-        {"relative setting", {home, work, "TempDirectory=scratch/tmp"}, home + "/scratch/tmp"},
-        {"relative setting with dots", {home, work, "TempDirectory=./a/../tmp2"}, home + "/tmp2"},
-        {"relative setting, no HOME", {"", work, "TempDirectory=tmp3"}, work + "/tmp3"},
+        {"relative setting", {home, work, "TempDirectory=scratch/tmp"}, home + "/scratch/tmp", false},
+        {"relative setting with dots", {home, work, "TempDirectory=./a/../tmp2"}, home + "/tmp2", false},
+        {"relative setting, no HOME", {"", work, "TempDirectory=tmp3"}, work + "/tmp3", false},
     };
     QDir().mkpath(home + "/scratch");
     for (const Case& c : cases) {
-        EXPECT_EQ(TempDirectoryAfter(c.start), c.expected) << c.what;
-        EXPECT_EQ(Mode(c.expected), mode_t(0700)) << c.what;
+        SCOPED_TRACE(c.what);
+        if (c.made) {
+            EXPECT_EQ(TempDirectoryAfter(c.start), c.expected);
+            EXPECT_EQ(Mode(c.expected), mode_t(0700));
+        } else {
+            // Missing: the start falls back, and makes nothing.
+            EXPECT_EQ(QFileInfo(TempDirectoryAfter(c.start)).path(), system);
+            EXPECT_FALSE(QFileInfo::exists(c.expected));
+            ASSERT_TRUE(QDir().mkpath(c.expected));
+            EXPECT_EQ(TempDirectoryAfter(c.start), c.expected);
+        }
         QDir(c.expected).removeRecursively();
         QFile::remove(home + "/.Tessel.rc");
         QFile::remove(work + "/.Tessel.rc");
@@ -198,22 +204,25 @@ TEST(ApplicationFrameTest, ALinkToAFolderOthersMayWriteIsReplacedByAPrivateOne)
         EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep"));
         ASSERT_TRUE(QFile::remove(dir + "/link"));
 
-        // The next run takes the snapshot over; it leaves nothing of the
-        // user's when it ends, and its directory goes.
+        // The next run, in a fallback too, leaves the snapshot where it is
+        // (the one directory lasts no more than the other) and says so; it
+        // leaves nothing of its own when it ends, and its directory goes.
         frame = new ApplicationFrame(TestApplication());
         const QString next = g_Application->m_qs_TempDirectory;
         EXPECT_EQ(QFileInfo(next).path(), system);
-        EXPECT_FALSE(QFileInfo::exists(dir));
-        EXPECT_EQ(Entries(next + "/Snapshot"), QStringList{snapshot});
-        QFile::remove(next + "/Snapshot/" + snapshot);
+        EXPECT_EQ(Entries(dir + "/Snapshot"), QStringList{snapshot});
+        EXPECT_TRUE(frame->GetToldTexts().join('\n').contains(dir + "/Snapshot"))
+            << frame->GetToldTexts().join('\n').toStdString();
         delete frame;
         EXPECT_FALSE(QFileInfo::exists(next));
 
-        // A directory of the user's own is kept.
+        // A directory of the user's own is kept, and takes the snapshot.
         QFile::remove(home + "/.tessel");
         frame = new ApplicationFrame(TestApplication());
         EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
         EXPECT_EQ(frame->GetToldTexts(), QStringList());
+        EXPECT_EQ(Entries(home + "/.tessel/Snapshot"), QStringList{snapshot});
+        EXPECT_FALSE(QFileInfo::exists(dir));
         delete frame;
         EXPECT_TRUE(QFileInfo(home + "/.tessel").isDir());
     }
@@ -582,11 +591,11 @@ QStringList Listed(ApplicationFrame* frame)
 
 // A run whose temporary directory could not be used worked in one of its
 // own in the system's, and was killed after it autosaved and took a
-// snapshot: the only copies. The next start (also without a usable one)
-// takes them over into its own directory and offers the autosave, which
-// opens; its own directory stays at its end, for them. A start that finds
-// its usual directory usable again takes them there, beside an autosave of
-// the same name.
+// snapshot: the only copies. The next start, also without a usable one,
+// leaves them where they are (its own lasts no longer) and says where. A
+// start that finds its usual directory usable again takes them there,
+// beside an autosave of the same name, and offers the autosave, which
+// opens.
 TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextStart)
 {
     const QByteArray document = AutosavedDocument(20, 10, 0x336699);
@@ -633,31 +642,33 @@ TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextSt
     frame->SetTerminateHandler([] {});
     const QString own = g_Application->m_qs_TempDirectory;
     EXPECT_EQ(QFileInfo(own).path(), system);
+    EXPECT_EQ(Entries(killed + "/Autosave"), QStringList{autosave});
+    EXPECT_EQ(Entries(killed + "/Snapshot"), QStringList{snapshot});
+    EXPECT_EQ(Listed(frame), QStringList());
+    EXPECT_EQ(frame->GetAutosaveInfoDialog(), nullptr);
+    const QString told = frame->GetToldTexts().join('\n');
+    EXPECT_TRUE(told.contains(killed + "/Autosave") && told.contains(killed + "/Snapshot")) << told.toStdString();
+    delete frame;
+    EXPECT_FALSE(QFileInfo::exists(own));
+
+    settings("");
+    ASSERT_TRUE(QDir().mkpath(home + "/.tessel/Autosave"));
+    WriteFile(home + "/.tessel/Autosave/" + autosave);
+    frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
+    EXPECT_EQ(frame->GetToldTexts(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(killed));
-    EXPECT_EQ(Listed(frame), QStringList{autosave});
+    EXPECT_EQ(Listed(frame), (QStringList{autosave, "0000000100000002-20260101_120000_2.tessel"}));
     EXPECT_NE(frame->GetAutosaveInfoDialog(), nullptr);
-    EXPECT_EQ(Entries(own + "/Snapshot"), QStringList{snapshot});
-    frame->GetAutosaveBox()->IconSelected(own + "/Autosave/" + autosave);
+    EXPECT_EQ(Entries(home + "/.tessel/Snapshot"), QStringList{snapshot});
+    frame->GetAutosaveBox()->IconSelected(home + "/.tessel/Autosave/0000000100000002-20260101_120000_2.tessel");
     ASSERT_EQ(frame->GetNumberOfMainFrames(), 1);
     PixelBuffer* image = frame->GetMainFrame(0)->GetImageFrame()->GetActualPixelBuffer();
     EXPECT_EQ(image->GetWidth(), 20);
     EXPECT_EQ(image->GetHeight(), 10);
     EXPECT_EQ(image->Get(19, 9) & 0xFFFFFF, 0x336699u);
     delete frame->GetMainFrame(0);
-    delete frame;
-    EXPECT_EQ(Entries(own + "/Autosave"), QStringList{autosave});
-    EXPECT_EQ(Entries(own + "/Snapshot"), QStringList{snapshot});
-
-    settings("");
-    ASSERT_TRUE(QDir().mkpath(home + "/.tessel/Autosave"));
-    WriteFile(home + "/.tessel/Autosave/" + autosave);
-    const QString ended = AsLeftByAnEndedProcess(own);
-    ASSERT_FALSE(ended.isEmpty());
-    frame = new ApplicationFrame(TestApplication());
-    EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
-    EXPECT_FALSE(QFileInfo::exists(ended));
-    EXPECT_EQ(Listed(frame), (QStringList{autosave, "0000000100000002-20260101_120000_2.tessel"}));
-    EXPECT_EQ(Entries(home + "/.tessel/Snapshot"), QStringList{snapshot});
     QFile moved(home + "/.tessel/Autosave/0000000100000002-20260101_120000_2.tessel");
     EXPECT_TRUE(moved.open(QIODevice::ReadOnly) && moved.readAll() == document);
     delete frame;
@@ -727,7 +738,8 @@ TEST(ApplicationFrameTest, AKilledRunsWorkStaysWhenTheTemporaryDirectoryIsSetToI
     const Case cases[] = {
         {"as printed", [](const QString& f, const QString&) { return f; }},
         {"with a trailing slash", [](const QString& f, const QString&) { return f + "/"; }},
-        {"a folder in it", [](const QString& f, const QString&) { return f + "/sub"; }},
+        {"a folder in it",
+         [](const QString& f, const QString&) { return QDir().mkpath(f + "/sub") ? f + "/sub" : QString(); }},
         {"its Autosave folder", [](const QString& f, const QString&) { return f + "/Autosave"; }},
         {"with \"..\"", [](const QString& f, const QString&) { return f + "/Autosave/.."; }},
         {"relative to the home directory",
@@ -822,7 +834,9 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
     EXPECT_EQ(Content(killed + "/Autosave/0000000200000001-20260101_120500.tessel"), "b's next autosave");
     delete frame;
 
-    // Once B has ended too, the next start takes all of it over.
+    // Once B has ended too, the next start with a directory that lasts
+    // takes all of it over.
+    ASSERT_TRUE(places.SetTempDirectory(""));
     frame = new ApplicationFrame(TestApplication());
     EXPECT_EQ(Listed(frame), (QStringList{"0000000100000001-20260101_120000.tessel", "0000000200000001-20260101_120000.tessel", "0000000200000001-20260101_120500.tessel"}));
     delete frame;
@@ -850,25 +864,40 @@ TEST(ApplicationFrameTest, AUsersFileInTheFallbackDirectoryStaysAtTheExit)
     EXPECT_EQ(Entries(own), (QStringList{".tessel-run.lock", "mine.png", "pictures"}));
 }
 
+namespace {
+// The message windows on the screen.
+int VisibleMessageBoxes()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+    return count;
+}
+} // namespace
+
 // Where the ended run's work cannot go (this start's Autosave folder is a
-// file), it stays, and the window says where and why, once.
+// file), it stays, and the window says where and why, once; in the one
+// window that also tells what else the start found (here: a directory
+// that cannot be locked).
 TEST(ApplicationFrameTest, WorkThatStaysIsToldInTheWindow)
 {
     const RunPlaces places;
     const QString home = places.home;
-    ASSERT_TRUE(places.made && QDir().mkpath(home + "/.tessel"));
+    ASSERT_TRUE(places.made && QDir().mkpath(home + "/.tessel/.tessel-run.lock"));
     WriteFile(home + "/.tessel/Autosave");
     const QString killed = RunKilledInFallback(places.system, "0000000100000001-20260101_120000.tessel", "a-20260101_120000.tessel");
     ASSERT_FALSE(killed.isEmpty());
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
     EXPECT_EQ(Content(killed + "/Autosave/0000000100000001-20260101_120000.tessel"), "autosave of the killed run");
     EXPECT_EQ(Content(home + "/.tessel/Snapshot/a-20260101_120000.tessel"), "snapshot of the killed run");
-    const QString message = frame->GetKeptWorkMessage();
+    const QString message = frame->GetToldTexts().join('\n');
     EXPECT_TRUE(message.contains(killed + "/Autosave")) << message.toStdString();
     EXPECT_FALSE(message.contains(killed + "/Snapshot")) << message.toStdString();
-    ASSERT_NE(frame->GetKeptWorkBox(), nullptr);
-    EXPECT_TRUE(frame->GetKeptWorkBox()->isVisible());
-    EXPECT_TRUE(frame->GetKeptWorkBox()->windowTitle().startsWith("Tessel: "));
+    ASSERT_NE(frame->GetToldBox(), nullptr);
+    EXPECT_TRUE(frame->GetToldBox()->isVisible());
+    EXPECT_TRUE(frame->GetToldBox()->windowTitle().startsWith("Tessel: "));
+    EXPECT_TRUE(message.contains("cannot lock")) << message.toStdString();
+    EXPECT_EQ(VisibleMessageBoxes(), 1);
     delete frame;
 }
 
@@ -951,6 +980,7 @@ TEST(ApplicationFrameTest, AKilledRunsWorkIsFoundAfterTheTemporaryDirectoryChang
     const RunPlaces places;
     ASSERT_TRUE(places.made);
     const QString first = places.scratch.filePath("first"), second = places.scratch.filePath("second");
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
     ASSERT_TRUE(places.SetTempDirectory(first));
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
     frame->SetTerminateHandler([] {});
@@ -1071,5 +1101,197 @@ TEST(ApplicationFrameTest, ADirectoryThatCannotBeLockedIsToldInTheWindow)
         << told.toStdString();
     ASSERT_NE(frame->GetToldBox(), nullptr);
     EXPECT_TRUE(frame->GetToldBox()->isVisible());
+    delete frame;
+}
+
+namespace {
+// The settings file's text.
+QByteArray SettingsText(const RunPlaces& places)
+{
+    return Content(places.home + "/.Tessel.rc");
+}
+
+// The temporary directory set as the settings dialog sets it: the other
+// lines stay.
+bool SetTempDirectoryKeepingNotes(const RunPlaces& places, const QString& dir)
+{
+    BaseData settings(places.home + "/.Tessel.rc");
+    settings.SetValue("TempDirectory", dir);
+    return settings.SaveFile() == 1;
+}
+} // namespace
+
+// A start falls back to a fresh directory in the system's temporary one
+// (the folder the setting names is on a stick that is not plugged in; or
+// another start keeps its directory busy past the wait): it takes nothing
+// from ~/.tessel or a directory an earlier run used, which last; it says
+// in its one window where that work stays, and notes no fallback. A later
+// start with a directory that lasts takes it all over, and forgets a noted
+// directory emptied so (its line goes from the settings file).
+TEST(ApplicationFrameTest, AFallbackStartTakesNothingFromALastingPlace)
+{
+    const QString autosave = "0000000100000002-20260101_120000.tessel", noted = "0000000300000004-20260101_120000.tessel";
+    const QString snapshot = "photo-20260101_120000.tessel";
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "another start keeps the directory busy" : "the stick is not plugged in");
+        const RunPlaces places;
+        ASSERT_TRUE(places.made);
+        const QString tessel = places.home + "/.tessel", used = places.scratch.filePath("used");
+        ASSERT_TRUE(QDir().mkpath(used));
+        // Earlier runs used ~/.tessel and a directory of the user's, noted.
+        delete new ApplicationFrame(TestApplication());
+        ASSERT_TRUE(places.SetTempDirectory(used));
+        delete new ApplicationFrame(TestApplication());
+        ASSERT_TRUE(SettingsText(places).contains("=" + QFile::encodeName(used) + "\n"));
+        // Work of ended runs in it and in ~/.tessel.
+        for (const QString& folder : {tessel + "/Autosave", tessel + "/Snapshot", used + "/Autosave"})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        WriteFile(tessel + "/Autosave/" + autosave);
+        WriteFile(tessel + "/Snapshot/" + snapshot);
+        WriteFile(used + "/Autosave/" + noted);
+
+        const QString mountPoint = places.scratch.filePath("media/stick");
+        const QString stick = mountPoint + "/tessel", named = places.scratch.filePath("named");
+        ASSERT_TRUE(QDir().mkpath(mountPoint) && QDir().mkpath(named));
+        ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, busy ? named : stick));
+        pid_t holder = -1;
+        if (busy) {
+            RunLock first;
+            ASSERT_EQ(first.Take(named), RunLock::Taken::Held);
+            first.Release();
+            holder = HoldingAlone(named);
+            ASSERT_GT(holder, 0);
+        }
+        const ScopedSetting<int> bound(ApplicationFrame::SetRunLockWait, 1500);
+        for (int start = 0; start < 3; ++start) {
+            ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+            frame->SetTerminateHandler([] {});
+            const QString own = g_Application->m_qs_TempDirectory;
+            EXPECT_EQ(QFileInfo(own).path(), places.system);
+            EXPECT_EQ(Entries(tessel + "/Autosave"), QStringList{autosave});
+            EXPECT_EQ(Entries(tessel + "/Snapshot"), QStringList{snapshot});
+            EXPECT_EQ(Entries(used + "/Autosave"), QStringList{noted});
+            EXPECT_EQ(Listed(frame), QStringList());
+            const QString told = frame->GetToldTexts().join('\n');
+            EXPECT_TRUE(told.contains(busy ? "taking it over" : "the folder is missing")) << told.toStdString();
+            for (const QString& folder : {tessel + "/Autosave", tessel + "/Snapshot", used + "/Autosave"})
+                EXPECT_TRUE(told.contains(folder)) << folder.toStdString() << " not told in " << told.toStdString();
+            EXPECT_EQ(VisibleMessageBoxes(), 1);
+            EXPECT_FALSE(QFileInfo::exists(stick)) << "the start made the folder the setting names";
+            const QByteArray settings = SettingsText(places);
+            EXPECT_FALSE(settings.contains(QFile::encodeName(own))) << settings.toStdString();
+            EXPECT_TRUE(settings.contains("=" + QFile::encodeName(used) + "\n")) << settings.toStdString();
+            delete frame;
+        }
+        ChildProcess::Kill(holder);
+
+        ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, ""));
+        ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+        frame->SetTerminateHandler([] {});
+        EXPECT_EQ(g_Application->m_qs_TempDirectory, tessel);
+        EXPECT_EQ(Listed(frame), (QStringList{autosave, noted}));
+        EXPECT_EQ(Entries(used + "/Autosave"), QStringList());
+        EXPECT_EQ(frame->GetToldTexts(), QStringList());
+        const QByteArray settings = SettingsText(places);
+        EXPECT_FALSE(settings.contains("UsedTempDirectory-")) << settings.toStdString();
+        delete frame;
+    }
+}
+
+// A directory an earlier run used is on a stick that is not plugged in at
+// one start (its mount point is there, empty): the start keeps its note,
+// and once the stick is back, a start offers the killed run's autosave on
+// it.
+TEST(ApplicationFrameTest, ANotedDirectoryThatIsAwayIsKept)
+{
+    const QString autosave = "0000000100000002-20260101_120000.tessel";
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString mountPoint = places.scratch.filePath("media/stick"), away = places.scratch.filePath("away");
+    const QString stick = mountPoint + "/tessel";
+    ASSERT_TRUE(QDir().mkpath(stick));
+    ASSERT_TRUE(places.SetTempDirectory(stick));
+    delete new ApplicationFrame(TestApplication());
+    const QByteArray note = "=" + QFile::encodeName(stick) + "\n";
+    ASSERT_TRUE(SettingsText(places).contains(note));
+    ASSERT_TRUE(QDir().mkpath(stick + "/Autosave"));
+    WriteFile(stick + "/Autosave/" + autosave);
+    ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, ""));
+
+    // Unplugged.
+    ASSERT_TRUE(QDir().rename(mountPoint, away) && QDir().mkpath(mountPoint));
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(Listed(frame), QStringList());
+    delete frame;
+    EXPECT_TRUE(SettingsText(places).contains(note)) << SettingsText(places).toStdString();
+
+    // Back.
+    ASSERT_TRUE(QDir().rmdir(mountPoint) && QDir().rename(away, mountPoint));
+    frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(Listed(frame), QStringList{autosave});
+    delete frame;
+    // Emptied: forgotten, its line gone.
+    EXPECT_FALSE(SettingsText(places).contains("UsedTempDirectory-")) << SettingsText(places).toStdString();
+
+    // A copy still runs in a noted directory, with no work there yet: it
+    // may leave some, so the note stays.
+    const QString live = places.scratch.filePath("live");
+    ASSERT_TRUE(QDir().mkpath(live));
+    ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, live));
+    delete new ApplicationFrame(TestApplication());
+    ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, ""));
+    const pid_t copy = ChildProcess::RunningAfter([live] {
+        static RunLock lock; // held until the child is killed
+        return lock.Take(live) == RunLock::Taken::Held;
+    });
+    ASSERT_GT(copy, 0);
+    delete new ApplicationFrame(TestApplication());
+    EXPECT_TRUE(SettingsText(places).contains("=" + QFile::encodeName(live) + "\n")) << SettingsText(places).toStdString();
+    ChildProcess::Kill(copy);
+    delete new ApplicationFrame(TestApplication());
+    EXPECT_FALSE(SettingsText(places).contains("UsedTempDirectory-")) << SettingsText(places).toStdString();
+}
+
+// A take-over that lasts longer than a second shows the waiting window,
+// which is drawn and answers while the work is taken over.
+TEST(ApplicationFrameTest, ALongTakeOverShowsTheWaitingWindow)
+{
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString killed = RunKilledInFallback(places.system, "0000000100000001-20260101_120000.tessel", "a-20260101_120000.tessel");
+    ASSERT_FALSE(killed.isEmpty());
+    std::mutex lock;
+    std::condition_variable seenChanged;
+    bool seen = false;
+    QString text;
+    // The first file's move waits until the window is seen (or a deadline).
+    const SaveProgress::Observer old = SaveProgress::SetObserver([&](const char* step) {
+        if (QByteArray(step) != "moved")
+            return;
+        std::unique_lock<std::mutex> held(lock);
+        seenChanged.wait_for(held, std::chrono::seconds(10), [&] { return seen; });
+    });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ApplicationFrame* starting = g_Application ? g_Application->m_p_ApplicationFrame : nullptr;
+        QMessageBox* wait = starting ? starting->GetWaitBox() : nullptr;
+        if (!wait || !wait->isVisible())
+            return;
+        const std::lock_guard<std::mutex> held(lock);
+        seen = true;
+        text = wait->text();
+        seenChanged.notify_all();
+    });
+    watch.start(10);
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    watch.stop();
+    SaveProgress::SetObserver(old);
+    frame->SetTerminateHandler([] {});
+    EXPECT_TRUE(seen) << "no window while the start took the work over";
+    EXPECT_TRUE(text.contains(places.home + "/.tessel")) << text.toStdString();
+    EXPECT_EQ(frame->GetWaitBox(), nullptr);
+    EXPECT_EQ(Listed(frame), QStringList{"0000000100000001-20260101_120000.tessel"});
     delete frame;
 }

@@ -413,6 +413,28 @@ TEST_F(BaseDataTest, SettingAKeyNamedTwiceReplacesEveryLine)
     EXPECT_EQ(ReadAll(file), QByteArray("a=1\n"));
 }
 
+// A removed key goes with every line of it, from the store and, at the
+// save, from the file; what another copy wrote meanwhile stays.
+TEST_F(BaseDataTest, ARemovedKeyLeavesNoLine)
+{
+    const QString file = Path("settings.rc");
+    ASSERT_TRUE(WriteAll(file, "a=1\nb=x\na=2\nab=3\n"));
+    BaseData store(file);
+    EXPECT_EQ(store.RemoveValue("a"), 2);
+    EXPECT_EQ(store.RemoveValue("a"), 0);
+    EXPECT_EQ(store.RemoveValue("none"), 0);
+    QString value;
+    EXPECT_FALSE(store.GetValue("a", value));
+    // Another copy writes the file, with a line of the key too.
+    ASSERT_TRUE(WriteAll(file, "a=1\nb=x\na=2\nab=3\nc=4\na=5\n"));
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), QByteArray("b=x\nab=3\nc=4\n"));
+    // Nothing changed since: nothing is written.
+    ASSERT_TRUE(WriteAll(file, "a=6\n"));
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), QByteArray("a=6\n"));
+}
+
 namespace {
 
 // Another running copy saving the settings: this test program run again for

@@ -469,6 +469,67 @@ TEST_F(StagingDirectoryTest, ARecordStaysWhileItsPassingFileCannotBeReached)
     EXPECT_TRUE(Exists(cases[1].record));
 }
 
+// A save killed beside its picture on a stick left a whole hidden copy; the
+// next start runs without the stick: its mount point is there, another
+// directory than the one the file lay in. The record stays until the stick
+// is back, at the same device or another one (the hidden name, made only by
+// that save, tells the place then); then the copy and the record go.
+TEST_F(StagingDirectoryTest, ARecordStaysWhileItsStickIsAway)
+{
+    StagingApplication application(m_Temp);
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    const QString stick = m_Root.filePath("media/stick"), away = m_Root.filePath("away");
+    const QString target = stick + "/photo.png";
+    ASSERT_TRUE(QDir().mkpath(stick));
+    ASSERT_TRUE(WriteAll(target, "old"));
+    for (const bool sameDirectory : {true, false}) {
+        SCOPED_TRACE(sameDirectory ? "the stick is back as it was" : "the stick is back as another directory");
+        const pid_t child = KilledAfter([&] {
+            SafeFileSave::SetUnnamedFiles(false);
+            KilledAtStep("opened");
+            SaveOver(target);
+        });
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(NamesOf(stick, ".photo.png.", child).size(), 1);
+        ASSERT_EQ(NamesOf(m_Temp, ".passing-", child).size(), 1);
+        const QString hidden = stick + "/" + NamesOf(stick, ".photo.png.", child)[0];
+
+        // Unplugged: the empty mount point is left.
+        ASSERT_TRUE(QDir().rename(stick, away));
+        ASSERT_TRUE(QDir().mkpath(stick));
+        StagingDirectory::RemoveLeftovers(m_Temp);
+        EXPECT_EQ(NamesOf(m_Temp, ".passing-", child).size(), 1) << "the record went while the stick was away";
+
+        ASSERT_TRUE(QDir().rmdir(stick));
+        if (sameDirectory) {
+            ASSERT_TRUE(QDir().rename(away, stick));
+        } else {
+            // Its files in a directory of another inode.
+            ASSERT_TRUE(QDir().mkpath(stick));
+            for (const QString& name : QDir(away).entryList(QDir::Files | QDir::Hidden))
+                ASSERT_TRUE(QFile::rename(away + "/" + name, stick + "/" + name));
+            ASSERT_TRUE(QDir().rmdir(away));
+        }
+        ASSERT_TRUE(Exists(hidden));
+        StagingDirectory::RemoveLeftovers(m_Temp);
+        EXPECT_FALSE(Exists(hidden));
+        EXPECT_EQ(NamesOf(m_Temp, ".passing-", child), QStringList());
+        EXPECT_EQ(ReadAll(target), "old");
+    }
+    // A file gone from the very directory it lay in: its record goes.
+    const pid_t child = KilledAfter([&] {
+        SafeFileSave::SetUnnamedFiles(false);
+        KilledAtStep("opened");
+        SaveOver(target);
+    });
+    ASSERT_GT(child, 0);
+    const QStringList hidden = NamesOf(stick, ".photo.png.", child);
+    ASSERT_EQ(hidden.size(), 1);
+    ASSERT_TRUE(QFile::remove(stick + "/" + hidden[0]));
+    StagingDirectory::RemoveLeftovers(m_Temp);
+    EXPECT_EQ(NamesOf(m_Temp, ".passing-", child), QStringList());
+}
+
 namespace {
 
 // The names in a folder, and their contents in order.

@@ -133,7 +133,21 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
     if (!content.endsWith('\0') || !content.startsWith('/'))
         return Passing::Gone;
     content.chop(1);
-    if (content.contains('\0'))
+    // The directory the file lay in, by device and inode, after the path
+    // (not in the records of older versions).
+    QByteArray identity;
+    if (const qsizetype end = content.indexOf('\0'); end >= 0) {
+        identity = content.mid(end + 1);
+        content.truncate(end);
+    }
+    const QList<QByteArray> numbers = identity.split(' ');
+    bool known = numbers.size() == 2;
+    struct stat recorded = {};
+    for (int i = 0; known && i < 2; ++i) {
+        const quint64 number = numbers[i].toULongLong(&known);
+        (i == 0 ? recorded.st_dev : recorded.st_ino) = number;
+    }
+    if (!identity.isEmpty() && !known)
         return Passing::Gone;
     const qsizetype slash = content.lastIndexOf('/');
     const QByteArray parent = slash == 0 ? QByteArray("/") : content.left(slash);
@@ -147,10 +161,14 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
     const int where = open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (where < 0)
         return errno == ENOENT && IsGonePlace(dir, parent) ? Passing::Gone : Passing::Unknown;
-    struct stat st;
+    struct stat st, now;
     Passing result = Passing::Gone;
     if (fstatat(where, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        result = errno == ENOENT ? Passing::Gone : Passing::Unknown;
+        // Not in another directory found at the path: the one it lay in is
+        // away (a mount point without its stick or share).
+        result = errno == ENOENT && (!known || (fstat(where, &now) == 0 && FileIdentity::Same(now, recorded)))
+                     ? Passing::Gone
+                     : Passing::Unknown;
     else if (S_ISREG(st.st_mode) && st.st_uid == getuid()) {
         // The record is free, so its writer has ended; the file's own lock
         // is kept through the removal all the same.
@@ -172,6 +190,25 @@ bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat&
 }
 
 } // namespace
+
+bool StagingCleaner::HoldsWork(int dir)
+{
+    for (const WorkFolder& folder : k_WorkFolders) {
+        const int work = openat(dir, folder.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // Not to be read: it may hold work.
+        if (work < 0 && errno != ENOENT && errno != ENOTDIR)
+            return true;
+        if (work < 0)
+            continue;
+        bool found = false;
+        for (const auto& entry : Listing(work))
+            found = found || IsWork(folder, entry.first, entry.second);
+        close(work);
+        if (found)
+            return true;
+    }
+    return false;
+}
 
 StagingCleaner::StagingCleaner(const OwnPath& own, int into, const QString& intoPath)
     : m_Own(own), m_i_Into(into), m_qs_Into(intoPath)
@@ -293,8 +330,13 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const Work
             unlinkat(dir, entry.first.constData(), 0);
             continue;
         }
-        if (own || m_i_Into < 0 || !IsWork(folder, entry.first, entry.second))
+        if (own || !IsWork(folder, entry.first, entry.second))
             continue;
+        // No place that lasts to take it: it stays as it lies.
+        if (m_i_Into < 0) {
+            Keep(path, QString());
+            continue;
+        }
         if (target < 0 || !WorkMover::Move(dir, entry.first, target, m_i_Into, why))
             Keep(path, why);
     }

@@ -17,8 +17,9 @@
 // told by the lock on what it made where the lock can tell, else by the
 // name: a process of this machine no longer running. The user's work in a
 // run's directory (the autosaves and snapshots under the names the program
-// gives them) moves into this start's own folders. A directory that is,
-// holds or lies inside this start's own directory is never removed.
+// gives them) moves into this start's own folders where those last, else
+// stays and is told. A directory that is, holds or lies inside this start's
+// own directory is never removed.
 struct WorkFolder;
 
 class StagingCleaner
@@ -27,7 +28,8 @@ public:
     using Kept = StagingDirectory::Kept;
 
     // own: this start's directory; into (>= 0): the directory open there,
-    // whose folders take the work over; -1 leaves the work where it is.
+    // whose folders take the work over; -1 leaves the work where it is (and
+    // tells its folders in the kept list, with no reason).
     StagingCleaner(const OwnPath& own, int into, const QString& intoPath);
 
     // Cleans the directory open at dir (closed on return), named path; with
@@ -42,6 +44,9 @@ public:
     bool ClearRun(int parent, const QString& path, const QByteArray& name, bool ended, bool stays = false);
 
     const QList<Kept>& GetKept() const { return m_Kept; }
+
+    // True when the directory open at dir has work of a run in its folders.
+    static bool HoldsWork(int dir);
 
 private:
     void ClearWorkFolder(int run, const QString& runPath, const WorkFolder& folder, bool stays);

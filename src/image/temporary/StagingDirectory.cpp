@@ -66,9 +66,11 @@ int StagingDirectory::RemoveStale(const QString& directory, const QRegularExpres
     return StagingCleaner(own, -1, QString()).Clean(dir, directory, files, true);
 }
 
-int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStringList& earlier, QList<Kept>* kept)
+int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStringList& earlier, QList<Kept>* kept,
+                                      bool lasting)
 {
-    // Where an ended run's work goes: only a directory of this user.
+    // Where an ended run's work goes: only a directory of this user, and
+    // only one that lasts.
     const OwnPath own(tempDirectory);
     int into = tempDirectory.isEmpty() ? -1 : OpenDirectory(tempDirectory, true);
     struct stat intoStat = {};
@@ -76,14 +78,16 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
         close(into);
         into = -1;
     }
-    StagingCleaner cleaner(own, into, tempDirectory);
+    StagingCleaner cleaner(own, lasting ? into : -1, tempDirectory);
     int removed = 0;
     if (into >= 0) {
         const int dir = openat(into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0)
             removed += cleaner.Clean(dir, tempDirectory, QRegularExpression(), true);
-        // The directories earlier runs used: their work comes here once no
-        // run holds them, and they stay.
+    }
+    // The directories earlier runs used: their work comes here once no run
+    // holds them (or is told where it stays), and they stay.
+    if (into >= 0 || !lasting) {
         for (const QString& other : earlier) {
             QString plain = other;
             while (plain.length() > 1 && plain.endsWith('/'))
@@ -96,7 +100,7 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
                 continue;
             const QByteArray name = QFile::encodeName(plain.mid(slash + 1));
             const int candidate = WorkMover::OpenOwnDirectory(parent, name.constData());
-            const bool same = candidate >= 0 && FileIdentity::SameOpen(candidate, into);
+            const bool same = candidate >= 0 && into >= 0 && FileIdentity::SameOpen(candidate, into);
             if (candidate >= 0)
                 close(candidate);
             if (candidate >= 0 && !same)
@@ -118,6 +122,30 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
     if (kept)
         *kept = cleaner.GetKept();
     return removed;
+}
+
+StagingDirectory::Found StagingDirectory::WorkIn(const QString& directory)
+{
+    const int dir = OpenDirectory(directory, true);
+    if (dir < 0)
+        // Something else in its place can be reached; a missing one may be
+        // back at a later start.
+        return errno == ENOTDIR ? Found::NoWork : Found::Away;
+    struct stat st, lock;
+    Found found = Found::Away;
+    if (fstat(dir, &st) == 0)
+        found = st.st_uid != getuid() ? Found::NoWork : StagingCleaner::HoldsWork(dir) ? Found::Work : Found::NoWork;
+    // A run still working there may leave work yet.
+    if (found == Found::NoWork && st.st_uid == getuid()
+        && fstatat(dir, StagingName::RunLockName(), &lock, AT_SYMLINK_NOFOLLOW) == 0) {
+        const int alone = RunLock::TakeAlone(dir, false);
+        if (alone >= 0)
+            close(alone);
+        else
+            found = Found::Work;
+    }
+    close(dir);
+    return found;
 }
 
 QString StagingDirectory::MakeRunDirectory(const QString& parent, RunLock* holder)
@@ -179,7 +207,14 @@ QByteArray StagingDirectory::RecordPassing(const QByteArray& path)
     const int fd = PlaceLock::MakeFile(record);
     if (fd < 0)
         return QByteArray();
-    const QByteArray content = absolute + '\0';
+    // Which directory the file lies in, by device and inode: a start that
+    // finds another one at that path (a stick's mount point without the
+    // stick) keeps the record. A record without it is read as before.
+    QByteArray content = absolute + '\0';
+    struct stat in;
+    const qsizetype slash = absolute.lastIndexOf('/');
+    if (stat(slash == 0 ? "/" : absolute.left(slash).constData(), &in) == 0)
+        content += QByteArray::number(quint64(in.st_dev)) + ' ' + QByteArray::number(quint64(in.st_ino)) + '\0';
     const bool written = WriteAll(fd, content.constData(), size_t(content.size()));
     if (close(fd) != 0 || !written) {
         unlink(record.constData());

@@ -41,8 +41,9 @@ public:
     // removed.
     static int RemoveStale(const QString& directory, const QRegularExpression& files = QRegularExpression());
 
-    // Work of an ended run that could not be taken over: the folder it
-    // stays in, and why.
+    // Work of an ended run that was not taken over: the folder it stays in,
+    // and why; empty why where it was left as it lies, this start's
+    // directory not lasting.
     struct Kept
     {
         QString where;
@@ -51,17 +52,27 @@ public:
 
     // What a start removes: the leftovers of ended processes in the
     // program's temporary directory and in the system's, where the program
-    // stages when its own directory cannot be written. The autosaved
-    // documents and snapshots of an ended run's directory move into
-    // tempDirectory's folders of the same names, under a free name, so that
-    // this run offers them: of a run's own directory in the system's
-    // temporary one, and of each earlier directory (those earlier runs used,
-    // which no run holds now; they stay). What cannot be moved stays where
-    // it is, and is told in kept. A directory that is, holds or lies inside
-    // tempDirectory (by device and inode, however it is spelled) only has
-    // its work taken.
+    // stages when its own directory cannot be written. Where tempDirectory
+    // lasts, the autosaved documents and snapshots of an ended run's
+    // directory move into its folders of the same names, under a free name,
+    // so that this run offers them: of a run's own directory in the
+    // system's temporary one, and of each earlier directory (those earlier
+    // runs used, which no run holds now; they stay). What cannot be moved
+    // stays where it is, and is told in kept. Work moves only toward a place
+    // that lasts: where tempDirectory does not (a run's own directory in the
+    // system's temporary one), none moves, and the work found is told in
+    // kept. A directory that is, holds or lies inside tempDirectory (by
+    // device and inode, however it is spelled) only has its work taken.
     static int RemoveLeftovers(const QString& tempDirectory, const QStringList& earlier = QStringList(),
-                               QList<Kept>* kept = nullptr);
+                               QList<Kept>* kept = nullptr, bool lasting = true);
+
+    // What a directory earlier runs used holds now: it cannot be reached
+    // (missing: a stick not plugged in, a share not mounted; or not to be
+    // opened), or it holds work of a run (an autosaved document or a
+    // snapshot of this user's, under the names the program gives them) or a
+    // run still uses it (and may leave work there), or neither.
+    enum class Found { Away, Work, NoWork };
+    static Found WorkIn(const QString& directory);
 
     // Makes a run's own directory for this process in parent: the path, or
     // empty text. holder, when given, holds it from its making.
@@ -79,9 +90,11 @@ public:
     static QByteArray PassingName(const QByteArray& name);
 
     // Records, in the program's temporary directory, the path of a passing
-    // file about to be made, so that the next start finds it should this
-    // process be killed before it is gone; the record is in use (locked)
-    // until DropRecord. The record's path, or empty text where nothing
+    // file about to be made and which directory (device and inode) it lies
+    // in, so that the next start finds it should this process be killed
+    // before it is gone, and knows a folder that is away (a stick's mount
+    // point without the stick) from one the file left; the record is in
+    // use (locked) until DropRecord. The record's path, or empty text where nothing
     // could be recorded.
     static QByteArray RecordPassing(const QByteArray& path);
     // Removes a record once its passing file is gone or renamed.

@@ -9,7 +9,8 @@
 # killed save left (a half-packed document, its staged entries) survives
 # the next start. Last, a run whose temporary directory cannot be used,
 # killed after an autosave in the directory of its own it then works in:
-# the next start offers that autosave all the same.
+# the next start in the same situation leaves it there and says where; a
+# start whose temporary directory can be used offers it.
 set -eu
 tessel="$1"
 . "$(dirname "$0")/UnderX.sh"
@@ -111,8 +112,7 @@ done
 
 # The temporary directory the settings name is a file: the program works in
 # a directory of its own in the system's, which holds the only copy of its
-# autosave when it is killed. The next start, in the same situation, takes
-# that autosave over into its own directory and offers it.
+# autosave when it is killed.
 echo "== round $((round + 1)): killed after autosave 1, its temporary directory unusable"
 export HOME="$work/home-fallback"
 mkdir -p "$HOME"
@@ -137,14 +137,28 @@ case "$run" in
 esac
 echo "   killed with $newest in $(basename "$run")"
 
+# The next start, in the same situation, leaves it where it lies (its own
+# directory lasts no longer) and its window says where.
+TESSEL_TEST_AUTOSAVE_LOG="$work/left-fallback.log" "$tessel" 2>"$work/left-fallback.err" &
+program=$!
+wait_window '^Tessel: temporary files$' >/dev/null
+wait_window '^Tessel$' >/dev/null
+[ -f "$run/Autosave/$newest" ] || fail "the fallback start moved the killed run's autosave: $(ls -R "$run")"
+grep -qF "$run/Autosave" "$work/left-fallback.err" \
+    || fail "the fallback start did not say where the autosave stays: $(cat "$work/left-fallback.err")"
+kill "$program"
+wait "$program" 2>/dev/null || true
+program=
+
+# A start whose temporary directory can be used (the usual one) takes it
+# over and offers it.
+: >"$HOME/.Tessel.rc"
 rlog="$work/recover-fallback.log"
 TESSEL_TEST_AUTOSAVE_LOG="$rlog" TESSEL_TEST_AUTOSAVE_PICK="$newest:1" "$tessel" 2>"$work/recover-fallback.err" &
 program=$!
 # The main window comes once the start has cleaned up.
 wait_window '^Tessel$' >/dev/null
-taken="$(ls -d "$TMPDIR"/tessel-*/Autosave/"$newest" 2>/dev/null || true)"
-[ -n "$taken" ] || fail "the killed run's autosave is gone: $TMPDIR holds $(find "$TMPDIR" -name .KERNELS -prune -o -print)"
-[ "$taken" != "$run/Autosave/$newest" ] || fail "the killed run's autosave was not taken over: $taken"
+[ -f "$HOME/.tessel/Autosave/$newest" ] || fail "the killed run's autosave was not taken over: $(ls -R "$HOME/.tessel")"
 ! [ -e "$run" ] || fail "the killed run's directory stays: $(find "$run" -name .KERNELS -prune -o -print)"
 open_offered "$newest" 1 "$log" "$rlog" "400 x 300"
 kill "$program"

@@ -7,7 +7,11 @@
 #   that it does not survive a restart; the directory goes with the run;
 # - to a private folder (0700): the run works there and tells nothing; an
 #   autosave it left when killed is offered by the next start, which tells
-#   nothing either.
+#   nothing either;
+# - a folder the setting names that is missing (on a stick not plugged in,
+#   its mount point left): the start does not make it, falls back, and its
+#   one window says the folder is missing and that the work of ended runs
+#   stays in ~/.tessel, from which nothing moves.
 set -eu
 tessel="$1"
 window_shot="$2"
@@ -91,4 +95,50 @@ no_told_window
 [ -f "$private/Autosave/$newest" ] || fail "the autosave left the private folder: $(ls -R "$private")"
 ! ls -d "$TMPDIR"/tessel-* >/dev/null 2>&1 || fail "a run made a directory of its own: $(ls -d "$TMPDIR"/tessel-*)"
 kill_program TERM
+
+echo "== the folder the setting names is on a stick that is not plugged in"
+export HOME="$work/home-stick"
+mkdir -p "$HOME"
+: >"$HOME/.Tessel.rc"
+requests="$work/requests-stick-killed"
+mkdir -p "$requests"
+log="$work/stick-save.log"
+start_one_autosave "$log" "$work/stick-killed.err"
+saved="$(first_autosave "$log")"
+[ "$saved" = "$HOME/.tessel/Autosave/$(basename "$saved")" ] || fail "autosave 1 is not in ~/.tessel: $saved"
+started
+kill_program KILL
+mkdir -p "$HOME/.tessel/Snapshot"
+printf 'a snapshot' >"$HOME/.tessel/Snapshot/photo-20260101_120000.tessel"
+mount_point="$work/media/stick"
+mkdir -p "$mount_point"
+printf 'TempDirectory=%s\n' "$mount_point/tessel" >"$HOME/.Tessel.rc"
+work_in_home() { (cd "$HOME/.tessel" && find Autosave Snapshot -type f | sort); }
+before="$(work_in_home)"
+requests="$work/requests-stick"
+mkdir -p "$requests"
+TESSEL_TEST_REQUESTS="$requests" "$tessel" 2>"$work/stick.err" &
+program=$!
+told="$(wait_window '^Tessel: temporary files$')"
+started
+xdo windowraise "$told"
+request "told $work/told"
+"$window_shot" "$told" "$shots/fallback-stick-told.png"
+grep -qF "$mount_point/tessel" "$work/told" && grep -qF "the folder is missing" "$work/told" \
+    || fail "the told text does not say that the folder is missing: $(cat "$work/told")"
+for folder in Autosave Snapshot; do
+    grep -qF "$HOME/.tessel/$folder" "$work/told" \
+        || fail "the told text does not say that the work stays in ~/.tessel/$folder: $(cat "$work/told")"
+done
+# One window tells all the start found; no autosave is offered.
+set -- $(xdotool search --onlyvisible --name '^Tessel: ' 2>/dev/null || true)
+[ $# -eq 1 ] || fail "$# windows of the start are on the screen, not one"
+! xdotool search --onlyvisible --name '^Tessel:Automatic saved images found$' >/dev/null 2>&1 \
+    || fail "the fallback start offers autosaves"
+[ ! -e "$mount_point/tessel" ] || fail "the start made the folder the setting names under the mount point"
+[ "$(work_in_home)" = "$before" ] || fail "the fallback start moved work out of ~/.tessel: $(work_in_home)"
+! grep -q '^UsedTempDirectory-' "$HOME/.Tessel.rc" || fail "the fallback was noted: $(cat "$HOME/.Tessel.rc")"
+request close
+wait_exit
+[ "$(work_in_home)" = "$before" ] || fail "~/.tessel changed at the run's end: $(work_in_home)"
 echo "fallback told end-to-end: passed"

@@ -3,10 +3,10 @@
 # number (1): the first, whose temporary directory cannot be used (the
 # settings name a plain file), works in a directory of its own in the
 # system's temporary directory, named with that number, autosaves there and
-# is killed (SIGKILL). The next start, in a namespace of its own again, must
-# not take that directory for its own or for a live run's by the number in
-# its name: it takes the autosave over and offers it, and a real double
-# click opens it whole.
+# is killed (SIGKILL). The next start, in a namespace of its own again and
+# with its usual directory, must not take that directory for its own or for
+# a live run's by the number in its name: it takes the autosave over and
+# offers it, and a real double click opens it whole.
 set -eu
 tessel="$1"
 if ! unshare --pid --fork --mount-proc true 2>/dev/null; then
@@ -60,12 +60,13 @@ esac
 kill_in_namespace
 echo "killed with $newest in $(basename "$run")"
 
+# The next start, with a temporary directory that can be used (work moves
+# only into one that lasts).
+: >"$HOME/.Tessel.rc"
 rlog="$work/recover.log"
 start_in_namespace "$work/recover.err" env TESSEL_TEST_AUTOSAVE_LOG="$rlog" TESSEL_TEST_AUTOSAVE_PICK="$newest:1" "$tessel"
 open_offered "$newest" 1 "$rlog" "400 x 300"
-set -- "$TMPDIR"/tessel-*-00000001-*/Autosave/"$newest"
-[ $# -eq 1 ] && [ -f "$1" ] || fail "the autosave is not in one directory of the new run: $*"
-[ "$1" != "$saved" ] || fail "the next start works in the killed run's directory $run"
+[ -f "$HOME/.tessel/Autosave/$newest" ] || fail "the autosave was not taken over into ~/.tessel: $(ls -R "$HOME/.tessel")"
 ! [ -e "$run" ] || fail "the killed run's directory stays: $(ls -A "$run")"
 kill_in_namespace
 echo "PID namespace end-to-end: passed"
