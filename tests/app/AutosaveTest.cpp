@@ -152,8 +152,9 @@ TEST(AutosaveTest, KeepsTheNewestDocumentsOfTheWindowNamedAfterProcessWindowAndT
             Save(autosave);
             written.prepend(shell.AutosaveDir() + "/" + autosave->GetNamePrefix() + "-" + LocalStamp(now) + ".tessel");
         }
+        // The machine's mark follows the process and the window.
         EXPECT_TRUE(autosave->GetNamePrefix().startsWith(prefix));
-        EXPECT_EQ(autosave->GetNamePrefix().length(), 16);
+        EXPECT_EQ(autosave->GetNamePrefix().mid(16), StagingName::MachineMark());
         EXPECT_EQ(autosave->GetNames(), written.mid(0, c.kept));
         EXPECT_EQ(shell.Documents().size(), c.kept);
         for (int i = 0; i < c.kept; ++i)
@@ -573,8 +574,8 @@ TEST(AutosaveTest, ASaveStagesBesideTheDocumentsUnderTheProcessIdAndLeavesNothin
     MainFrame* window = shell.NewWindow(0x303030);
     const QDir temp(shell.Home() + "/.tessel");
     const QStringList tempBefore = temp.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    const QRegularExpression staging("\\A\\.staging-" + QRegularExpression::escape(StagingName::HostName())
-                                     + QString::asprintf("-%08x-[A-Za-z0-9]{6}\\z", (unsigned)getpid()));
+    const QRegularExpression staging("\\A\\.staging-" + QRegularExpression::escape(StagingName::Owner())
+                                     + "[A-Za-z0-9]{6}\\z");
     QStringList stagedWhilePacking;
     QStringList entriesWhilePacking;
     {
