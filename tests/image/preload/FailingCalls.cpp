@@ -9,6 +9,8 @@
 //   descriptor not open for writing says EBADF, and O_TMPFILE is not there;
 // - "readonly": the folder and what is under it are on a file system
 //   mounted read-only, as access asking for writing says (EROFS).
+// - "nolock": as a share mounted by another machine (sshfs, NFS without
+//   locks), under the folder: flock always says it got the lock.
 // TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
 // (the default), EINVAL, EBADF, EROFS or ENOTSUP.
 #include <cerrno>
@@ -156,9 +158,22 @@ extern "C" int fsync(int fd)
     return next(fd);
 }
 
+namespace {
+
+// As another machine's mount, under the folder: no lock held elsewhere is
+// seen, and none taken here is seen there.
+bool NoLockHere(int fd)
+{
+    return Failing("nolock") && DescriptorIn(fd) != Where::Elsewhere;
+}
+
+} // namespace
+
 extern "C" int flock(int fd, int operation)
 {
     static const auto next = Next<int (*)(int, int)>("flock");
+    if (NoLockHere(fd))
+        return 0;
     if ((operation & LOCK_EX) && NfsHere(DescriptorIn(fd))) {
         const int mode = fcntl(fd, F_GETFL);
         if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
