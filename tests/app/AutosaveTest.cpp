@@ -1075,10 +1075,17 @@ TEST(AutosaveTest, DISABLED_BoxChildListsAndDeletesTheAutosaves)
         data[CAP_DAC_OVERRIDE / 32].effective &= ~(1u << (CAP_DAC_OVERRIDE % 32));
         ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
     }
+    // The start acts as the machine of this id.
+    if (qEnvironmentVariableIsSet("TESSEL_BOX_MACHINE"))
+        StagingName::SetMachineId(qEnvironmentVariable("TESSEL_BOX_MACHINE"));
     ApplicationFrame frame(TestApplication());
     frame.SetTerminateHandler([] {});
     AutosaveBox* box = frame.GetAutosaveBox();
     ASSERT_TRUE(WriteDocument(report, Offered(box).join('\n').toUtf8()));
+    const QString notice = qEnvironmentVariable("TESSEL_BOX_NOTICE");
+    if (!notice.isEmpty()) {
+        ASSERT_TRUE(WriteDocument(notice, frame.GetAutosaveInfoDialog() ? "told" : "not told"));
+    }
     QUFileIconWidget* browser = box->GetFileIconWidget();
     while (browser->GetNumberOfFiles() > 0) {
         browser->IconClicked(0);
@@ -1125,6 +1132,61 @@ TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
     EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nfs", box), 0);
     EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), offered.join('\n'));
     EXPECT_EQ(FolderEntries(dir), kept);
+}
+
+// A home shared by two machines whose locks do not reach each other: a
+// window on "alpha" keeps an autosave, and a crashed run of alpha left
+// another. A start on "beta", which finds every lock free, neither tells
+// of them nor offers them nor deletes them with the rest; it offers its own
+// machine's crashed autosave and one of a version that named no machine.
+// A start on alpha, under another host name, offers the crashed run's
+// autosave, and the window's once that window is gone.
+TEST(AutosaveTest, AnotherMachinesAutosavesAreNeverOfferedOrDeletedThere)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const pid_t ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    auto markOf = [](const QString& id) {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, id);
+        return StagingName::MachineMark();
+    };
+    const QString alpha = markOf("alpha"), beta = markOf("beta");
+    ASSERT_NE(alpha, beta);
+    auto name = [ended](unsigned window, const QString& mark, const char* time) {
+        return QString::asprintf("%08x%08x", (unsigned)ended, window) + mark + "-20260101_" + time + ".tessel";
+    };
+    const QString kept = name(1, alpha, "120000"), crashed = name(2, alpha, "110000");
+    const QString betas = name(3, beta, "100000"), older = name(4, QString(), "090000");
+    for (const QString& autosave : {kept, crashed, betas, older})
+        ASSERT_TRUE(WriteDocument(dir + "/" + autosave));
+    LockHolder window(dir + "/" + kept);
+    ASSERT_TRUE(window.IsHolding());
+
+    QProcessEnvironment start;
+    start.insert("HOME", home.path());
+    start.insert("TESSEL_TEST_OFFERED", home.filePath("offered"));
+    start.insert("TESSEL_BOX_NOTICE", home.filePath("notice"));
+    start.insert("TESSEL_BOX_MACHINE", "beta");
+    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nolock", start), 0);
+    EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), betas + "\n" + older);
+    EXPECT_EQ(Contents(home.filePath("notice")), "told");
+    EXPECT_EQ(FolderEntries(dir), (QStringList{kept, crashed}));
+
+    const ScopedSetting<QString> machine(StagingName::SetMachineId, "alpha");
+    const ScopedSetting<QString> host(StagingName::SetHostName, "renamed");
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    ApplicationFrame frame(TestApplication());
+    frame.SetTerminateHandler([] {});
+    AutosaveBox* box = frame.GetAutosaveBox();
+    EXPECT_EQ(Offered(box), QStringList{crashed});
+    EXPECT_NE(frame.GetAutosaveInfoDialog(), nullptr);
+    window.End();
+    box->GetFileIconWidget()->ActicateSelection();
+    EXPECT_EQ(Offered(box), (QStringList{kept, crashed}));
 }
 
 TEST(AutosaveTest, TheNoticeLooksAsDescribedAndCloseOnlyHidesIt)
