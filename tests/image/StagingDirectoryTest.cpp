@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -840,6 +841,84 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesAreLeftToItsOwnStart)
     QList<QByteArray> taken = FolderContents(m_Temp + "/Autosave");
     std::sort(taken.begin(), taken.end());
     EXPECT_EQ(taken, (QList<QByteArray>{"named", "run"}));
+}
+
+namespace {
+
+// The checks of a process out of descriptors, each a bit of its exit code.
+enum OutOfDescriptors {
+    HeldWithoutDescriptor = 1,
+    DirectoryHeldWithoutDescriptor = 2,
+    FileHeldWithoutDescriptor = 4,
+    RunLockHeld = 8,
+    NotTold = 16,
+};
+
+// In a child whose every descriptor is taken, but free ones made again.
+int WithoutDescriptors(const QString& dir)
+{
+    const rlimit limit = {64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 255;
+    const QByteArray file = QFile::encodeName(dir + "/held");
+    const int fd = open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 255;
+    QList<int> taken;
+    for (int one; (one = dup(fd)) >= 0;)
+        taken.append(one);
+    auto freeOne = [&taken] {
+        close(taken.takeLast());
+    };
+    int failed = 0;
+    errno = 0;
+    if (PlaceLock::Hold(fd, file))
+        failed |= HeldWithoutDescriptor;
+    else if (errno != EMFILE)
+        failed |= NotTold;
+    QByteArray pattern = QFile::encodeName(dir + "/.staging-XXXXXX");
+    errno = 0;
+    if (PlaceLock::MakeDirectory(pattern))
+        failed |= DirectoryHeldWithoutDescriptor;
+    else if (errno != EMFILE)
+        failed |= NotTold;
+    // Room for the file, none for its lock.
+    freeOne();
+    pattern = QFile::encodeName(dir + "/.passing-XXXXXX");
+    errno = 0;
+    if (const int made = PlaceLock::MakeFile(pattern); made >= 0) {
+        failed |= FileHeldWithoutDescriptor;
+        close(made);
+    } else if (errno != EMFILE)
+        failed |= NotTold;
+    // Room for the directory and its lock file, none for the lock.
+    freeOne();
+    RunLock run;
+    if (run.Take(dir + "/run") != RunLock::Taken::Failed)
+        failed |= RunLockHeld;
+    return failed;
+}
+
+} // namespace
+
+// A process out of descriptors holds no lock: told so (EMFILE), never as if
+// it held one, and what a maker made for a lock it could not hold goes.
+TEST_F(StagingDirectoryTest, WithoutADescriptorLeftNoLockIsHeld)
+{
+    const QString dir = m_Root.filePath("places");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(WithoutDescriptors(dir));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Only the file held and the run's directory with its lock file: no
+    // place made for a lock that could not be held stays.
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"held", "run"}));
 }
 
 // A save over a file keeps its record only while the hidden file exists,
