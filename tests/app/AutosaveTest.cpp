@@ -3,6 +3,7 @@
 #include <QTimerEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "FailingCallsChild.h"
@@ -276,6 +278,37 @@ TEST(AutosaveTest, ASaveCompletesOnTheEventLoopAndAClosedWindowTakesOnlyItsOwnDo
     delete first;
     EXPECT_EQ(shell.Documents(), QStringList{QFileInfo(kept).fileName()});
     EXPECT_EQ(UniformColour(kept), 0x222222);
+}
+
+// An autosave is locked from the moment its name appears: a start sharing
+// the folder that looks before the window has recorded the save (its
+// completion still waiting on the event loop) finds it kept, and neither
+// offers it nor deletes it. The window keeps the lock after the save.
+TEST(AutosaveTest, AnAutosaveIsLockedBeforeItsNameAppears)
+{
+    AutosaveShell shell;
+    MainFrame* window = shell.NewWindow(0x345678);
+    QString path;
+    const ScopedSetting<Autosave::Observer> observer(
+        Autosave::SetObserver, [&path](Autosave*, Autosave::Stage stage, const QString& saved, bool) {
+            if (stage == Autosave::Stage::Started)
+                path = saved;
+        });
+    window->GetAutosave()->DoSave();
+    ASSERT_FALSE(path.isEmpty());
+    const QByteArray name = QFile::encodeName(path);
+    // Waited for without the event loop, which would record the save.
+    QElapsedTimer waited;
+    waited.start();
+    struct stat st;
+    while (lstat(name.constData(), &st) != 0 && waited.elapsed() < 30000)
+        std::this_thread::yield();
+    ASSERT_EQ(lstat(name.constData(), &st), 0) << "no autosave within 30 s";
+    EXPECT_TRUE(window->GetAutosave()->IsSaving());
+    EXPECT_EQ(PlaceLock::Probe(AT_FDCWD, name.constData()).GetUse(), PlaceLock::Use::InUse);
+    window->GetAutosave()->WaitForSave();
+    EXPECT_EQ(window->GetAutosave()->GetNames(), QStringList{path});
+    EXPECT_EQ(PlaceLock::Probe(AT_FDCWD, name.constData()).GetUse(), PlaceLock::Use::InUse);
 }
 
 TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)
