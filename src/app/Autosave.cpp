@@ -34,14 +34,14 @@ Autosave::Observer g_Observer;
 
 // The hidden names a document gets beside the documents while it is
 // written (a dot, at most 200 characters of the name, a dot, the writer's
-// host and "-" and its id in eight hex digits and "-", and six random
-// characters; earlier versions left out the host). Any process may save
-// under a document's name, so a hidden one is judged by its writer, never
-// by the process the name's first digits tell of. Those of the earliest
-// versions name no writer at all and are left alone.
+// mark (its machine, or host) and "-" and its id in eight hex digits and
+// "-", and six random characters; earlier versions left out the mark). Any
+// process may save under a document's name, so a hidden one is judged by
+// its writer, never by the process the name's first digits tell of. Those
+// of the earliest versions name no writer at all and are left alone.
 const QRegularExpression k_TemporaryName(
-    QStringLiteral("\\A\\.[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(?:_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>")
-    + StagingName::HostPattern() + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
+    QStringLiteral("\\A\\.[0-9a-f]{16}(?:@[0-9a-f]{12})?-[0-9]{8}_[0-9]{6}(?:_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>")
+    + StagingName::MakerPattern() + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
 
 void Tell(Autosave* autosave, Autosave::Stage stage, const QString& path, bool ok)
 {
@@ -70,6 +70,8 @@ public:
     bool m_b_WrittenKnown = false;
     // Failed, but the document took its name: only its sync did not succeed.
     bool m_b_InPlace = false;
+    // The document's lock, held from before its name appeared.
+    bool m_b_Held = false;
     // Deleted with the job, which drops a completion still queued for it.
     std::unique_ptr<QObject> m_p_Notifier{new QObject};
 
@@ -102,7 +104,10 @@ Autosave::Autosave(MainFrame* window)
     if (g_Application)
         SetPath(g_Application->GetTempDir() + "/Autosave");
     m_t_LastSave = Now();
-    m_qs_Prefix = QString::asprintf("%08x%08x", (unsigned)getpid(), (unsigned)(quintptr)window);
+    // The machine's mark says whose start may judge them: a lock need not
+    // reach from one machine to another.
+    m_qs_Prefix = QString::asprintf("%08x%08x", (unsigned)getpid(), (unsigned)(quintptr)window)
+                  + StagingName::MachineMark();
 }
 
 Autosave::~Autosave()
@@ -222,6 +227,9 @@ void Autosave::DoSave()
     // Staged beside the documents under this process's id: a save killed
     // half-way leaves it where the next start finds and removes it.
     writer->SetStagingDirectory(m_qs_Directory, StagingDirectory::Prefix());
+    // Locked before its name appears: a start sharing the folder never sees
+    // it unlocked, to offer or to delete.
+    writer->SetHoldWritten(true);
     int result = image && image->IsValid() && image->GetWidth() > 0 && image->GetHeight() > 0 ? 0 : -1;
     job->m_b_NothingToSave = result != 0;
     if (result == 0) {
@@ -253,6 +261,7 @@ void Autosave::DoSave()
         job->m_i_Result = job->m_p_Writer->Close() == 0 ? 0 : -1;
         job->m_qs_Failure = job->m_p_Writer->GetFailure();
         job->m_b_InPlace = job->m_i_Result != 0 && job->m_p_Writer->IsInPlace();
+        job->m_b_Held = job->m_p_Writer->IsWrittenHeld();
         // At once, while the name most likely still leads to the new file.
         job->m_b_WrittenKnown = (job->m_i_Result == 0 || job->m_b_InPlace)
                                 && lstat(QFile::encodeName(job->m_qs_Path).constData(), &job->m_Written) == 0
@@ -315,7 +324,7 @@ void Autosave::Finish(bool ok, const QString& failure)
     written.path = path;
     written.known = job->m_b_WrittenKnown;
     written.file = job->m_Written;
-    written.held = PlaceLock::Hold(QFile::encodeName(path));
+    written.held = job->m_b_Held;
     m_l_Written.prepend(written);
     while (m_l_Written.size() > m_i_NumberOfImages) {
         const Written oldest = m_l_Written.takeLast();

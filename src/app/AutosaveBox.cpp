@@ -1,6 +1,7 @@
 #include "AutosaveBox.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
@@ -13,9 +14,21 @@
 #include "PlaceLock.h"
 #include "QUFileIconWidget.h"
 #include "StagingDirectory.h"
+#include "StagingName.h"
 
 namespace {
-// Whether the process that wrote an autosave (its name's first eight digits) has ended.
+// An autosave of this machine (or of a version that named none): another
+// machine's is never offered or deleted here, however free its lock looks,
+// since a lock need not reach from one machine to another; a start on that
+// machine offers it once its window is gone.
+bool OfThisMachine(const char* name)
+{
+    const QRegularExpressionMatch match = StagingName::AutosaveName().match(QFile::decodeName(name));
+    return match.hasMatch() && !StagingName::IsOtherMachines(match.captured(u"machine"));
+}
+
+// Whether the process that wrote an autosave of this machine (its name's
+// first eight digits) has ended.
 bool WriterEnded(const char* name)
 {
     return StagingDirectory::ProcessEnded(QFile::decodeName(name).left(8));
@@ -28,7 +41,7 @@ bool WriterEnded(const char* name)
 // lock cannot tell, the writer's process decides.
 bool LeftBehind(int directory, const char* name)
 {
-    if (!Autosave::IsAutosaveName(QFile::decodeName(name)))
+    if (!OfThisMachine(name))
         return false;
     const PlaceLock::Probe probe(directory, name);
     return probe.IsFree(WriterEnded(name));
@@ -38,7 +51,7 @@ bool LeftBehind(int directory, const char* name)
 // through the removal.
 bool RemoveLeftBehind(int directory, const char* name)
 {
-    return Autosave::IsAutosaveName(QFile::decodeName(name))
+    return OfThisMachine(name)
            && PlaceLock::RemoveIfUnused(directory, name, WriterEnded(name),
                                         [](int dir, const char* n) { return unlinkat(dir, n, 0) == 0; });
 }

@@ -9,7 +9,8 @@ class QUFileIconWidget;
 // temporary directory's "Autosave" folder once, when built, and opens the
 // chosen document in a new window. Only documents named as autosaves are
 // offered, and of those only what no window keeps: what a crashed or
-// killed run left.
+// killed run left. Another machine's are neither offered nor deleted here
+// (its lock need not reach this machine): a start there offers them.
 class AutosaveBox : public StandardDialog
 {
     Q_OBJECT

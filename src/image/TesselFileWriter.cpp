@@ -226,6 +226,16 @@ int TesselFileWriter::Pack(const QByteArray& control)
     }
     *this << "qs_Command =" << "pack " << m_qs_Filename << "\n";
     int fd = save.TakeDescriptor();
+    const QByteArray key = QFile::encodeName(m_qs_Filename);
+    if (m_b_HoldWritten) {
+        if (!PlaceLock::Hold(fd, key)) {
+            NoteFailure(QString::fromLocal8Bit(strerror(errno)));
+            close(fd);
+            fprintf(stderr, "cannot write %s\n", QFile::encodeName(m_qs_Filename).constData());
+            return -1;
+        }
+        m_b_WrittenHeld = true;
+    }
     TarWriter tar(fd, ContainerLevel);
     for (auto it = members.cbegin(); it != members.cend(); ++it)
         tar.AddMember(QFile::encodeName(it.key()), it.value().data, it.value().compressed);
@@ -250,6 +260,11 @@ int TesselFileWriter::Pack(const QByteArray& control)
                 save.GetErrorText().toLocal8Bit().constData());
     else if (result != 0)
         fprintf(stderr, "cannot write %s\n", QFile::encodeName(m_qs_Filename).constData());
+    // A document that never took the name holds nothing.
+    if (result != 0 && m_b_WrittenHeld && !m_b_InPlace) {
+        PlaceLock::Release(key);
+        m_b_WrittenHeld = false;
+    }
     return result;
 }
 
@@ -257,6 +272,7 @@ int TesselFileWriter::Close()
 {
     int result = 0;
     m_b_InPlace = false;
+    m_b_WrittenHeld = false;
     if (m_i_Mode == 1 && !m_qs_TempDirectory.isEmpty()) {
         if (m_p_ControlFile) {
             result = Pack(TextLines::Join(m_p_ControlFile->GetLines()));

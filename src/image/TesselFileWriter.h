@@ -39,6 +39,12 @@ public:
     // The last Close failed after the new document took its name: only its
     // sync to the disk did not succeed.
     bool IsInPlace() const { return m_b_InPlace; }
+    // With on, Close holds the document's lock (PlaceLock's, under its path)
+    // from before its name appears and keeps it when the document took the
+    // name (IsWrittenHeld): no start sharing the folder takes it meanwhile
+    // for a leftover. A lock that cannot be held fails the write.
+    void SetHoldWritten(bool on) { m_b_HoldWritten = on; }
+    bool IsWrittenHeld() const { return m_b_WrittenHeld; }
 
     // Why writing the document failed, for the user; the first reason noted
     // is kept (an entry that could not be written, the packing).
@@ -140,6 +146,8 @@ private:
     QMap<QString, Entry> m_Entries; // entries handed over in memory
     QString m_qs_Failure;
     bool m_b_InPlace = false;
+    bool m_b_HoldWritten = false;
+    bool m_b_WrittenHeld = false;
 };
 
 #endif

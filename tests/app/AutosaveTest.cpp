@@ -3,6 +3,7 @@
 #include <QTimerEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "FailingCallsChild.h"
@@ -152,8 +154,9 @@ TEST(AutosaveTest, KeepsTheNewestDocumentsOfTheWindowNamedAfterProcessWindowAndT
             Save(autosave);
             written.prepend(shell.AutosaveDir() + "/" + autosave->GetNamePrefix() + "-" + LocalStamp(now) + ".tessel");
         }
+        // The machine's mark follows the process and the window.
         EXPECT_TRUE(autosave->GetNamePrefix().startsWith(prefix));
-        EXPECT_EQ(autosave->GetNamePrefix().length(), 16);
+        EXPECT_EQ(autosave->GetNamePrefix().mid(16), StagingName::MachineMark());
         EXPECT_EQ(autosave->GetNames(), written.mid(0, c.kept));
         EXPECT_EQ(shell.Documents().size(), c.kept);
         for (int i = 0; i < c.kept; ++i)
@@ -275,6 +278,37 @@ TEST(AutosaveTest, ASaveCompletesOnTheEventLoopAndAClosedWindowTakesOnlyItsOwnDo
     delete first;
     EXPECT_EQ(shell.Documents(), QStringList{QFileInfo(kept).fileName()});
     EXPECT_EQ(UniformColour(kept), 0x222222);
+}
+
+// An autosave is locked from the moment its name appears: a start sharing
+// the folder that looks before the window has recorded the save (its
+// completion still waiting on the event loop) finds it kept, and neither
+// offers it nor deletes it. The window keeps the lock after the save.
+TEST(AutosaveTest, AnAutosaveIsLockedBeforeItsNameAppears)
+{
+    AutosaveShell shell;
+    MainFrame* window = shell.NewWindow(0x345678);
+    QString path;
+    const ScopedSetting<Autosave::Observer> observer(
+        Autosave::SetObserver, [&path](Autosave*, Autosave::Stage stage, const QString& saved, bool) {
+            if (stage == Autosave::Stage::Started)
+                path = saved;
+        });
+    window->GetAutosave()->DoSave();
+    ASSERT_FALSE(path.isEmpty());
+    const QByteArray name = QFile::encodeName(path);
+    // Waited for without the event loop, which would record the save.
+    QElapsedTimer waited;
+    waited.start();
+    struct stat st;
+    while (lstat(name.constData(), &st) != 0 && waited.elapsed() < 30000)
+        std::this_thread::yield();
+    ASSERT_EQ(lstat(name.constData(), &st), 0) << "no autosave within 30 s";
+    EXPECT_TRUE(window->GetAutosave()->IsSaving());
+    EXPECT_EQ(PlaceLock::Probe(AT_FDCWD, name.constData()).GetUse(), PlaceLock::Use::InUse);
+    window->GetAutosave()->WaitForSave();
+    EXPECT_EQ(window->GetAutosave()->GetNames(), QStringList{path});
+    EXPECT_EQ(PlaceLock::Probe(AT_FDCWD, name.constData()).GetUse(), PlaceLock::Use::InUse);
 }
 
 TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)
@@ -573,8 +607,8 @@ TEST(AutosaveTest, ASaveStagesBesideTheDocumentsUnderTheProcessIdAndLeavesNothin
     MainFrame* window = shell.NewWindow(0x303030);
     const QDir temp(shell.Home() + "/.tessel");
     const QStringList tempBefore = temp.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    const QRegularExpression staging("\\A\\.staging-" + QRegularExpression::escape(StagingName::HostName())
-                                     + QString::asprintf("-%08x-[A-Za-z0-9]{6}\\z", (unsigned)getpid()));
+    const QRegularExpression staging("\\A\\.staging-" + QRegularExpression::escape(StagingName::Owner())
+                                     + "[A-Za-z0-9]{6}\\z");
     QStringList stagedWhilePacking;
     QStringList entriesWhilePacking;
     {
@@ -1074,10 +1108,17 @@ TEST(AutosaveTest, DISABLED_BoxChildListsAndDeletesTheAutosaves)
         data[CAP_DAC_OVERRIDE / 32].effective &= ~(1u << (CAP_DAC_OVERRIDE % 32));
         ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
     }
+    // The start acts as the machine of this id.
+    if (qEnvironmentVariableIsSet("TESSEL_BOX_MACHINE"))
+        StagingName::SetMachineId(qEnvironmentVariable("TESSEL_BOX_MACHINE"));
     ApplicationFrame frame(TestApplication());
     frame.SetTerminateHandler([] {});
     AutosaveBox* box = frame.GetAutosaveBox();
     ASSERT_TRUE(WriteDocument(report, Offered(box).join('\n').toUtf8()));
+    const QString notice = qEnvironmentVariable("TESSEL_BOX_NOTICE");
+    if (!notice.isEmpty()) {
+        ASSERT_TRUE(WriteDocument(notice, frame.GetAutosaveInfoDialog() ? "told" : "not told"));
+    }
     QUFileIconWidget* browser = box->GetFileIconWidget();
     while (browser->GetNumberOfFiles() > 0) {
         browser->IconClicked(0);
@@ -1124,6 +1165,61 @@ TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
     EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nfs", box), 0);
     EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), offered.join('\n'));
     EXPECT_EQ(FolderEntries(dir), kept);
+}
+
+// A home shared by two machines whose locks do not reach each other: a
+// window on "alpha" keeps an autosave, and a crashed run of alpha left
+// another. A start on "beta", which finds every lock free, neither tells
+// of them nor offers them nor deletes them with the rest; it offers its own
+// machine's crashed autosave and one of a version that named no machine.
+// A start on alpha, under another host name, offers the crashed run's
+// autosave, and the window's once that window is gone.
+TEST(AutosaveTest, AnotherMachinesAutosavesAreNeverOfferedOrDeletedThere)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const pid_t ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    auto markOf = [](const QString& id) {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, id);
+        return StagingName::MachineMark();
+    };
+    const QString alpha = markOf("alpha"), beta = markOf("beta");
+    ASSERT_NE(alpha, beta);
+    auto name = [ended](unsigned window, const QString& mark, const char* time) {
+        return QString::asprintf("%08x%08x", (unsigned)ended, window) + mark + "-20260101_" + time + ".tessel";
+    };
+    const QString kept = name(1, alpha, "120000"), crashed = name(2, alpha, "110000");
+    const QString betas = name(3, beta, "100000"), older = name(4, QString(), "090000");
+    for (const QString& autosave : {kept, crashed, betas, older})
+        ASSERT_TRUE(WriteDocument(dir + "/" + autosave));
+    LockHolder window(dir + "/" + kept);
+    ASSERT_TRUE(window.IsHolding());
+
+    QProcessEnvironment start;
+    start.insert("HOME", home.path());
+    start.insert("TESSEL_TEST_OFFERED", home.filePath("offered"));
+    start.insert("TESSEL_BOX_NOTICE", home.filePath("notice"));
+    start.insert("TESSEL_BOX_MACHINE", "beta");
+    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nolock", start), 0);
+    EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), betas + "\n" + older);
+    EXPECT_EQ(Contents(home.filePath("notice")), "told");
+    EXPECT_EQ(FolderEntries(dir), (QStringList{kept, crashed}));
+
+    const ScopedSetting<QString> machine(StagingName::SetMachineId, "alpha");
+    const ScopedSetting<QString> host(StagingName::SetHostName, "renamed");
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    ApplicationFrame frame(TestApplication());
+    frame.SetTerminateHandler([] {});
+    AutosaveBox* box = frame.GetAutosaveBox();
+    EXPECT_EQ(Offered(box), QStringList{crashed});
+    EXPECT_NE(frame.GetAutosaveInfoDialog(), nullptr);
+    window.End();
+    box->GetFileIconWidget()->ActicateSelection();
+    EXPECT_EQ(Offered(box), (QStringList{kept, crashed}));
 }
 
 TEST(AutosaveTest, TheNoticeLooksAsDescribedAndCloseOnlyHidesIt)

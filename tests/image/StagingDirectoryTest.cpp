@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -778,18 +779,22 @@ bool StartThroughNfs(const QString& temp, const QString& system, const QString& 
     start.insert("TESSEL_TAKEOVER_TEMP", temp);
     start.insert("TESSEL_TAKEOVER_SYSTEM", system);
     start.insert("TESSEL_TAKEOVER_HOST", host);
+    // A host named: a machine known only by it.
+    if (!host.isEmpty())
+        start.insert("TESSEL_TAKEOVER_MACHINE", QString());
     return FailingCallsChild::Available()
            && FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", root, "nfs", start) == 0;
 }
 
 } // namespace
 
-// A home shared by two machines. Processes of "alpha" killed while saving,
-// reading and passing a file beside its target leave their places. Where
-// the lock can tell, it decides: a start on "beta" removes what nobody
-// holds, whatever machine the names tell of. Where it cannot (a directory
-// over NFS), alpha's names say another machine's: a start on beta leaves
-// them, a start on alpha removes them.
+// A home shared by two machines without machine ids, whose names carry
+// their host names as earlier versions wrote them. Processes of "alpha"
+// killed while saving, reading and passing a file beside its target leave
+// their places. Where the lock can tell, it decides: a start on "beta"
+// removes what nobody holds, whatever host the names tell of. Where it
+// cannot (a directory over NFS), alpha's names say another host's: a start
+// on beta leaves them, a start on alpha removes them.
 TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
 {
     if (!FailingCallsChild::Available())
@@ -799,6 +804,7 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
     const QString document = m_Document, target = m_Target, system = m_System;
     auto onAlpha = [](const std::function<void()>& step) {
         return KilledAfter([step] {
+            StagingName::SetMachineId(QString());
             StagingName::SetHostName("alpha");
             step();
         });
@@ -858,6 +864,7 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
     EXPECT_EQ(ReadAll(m_Temp + "/Snapshot/photo-20260101_120000.tessel"), "snapshot");
     {
         const ScopedSetting<QString> machine(StagingName::SetHostName, "alpha");
+        const ScopedSetting<QString> none(StagingName::SetMachineId, QString());
         StagingDirectory::RemoveLeftovers(m_Temp);
     }
     for (const Case& c : cases) {
@@ -866,6 +873,207 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
     }
     EXPECT_EQ(ReadAll(m_Temp + "/Snapshot/photo-20260101_120000.tessel"), "snapshot");
     EXPECT_EQ(ReadAll(m_Target), "old");
+}
+
+namespace {
+
+// A start on the machine of id, in a child over root, which sees no lock of
+// another machine there (a share mounted by two machines over sshfs, or NFS
+// without locks); earlier is a directory an earlier run of it used.
+bool StartOnMachine(const QString& temp, const QString& system, const QString& root, const QString& id,
+                    const QString& earlier)
+{
+    QProcessEnvironment start;
+    start.insert("TESSEL_TAKEOVER_TEMP", temp);
+    start.insert("TESSEL_TAKEOVER_SYSTEM", system);
+    start.insert("TESSEL_TAKEOVER_MACHINE", id);
+    start.insert("TESSEL_TAKEOVER_EARLIER", earlier);
+    return FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", root, "nolock", start) == 0;
+}
+
+} // namespace
+
+// A home shared by two machines whose locks do not reach each other. Live
+// runs of machine "alpha" save, read, pass a file beside its target, work
+// in a directory of their own and in a directory named by the user, each
+// with an autosave. A start on "beta", which finds every lock free, removes
+// none of it and takes nothing over, neither while they run nor once they
+// are killed: the names say they are alpha's. A start on alpha, under
+// another host name, removes what they left and takes their work over.
+TEST_F(StagingDirectoryTest, AnotherMachinesPlacesAreLeftToItsOwnStart)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    StagingApplication application(m_Temp);
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    QString alpha;
+    {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "alpha");
+        alpha = StagingName::MachineMark();
+    }
+    ASSERT_EQ(alpha.size(), 13);
+    const QString document = m_Document, target = m_Target, system = m_System;
+    const QString named = m_Root.filePath("named");
+    const QString autosave = "0000000100000002" + alpha + "-20260101_120000.tessel";
+    auto onAlpha = [](const std::function<bool()>& step) {
+        return RunningAfter([step] {
+            StagingName::SetMachineId("alpha");
+            return step();
+        });
+    };
+    QString run;
+    struct Case
+    {
+        const char* what;
+        pid_t pid;
+        QString where;
+        QString prefix;
+    };
+    const Case cases[] = {
+        {"a save", onAlpha([=] { return (new TesselFileWriter)->OpenForWrite(document) == 0; }), m_Temp, ".staging-"},
+        {"a read", onAlpha([=] { return (new TesselFileWriter)->OpenForRead(document) == 0; }), m_Temp, ".unpack-"},
+        {"a file passing beside its target", onAlpha([=] {
+             SafeFileSave::SetUnnamedFiles(false);
+             return (new SafeFileSave(target))->Open();
+         }),
+         m_Docs, ".picture.png."},
+        {"a run's own directory", onAlpha([=] {
+             QByteArray pattern =
+                 QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+             if (!(new RunLock)->MakeRunDirectory(pattern))
+                 return false;
+             const QString made = QFile::decodeName(pattern);
+             return QDir().mkpath(made + "/Autosave") && QDir().mkpath(made + "/Snapshot")
+                    && WriteAll(made + "/Autosave/" + autosave, "run")
+                    && WriteAll(made + "/Snapshot/photo-20260101_120000.tessel", "snapshot");
+         }),
+         m_System, "tessel-"},
+        {"a directory the user named", onAlpha([=] {
+             return (new RunLock)->Take(named) == RunLock::Taken::Held && QDir().mkpath(named + "/Autosave")
+                    && WriteAll(named + "/Autosave/" + autosave, "named");
+         }),
+         m_Root.path(), "named"},
+    };
+    const pid_t passing = cases[2].pid;
+    auto left = [&] {
+        QStringList all;
+        for (const Case& c : cases)
+            if (c.where != m_Root.path())
+                all << NamesOf(c.where, c.prefix, c.pid);
+        all << NamesOf(m_Temp, ".passing-", passing);
+        return all;
+    };
+    for (const Case& c : cases)
+        ASSERT_GT(c.pid, 0) << c.what;
+    const QStringList made = left();
+    ASSERT_EQ(made.size(), 5) << made.join(' ').toStdString();
+    for (const QString& name : made.mid(0, 4))
+        EXPECT_TRUE(name.contains(alpha + "-")) << name.toStdString();
+    ASSERT_EQ(NamesOf(m_Temp, ".passing-", passing).size(), 1);
+    const QString runDirectory = m_System + "/" + NamesOf(m_System, "tessel-", cases[3].pid).value(0);
+
+    for (bool alive : {true, false}) {
+        SCOPED_TRACE(alive ? "alpha's runs live" : "alpha's runs killed");
+        ASSERT_TRUE(StartOnMachine(m_Temp, m_System, m_Root.path(), "beta", named));
+        EXPECT_EQ(left(), made);
+        EXPECT_EQ(ReadAll(runDirectory + "/Autosave/" + autosave), "run");
+        EXPECT_EQ(ReadAll(runDirectory + "/Snapshot/photo-20260101_120000.tessel"), "snapshot");
+        EXPECT_EQ(ReadAll(named + "/Autosave/" + autosave), "named");
+        EXPECT_FALSE(Exists(m_Temp + "/Autosave/" + autosave));
+        if (alive)
+            for (const Case& c : cases)
+                ChildProcess::Kill(c.pid);
+    }
+
+    {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "alpha");
+        const ScopedSetting<QString> host(StagingName::SetHostName, "renamed");
+        StagingDirectory::RemoveLeftovers(m_Temp, {named});
+    }
+    EXPECT_EQ(left(), QStringList()) << "left by its own machine's start";
+    EXPECT_EQ(ReadAll(m_Target), "old");
+    EXPECT_EQ(ReadAll(m_Temp + "/Snapshot/photo-20260101_120000.tessel"), "snapshot");
+    QList<QByteArray> taken = FolderContents(m_Temp + "/Autosave");
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(taken, (QList<QByteArray>{"named", "run"}));
+}
+
+namespace {
+
+// The checks of a process out of descriptors, each a bit of its exit code.
+enum OutOfDescriptors {
+    HeldWithoutDescriptor = 1,
+    DirectoryHeldWithoutDescriptor = 2,
+    FileHeldWithoutDescriptor = 4,
+    RunLockHeld = 8,
+    NotTold = 16,
+};
+
+// In a child whose every descriptor is taken, but free ones made again.
+int WithoutDescriptors(const QString& dir)
+{
+    const rlimit limit = {64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 255;
+    const QByteArray file = QFile::encodeName(dir + "/held");
+    const int fd = open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 255;
+    QList<int> taken;
+    for (int one; (one = dup(fd)) >= 0;)
+        taken.append(one);
+    auto freeOne = [&taken] {
+        close(taken.takeLast());
+    };
+    int failed = 0;
+    errno = 0;
+    if (PlaceLock::Hold(fd, file))
+        failed |= HeldWithoutDescriptor;
+    else if (errno != EMFILE)
+        failed |= NotTold;
+    QByteArray pattern = QFile::encodeName(dir + "/.staging-XXXXXX");
+    errno = 0;
+    if (PlaceLock::MakeDirectory(pattern))
+        failed |= DirectoryHeldWithoutDescriptor;
+    else if (errno != EMFILE)
+        failed |= NotTold;
+    // Room for the file, none for its lock.
+    freeOne();
+    pattern = QFile::encodeName(dir + "/.passing-XXXXXX");
+    errno = 0;
+    if (const int made = PlaceLock::MakeFile(pattern); made >= 0) {
+        failed |= FileHeldWithoutDescriptor;
+        close(made);
+    } else if (errno != EMFILE)
+        failed |= NotTold;
+    // Room for the directory and its lock file, none for the lock.
+    freeOne();
+    RunLock run;
+    if (run.Take(dir + "/run") != RunLock::Taken::Failed)
+        failed |= RunLockHeld;
+    return failed;
+}
+
+} // namespace
+
+// A process out of descriptors holds no lock: told so (EMFILE), never as if
+// it held one, and what a maker made for a lock it could not hold goes.
+TEST_F(StagingDirectoryTest, WithoutADescriptorLeftNoLockIsHeld)
+{
+    const QString dir = m_Root.filePath("places");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(WithoutDescriptors(dir));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Only the file held and the run's directory with its lock file: no
+    // place made for a lock that could not be held stays.
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"held", "run"}));
 }
 
 // A save over a file keeps its record only while the hidden file exists,
@@ -903,7 +1111,12 @@ TEST(StagingDirectoryTakeOver, ChildStep)
     setenv("TMPDIR", system, 1);
     if (const char* host = getenv("TESSEL_TAKEOVER_HOST"); host && *host)
         StagingName::SetHostName(QString::fromLatin1(host));
-    StagingDirectory::RemoveLeftovers(QFile::decodeName(temp));
+    if (const char* machine = getenv("TESSEL_TAKEOVER_MACHINE"))
+        StagingName::SetMachineId(QString::fromLatin1(machine));
+    QStringList earlier;
+    if (const char* noted = getenv("TESSEL_TAKEOVER_EARLIER"); noted && *noted)
+        earlier << QFile::decodeName(noted);
+    StagingDirectory::RemoveLeftovers(QFile::decodeName(temp), earlier);
 }
 
 // The start's take-over under strace: killed between linking an ended

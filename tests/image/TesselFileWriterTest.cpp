@@ -108,8 +108,7 @@ TEST_F(FileWriterTest, DocumentRoundTripsByteForByte)
     ASSERT_EQ(w.OpenForWrite(doc), 0);
     QString dir = TempDirOf(w);
     // Named after the process, for the next start to find should it be killed.
-    EXPECT_TRUE(dir.startsWith(QDir::tempPath() + "/.staging-" + StagingName::HostName()
-                               + QString::asprintf("-%08x-", unsigned(getpid()))))
+    EXPECT_TRUE(dir.startsWith(QDir::tempPath() + "/.staging-" + StagingName::Owner()))
         << dir.toStdString();
     struct stat st;
     ASSERT_EQ(lstat(QFile::encodeName(dir).constData(), &st), 0);

@@ -42,12 +42,16 @@ int Flock(int fd, int operation)
 
 bool PlaceLock::Hold(int fd, const QByteArray& key)
 {
+    // Without a descriptor of its own (the process is out of them) no lock
+    // is held: the place is not in use for anyone else.
     const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     struct stat st;
     if (own < 0 || fstat(own, &st) != 0) {
+        const int error = errno;
         if (own >= 0)
             close(own);
-        return true; // nothing to hold it with: the name decides
+        errno = error;
+        return false;
     }
     // A probe holds a lock alone for a moment only: waited for, briefly.
     // One that holds on is removing the place.
@@ -58,6 +62,7 @@ bool PlaceLock::Hold(int fd, const QByteArray& key)
     }
     if (error == EWOULDBLOCK) {
         close(own);
+        errno = EWOULDBLOCK;
         return false;
     }
     const std::lock_guard<std::mutex> lock(g_HeldLock);
@@ -73,11 +78,17 @@ bool PlaceLock::Hold(const QByteArray& path)
     const int fd = open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
+    bool held = Hold(fd, path);
     // Removed, or being removed, before the lock was had.
-    const bool held = Hold(fd, path) && FileIdentity::Names(AT_FDCWD, path.constData(), fd);
+    if (held && !FileIdentity::Names(AT_FDCWD, path.constData(), fd)) {
+        held = false;
+        errno = ENOENT;
+    }
+    const int error = errno;
     close(fd);
     if (!held)
         Release(path);
+    errno = error;
     return held;
 }
 
@@ -93,6 +104,11 @@ void PlaceLock::Release(const QByteArray& key)
     errno = error;
 }
 
+bool PlaceLock::TakenByCleanUp(int error)
+{
+    return error == EWOULDBLOCK || error == ENOENT;
+}
+
 bool PlaceLock::MakeDirectory(QByteArray& pattern)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -102,6 +118,14 @@ bool PlaceLock::MakeDirectory(QByteArray& pattern)
         if (Hold(name)) {
             pattern = name;
             return true;
+        }
+        // Not held for another reason (no descriptor left): the empty
+        // directory made goes, and the caller is told.
+        if (!TakenByCleanUp(errno)) {
+            const int error = errno;
+            rmdir(name.constData());
+            errno = error;
+            return false;
         }
     }
     errno = EAGAIN;
@@ -122,13 +146,21 @@ int PlaceLock::MakeFile(QByteArray& pattern)
 
 bool PlaceLock::HoldMade(int fd, const QByteArray& name)
 {
-    if (Hold(fd, name) && FileIdentity::Names(AT_FDCWD, name.constData(), fd))
+    bool held = Hold(fd, name);
+    // Removed, or being removed, before the lock was had.
+    if (held && !FileIdentity::Names(AT_FDCWD, name.constData(), fd)) {
+        held = false;
+        errno = ENOENT;
+    }
+    if (held)
         return true;
-    // Taken for a leftover: gone, whoever removes it first.
+    // Given up: the file made goes, while the name still leads to it.
+    const int error = errno;
     if (FileIdentity::Names(AT_FDCWD, name.constData(), fd))
         unlink(name.constData());
     Release(name);
     close(fd);
+    errno = error;
     return false;
 }
 

@@ -14,30 +14,41 @@
 // held through another opening, in this process too, counts as another
 // user's. Where the lock cannot tell (over NFS a lock taken alone wants a
 // descriptor open for writing, which a directory never has), the caller's
-// reading of the name decides: the process number and host in it.
+// reading of the name decides: the process number and machine in it. A
+// lock need not reach from one machine to another at all (sshfs, NFS
+// without locks): what another machine's name tells of is never judged by
+// it (see StagingName::IsOtherMachines).
 class PlaceLock
 {
 public:
     // Takes the shared lock of the file open at fd and keeps it (through a
     // descriptor of its own) until Release(key). A probe's moment alone is
     // waited for; false when a clean-up holds it alone for longer: the
-    // place is being removed. A lock the system cannot give (a file system
-    // without them) is no reason to fail.
+    // place is being removed (errno EWOULDBLOCK). A lock the system cannot
+    // give (a file system without them) is no reason to fail; a process
+    // out of descriptors holds nothing, and is told so (false, errno EMFILE
+    // or ENFILE): the place is not in use for anyone else.
     static bool Hold(int fd, const QByteArray& key);
-    // The same for the place at path, which must still be there once held.
+    // The same for the place at path, which must still be there once held
+    // (false, errno ENOENT, when it is not).
     static bool Hold(const QByteArray& path);
     static void Release(const QByteArray& key);
+    // A Hold's error that means a clean-up took the place first: the maker
+    // takes another name. Any other means no lock can be held now.
+    static bool TakenByCleanUp(int error);
 
     // A fresh directory (mkdtemp's pattern, filled in) or file (mkostemp's;
     // its descriptor, or -1), held from the moment the name can be seen as
-    // held: a clean-up that took one before its lock makes another.
+    // held: a clean-up that took one before its lock makes another. One
+    // whose lock cannot be held goes again, and the call fails (errno).
     static bool MakeDirectory(QByteArray& pattern);
     static int MakeFile(QByteArray& pattern);
     // The same for a file that make(name) names and makes: it gives name a
     // fresh name and answers the descriptor of the file it made there
     // exclusively, or -1 with errno set (EEXIST: taken, the next is tried).
-    // A name given up (a clean-up took it first) is removed where it still
-    // names the file, and giveUp(name) is called.
+    // A name given up is removed where it still names the file, and
+    // giveUp(name) is called; one a clean-up took first makes the next be
+    // tried, one whose lock cannot be held fails the call.
     template <typename Make, typename GiveUp>
     static int MakeFile(QByteArray& made, Make&& make, GiveUp&& giveUp)
     {
@@ -53,7 +64,14 @@ public:
                 made = name;
                 return fd;
             }
+            const int error = errno;
             giveUp(name);
+            // No lock to be had at all (no descriptor left): no other name
+            // would fare better.
+            if (!TakenByCleanUp(error)) {
+                errno = error;
+                return -1;
+            }
         }
         errno = EAGAIN;
         return -1;

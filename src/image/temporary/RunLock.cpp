@@ -66,6 +66,7 @@ RunLock::Taken RunLock::Take(const QString& directory)
         }
         const QByteArray key = path + "/" + StagingName::RunLockName();
         const bool held = PlaceLock::Hold(fd, key);
+        const int error = errno;
         const bool linked = FileIdentity::Names(dir, StagingName::RunLockName(), fd) && fstat(fd, &m_Held) == 0;
         close(fd);
         close(dir);
@@ -74,8 +75,13 @@ RunLock::Taken RunLock::Take(const QString& directory)
             return Taken::Held;
         }
         PlaceLock::Release(key);
-        if (!held)
+        // Held alone by a start, or no lock to be had (no descriptor left).
+        if (!held && PlaceLock::TakenByCleanUp(error))
             return Taken::Busy;
+        if (!held) {
+            errno = error;
+            return Taken::Failed;
+        }
     }
     errno = EAGAIN;
     return Taken::Failed;

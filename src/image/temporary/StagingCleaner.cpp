@@ -35,11 +35,11 @@ const WorkFolder k_WorkFolders[] = {
 // The longest record read: a path the system accepts, and its end.
 constexpr qsizetype k_StagingRecordBytes = 4096 + 1;
 
-// A process of this machine (a name without a host counts as one) that
+// A process of this machine (a name without a mark counts as one) that
 // has ended.
-bool EndedHere(const QString& host, const QString& hexId)
+bool EndedHere(const QString& mark, const QString& hexId)
 {
-    return (host.isEmpty() || host == StagingName::HostName()) && StagingDirectory::ProcessEnded(hexId);
+    return StagingName::IsThisMachines(mark) && StagingDirectory::ProcessEnded(hexId);
 }
 
 // The entries of the directory open at dir (which stays open), but "." and
@@ -183,10 +183,14 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
 
 // The user's work in a run's folder: a plain file of this user under a
 // name the program gives such work there.
+// An autosave of another machine is its own run's to judge, there: a lock
+// need not reach from it.
 bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat& st)
 {
-    return S_ISREG(st.st_mode) && st.st_uid == getuid()
-           && folder.names().match(QString::fromLocal8Bit(name)).hasMatch();
+    if (!S_ISREG(st.st_mode) || st.st_uid != getuid())
+        return false;
+    const QRegularExpressionMatch match = folder.names().match(QString::fromLocal8Bit(name));
+    return match.hasMatch() && !StagingName::IsOtherMachines(match.captured(u"machine"));
 }
 
 } // namespace
@@ -231,7 +235,7 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
         return 0;
     }
     // What a process of this machine left that has ended: where the lock
-    // of a place cannot tell, this decides.
+    // of a place cannot tell, this decides. host is the maker's mark.
     enum class Kind { File, Record, Run, Place };
     struct Found
     {
@@ -261,6 +265,12 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
             found.append({bytes, place == StagingName::RunDirectory ? Kind::Run : Kind::Place, place, folder.captured(2),
                           folder.captured(3), false});
         } else {
+            continue;
+        }
+        // Another machine's: its lock may not reach here, and its
+        // process ids say nothing here. Its own start judges it.
+        if (StagingName::IsOtherMachines(found.last().host)) {
+            found.removeLast();
             continue;
         }
         found.last().ended = EndedHere(found.last().host, found.last().hexId);

@@ -12,14 +12,16 @@
 class RunLock;
 
 // The places the program stages or unpacks files in, each named after the
-// machine and the process that made it (a prefix, the host, "-", the process
-// id in eight hex digits, "-" and six random characters) and in use while
-// its maker holds a lock on it, so that what a killed process left can be
-// told from what a running one still uses, and removed at the next start.
-// The lock decides where it can tell; where it cannot (a file system
-// without such locks), the name does: a process of this machine that has
-// ended. A home shared by several machines holds the names of each; a
-// process id says nothing about another machine's processes.
+// machine and the process that made it (a prefix, the machine's mark, "-",
+// the process id in eight hex digits, "-" and six random characters; see
+// StagingName) and in use while its maker holds a lock on it, so that what
+// a killed process left can be told from what a running one still uses,
+// and removed at the next start. The lock decides where it can tell; where
+// it cannot (a file system without such locks), the name does: a process
+// of this machine that has ended. A home shared by several machines holds
+// the names of each; a process id says nothing about another machine's
+// processes, and its lock may not reach here: only its own machine's start
+// removes what another machine made.
 class StagingDirectory
 {
 public:
@@ -85,7 +87,7 @@ public:
     static void RemoveRunDirectory(const QString& path);
 
     // A fresh name of this process for a file that passes beside the target
-    // named name (".", at most 200 bytes of name, ".", the host and "-", the
+    // named name (".", at most 200 bytes of name, ".", the mark and "-", the
     // process id in eight hex digits, "-" and six random characters).
     static QByteArray PassingName(const QByteArray& name);
 

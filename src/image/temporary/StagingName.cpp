@@ -1,9 +1,12 @@
 #include "StagingName.h"
 
+#include <QFile>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
 
 #include <mutex>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +47,35 @@ constexpr int k_StagingHostLength = 32;
 std::mutex g_HostLock;
 bool g_b_HostKnown = false;
 QString g_qs_Host;
+bool g_b_MachineKnown = false;
+QString g_qs_MachineId;
+QString g_qs_MachineMark;
+
+constexpr int k_StagingMachineDigits = 12;
+
+// The machine id is meant to stay private: names carry a digest of it, keyed
+// for this program, never the id itself.
+QString MarkOf(const QString& id)
+{
+    if (id.isEmpty())
+        return QString();
+    const QByteArray digest = QMessageAuthenticationCode::hash(id.toLatin1(), QByteArrayLiteral("Tessel machine"),
+                                                               QCryptographicHash::Sha256);
+    return "@" + QString::fromLatin1(digest.toHex().left(k_StagingMachineDigits));
+}
+
+QString ReadMachineId()
+{
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray id = file.read(256).trimmed();
+        if (!id.isEmpty())
+            return QString::fromLatin1(id);
+    }
+    return QString();
+}
 
 QString ReducedHost(const QByteArray& raw)
 {
@@ -84,8 +116,10 @@ int StagingName::Depth(Place place)
 
 QString StagingName::Owner()
 {
-    const QString host = HostName();
-    return (host.isEmpty() ? QString() : host + "-") + QString::asprintf("%08x-", unsigned(getpid()));
+    QString mark = MachineMark();
+    if (mark.isEmpty())
+        mark = HostName();
+    return (mark.isEmpty() ? QString() : mark + "-") + QString::asprintf("%08x-", unsigned(getpid()));
 }
 
 QByteArray StagingName::RandomSuffix()
@@ -117,17 +151,46 @@ QString StagingName::SetHostName(QString host)
     return old;
 }
 
-QString StagingName::HostPattern()
+QString StagingName::MachineMark()
+{
+    const std::lock_guard<std::mutex> lock(g_HostLock);
+    if (!g_b_MachineKnown) {
+        g_qs_MachineId = ReadMachineId();
+        g_qs_MachineMark = MarkOf(g_qs_MachineId);
+        g_b_MachineKnown = true;
+    }
+    return g_qs_MachineMark;
+}
+
+QString StagingName::SetMachineId(QString id)
+{
+    MachineMark();
+    const std::lock_guard<std::mutex> lock(g_HostLock);
+    g_qs_MachineMark = MarkOf(id);
+    return std::exchange(g_qs_MachineId, id);
+}
+
+bool StagingName::IsOtherMachines(const QString& mark)
+{
+    return mark.startsWith('@') && mark != MachineMark();
+}
+
+bool StagingName::IsThisMachines(const QString& mark)
+{
+    return mark.isEmpty() || mark == MachineMark() || (!mark.startsWith('@') && mark == HostName());
+}
+
+QString StagingName::MakerPattern()
 {
     // Built on each call: other files' patterns are made before this file's
     // values may be.
-    return QStringLiteral("[A-Za-z0-9_-]{1,%1}").arg(k_StagingHostLength);
+    return QStringLiteral("(?:@[0-9a-f]{%1}|[A-Za-z0-9_-]{1,%2})").arg(k_StagingMachineDigits).arg(k_StagingHostLength);
 }
 
 const QRegularExpression& StagingName::PlaceName()
 {
     static const QRegularExpression name(QStringLiteral("\\A(") + DirectoryPrefixes() + QStringLiteral(")-(?:(")
-                                         + HostPattern() + QStringLiteral(")-)?([0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
+                                         + MakerPattern() + QStringLiteral(")-)?([0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
     return name;
 }
 
@@ -135,14 +198,14 @@ const QRegularExpression& StagingName::RecordName()
 {
     static const QRegularExpression name(QStringLiteral("\\A")
                                          + QRegularExpression::escape(QLatin1String(PlacePrefix(PassingRecord)))
-                                         + QStringLiteral("(?:(") + HostPattern()
+                                         + QStringLiteral("(?:(") + MakerPattern()
                                          + QStringLiteral(")-)?([0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
     return name;
 }
 
 const QRegularExpression& StagingName::PassingFileName()
 {
-    static const QRegularExpression name(QStringLiteral("\\A\\..{1,200}\\.(?:(?<host>") + HostPattern()
+    static const QRegularExpression name(QStringLiteral("\\A\\..{1,200}\\.(?:(?<host>") + MakerPattern()
                                              + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"),
                                          QRegularExpression::DotMatchesEverythingOption);
     return name;
@@ -159,9 +222,9 @@ const QRegularExpression& StagingName::OldPassingFileName()
 
 const QRegularExpression& StagingName::AutosaveName()
 {
-    // The writer's process id and window in sixteen hex digits, and the time.
     static const QRegularExpression name(
-        QStringLiteral("\\A[0-9a-f]{16}-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z"));
+        QStringLiteral("\\A[0-9a-f]{16}(?<machine>@[0-9a-f]{%1})?-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z")
+            .arg(k_StagingMachineDigits));
     return name;
 }
 

@@ -5,11 +5,13 @@
 #include <QRegularExpression>
 #include <QString>
 
-// The names of the program's temporary places: a prefix, the host, "-",
-// the process id in eight hex digits, "-" and six random characters. A host
+// The names of the program's temporary places: a prefix, the maker's mark,
+// "-", the process id in eight hex digits, "-" and six random characters.
+// The mark tells the machine: "@" and a digest of its identity, or, where
+// the system gives none, its host name as earlier versions wrote it. A mark
 // never holds "/" or ".", so no such name is a path; the process id and the
 // random end have fixed widths, so a name is read from its end whatever the
-// host holds.
+// mark holds.
 class StagingName
 {
 public:
@@ -28,7 +30,7 @@ public:
     // kernel library and a run's directory are trees.
     static int Depth(Place place);
 
-    // Host, "-", process id and "-": what follows a prefix in this
+    // Mark, "-", process id and "-": what follows a prefix in this
     // process's names.
     static QString Owner();
     static QByteArray RandomSuffix();
@@ -42,15 +44,33 @@ public:
     // Tests make a process act as another machine. Returns the name it
     // replaces, for a ScopedSetting.
     static QString SetHostName(QString host);
-    // The characters a host takes in a name, for patterns of other names.
-    static QString HostPattern();
 
-    // A place's name: captures the prefix, the host and the process id.
+    // This machine's identity as the names carry it: "@" and twelve hex
+    // digits of a keyed digest of the system's machine id (/etc/machine-id,
+    // else /var/lib/dbus/machine-id), the same whatever the host is called,
+    // in a container sharing it or in another PID namespace. Empty when the
+    // system has none: the names then carry the host name.
+    static QString MachineMark();
+    // Tests make a process act as another machine: the machine id it reads
+    // (empty: none). Returns the id it replaces, for a ScopedSetting.
+    static QString SetMachineId(QString id);
+    // A mark as a name carries it (empty, "@" and a digest, or a host) read:
+    // only a machine's own start judges by a lock what the machine made,
+    // since a lock need not reach from one machine to another (sshfs, NFS
+    // without locks); what another machine made is that machine's to judge.
+    // A mark without a machine (of earlier versions) is judged by the lock,
+    // and as this machine's where the host is this one's or none is named.
+    static bool IsOtherMachines(const QString& mark);
+    static bool IsThisMachines(const QString& mark);
+    // The characters a mark takes in a name, for patterns of other names.
+    static QString MakerPattern();
+
+    // A place's name: captures the prefix, the mark and the process id.
     static const QRegularExpression& PlaceName();
-    // A record's name: captures the host and the process id.
+    // A record's name: captures the mark and the process id.
     static const QRegularExpression& RecordName();
     // A hidden file passing beside its target, or half written in a run's
-    // folder: captures "host" and "pid" of its writer.
+    // folder: captures "host" (the mark) and "pid" of its writer.
     static const QRegularExpression& PassingFileName();
     // A document's passing name as earlier versions made it, without host
     // and process id.
@@ -60,6 +80,9 @@ public:
     // autosaved documents and snapshots, in the folders of these names.
     static const char* AutosaveFolder() { return "Autosave"; }
     static const char* SnapshotFolder() { return "Snapshot"; }
+    // An autosave's name: the writer's process id and window in sixteen hex
+    // digits, its machine's mark (earlier versions wrote none), "-" and the
+    // time; captures "machine", the mark.
     static const QRegularExpression& AutosaveName();
     static const QRegularExpression& SnapshotName();
 

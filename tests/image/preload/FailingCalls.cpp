@@ -26,6 +26,8 @@
 // - "removed-once": the first file directly in the folder that is locked
 //   shared is removed just before, as another start's clean-up removes what
 //   it takes for a leftover before its maker holds it.
+// - "nolock": as a share mounted by another machine (sshfs, NFS without
+//   locks), under the folder: flock always says it got the lock.
 // TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
 // (the default), EINVAL, EBADF, EROFS or ENOTSUP.
 #include <atomic>
@@ -180,6 +182,12 @@ extern "C" int fsync(int fd)
 namespace {
 
 void RemoveBeforeFirstLock(int fd, int operation);
+// As another machine's mount, under the folder: no lock held elsewhere is
+// seen, and none taken here is seen there.
+bool NoLockHere(int fd)
+{
+    return Failing("nolock") && DescriptorIn(fd) != Where::Elsewhere;
+}
 
 } // namespace
 
@@ -187,6 +195,8 @@ extern "C" int flock(int fd, int operation)
 {
     static const auto next = Next<int (*)(int, int)>("flock");
     RemoveBeforeFirstLock(fd, operation);
+    if (NoLockHere(fd))
+        return 0;
     if ((operation & LOCK_EX) && NfsHere(DescriptorIn(fd))) {
         const int mode = fcntl(fd, F_GETFL);
         if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
