@@ -8,9 +8,12 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +228,104 @@ TEST_F(SettingsBoxTest, ApplyWithoutAChangeLeavesTheFileUntouched)
     box->ResetPressed();
     box->ApplyPressed();
     EXPECT_EQ(FileContents(), "JpegQuality=99\n");
+}
+
+// Each name in the folder with its owner, mode, inode, and a file's time and
+// contents: all that a run which must write nothing there could change (a
+// folder's time is left out: the run's own directory has its lock in it).
+QStringList Described(const QString& directory)
+{
+    QStringList described;
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString& name : QDir(directory).entryList(all, QDir::Name)) {
+        const QString path = directory + "/" + name;
+        struct stat st;
+        if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QFile file(path);
+        described << QString("%1 uid=%2 mode=%3 ino=%4 time=%5.%6 %7")
+                         .arg(name)
+                         .arg(st.st_uid)
+                         .arg(st.st_mode & 07777, 0, 8)
+                         .arg(st.st_ino)
+                         .arg(S_ISDIR(st.st_mode) ? 0 : st.st_mtim.tv_sec)
+                         .arg(S_ISDIR(st.st_mode) ? 0 : st.st_mtim.tv_nsec)
+                         .arg(S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly) ? QString(file.readAll()) : "");
+    }
+    return described;
+}
+
+// Root started with a user's HOME (sudo -E, su -m), where the user's
+// ~/.tessel is not root's: the run uses the user's settings, says once in
+// its window that changes to them are not kept, and neither the start, nor
+// "Apply", nor the end writes, makes or removes anything beside the
+// settings file. A start of the owner that changes nothing writes nothing
+// either.
+TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept)
+{
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath("home"), system = scratch.filePath("system");
+    const QString file = home + "/.Tessel.rc";
+    ASSERT_TRUE(QDir().mkpath(home + "/.tessel") && QDir().mkpath(system));
+    {
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("JpegQuality=80\nAutosaveInterval=9\n");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0644), 0);
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    for (const QString& path : {file, home + "/.tessel", home})
+        if (lchown(QFile::encodeName(path).constData(), other, gid_t(-1)) != 0)
+            GTEST_SKIP() << "files cannot be given to another user here (" << std::strerror(errno) << "): root only";
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
+    const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
+    const QStringList before = Described(home);
+    const QString told = "Tessel does not save its settings in this run: the settings file " + file
+                       + " belongs to another user. Settings changed in this run hold until it ends.";
+
+    testing::internal::CaptureStderr();
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(said.count("does not save its settings"), 1) << said.toStdString();
+    EXPECT_EQ(frame->GetToldTexts().count(told), 1) << frame->GetToldTexts().join("\n").toStdString();
+    ASSERT_NE(frame->GetToldBox(), nullptr);
+    EXPECT_TRUE(frame->GetToldBox()->isVisible());
+    EXPECT_TRUE(frame->GetToldBox()->text().contains(told));
+
+    // The user's values are shown; one changed and applied holds in this
+    // run, and the dialog says it is not saved.
+    SettingsBox* box = frame->GetSettingsBox();
+    frame->OpenSettingsBox();
+    EXPECT_EQ(box->GetJpegQuality()->GetValue(), 80);
+    EXPECT_EQ(box->GetInterval()->GetValue(), 9);
+    box->GetJpegQuality()->GetEdit()->selectAll();
+    QTest::keyClicks(box->GetJpegQuality()->GetEdit(), "60");
+    QString shown;
+    {
+        auto answer = AnswerNextDialog("OK", &shown);
+        QTest::mouseClick(box->GetApplyButton(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    }
+    EXPECT_EQ(shown, "Tessel: Settings: The settings could not be saved: the settings file " + file
+                         + " belongs to another user, so it is left alone.\nThey hold until the program ends.");
+    int quality = 0;
+    EXPECT_TRUE(g_Application->m_p_BaseData->GetValue(QString("JpegQuality"), quality));
+    EXPECT_EQ(quality, 60);
+    frame->Terminate();
+    EXPECT_EQ(frame->GetToldTexts().count(told), 1);
+    delete frame;
+    EXPECT_EQ(Described(home), before);
+
+    // The same home given back to this user: nothing told, nothing written.
+    for (const QString& path : {file, home + "/.tessel", home})
+        ASSERT_EQ(lchown(QFile::encodeName(path).constData(), geteuid(), gid_t(-1)), 0);
+    const QStringList own = Described(home);
+    frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(frame->GetToldTexts(), QStringList());
+    frame->Terminate();
+    delete frame;
+    EXPECT_EQ(Described(home), own);
 }
 
 // A save to the file that fails is reported in a message, and the dialog
