@@ -133,6 +133,9 @@ TEST_F(SettingsBoxTest, ShowsStoredValuesHeldToTheirRangesAndDefaultsForAbsentKe
 TEST_F(SettingsBoxTest, ApplyWritesTheEditedValuesAtOnceAndResetShowsTheStoredOnes)
 {
     UseSettings("Other=kept\nJpegQuality=80\n");
+    // A temporary directory that can be used, or it would not be stored.
+    const QString tempDirectory = m_Shell.File("tmp");
+    ASSERT_TRUE(QDir().mkdir(tempDirectory));
     SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
     box->ResetPressed();
     box->show();
@@ -145,14 +148,14 @@ TEST_F(SettingsBoxTest, ApplyWritesTheEditedValuesAtOnceAndResetShowsTheStoredOn
     Type(box->GetImageDirectory()->GetEdit(), "/home/me/Bilder");
     Type(box->GetJpegQuality()->GetEdit(), "150");
     ShowPage(box, 2);
-    Type(box->GetTempDirectory()->GetEdit(), "/home/me/tmp");
+    Type(box->GetTempDirectory()->GetEdit(), tempDirectory);
     ShowPage(box, 3);
     Click(box->GetAutosaveEnabled());
     Type(box->GetInterval()->GetEdit(), "12");
     Type(box->GetNumberOfImages()->GetEdit(), "4");
     Click(box->GetTellAtStartup());
-    const QString edited = "lang=/home/me/Tessel_de.qm images=/home/me/Bilder quality=99 temp=/home/me/tmp "
-                           "enabled=0 interval=12 number=4 tell=0";
+    const QString edited = "lang=/home/me/Tessel_de.qm images=/home/me/Bilder quality=99 temp=" + tempDirectory
+                         + " enabled=0 interval=12 number=4 tell=0";
     ASSERT_EQ(Shown(box), edited);
 
     // Nothing reaches the file before "Apply".
@@ -176,7 +179,7 @@ TEST_F(SettingsBoxTest, ApplyWritesTheEditedValuesAtOnceAndResetShowsTheStoredOn
     EXPECT_TRUE(reread.GetValue(QString("AutosaveNumberOfImages"), images));
     EXPECT_TRUE(reread.GetValue(QString("AutosaveTellAtStartup"), tell));
     EXPECT_EQ(QStringList({language, pictures, temp}),
-              QStringList({"/home/me/Tessel_de.qm", "/home/me/Bilder", "/home/me/tmp"}));
+              QStringList({"/home/me/Tessel_de.qm", "/home/me/Bilder", tempDirectory}));
     EXPECT_EQ(quality, 99);
     EXPECT_FALSE(enabled);
     EXPECT_EQ(interval, 12);
