@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -231,6 +232,91 @@ TEST_F(SettingsBoxTest, ApplyWithoutAChangeLeavesTheFileUntouched)
     box->ResetPressed();
     box->ApplyPressed();
     EXPECT_EQ(FileContents(), "JpegQuality=99\n");
+}
+
+// The temporary directory as the user types it and applies it: "~" is the
+// home directory; a changed folder is checked, a missing one made (mode 0700)
+// when the user agrees, and one that cannot be used is not stored, with the
+// reason on its page, brought to the front. A stored one left as it is goes
+// unchecked: a stick that is away must not stop the other values.
+TEST_F(SettingsBoxTest, ATemporaryDirectoryIsCheckedWhenApplied)
+{
+    const QString home = m_Shell.Home();
+    ASSERT_TRUE(QDir().mkdir(home + "/tessel-temp"));
+    {
+        QFile plain(home + "/plain");
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir().mkdir(home + "/others"));
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    const bool othersMade = chown(QFile::encodeName(home + "/others").constData(), other, gid_t(-1)) == 0;
+    const auto notApplied = [](const QString& path, const QString& why) {
+        return "Not applied: Tessel cannot use " + path + " for its temporary files: " + why + ".";
+    };
+    const QString notOurs = "it is not a directory of this user";
+    struct Case
+    {
+        const char* what;
+        QString stored, typed;
+        const char* answer; // the button pressed in the question, none when there is none
+        QString storedAfter, problem;
+    };
+    QList<Case> cases = {
+        {"in the home directory", "", "~/tessel-temp", nullptr, home + "/tessel-temp", ""},
+        {"the home directory", "/old", "~", nullptr, home, ""},
+        {"relative, from the home directory", "", "tessel-temp", nullptr, "tessel-temp", ""},
+        {"missing, and made", "", "~/new-temp", "Yes", home + "/new-temp", ""},
+        {"missing, and not made", "/old", "~/declined", "No", "/old", notApplied(home + "/declined", "it does not exist")},
+        {"in a folder that is missing", "/old", home + "/gone/tessel", nullptr, "/old",
+         notApplied(home + "/gone/tessel", "neither it nor the folder " + home + "/gone that would hold it exists")},
+        {"a file", "/old", home + "/plain", nullptr, "/old", notApplied(home + "/plain", notOurs)},
+        {"stored, and away now", "/media/stick/tessel", "/media/stick/tessel", nullptr, "/media/stick/tessel", ""},
+        {"emptied: the usual one", "/old", "", nullptr, "", ""},
+    };
+    if (othersMade)
+        cases.append({"another user's", "/old", "~/others", nullptr, "/old", notApplied(home + "/others", notOurs)});
+    SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseSettings(c.stored.isEmpty() ? QByteArray() : "TempDirectory=" + QFile::encodeName(c.stored) + "\n");
+        Click(box->GetResetButton());
+        ShowPage(box, 2);
+        Type(box->GetTempDirectory()->GetEdit(), c.typed);
+        ShowPage(box, 0);
+        QString asked;
+        {
+            auto answer = AnswerNextDialog(c.answer ? c.answer : "No", &asked,
+                                           c.answer ? WindowAnswer::Required : WindowAnswer::Optional);
+            Click(box->GetApplyButton());
+            EXPECT_EQ(answer.Answered(), c.answer != nullptr) << asked.toStdString();
+        }
+        const QString expanded = c.typed.startsWith('~') ? home + c.typed.mid(1) : c.typed;
+        if (c.answer) {
+            EXPECT_EQ(asked, "Tessel: Settings: The folder " + expanded
+                                 + " does not exist. Make it for Tessel's temporary files?");
+        }
+        QString stored;
+        BaseData(SettingsFile()).GetValue(QString("TempDirectory"), stored);
+        EXPECT_EQ(stored, c.storedAfter);
+        EXPECT_EQ(box->GetTempDirectoryProblem()->isVisible(), !c.problem.isEmpty());
+        EXPECT_EQ(box->GetTempDirectoryProblem()->text(), c.problem);
+        // Refused: left in the field, expanded, on the page in front.
+        EXPECT_EQ(box->GetTabWidget()->currentIndex(), c.problem.isEmpty() ? 0 : 2);
+        EXPECT_EQ(box->GetTempDirectory()->GetFile(), c.problem.isEmpty() ? c.storedAfter : expanded);
+    }
+    EXPECT_FALSE(QFileInfo::exists(home + "/declined"));
+    EXPECT_FALSE(QFileInfo::exists(home + "/gone"));
+    struct stat st;
+    ASSERT_EQ(lstat(QFile::encodeName(home + "/new-temp").constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+    EXPECT_EQ(st.st_uid, geteuid());
+
+    // "Reset" shows the stored value again, without the reason.
+    Click(box->GetResetButton());
+    EXPECT_FALSE(box->GetTempDirectoryProblem()->isVisible());
 }
 
 // Each name in the folder with its owner, mode, inode, and a file's time and
