@@ -50,7 +50,8 @@ void Store(BaseData* settings, const char* key, T value, T absent)
     settings->SetValue(QString(key), value);
 }
 
-// The home directory as the start reads it: $HOME, else the user's entry.
+// What a leading "~" stands for, as in the shell: $HOME, else the user's
+// entry in the password file.
 QString SettingsHomeDirectory()
 {
     const QByteArray home = qgetenv("HOME");
@@ -230,14 +231,12 @@ bool SettingsBox::CheckTempDirectory(const QString& directory, QString& why)
         const QByteArray home = qgetenv("HOME");
         path = QDir::cleanPath((home.isEmpty() ? QDir::currentPath() : QFile::decodeName(home)) + "/" + path);
     }
-    while (path.length() > 1 && path.endsWith('/'))
-        path.chop(1);
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (lstat(name.constData(), &st) != 0 && errno == ENOENT) {
         // Only the last folder is made: a missing one above it may be a
         // stick or a share that is away, whose place must stay empty.
-        const QString parent = QFileInfo(path).path();
+        const QString parent = QFileInfo(QDir::cleanPath(path)).path();
         if (stat(QFile::encodeName(parent).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             why = tr("neither it nor the folder %1 that would hold it exists").arg(parent);
             return false;

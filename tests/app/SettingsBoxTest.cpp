@@ -266,6 +266,7 @@ TEST_F(SettingsBoxTest, ATemporaryDirectoryIsCheckedWhenApplied)
         {"the home directory", "/old", "~", nullptr, home, ""},
         {"relative, from the home directory", "", "tessel-temp", nullptr, "tessel-temp", ""},
         {"missing, and made", "", "~/new-temp", "Yes", home + "/new-temp", ""},
+        {"missing, with a trailing slash, and made", "", "~/slashed/", "Yes", home + "/slashed/", ""},
         {"missing, and not made", "/old", "~/declined", "No", "/old", notApplied(home + "/declined", "it does not exist")},
         {"in a folder that is missing", "/old", home + "/gone/tessel", nullptr, "/old",
          notApplied(home + "/gone/tessel", "neither it nor the folder " + home + "/gone that would hold it exists")},
@@ -308,11 +309,13 @@ TEST_F(SettingsBoxTest, ATemporaryDirectoryIsCheckedWhenApplied)
     }
     EXPECT_FALSE(QFileInfo::exists(home + "/declined"));
     EXPECT_FALSE(QFileInfo::exists(home + "/gone"));
-    struct stat st;
-    ASSERT_EQ(lstat(QFile::encodeName(home + "/new-temp").constData(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
-    EXPECT_EQ(st.st_uid, geteuid());
+    for (const QString& made : {home + "/new-temp", home + "/slashed"}) {
+        struct stat st;
+        ASSERT_EQ(lstat(QFile::encodeName(made).constData(), &st), 0) << made.toStdString();
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+        EXPECT_EQ(st.st_uid, geteuid());
+    }
 
     // "Reset" shows the stored value again, without the reason.
     Click(box->GetResetButton());
