@@ -23,6 +23,7 @@
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
+#include "FolderDescription.h"
 #include "QUFileSelectEdit.h"
 #include "QULabelSlider.h"
 #include "SettingsBox.h"
@@ -322,31 +323,6 @@ TEST_F(SettingsBoxTest, ATemporaryDirectoryIsCheckedWhenApplied)
     EXPECT_FALSE(box->GetTempDirectoryProblem()->isVisible());
 }
 
-// Each name in the folder with its owner, mode, inode, and a file's time and
-// contents: all that a run which must write nothing there could change (a
-// folder's time is left out: the run's own directory has its lock in it).
-QStringList Described(const QString& directory)
-{
-    QStringList described;
-    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    for (const QString& name : QDir(directory).entryList(all, QDir::Name)) {
-        const QString path = directory + "/" + name;
-        struct stat st;
-        if (lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        QFile file(path);
-        described << QString("%1 uid=%2 mode=%3 ino=%4 time=%5.%6 %7")
-                         .arg(name)
-                         .arg(st.st_uid)
-                         .arg(st.st_mode & 07777, 0, 8)
-                         .arg(st.st_ino)
-                         .arg(S_ISDIR(st.st_mode) ? 0 : st.st_mtim.tv_sec)
-                         .arg(S_ISDIR(st.st_mode) ? 0 : st.st_mtim.tv_nsec)
-                         .arg(S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly) ? QString(file.readAll()) : "");
-    }
-    return described;
-}
-
 // Root started with a user's HOME (sudo -E, su -m), where the user's
 // ~/.tessel is not root's: the run uses the user's settings, says once in
 // its window that changes to them are not kept, and neither the start, nor
@@ -371,7 +347,7 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
             GTEST_SKIP() << "files cannot be given to another user here (" << std::strerror(errno) << "): root only";
     const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
     const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
-    const QStringList before = Described(home);
+    const QStringList before = DescribeFolder(home);
     const QString told = "Tessel does not save its settings in this run: the settings file " + file
                        + " belongs to another user. Settings changed in this run hold until it ends.";
 
@@ -406,18 +382,18 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
     frame->Terminate();
     EXPECT_EQ(frame->GetToldTexts().count(told), 1);
     delete frame;
-    EXPECT_EQ(Described(home), before);
+    EXPECT_EQ(DescribeFolder(home), before);
 
     // The same home given back to this user: nothing told, nothing written.
     for (const QString& path : {file, home + "/.tessel", home})
         ASSERT_EQ(lchown(QFile::encodeName(path).constData(), geteuid(), gid_t(-1)), 0);
-    const QStringList own = Described(home);
+    const QStringList own = DescribeFolder(home);
     frame = new ApplicationFrame(TestApplication());
     frame->SetTerminateHandler([] {});
     EXPECT_EQ(frame->GetToldTexts(), QStringList());
     frame->Terminate();
     delete frame;
-    EXPECT_EQ(Described(home), own);
+    EXPECT_EQ(DescribeFolder(home), own);
 }
 
 // A save to the file that fails is reported in a message, and the dialog

@@ -3,6 +3,7 @@
 #include "FailingCallsChild.h"
 #include "BaseData.h"
 #include "FileSizeLimit.h"
+#include "FolderDescription.h"
 #include "ScopedSetting.h"
 #include "ServicesTestSupport.h"
 
@@ -697,27 +698,6 @@ TEST_F(BaseDataTest, AnotherUsersLockFileIsLeftAlone)
 }
 
 namespace {
-// Each name in the folder with its owner, mode, inode and contents: all that
-// a save which must touch nothing there could change.
-QStringList Described(const QString& directory)
-{
-    QStringList described;
-    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    for (const QString& name : QDir(directory).entryList(all, QDir::Name)) {
-        const QString path = directory + "/" + name;
-        struct stat st;
-        if (lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        described << QString("%1 uid=%2 mode=%3 ino=%4 %5")
-                         .arg(name)
-                         .arg(st.st_uid)
-                         .arg(st.st_mode & 07777, 0, 8)
-                         .arg(st.st_ino)
-                         .arg(S_ISREG(st.st_mode) ? QString::fromUtf8(ReadAll(path)) : QString());
-    }
-    return described;
-}
-
 bool GiveTo(const QString& path, uid_t user)
 {
     return lchown(QFile::encodeName(path).constData(), user, gid_t(-1)) == 0;
@@ -775,8 +755,8 @@ TEST_F(BaseDataTest, AnotherUsersSettingsAreReadButNeverWritten)
         ASSERT_TRUE(QDir().mkdir(folder));
         ASSERT_TRUE(c.make(folder));
         const QString file = folder + "/.Tessel.rc";
-        const QStringList before = Described(folder);
-        const QStringList beforeLinked = Described(folder + "/dotfiles");
+        const QStringList before = DescribeFolder(folder);
+        const QStringList beforeLinked = DescribeFolder(folder + "/dotfiles");
 
         BaseData store(file);
         const QString why = QString(c.why) == "file"
@@ -790,8 +770,8 @@ TEST_F(BaseDataTest, AnotherUsersSettingsAreReadButNeverWritten)
         EXPECT_EQ(store.SaveFile(), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(store.GetSaveError(), why + ", so it is left alone");
-        EXPECT_EQ(Described(folder), before);
-        EXPECT_EQ(Described(folder + "/dotfiles"), beforeLinked);
+        EXPECT_EQ(DescribeFolder(folder), before);
+        EXPECT_EQ(DescribeFolder(folder + "/dotfiles"), beforeLinked);
         int mine = 0;
         EXPECT_TRUE(store.GetValue("Mine", mine));
         EXPECT_EQ(mine, 2);
