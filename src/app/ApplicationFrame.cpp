@@ -183,6 +183,12 @@ void ApplicationFrame::LoadBaseData()
     const QString error = m_p_Storage->m_p_BaseData->GetLoadError();
     if (!error.isEmpty())
         std::fprintf(stderr, "Tessel: %s; starting with the default settings\n", error.toLocal8Bit().constData());
+    // Root started with a user's HOME: the settings are read, never written.
+    const QString owner = m_p_Storage->m_p_BaseData->GetOwnerError();
+    if (error.isEmpty() && !owner.isEmpty())
+        TellOnce(QObject::tr("Tessel does not save its settings in this run: %1. Settings changed in this run hold "
+                             "until it ends.")
+                     .arg(owner));
 }
 
 void ApplicationFrame::LoadTranslator()

@@ -1,17 +1,30 @@
 #include "SettingsBox.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
 #include "QUFileSelectEdit.h"
 #include "QULabelSlider.h"
 #include "QtUtilSpacer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The values the program uses where the settings file has none.
@@ -36,6 +49,18 @@ void Store(BaseData* settings, const char* key, T value, T absent)
         return;
     settings->SetValue(QString(key), value);
 }
+
+// What a leading "~" stands for, as in the shell: $HOME, else the user's
+// entry in the password file.
+QString SettingsHomeDirectory()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty())
+        return QFile::decodeName(home);
+    const struct passwd* entry = getpwuid(getuid());
+    return entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QString();
+}
+
 } // namespace
 
 SettingsBox::SettingsBox(QWidget* parent, GlobalStorage*) : StandardDialog(parent, nullptr, 0)
@@ -71,6 +96,12 @@ SettingsBox::SettingsBox(QWidget* parent, GlobalStorage*) : StandardDialog(paren
     m_p_TempDirectory = new QUFileSelectEdit(m_p_TempPage, tr("Temporary Files Directory"), "",
                                              tr("Tessel: Get Directory for temporary Files"), "", false);
     temp->addWidget(m_p_TempDirectory);
+    m_p_TempDirectoryProblem = new QLabel(m_p_TempPage);
+    m_p_TempDirectoryProblem->setObjectName("TempDirectoryProblem");
+    m_p_TempDirectoryProblem->setTextFormat(Qt::PlainText);
+    m_p_TempDirectoryProblem->setWordWrap(true);
+    m_p_TempDirectoryProblem->hide();
+    temp->addWidget(m_p_TempDirectoryProblem);
     m_p_Tabs->addTab(m_p_TempPage, tr("Temporary Files"));
 
     m_p_AutosavePage = new QWidget(m_p_Tabs);
@@ -133,6 +164,8 @@ void SettingsBox::LoadDefaults()
     m_p_NumberOfImages->SetValue(images, "");
     m_p_AutosaveEnabled->setChecked(autosaveEnabled);
     m_p_TellAtStartup->setChecked(tell);
+    m_p_TempDirectoryProblem->clear();
+    m_p_TempDirectoryProblem->hide();
 }
 
 void SettingsBox::ApplyPressed()
@@ -143,7 +176,24 @@ void SettingsBox::ApplyPressed()
     Store(settings, "LanguageFilename", m_p_LanguageFile->GetFile(), QString());
     Store(settings, "ImageFileDirectory", m_p_ImageDirectory->GetFile(), QString());
     Store(settings, "JpegQuality", m_p_JpegQuality->GetValue(), k_DefaultJpegQuality);
-    Store(settings, "TempDirectory", m_p_TempDirectory->GetFile(), QString());
+    // Only a changed directory is checked: a stick that is not plugged in
+    // now must not stop the other values.
+    const QString tempDirectory = ExpandHome(m_p_TempDirectory->GetFile());
+    QString stored, why;
+    settings->GetValue(QString("TempDirectory"), stored);
+    if (tempDirectory.isEmpty() || tempDirectory == stored || CheckTempDirectory(tempDirectory, why)) {
+        Store(settings, "TempDirectory", tempDirectory, QString());
+        m_p_TempDirectory->SetFile(tempDirectory);
+        m_p_TempDirectoryProblem->clear();
+        m_p_TempDirectoryProblem->hide();
+    } else {
+        // Left in the field, to be mended.
+        m_p_TempDirectory->SetFile(tempDirectory);
+        m_p_TempDirectoryProblem->setText(
+            tr("Not applied: Tessel cannot use %1 for its temporary files: %2.").arg(tempDirectory, why));
+        m_p_TempDirectoryProblem->show();
+        m_p_Tabs->setCurrentWidget(m_p_TempPage);
+    }
     Store(settings, "AutosaveEnabled", m_p_AutosaveEnabled->isChecked(), k_DefaultAutosaveEnabled);
     Store(settings, "AutosaveInterval", m_p_Interval->GetValue(), k_DefaultAutosaveInterval);
     Store(settings, "AutosaveNumberOfImages", m_p_NumberOfImages->GetValue(), k_DefaultAutosaveImages);
@@ -163,4 +213,52 @@ void SettingsBox::ApplyPressed()
 void SettingsBox::ResetPressed()
 {
     LoadDefaults();
+}
+
+QString SettingsBox::ExpandHome(const QString& typed)
+{
+    if (typed != "~" && !typed.startsWith("~/"))
+        return typed;
+    const QString home = SettingsHomeDirectory();
+    return home.isEmpty() ? typed : home + typed.mid(1);
+}
+
+bool SettingsBox::CheckTempDirectory(const QString& directory, QString& why)
+{
+    // A relative setting counts from the home directory, as at the start.
+    QString path = directory;
+    if (QDir::isRelativePath(path)) {
+        const QByteArray home = qgetenv("HOME");
+        path = QDir::cleanPath((home.isEmpty() ? QDir::currentPath() : QFile::decodeName(home)) + "/" + path);
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (lstat(name.constData(), &st) != 0 && errno == ENOENT) {
+        // Only the last folder is made: a missing one above it may be a
+        // stick or a share that is away, whose place must stay empty.
+        const QString parent = QFileInfo(QDir::cleanPath(path)).path();
+        if (stat(QFile::encodeName(parent).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            why = tr("neither it nor the folder %1 that would hold it exists").arg(parent);
+            return false;
+        }
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            this, tr("Tessel: Settings"),
+            tr("The folder %1 does not exist. Make it for Tessel's temporary files?").arg(path),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) {
+            why = tr("it does not exist");
+            return false;
+        }
+        if (mkdir(name.constData(), 0700) != 0) {
+            why = tr("it cannot be made (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        // Exactly 0700, whatever the umask took away.
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            fchmod(fd, 0700);
+            ::close(fd);
+        }
+    }
+    return !ApplicationFrame::UsableDirectory(path, &why).isEmpty();
 }

@@ -4,6 +4,7 @@
 #include "StandardDialog.h"
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QTabWidget;
 class QUFileSelectEdit;
@@ -12,7 +13,10 @@ class QULabelSlider;
 // The settings dialog: the translation file, the image directory, the JPEG
 // quality, the temporary directory and the autosave values of the settings
 // file. "Apply" stores them and writes the file at once; "Reset" shows the
-// stored values again. Each value counts from its next use.
+// stored values again. Each value counts from its next use. A temporary
+// directory the user changed is checked on "Apply": a leading "~" is the
+// home directory, a missing folder is made when the user agrees, and one
+// that cannot be used is not stored; the page says why.
 class SettingsBox : public StandardDialog
 {
     Q_OBJECT
@@ -29,6 +33,8 @@ public:
     QUFileSelectEdit* GetImageDirectory() const { return m_p_ImageDirectory; }
     QULabelSlider* GetJpegQuality() const { return m_p_JpegQuality; }
     QUFileSelectEdit* GetTempDirectory() const { return m_p_TempDirectory; }
+    // Why the temporary directory last applied was not stored; hidden when it was.
+    QLabel* GetTempDirectoryProblem() const { return m_p_TempDirectoryProblem; }
     QCheckBox* GetAutosaveEnabled() const { return m_p_AutosaveEnabled; }
     QULabelSlider* GetNumberOfImages() const { return m_p_NumberOfImages; }
     QULabelSlider* GetInterval() const { return m_p_Interval; }
@@ -41,6 +47,13 @@ public slots:
     void ResetPressed();
 
 private:
+    // The typed temporary directory as it is stored: "~" and "~/..." in
+    // the home directory. Empty text is the usual directory.
+    static QString ExpandHome(const QString& typed);
+    // Whether directory can hold the temporary files, making it (mode
+    // 0700) when it is missing and the user agrees; else why says why.
+    bool CheckTempDirectory(const QString& directory, QString& why);
+
     QTabWidget* m_p_Tabs = nullptr;
     QWidget* m_p_LanguagePage = nullptr;
     QUFileSelectEdit* m_p_LanguageFile = nullptr;
@@ -48,6 +61,7 @@ private:
     QULabelSlider* m_p_JpegQuality = nullptr;
     QUFileSelectEdit* m_p_ImageDirectory = nullptr;
     QUFileSelectEdit* m_p_TempDirectory = nullptr;
+    QLabel* m_p_TempDirectoryProblem = nullptr;
     QWidget* m_p_TempPage = nullptr;
     QWidget* m_p_AutosavePage = nullptr;
     QCheckBox* m_p_AutosaveEnabled = nullptr;

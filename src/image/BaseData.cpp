@@ -6,6 +6,7 @@
 #include "TextLines.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
 
@@ -265,6 +266,31 @@ bool SettingsFileLock::WaitATurn(const QByteArray& path, std::chrono::steady_clo
     return true;
 }
 
+// Empty when the settings file and the folder it is written in belong to
+// the user this process runs as; else says which does not. The file is
+// followed through links as the save follows them. What cannot be looked at
+// is left to the save, which reports its own failure.
+QString OtherUsersSettings(const QString& fileName)
+{
+    QFileInfo target(fileName);
+    for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
+        target.setFile(target.symLinkTarget());
+    struct stat st;
+    if (stat(QFile::encodeName(fileName).constData(), &st) == 0) {
+        if (st.st_uid != geteuid())
+            return QString("the settings file %1 belongs to another user").arg(fileName);
+    } else if (errno != ENOENT) {
+        return QString();
+    }
+    // The new file is made there and renamed over the old one: a folder of
+    // another user may hold anything by the time it is written, and what is
+    // made in it is lost to its owner.
+    const QString folder = target.absolutePath();
+    if (stat(QFile::encodeName(folder).constData(), &st) == 0 && st.st_uid != geteuid())
+        return QString("the folder %1 of the settings file %2 belongs to another user").arg(folder, fileName);
+    return QString();
+}
+
 } // namespace
 
 BaseData::BaseData() = default;
@@ -302,6 +328,7 @@ int BaseData::LoadFile(QString fileName)
     m_i_Modified = 0;
     m_qs_Filename = fileName;
     m_qs_LoadError.clear();
+    m_qs_OwnerError = OtherUsersSettings(fileName);
 
     bool missing = false;
     m_qs_LoadError = ReadLines(fileName, m_qsl_Lines, missing);
@@ -349,6 +376,12 @@ int BaseData::SaveFile()
     }
     if (!m_i_Modified)
         return 1;
+    // Looked at again: the file may have come, or been replaced, since.
+    m_qs_OwnerError = OtherUsersSettings(m_qs_Filename);
+    if (!m_qs_OwnerError.isEmpty()) {
+        m_qs_SaveError = m_qs_OwnerError + ", so it is left alone";
+        return 0;
+    }
     // Another running copy may have written the file since it was read: only
     // what this one changed goes on top of the file as it is now, so neither
     // undoes the other's settings. The lock keeps a copy saving at this very

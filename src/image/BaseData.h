@@ -25,7 +25,8 @@ public:
     // either, GetLoadError says why, and SaveFile leaves it alone.
     int LoadFile(QString fileName);
     // 1 when the file holds the values (also when none changed), else 0 and
-    // GetSaveError says why; the old file is then left as it was. The file is
+    // GetSaveError says why; the old file is then left as it was. Settings
+    // of another user (GetOwnerError) are never written. The file is
     // read again first: its lines stay, with the keys set here since the last
     // save replaced, and the store then holds what the file holds. A lock
     // file that others could open is first replaced by one of mode 0600. A
@@ -35,6 +36,14 @@ public:
     int SaveFile();
     QString GetLoadError() const { return m_qs_LoadError; }
     QString GetSaveError() const { return m_qs_SaveError; }
+    // Empty while a save may write the file. Else why the settings are
+    // another user's: the file, or the folder it is (or would be) written
+    // in, belongs to another user than the one this process runs as, as
+    // when root starts with a user's HOME. Changes then stay in memory: the
+    // file, its lock file and their leftovers are never made, replaced or
+    // removed, for a file owned by root in a user's folder is lost to that
+    // user. Found by LoadFile and again by every save that writes.
+    QString GetOwnerError() const { return m_qs_OwnerError; }
 
     static constexpr qint64 MaxFileSize = 1 << 20;
     static constexpr int DefaultLockWait = 5000; // milliseconds
@@ -91,6 +100,7 @@ private:
     int m_i_Modified = 0;
     QString m_qs_LoadError;
     QString m_qs_SaveError;
+    QString m_qs_OwnerError;
 };
 
 #endif

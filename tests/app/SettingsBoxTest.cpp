@@ -3,14 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +23,7 @@
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
+#include "FolderDescription.h"
 #include "QUFileSelectEdit.h"
 #include "QULabelSlider.h"
 #include "SettingsBox.h"
@@ -130,6 +135,9 @@ TEST_F(SettingsBoxTest, ShowsStoredValuesHeldToTheirRangesAndDefaultsForAbsentKe
 TEST_F(SettingsBoxTest, ApplyWritesTheEditedValuesAtOnceAndResetShowsTheStoredOnes)
 {
     UseSettings("Other=kept\nJpegQuality=80\n");
+    // A temporary directory that can be used, or it would not be stored.
+    const QString tempDirectory = m_Shell.File("tmp");
+    ASSERT_TRUE(QDir().mkdir(tempDirectory));
     SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
     box->ResetPressed();
     box->show();
@@ -142,14 +150,14 @@ TEST_F(SettingsBoxTest, ApplyWritesTheEditedValuesAtOnceAndResetShowsTheStoredOn
     Type(box->GetImageDirectory()->GetEdit(), "/home/me/Bilder");
     Type(box->GetJpegQuality()->GetEdit(), "150");
     ShowPage(box, 2);
-    Type(box->GetTempDirectory()->GetEdit(), "/home/me/tmp");
+    Type(box->GetTempDirectory()->GetEdit(), tempDirectory);
     ShowPage(box, 3);
     Click(box->GetAutosaveEnabled());
     Type(box->GetInterval()->GetEdit(), "12");
     Type(box->GetNumberOfImages()->GetEdit(), "4");
     Click(box->GetTellAtStartup());
-    const QString edited = "lang=/home/me/Tessel_de.qm images=/home/me/Bilder quality=99 temp=/home/me/tmp "
-                           "enabled=0 interval=12 number=4 tell=0";
+    const QString edited = "lang=/home/me/Tessel_de.qm images=/home/me/Bilder quality=99 temp=" + tempDirectory
+                         + " enabled=0 interval=12 number=4 tell=0";
     ASSERT_EQ(Shown(box), edited);
 
     // Nothing reaches the file before "Apply".
@@ -173,7 +181,7 @@ TEST_F(SettingsBoxTest, ApplyWritesTheEditedValuesAtOnceAndResetShowsTheStoredOn
     EXPECT_TRUE(reread.GetValue(QString("AutosaveNumberOfImages"), images));
     EXPECT_TRUE(reread.GetValue(QString("AutosaveTellAtStartup"), tell));
     EXPECT_EQ(QStringList({language, pictures, temp}),
-              QStringList({"/home/me/Tessel_de.qm", "/home/me/Bilder", "/home/me/tmp"}));
+              QStringList({"/home/me/Tessel_de.qm", "/home/me/Bilder", tempDirectory}));
     EXPECT_EQ(quality, 99);
     EXPECT_FALSE(enabled);
     EXPECT_EQ(interval, 12);
@@ -225,6 +233,167 @@ TEST_F(SettingsBoxTest, ApplyWithoutAChangeLeavesTheFileUntouched)
     box->ResetPressed();
     box->ApplyPressed();
     EXPECT_EQ(FileContents(), "JpegQuality=99\n");
+}
+
+// The temporary directory as the user types it and applies it: "~" is the
+// home directory; a changed folder is checked, a missing one made (mode 0700)
+// when the user agrees, and one that cannot be used is not stored, with the
+// reason on its page, brought to the front. A stored one left as it is goes
+// unchecked: a stick that is away must not stop the other values.
+TEST_F(SettingsBoxTest, ATemporaryDirectoryIsCheckedWhenApplied)
+{
+    const QString home = m_Shell.Home();
+    ASSERT_TRUE(QDir().mkdir(home + "/tessel-temp"));
+    {
+        QFile plain(home + "/plain");
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir().mkdir(home + "/others"));
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    const bool othersMade = chown(QFile::encodeName(home + "/others").constData(), other, gid_t(-1)) == 0;
+    const auto notApplied = [](const QString& path, const QString& why) {
+        return "Not applied: Tessel cannot use " + path + " for its temporary files: " + why + ".";
+    };
+    const QString notOurs = "it is not a directory of this user";
+    struct Case
+    {
+        const char* what;
+        QString stored, typed;
+        const char* answer; // the button pressed in the question, none when there is none
+        QString storedAfter, problem;
+    };
+    QList<Case> cases = {
+        {"in the home directory", "", "~/tessel-temp", nullptr, home + "/tessel-temp", ""},
+        {"the home directory", "/old", "~", nullptr, home, ""},
+        {"relative, from the home directory", "", "tessel-temp", nullptr, "tessel-temp", ""},
+        {"missing, and made", "", "~/new-temp", "Yes", home + "/new-temp", ""},
+        {"missing, with a trailing slash, and made", "", "~/slashed/", "Yes", home + "/slashed/", ""},
+        {"missing, and not made", "/old", "~/declined", "No", "/old", notApplied(home + "/declined", "it does not exist")},
+        {"in a folder that is missing", "/old", home + "/gone/tessel", nullptr, "/old",
+         notApplied(home + "/gone/tessel", "neither it nor the folder " + home + "/gone that would hold it exists")},
+        {"a file", "/old", home + "/plain", nullptr, "/old", notApplied(home + "/plain", notOurs)},
+        {"stored, and away now", "/media/stick/tessel", "/media/stick/tessel", nullptr, "/media/stick/tessel", ""},
+        {"emptied: the usual one", "/old", "", nullptr, "", ""},
+    };
+    if (othersMade)
+        cases.append({"another user's", "/old", "~/others", nullptr, "/old", notApplied(home + "/others", notOurs)});
+    SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseSettings(c.stored.isEmpty() ? QByteArray() : "TempDirectory=" + QFile::encodeName(c.stored) + "\n");
+        Click(box->GetResetButton());
+        ShowPage(box, 2);
+        Type(box->GetTempDirectory()->GetEdit(), c.typed);
+        ShowPage(box, 0);
+        QString asked;
+        {
+            auto answer = AnswerNextDialog(c.answer ? c.answer : "No", &asked,
+                                           c.answer ? WindowAnswer::Required : WindowAnswer::Optional);
+            Click(box->GetApplyButton());
+            EXPECT_EQ(answer.Answered(), c.answer != nullptr) << asked.toStdString();
+        }
+        const QString expanded = c.typed.startsWith('~') ? home + c.typed.mid(1) : c.typed;
+        if (c.answer) {
+            EXPECT_EQ(asked, "Tessel: Settings: The folder " + expanded
+                                 + " does not exist. Make it for Tessel's temporary files?");
+        }
+        QString stored;
+        BaseData(SettingsFile()).GetValue(QString("TempDirectory"), stored);
+        EXPECT_EQ(stored, c.storedAfter);
+        EXPECT_EQ(box->GetTempDirectoryProblem()->isVisible(), !c.problem.isEmpty());
+        EXPECT_EQ(box->GetTempDirectoryProblem()->text(), c.problem);
+        // Refused: left in the field, expanded, on the page in front.
+        EXPECT_EQ(box->GetTabWidget()->currentIndex(), c.problem.isEmpty() ? 0 : 2);
+        EXPECT_EQ(box->GetTempDirectory()->GetFile(), c.problem.isEmpty() ? c.storedAfter : expanded);
+    }
+    EXPECT_FALSE(QFileInfo::exists(home + "/declined"));
+    EXPECT_FALSE(QFileInfo::exists(home + "/gone"));
+    for (const QString& made : {home + "/new-temp", home + "/slashed"}) {
+        struct stat st;
+        ASSERT_EQ(lstat(QFile::encodeName(made).constData(), &st), 0) << made.toStdString();
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+        EXPECT_EQ(st.st_uid, geteuid());
+    }
+
+    // "Reset" shows the stored value again, without the reason.
+    Click(box->GetResetButton());
+    EXPECT_FALSE(box->GetTempDirectoryProblem()->isVisible());
+}
+
+// Root started with a user's HOME (sudo -E, su -m), where the user's
+// ~/.tessel is not root's: the run uses the user's settings, says once in
+// its window that changes to them are not kept, and neither the start, nor
+// "Apply", nor the end writes, makes or removes anything beside the
+// settings file. A start of the owner that changes nothing writes nothing
+// either.
+TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept)
+{
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath("home"), system = scratch.filePath("system");
+    const QString file = home + "/.Tessel.rc";
+    ASSERT_TRUE(QDir().mkpath(home + "/.tessel") && QDir().mkpath(system));
+    {
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("JpegQuality=80\nAutosaveInterval=9\n");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0644), 0);
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    for (const QString& path : {file, home + "/.tessel", home})
+        if (lchown(QFile::encodeName(path).constData(), other, gid_t(-1)) != 0)
+            GTEST_SKIP() << "files cannot be given to another user here (" << std::strerror(errno) << "): root only";
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
+    const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
+    const QStringList before = DescribeFolder(home);
+    const QString told = "Tessel does not save its settings in this run: the settings file " + file
+                       + " belongs to another user. Settings changed in this run hold until it ends.";
+
+    testing::internal::CaptureStderr();
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(said.count("does not save its settings"), 1) << said.toStdString();
+    EXPECT_EQ(frame->GetToldTexts().count(told), 1) << frame->GetToldTexts().join("\n").toStdString();
+    ASSERT_NE(frame->GetToldBox(), nullptr);
+    EXPECT_TRUE(frame->GetToldBox()->isVisible());
+    EXPECT_TRUE(frame->GetToldBox()->text().contains(told));
+
+    // The user's values are shown; one changed and applied holds in this
+    // run, and the dialog says it is not saved.
+    SettingsBox* box = frame->GetSettingsBox();
+    frame->OpenSettingsBox();
+    EXPECT_EQ(box->GetJpegQuality()->GetValue(), 80);
+    EXPECT_EQ(box->GetInterval()->GetValue(), 9);
+    box->GetJpegQuality()->GetEdit()->selectAll();
+    QTest::keyClicks(box->GetJpegQuality()->GetEdit(), "60");
+    QString shown;
+    {
+        auto answer = AnswerNextDialog("OK", &shown);
+        QTest::mouseClick(box->GetApplyButton(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    }
+    EXPECT_EQ(shown, "Tessel: Settings: The settings could not be saved: the settings file " + file
+                         + " belongs to another user, so it is left alone.\nThey hold until the program ends.");
+    int quality = 0;
+    EXPECT_TRUE(g_Application->m_p_BaseData->GetValue(QString("JpegQuality"), quality));
+    EXPECT_EQ(quality, 60);
+    frame->Terminate();
+    EXPECT_EQ(frame->GetToldTexts().count(told), 1);
+    delete frame;
+    EXPECT_EQ(DescribeFolder(home), before);
+
+    // The same home given back to this user: nothing told, nothing written.
+    for (const QString& path : {file, home + "/.tessel", home})
+        ASSERT_EQ(lchown(QFile::encodeName(path).constData(), geteuid(), gid_t(-1)), 0);
+    const QStringList own = DescribeFolder(home);
+    frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(frame->GetToldTexts(), QStringList());
+    frame->Terminate();
+    delete frame;
+    EXPECT_EQ(DescribeFolder(home), own);
 }
 
 // A save to the file that fails is reported in a message, and the dialog

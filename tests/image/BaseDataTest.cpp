@@ -3,6 +3,7 @@
 #include "FailingCallsChild.h"
 #include "BaseData.h"
 #include "FileSizeLimit.h"
+#include "FolderDescription.h"
 #include "ScopedSetting.h"
 #include "ServicesTestSupport.h"
 
@@ -716,6 +717,111 @@ TEST_F(BaseDataTest, AnotherUsersLockFileIsLeftAlone)
     struct stat st;
     ASSERT_EQ(lstat(QFile::encodeName(lockFile).constData(), &st), 0);
     EXPECT_EQ(st.st_uid, other);
+}
+
+namespace {
+bool GiveTo(const QString& path, uid_t user)
+{
+    return lchown(QFile::encodeName(path).constData(), user, gid_t(-1)) == 0;
+}
+} // namespace
+
+// Root started with a user's HOME (sudo -E, su -m): the user's settings are
+// read and used, but neither the file nor its lock file nor their leftovers
+// are replaced, made or removed, for what root leaves there is lost to the
+// user. The change stays in memory, and the store says why.
+TEST_F(BaseDataTest, AnotherUsersSettingsAreReadButNeverWritten)
+{
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    if (!WriteAll(Path("probe"), "") || !GiveTo(Path("probe"), other) || !QFile::remove(Path("probe")))
+        GTEST_SKIP() << "files cannot be given to another user here: root only";
+    struct Case
+    {
+        const char* what;
+        // Fills the folder; the settings file is folder + "/.Tessel.rc".
+        std::function<bool(const QString& folder)> make;
+        const char* why; // "file" or "folder"
+    };
+    const auto settings = [](const QString& folder, uid_t owner) {
+        const QString file = folder + "/.Tessel.rc";
+        return WriteAll(file, "Keep=1\n") && chmod(QFile::encodeName(file).constData(), 0644) == 0
+            && GiveTo(file, owner);
+    };
+    // The lock file and what killed replacements of it left, as the user's
+    // own runs made them.
+    const auto lockAndLeftovers = [other](const QString& folder) {
+        for (const char* name : {"/.Tessel.rc.lock", "/.Tessel.rc.lock.fresh", "/.Tessel.rc.lock.Ab1234"})
+            if (!WriteAll(folder + name, "") || !GiveTo(folder + name, other))
+                return false;
+        return true;
+    };
+    const Case cases[] = {
+        {"the user's file in the user's home",
+         [&](const QString& f) { return settings(f, other) && lockAndLeftovers(f) && GiveTo(f, other); }, "file"},
+        {"the user's file in a folder of this user",
+         [&](const QString& f) { return settings(f, other) && lockAndLeftovers(f); }, "file"},
+        {"this user's file, left by an earlier run, in the user's home",
+         [&](const QString& f) { return settings(f, geteuid()) && GiveTo(f, other); }, "folder"},
+        {"no file yet in the user's home", [&](const QString& f) { return GiveTo(f, other); }, "folder"},
+        {"a link of this user's to the user's file",
+         [&](const QString& f) {
+             return QDir().mkdir(f + "/dotfiles") && settings(f + "/dotfiles", other) && lockAndLeftovers(f)
+                 && QFile::link(f + "/dotfiles/.Tessel.rc", f + "/.Tessel.rc");
+         },
+         "file"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = Path("home") + QString::number(++n);
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_TRUE(c.make(folder));
+        const QString file = folder + "/.Tessel.rc";
+        const QStringList before = DescribeFolder(folder);
+        const QStringList beforeLinked = DescribeFolder(folder + "/dotfiles");
+
+        BaseData store(file);
+        const QString why = QString(c.why) == "file"
+                                ? "the settings file " + file + " belongs to another user"
+                                : "the folder " + folder + " of the settings file " + file + " belongs to another user";
+        EXPECT_EQ(store.GetOwnerError(), why);
+        QString kept;
+        EXPECT_EQ(store.GetValue("Keep", kept), QFileInfo::exists(file));
+        store.SetValue("Mine", 2);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(store.SaveFile(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(store.GetSaveError(), why + ", so it is left alone");
+        EXPECT_EQ(DescribeFolder(folder), before);
+        EXPECT_EQ(DescribeFolder(folder + "/dotfiles"), beforeLinked);
+        int mine = 0;
+        EXPECT_TRUE(store.GetValue("Mine", mine));
+        EXPECT_EQ(mine, 2);
+    }
+}
+
+// The file may change hands while the program runs: a save looks again. A
+// leftover of another user beside this user's own lock stays.
+TEST_F(BaseDataTest, ASaveLooksAtTheOwnerAgain)
+{
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    const QString file = Path(".Tessel.rc");
+    ASSERT_TRUE(WriteAll(file, "Keep=1\n"));
+    ASSERT_TRUE(WriteAll(file + ".lock.fresh", ""));
+    if (!GiveTo(file + ".lock.fresh", other))
+        GTEST_SKIP() << "files cannot be given to another user here: root only";
+    BaseData store(file);
+    EXPECT_EQ(store.GetOwnerError(), "");
+    store.SetValue("Mine", 2);
+    EXPECT_EQ(store.SaveFile(), 1);
+    EXPECT_EQ(ReadAll(file), "Keep=1\nMine=2\n");
+    EXPECT_TRUE(QFileInfo::exists(file + ".lock.fresh")) << "another user's leftover was removed";
+
+    ASSERT_TRUE(GiveTo(file, other));
+    store.SetValue("Mine", 3);
+    EXPECT_EQ(store.SaveFile(), 0);
+    EXPECT_EQ(store.GetOwnerError(), "the settings file " + file + " belongs to another user");
+    EXPECT_EQ(ReadAll(file), "Keep=1\nMine=2\n");
 }
 
 namespace {

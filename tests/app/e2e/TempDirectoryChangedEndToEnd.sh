@@ -2,11 +2,11 @@
 # The temporary directory changed in the settings dialog while a run
 # autosaves in another one, then that run killed (SIGKILL). The dialog is
 # driven with real clicks and keys: Options > Settings, the tab "Temporary
-# Files", the new directory typed into its field, "Apply". The next start,
-# which works in the new directory, takes the killed run's autosave over
-# into it and offers it; a real double click opens it whole. Once from the
-# usual ~/.tessel, once from a directory the settings named at the killed
-# run's start.
+# Files", the new directory typed into its field, "Apply", "Yes" to making
+# it. The next start, which works in the new directory, takes the killed
+# run's autosave over into it and offers it; a real double click opens it
+# whole. Once from the usual ~/.tessel, once from a directory the settings
+# named at the killed run's start.
 set -eu
 tessel="$1"
 shots="$2"
@@ -57,8 +57,14 @@ for old in usual named; do
     xdo key ctrl+a
     xdo type --delay 20 "$second"
     click_setting QPushButton Apply
+    # The folder does not exist yet: the dialog offers to make it.
+    question="$(wait_window '^Tessel: Settings$')"
+    focus "$question"
+    xdo key y
+    wait_gone "$question"
     wait_for "grep -qsx 'TempDirectory=$second' '$HOME/.Tessel.rc'" "Apply to write the new directory into the settings" \
         'cat "$HOME/.Tessel.rc" >&2'
+    [ "$(stat -c %a "$second")" = 700 ] || fail "the dialog made $second with mode $(stat -c %a "$second"), not 700"
     request "window $shots/tempdir-$old-settings.png Settings"
     kill_program KILL
     [ -f "$saved" ] || fail "the killed run's autosave $saved is gone before the next start"
