@@ -36,9 +36,9 @@ for old in usual named; do
             mkdir -m 0700 "$first"
             printf 'TempDirectory=%s\n' "$first" >"$HOME/.Tessel.rc" ;;
     esac
-    # Made by the user first: a start never makes a folder the setting names.
+    # Not there yet: the dialog offers to make it (a start never makes a
+    # folder the setting names).
     second="$work/second-$old"
-    mkdir -m 0700 "$second"
     requests="$work/requests-$old"
     mkdir -p "$requests"
     log="$work/save-$old.log"
