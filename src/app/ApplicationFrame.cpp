@@ -32,10 +32,10 @@
 #include "GlobalStorage.h"
 #include "IconLibrary.h"
 #include "IconLibraryMemoryData.h"
+#include "KernelPath.h"
 #include "MainFrame.h"
 #include "PictureEditor.h"
 #include "QtUtility.h"
-#include "SafeFileSave.h"
 #include "SettingsBox.h"
 #include "Undo.h"
 
@@ -47,10 +47,7 @@ int s_i_RunLockWait = ApplicationFrame::DefaultRunLockWait;
 const QString k_UsedDirectoryKey = QStringLiteral("UsedTempDirectory-");
 QString UsedDirectoryKey(const QString& directory)
 {
-    quint32 sum = 2166136261u;
-    for (const char c : QFile::encodeName(directory))
-        sum = (sum ^ quint8(c)) * 16777619u;
-    return k_UsedDirectoryKey + QString::number(sum, 16).rightJustified(8, '0');
+    return k_UsedDirectoryKey + StagingName::Checksum(QFile::encodeName(directory));
 }
 
 // A run's own directory in the system's temporary directory, by its name.
@@ -219,11 +216,8 @@ void ApplicationFrame::LoadTranslator()
 bool ApplicationFrame::IsSafeDirectory(const QString& path)
 {
     // A trailing "/" would make lstat follow a link.
-    QString plain = path;
-    while (plain.length() > 1 && plain.endsWith('/'))
-        plain.chop(1);
     struct stat st;
-    const QByteArray name = QFile::encodeName(plain);
+    const QByteArray name = QFile::encodeName(KernelPath::WithoutTrailingSlash(path));
     if (lstat(name.constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == getuid();
@@ -231,12 +225,10 @@ bool ApplicationFrame::IsSafeDirectory(const QString& path)
 
 QString ApplicationFrame::UsableDirectory(const QString& path, QString* why)
 {
-    QString plain = path;
-    while (plain.length() > 1 && plain.endsWith('/'))
-        plain.chop(1);
+    const QString plain = KernelPath::WithoutTrailingSlash(path);
     // Empty, with the reason, where a link along it is not followed.
     QString reason;
-    const QString target = SafeFileSave::ReplacedFile(plain, &reason);
+    const QString target = KernelPath::Resolved(plain, &reason);
     if (!target.isEmpty()) {
         struct stat st;
         if (lstat(QFile::encodeName(target).constData(), &st) != 0)
