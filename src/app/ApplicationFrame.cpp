@@ -338,7 +338,8 @@ void ApplicationFrame::TakeRunLock()
         const RunLock::Taken taken = m_RunLock.Take(dir);
         if (taken == RunLock::Taken::Failed)
             // Another start takes a directory over only while it holds
-            // its lock alone: none takes this one's work.
+            // this user's lock file there alone: where none could be made,
+            // none takes this one's work.
             TellOnce(QObject::tr("Tessel cannot lock its temporary directory %1 (%2). This run goes on there; "
                                  "what it leaves there after a crash is found only by a start that uses this "
                                  "directory too.")
@@ -411,8 +412,8 @@ void ApplicationFrame::RecordUsedDirectory()
     BaseData* settings = m_p_Storage->m_p_BaseData;
     if (!settings)
         return;
-    // A directory is forgotten only once it can be reached and holds no
-    // work: one that is away now (a stick not plugged in, a share not
+    // A directory is forgotten only once it can be reached, holds no work
+    // and no run uses it: one that is away now (a stick not plugged in, a share not
     // mounted) may hold a killed run's autosaves when it is back. A run's
     // own directory in the system's temporary one needs no note (older
     // versions noted them): every start looks there.

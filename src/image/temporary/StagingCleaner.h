@@ -27,9 +27,10 @@ class StagingCleaner
 public:
     using Kept = StagingDirectory::Kept;
 
-    // own: this start's directory; into (>= 0): the directory open there,
-    // whose folders take the work over; -1 leaves the work where it is (and
-    // tells its folders in the kept list, with no reason).
+    // own: this start's directory; into (>= 0): the directory open there
+    // (it stays the caller's), whose folders take the work over; -1 leaves
+    // the work where it is (and tells its folders in the kept list, with no
+    // reason).
     StagingCleaner(const OwnPath& own, int into, const QString& intoPath);
 
     // Cleans the directory open at dir, named path; with runs, the runs'

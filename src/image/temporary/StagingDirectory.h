@@ -36,7 +36,7 @@ public:
     // host (for where the lock cannot tell). A run's directory that no run
     // holds any more loses the names the program made in it; the user's work
     // in it (its autosaved documents and snapshots) and anything else stays,
-    // and so does the directory. Only
+    // and so does the directory while they are there; an emptied one goes. Only
     // this user's entries of a real directory of this user (or of a shared
     // one whose entries only their owners may remove, as the system's
     // temporary directory), never through a link. Returns the number
