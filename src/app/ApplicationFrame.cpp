@@ -32,10 +32,10 @@
 #include "GlobalStorage.h"
 #include "IconLibrary.h"
 #include "IconLibraryMemoryData.h"
+#include "KernelPath.h"
 #include "MainFrame.h"
 #include "PictureEditor.h"
 #include "QtUtility.h"
-#include "SafeFileSave.h"
 #include "SettingsBox.h"
 #include "Undo.h"
 
@@ -47,10 +47,7 @@ int s_i_RunLockWait = ApplicationFrame::DefaultRunLockWait;
 const QString k_UsedDirectoryKey = QStringLiteral("UsedTempDirectory-");
 QString UsedDirectoryKey(const QString& directory)
 {
-    quint32 sum = 2166136261u;
-    for (const char c : QFile::encodeName(directory))
-        sum = (sum ^ quint8(c)) * 16777619u;
-    return k_UsedDirectoryKey + QString::number(sum, 16).rightJustified(8, '0');
+    return k_UsedDirectoryKey + StagingName::Checksum(QFile::encodeName(directory));
 }
 
 // A run's own directory in the system's temporary directory, by its name.
@@ -225,11 +222,8 @@ void ApplicationFrame::LoadTranslator()
 bool ApplicationFrame::IsSafeDirectory(const QString& path)
 {
     // A trailing "/" would make lstat follow a link.
-    QString plain = path;
-    while (plain.length() > 1 && plain.endsWith('/'))
-        plain.chop(1);
     struct stat st;
-    const QByteArray name = QFile::encodeName(plain);
+    const QByteArray name = QFile::encodeName(KernelPath::WithoutTrailingSlash(path));
     if (lstat(name.constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == getuid();
@@ -237,12 +231,10 @@ bool ApplicationFrame::IsSafeDirectory(const QString& path)
 
 QString ApplicationFrame::UsableDirectory(const QString& path, QString* why)
 {
-    QString plain = path;
-    while (plain.length() > 1 && plain.endsWith('/'))
-        plain.chop(1);
+    const QString plain = KernelPath::WithoutTrailingSlash(path);
     // Empty, with the reason, where a link along it is not followed.
     QString reason;
-    const QString target = SafeFileSave::ReplacedFile(plain, &reason);
+    const QString target = KernelPath::Resolved(plain, &reason);
     if (!target.isEmpty()) {
         struct stat st;
         if (lstat(QFile::encodeName(target).constData(), &st) != 0)
@@ -352,7 +344,8 @@ void ApplicationFrame::TakeRunLock()
         const RunLock::Taken taken = m_RunLock.Take(dir);
         if (taken == RunLock::Taken::Failed)
             // Another start takes a directory over only while it holds
-            // its lock alone: none takes this one's work.
+            // this user's lock file there alone: where none could be made,
+            // none takes this one's work.
             TellOnce(QObject::tr("Tessel cannot lock its temporary directory %1 (%2). This run goes on there; "
                                  "what it leaves there after a crash is found only by a start that uses this "
                                  "directory too.")
@@ -425,8 +418,8 @@ void ApplicationFrame::RecordUsedDirectory()
     BaseData* settings = m_p_Storage->m_p_BaseData;
     if (!settings)
         return;
-    // A directory is forgotten only once it can be reached and holds no
-    // work: one that is away now (a stick not plugged in, a share not
+    // A directory is forgotten only once it can be reached, holds no work
+    // and no run uses it: one that is away now (a stick not plugged in, a share not
     // mounted) may hold a killed run's autosaves when it is back. A run's
     // own directory in the system's temporary one needs no note (older
     // versions noted them): every start looks there.

@@ -82,8 +82,8 @@ public:
     // The directory the temporary files go to when the configured one cannot
     // be used safely: a fresh private one in the system's temporary
     // directory, named after this machine and process so that a start after
-    // a kill removes it (a start whose directory lasts takes its autosaves
-    // and snapshots over first). Empty when even that fails.
+    // a kill clears it; it goes once a start whose directory lasts has taken
+    // its autosaves and snapshots over. Empty when even that fails.
     static QString MakePrivateTempDirectory(RunLock* lock = nullptr);
     // True when path is a real directory (no link) owned by this user.
     static bool IsSafeDirectory(const QString& path);
@@ -112,7 +112,7 @@ private:
     // what the run left there after a crash, whatever the setting says then;
     // unless every start looks there anyway (the usual one, a fallback in
     // the system's temporary directory). Forgets a noted directory once it
-    // can be reached and holds no work.
+    // can be reached, holds no work and no run uses it.
     void RecordUsedDirectory();
     // Runs work while the window is drawn; one that lasts longer than
     // WaitToldAfter shows the waiting window with text until it is done.

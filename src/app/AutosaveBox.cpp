@@ -27,11 +27,12 @@ bool OfThisMachine(const char* name)
     return match.hasMatch() && !StagingName::IsOtherMachines(match.captured(u"machine"));
 }
 
-// Whether the process that wrote an autosave of this machine (its name's
-// first eight digits) has ended.
+// Whether the process that wrote an autosave (its name's first eight
+// digits, and its machine's mark) has ended.
 bool WriterEnded(const char* name)
 {
-    return StagingDirectory::ProcessEnded(QFile::decodeName(name).left(8));
+    const QString text = QFile::decodeName(name);
+    return StagingDirectory::WriterEnded(StagingName::AutosaveName().match(text).captured(u"machine"), text.left(8));
 }
 
 // Only documents the program wrote as autosaves: what else the user keeps

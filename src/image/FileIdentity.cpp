@@ -1,6 +1,7 @@
 #include "FileIdentity.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace FileIdentity {
 
@@ -25,6 +26,17 @@ bool Names(int dir, const char* name, const struct stat& st)
 {
     struct stat named;
     return fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && Same(named, st);
+}
+
+int OpenOwnDirectory(int dir, const char* name)
+{
+    const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_uid != getuid())) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace FileIdentity

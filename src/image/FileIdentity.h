@@ -15,6 +15,9 @@ bool SameOpen(int a, int b);
 bool Names(int dir, const char* name, int fd);
 // name in dir, not followed, leads to the file st describes.
 bool Names(int dir, const char* name, const struct stat& st);
+// The directory name in dir, opened without following a link, when it is a
+// directory of this user: its descriptor, else -1.
+int OpenOwnDirectory(int dir, const char* name);
 
 } // namespace FileIdentity
 

@@ -1,107 +1,26 @@
 #include "SafeFileSave.h"
 
+#include "KernelPath.h"
 #include "PlaceLock.h"
 #include "SaveProgress.h"
 #include "StagingDirectory.h"
 #include "WholeWrite.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QList>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<bool> s_b_UnnamedFiles{true};
-
-// Whether the kernel's rule for links in shared directories lets this
-// process follow the link: one of its own, one in a directory that is not
-// both sticky and writable by all, or one of that directory's owner. The
-// rule is applied here because a path resolved by hand escapes the kernel's
-// own check, which may be switched off besides.
-bool MayFollow(const struct stat& link, const struct stat& directory)
-{
-    if (link.st_uid == uid_t(setfsuid(uid_t(-1)))) // reads the fsuid, changes nothing
-        return true;
-    const mode_t shared = S_ISVTX | S_IWOTH;
-    return (directory.st_mode & shared) != shared || link.st_uid == directory.st_uid;
-}
-
-// The link limit of path resolution in the kernel.
-constexpr int MaxLinks = 40;
-
-// Whether nothing but slashes remains of a name: the part before is its last.
-bool IsLast(const QList<QByteArray>& pending)
-{
-    return std::all_of(pending.cbegin(), pending.cend(), [](const QByteArray& part) { return part.isEmpty(); });
-}
-
-// The name with its symbolic links resolved one step at a time; the name
-// itself when it holds none. As the kernel does, MayFollow judges a link
-// only where it is the last part of what remains, the last part of a link
-// followed there included: one along the way is followed. On a link not
-// followed (EACCES, refused names it) or too many links (ELOOP) an empty
-// name. A missing part is kept as it is: the save then fails at the system.
-QByteArray FollowLinks(const QByteArray& name, int& error, QByteArray& refused)
-{
-    QList<QByteArray> pending = name.split('/');
-    QByteArray done = name.startsWith('/') ? QByteArray() : QFile::encodeName(QDir::currentPath());
-    if (done == "/")
-        done.clear();
-    int links = 0;
-    while (!pending.isEmpty()) {
-        const QByteArray part = pending.takeFirst();
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            done.truncate(std::max<qsizetype>(0, done.lastIndexOf('/')));
-            continue;
-        }
-        const QByteArray next = done + "/" + part;
-        struct stat link, directory;
-        if (lstat(next.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-            done = next;
-            continue;
-        }
-        if (IsLast(pending)
-            && (lstat(done.isEmpty() ? "/" : done.constData(), &directory) != 0 || !MayFollow(link, directory))) {
-            error = EACCES;
-            refused = next;
-            return QByteArray();
-        }
-        char target[PATH_MAX];
-        const ssize_t length = readlink(next.constData(), target, sizeof target);
-        error = ++links > MaxLinks ? ELOOP : length < 0 ? errno : length == 0 ? ENOENT : 0;
-        if (!error && size_t(length) >= sizeof target)
-            error = ENAMETOOLONG;
-        if (error)
-            return QByteArray();
-        if (target[0] == '/')
-            done.clear();
-        pending = QByteArray(target, length).split('/') + pending;
-    }
-    return links == 0 ? name : done.isEmpty() ? QByteArray("/") : done;
-}
-
-QString RefusedLinkText(const QByteArray& link)
-{
-    return QCoreApplication::translate("SafeFileSave",
-                                       "%1 is a link of another user in a folder that everyone can write to; "
-                                       "Tessel does not write through it")
-        .arg(QFile::decodeName(link));
-}
 
 } // namespace
 
@@ -112,23 +31,18 @@ SafeFileSave::SafeFileSave(QString target, bool sync)
     // A save through a symbolic link updates the file it leads to and keeps
     // the link, where the link may be followed.
     const QByteArray name = QFile::encodeName(target);
-    m_qba_Target = name.endsWith('/') ? name : FollowLinks(name, m_i_Error, m_qba_RefusedLink);
+    m_qba_Target = name.endsWith('/') ? name : KernelPath::Follow(name, m_i_Error, m_qba_RefusedLink);
 }
 
 QString SafeFileSave::ReplacedFile(const QString& name, QString* reason)
 {
-    int error = 0;
-    QByteArray refused;
-    const QByteArray target = FollowLinks(QFile::encodeName(name), error, refused);
-    if (error && reason)
-        *reason = refused.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : RefusedLinkText(refused);
-    return error ? QString() : QFile::decodeName(target);
+    return KernelPath::Resolved(name, reason);
 }
 
 QString SafeFileSave::GetErrorText() const
 {
     if (!m_qba_RefusedLink.isEmpty())
-        return RefusedLinkText(m_qba_RefusedLink);
+        return KernelPath::RefusedLinkText(m_qba_RefusedLink);
     if (!m_i_Error)
         return QString();
     const QString reason = QString::fromLocal8Bit(std::strerror(m_i_Error));

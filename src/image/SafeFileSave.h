@@ -77,8 +77,9 @@ public:
     // readers leave the mask at 0 for good.
     static mode_t CurrentUmask();
     // The file a save to name replaces or makes: name itself, or the file
-    // its links lead to. Empty when the link it ends in is not followed, or
-    // there are too many; reason then says why.
+    // its links lead to as the kernel follows them (KernelPath). Empty when
+    // the link it ends in is not followed, or there are too many; reason
+    // then says why.
     static QString ReplacedFile(const QString& name, QString* reason = nullptr);
     // For tests of the fallback: files get a hidden name from the start.
     static void SetUnnamedFiles(bool allowed);

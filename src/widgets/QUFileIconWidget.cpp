@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "IconBox.h"
+#include "KernelPath.h"
 #include "PixelBuffer.h"
 #include "QUFileIcon.h"
 #include "QtUtility.h"
@@ -76,9 +77,7 @@ bool IsPlainFile(int directory, const char* name, unsigned char type, struct sta
 // trailing "/" would make the system follow the link all the same.)
 int OpenDirectory(const QString& path)
 {
-    QByteArray name = QFile::encodeName(path);
-    while (name.size() > 1 && name.endsWith('/'))
-        name.chop(1);
+    const QByteArray name = QFile::encodeName(KernelPath::WithoutTrailingSlash(path));
     return open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 

@@ -305,10 +305,17 @@ TEST(AutosaveTest, AnAutosaveIsLockedBeforeItsNameAppears)
         std::this_thread::yield();
     ASSERT_EQ(lstat(name.constData(), &st), 0) << "no autosave within 30 s";
     EXPECT_TRUE(window->GetAutosave()->IsSaving());
-    EXPECT_EQ(PlaceLock::Probe(AT_FDCWD, name.constData()).GetUse(), PlaceLock::Use::InUse);
+    // In use: the file is there, and not free whatever its name says.
+    {
+        const PlaceLock::Probe probe(AT_FDCWD, name.constData());
+        EXPECT_GE(probe.Descriptor(), 0);
+        EXPECT_FALSE(probe.IsFree(true));
+    }
     window->GetAutosave()->WaitForSave();
     EXPECT_EQ(window->GetAutosave()->GetNames(), QStringList{path});
-    EXPECT_EQ(PlaceLock::Probe(AT_FDCWD, name.constData()).GetUse(), PlaceLock::Use::InUse);
+    const PlaceLock::Probe probe(AT_FDCWD, name.constData());
+    EXPECT_GE(probe.Descriptor(), 0);
+    EXPECT_FALSE(probe.IsFree(true));
 }
 
 TEST(AutosaveTest, AFailedSaveKeepsTheEarlierDocumentsAndSaysSo)

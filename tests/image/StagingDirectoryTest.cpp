@@ -1317,14 +1317,18 @@ TEST_F(StagingDirectoryTest, ARunFindsADirectoryBeingClearedBusyThenStartsAfresh
     EXPECT_EQ(RunLock::TakeAlone(fd, true), -1) << "taken alone twice";
     RunLock other;
     EXPECT_EQ(other.Take(dir), RunLock::Taken::Busy);
-    EXPECT_FALSE(other.IsHeld());
+    // The busy start holds nothing: once the clean-up lets go, the lock is
+    // taken alone again.
+    close(alone);
+    const int cleaning = RunLock::TakeAlone(fd, false);
+    EXPECT_GE(cleaning, 0) << "the busy start holds the lock";
 
-    RunLock::Remove(fd, alone);
+    RunLock::Remove(fd, cleaning);
     close(fd);
     ASSERT_TRUE(QDir().rmdir(dir));
-    close(alone);
+    if (cleaning >= 0)
+        close(cleaning);
     EXPECT_EQ(other.Take(dir), RunLock::Taken::Held);
-    EXPECT_TRUE(other.IsHeld());
     EXPECT_TRUE(QFileInfo(dir).isDir());
     EXPECT_TRUE(Exists(dir + "/.tessel-run.lock"));
     // It holds it: nobody takes it alone now, whatever the name says.

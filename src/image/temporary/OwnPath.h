@@ -15,7 +15,6 @@ class OwnPath
 public:
     OwnPath() = default;
     explicit OwnPath(const QString& directory);
-    bool IsEmpty() const { return m_Chain.isEmpty(); }
 
     // True when the directory open at dir is this start's temporary
     // directory, holds it, or lies inside it.

@@ -23,7 +23,8 @@ class PlaceLock
 public:
     // Takes the shared lock of the file open at fd and keeps it (through a
     // descriptor of its own) until Release(key). A probe's moment alone is
-    // waited for; false when a clean-up holds it alone for longer: the
+    // waited for (about 100 ms at most); false when a clean-up holds it
+    // alone for longer: the
     // place is being removed (errno EWOULDBLOCK). A lock the system cannot
     // give (a file system without them) is no reason to fail; a process
     // out of descriptors holds nothing, and is told so (false, errno EMFILE
@@ -94,7 +95,6 @@ public:
         Probe(const Probe&) = delete;
         Probe& operator=(const Probe&) = delete;
 
-        Use GetUse() const { return m_Use; }
         // Nobody uses it: the lock says so, or, where it cannot tell, ended
         // (the caller's reading of the name) does.
         bool IsFree(bool ended) const { return m_Use == Use::Unused || (m_Use == Use::Unknown && ended); }

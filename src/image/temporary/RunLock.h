@@ -25,10 +25,10 @@ public:
         Busy,   // held alone by a start that takes over or clears it: try again
         Failed  // no lock to be had there (errno says why)
     };
-    // Takes the lock of the directory at path, made when missing, without
-    // waiting.
+    // Takes the lock of the directory at path, made when missing. Only a
+    // probe's moment is waited for (PlaceLock::Hold, about 100 ms at most):
+    // a start that holds it alone for longer makes the answer Busy.
     Taken Take(const QString& directory);
-    bool IsHeld() const { return !m_qba_Key.isEmpty(); }
     void Release();
 
     // The lock of the directory open at dir taken alone without waiting,

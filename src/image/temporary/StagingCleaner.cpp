@@ -35,13 +35,6 @@ const WorkFolder k_WorkFolders[] = {
 // The longest record read: a path the system accepts, and its end.
 constexpr qsizetype k_StagingRecordBytes = 4096 + 1;
 
-// A process of this machine (a name without a mark counts as one) that
-// has ended.
-bool EndedHere(const QString& mark, const QString& hexId)
-{
-    return StagingName::IsThisMachines(mark) && StagingDirectory::ProcessEnded(hexId);
-}
-
 // The entries of the directory open at dir (which stays open), but "." and
 // "..", each with what lstat says of it.
 QList<QPair<QByteArray, struct stat>> Listing(int dir)
@@ -69,7 +62,7 @@ QList<QPair<QByteArray, struct stat>> Listing(int dir)
 // user's. False when anything stays.
 bool RemoveStagingTree(int parent, const char* name, int depth)
 {
-    const int dir = WorkMover::OpenOwnDirectory(parent, name);
+    const int dir = FileIdentity::OpenOwnDirectory(parent, name);
     if (dir < 0)
         return false;
     for (const auto& entry : Listing(dir)) {
@@ -230,10 +223,8 @@ void StagingCleaner::Keep(const QString& where, const QString& why)
 int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression& files, bool runs)
 {
     struct stat self;
-    if (fstat(dir, &self) != 0 || (self.st_uid != getuid() && !(self.st_mode & S_ISVTX))) {
-        close(dir);
+    if (fstat(dir, &self) != 0 || (self.st_uid != getuid() && !(self.st_mode & S_ISVTX)))
         return 0;
-    }
     // What a process of this machine left that has ended: where the lock
     // of a place cannot tell, this decides. host is the maker's mark.
     enum class Kind { File, Record, Run, Place };
@@ -273,7 +264,7 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
             found.removeLast();
             continue;
         }
-        found.last().ended = EndedHere(found.last().host, found.last().hexId);
+        found.last().ended = StagingDirectory::WriterEnded(found.last().host, found.last().hexId);
     }
     int removed = 0;
     for (const Found& entry : found) {
@@ -292,10 +283,12 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
             if (passing != Passing::Unknown)
                 unlinkat(dir, name, 0);
         } else if (entry.kind == Kind::Run) {
-            if (runs && ClearRun(dir, path + "/" + QFile::decodeName(entry.name), entry.name, entry.ended))
+            if (runs
+                && ClearRun(dir, path + "/" + QFile::decodeName(entry.name), entry.name,
+                            entry.ended ? RunEnded::Yes : RunEnded::Unknown))
                 ++removed;
         } else {
-            const int fd = WorkMover::OpenOwnDirectory(dir, name);
+            const int fd = FileIdentity::OpenOwnDirectory(dir, name);
             const bool mine = fd >= 0 && m_Own.Holds(fd);
             if (fd >= 0)
                 close(fd);
@@ -307,26 +300,23 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
                 ++removed;
         }
     }
-    close(dir);
     return removed;
 }
 
-void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const WorkFolder& folder, bool stays)
+void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const WorkFolder& folder, Emptied emptied)
 {
-    const int dir = WorkMover::OpenOwnDirectory(run, folder.name);
+    const int dir = FileIdentity::OpenOwnDirectory(run, folder.name);
     if (dir < 0)
         return;
     const QString path = runPath + "/" + QLatin1String(folder.name);
     // Its half-written files and the places they were gathered in.
-    const int stale = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (stale >= 0)
-        Clean(stale, path, StagingName::PassingFileName(), false);
+    Clean(dir, path, StagingName::PassingFileName(), false);
     int target = -1;
     QString why;
     if (m_i_Into >= 0) {
         if (mkdirat(m_i_Into, folder.name, 0700) != 0 && errno != EEXIST)
             why = QString::fromLocal8Bit(std::strerror(errno));
-        target = WorkMover::OpenOwnDirectory(m_i_Into, folder.name);
+        target = FileIdentity::OpenOwnDirectory(m_i_Into, folder.name);
         if (target < 0 && why.isEmpty())
             why = QStringLiteral("%1/%2 is not a folder of this user").arg(m_qs_Into, QLatin1String(folder.name));
     }
@@ -353,34 +343,36 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const Work
     if (target >= 0)
         close(target);
     // Only an empty one goes, and never one that stays with its directory.
-    if (!stays && !m_Own.Holds(dir))
+    if (emptied == Emptied::Goes && !m_Own.Holds(dir))
         unlinkat(run, folder.name, AT_REMOVEDIR);
     close(dir);
 }
 
-bool StagingCleaner::ClearRun(int parent, const QString& path, const QByteArray& name, bool ended, bool stays)
+bool StagingCleaner::ClearRun(int parent, const QString& path, const QByteArray& name, RunEnded ended,
+                              Emptied emptied)
 {
-    const int run = WorkMover::OpenOwnDirectory(parent, name.constData());
+    const int run = FileIdentity::OpenOwnDirectory(parent, name.constData());
     if (run < 0)
         return false;
     // Only a run's directory, and only once no run holds it (this one
     // neither): a folder whose name merely looks like one is the user's.
-    const int lock = stays || RunLock::IsRunDirectory(run) ? RunLock::TakeAlone(run, ended) : -1;
+    const int lock = emptied == Emptied::Stays || RunLock::IsRunDirectory(run)
+                         ? RunLock::TakeAlone(run, ended == RunEnded::Yes)
+                         : -1;
     if (lock < 0) {
         close(run);
         return false;
     }
     // This start's own directory, one above it or one in it: its work is
     // taken over, and it stays.
-    stays = stays || m_Own.Touches(run);
+    if (m_Own.Touches(run))
+        emptied = Emptied::Stays;
     // What its records name, and places of its own processes.
-    const int stale = openat(run, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (stale >= 0)
-        Clean(stale, path, QRegularExpression(), false);
+    Clean(run, path, QRegularExpression(), false);
     for (const WorkFolder& folder : k_WorkFolders)
-        ClearWorkFolder(run, path, folder, stays);
+        ClearWorkFolder(run, path, folder, emptied);
     bool removed = false;
-    if (!stays) {
+    if (emptied == Emptied::Goes) {
         RemoveStagingTree(run, StagingName::KernelLibraryName(), StagingName::Depth(StagingName::RunDirectory) - 1);
         // The lock file goes only with the directory: by it a later start
         // knows a directory whose work could not move as a run's.

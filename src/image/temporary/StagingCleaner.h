@@ -27,21 +27,32 @@ class StagingCleaner
 public:
     using Kept = StagingDirectory::Kept;
 
-    // own: this start's directory; into (>= 0): the directory open there,
-    // whose folders take the work over; -1 leaves the work where it is (and
-    // tells its folders in the kept list, with no reason).
+    // own: this start's directory; into (>= 0): the directory open there
+    // (it stays the caller's), whose folders take the work over; -1 leaves
+    // the work where it is (and tells its folders in the kept list, with no
+    // reason).
     StagingCleaner(const OwnPath& own, int into, const QString& intoPath);
 
-    // Cleans the directory open at dir (closed on return), named path; with
-    // runs, the runs' directories in it too. files, when given, matches
-    // further files of processes, by captures "pid" and "host". The number
-    // removed.
+    // Cleans the directory open at dir, named path; with runs, the runs'
+    // directories in it too. files, when given, matches further files of
+    // processes, by captures "pid" and "host". dir stays open: it is the
+    // caller's. The number removed.
     int Clean(int dir, const QString& path, const QRegularExpression& files, bool runs);
+
+    // Whether the run that used a directory is known to have ended, where
+    // its lock cannot tell: its name says so, or this process made it and
+    // is done with it.
+    enum class RunEnded { Unknown, Yes };
+    // What becomes of a run's directory once it is empty.
+    enum class Emptied {
+        Goes,
+        Stays // a directory the user named, or this start's own
+    };
     // Empties the run's directory name in parent (named path) once no run
-    // holds it (where the lock cannot tell, ended decides); removes it once
-    // nothing else is left, unless it stays (a directory the user named).
+    // holds it; removes it once nothing else is left, unless it stays.
     // True when it went.
-    bool ClearRun(int parent, const QString& path, const QByteArray& name, bool ended, bool stays = false);
+    bool ClearRun(int parent, const QString& path, const QByteArray& name, RunEnded ended,
+                  Emptied emptied = Emptied::Goes);
 
     const QList<Kept>& GetKept() const { return m_Kept; }
 
@@ -49,7 +60,7 @@ public:
     static bool HoldsWork(int dir);
 
 private:
-    void ClearWorkFolder(int run, const QString& runPath, const WorkFolder& folder, bool stays);
+    void ClearWorkFolder(int run, const QString& runPath, const WorkFolder& folder, Emptied emptied);
     void Keep(const QString& where, const QString& why);
 
     const OwnPath& m_Own;

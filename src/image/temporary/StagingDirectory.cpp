@@ -2,12 +2,12 @@
 
 #include "ApplicationStorage.h"
 #include "FileIdentity.h"
+#include "KernelPath.h"
 #include "OwnPath.h"
 #include "PlaceLock.h"
 #include "RunLock.h"
 #include "StagingCleaner.h"
 #include "StagingName.h"
-#include "WorkMover.h"
 #include "WholeWrite.h"
 
 #include <QDir>
@@ -40,8 +40,11 @@ QString StagingDirectory::Prefix(StagingName::Place place)
     return QLatin1String(StagingName::PlacePrefix(place)) + StagingName::Owner();
 }
 
-bool StagingDirectory::ProcessEnded(const QString& hexId)
+bool StagingDirectory::WriterEnded(const QString& mark, const QString& hexId)
 {
+    // Another machine's process ids say nothing here.
+    if (!StagingName::IsThisMachines(mark))
+        return false;
     const pid_t pid = (pid_t)hexId.toUInt(nullptr, 16);
     if (pid <= 0 || pid == getpid())
         return false;
@@ -63,7 +66,9 @@ int StagingDirectory::RemoveStale(const QString& directory, const QRegularExpres
         return 0;
     // Whatever this run uses stays, wherever it is.
     const OwnPath own(g_Application ? g_Application->GetTempDir() : QString());
-    return StagingCleaner(own, -1, QString()).Clean(dir, directory, files, true);
+    const int removed = StagingCleaner(own, -1, QString()).Clean(dir, directory, files, true);
+    close(dir);
+    return removed;
 }
 
 int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStringList& earlier, QList<Kept>* kept,
@@ -80,18 +85,13 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
     }
     StagingCleaner cleaner(own, lasting ? into : -1, tempDirectory);
     int removed = 0;
-    if (into >= 0) {
-        const int dir = openat(into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0)
-            removed += cleaner.Clean(dir, tempDirectory, QRegularExpression(), true);
-    }
+    if (into >= 0)
+        removed += cleaner.Clean(into, tempDirectory, QRegularExpression(), true);
     // The directories earlier runs used: their work comes here once no run
     // holds them (or is told where it stays), and they stay.
     if (into >= 0 || !lasting) {
         for (const QString& other : earlier) {
-            QString plain = other;
-            while (plain.length() > 1 && plain.endsWith('/'))
-                plain.chop(1);
+            const QString plain = KernelPath::WithoutTrailingSlash(other);
             const int slash = plain.lastIndexOf('/');
             if (slash < 0 || slash + 1 == plain.length())
                 continue;
@@ -99,12 +99,13 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
             if (parent < 0)
                 continue;
             const QByteArray name = QFile::encodeName(plain.mid(slash + 1));
-            const int candidate = WorkMover::OpenOwnDirectory(parent, name.constData());
+            const int candidate = FileIdentity::OpenOwnDirectory(parent, name.constData());
             const bool same = candidate >= 0 && into >= 0 && FileIdentity::SameOpen(candidate, into);
             if (candidate >= 0)
                 close(candidate);
             if (candidate >= 0 && !same)
-                cleaner.ClearRun(parent, plain, name, false, true);
+                cleaner.ClearRun(parent, plain, name, StagingCleaner::RunEnded::Unknown,
+                                 StagingCleaner::Emptied::Stays);
             close(parent);
         }
     }
@@ -115,7 +116,7 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
     struct stat systemStat;
     if (dir >= 0 && fstat(dir, &systemStat) == 0 && !(into >= 0 && FileIdentity::Same(systemStat, intoStat)))
         removed += cleaner.Clean(dir, system, QRegularExpression(), true);
-    else if (dir >= 0)
+    if (dir >= 0)
         close(dir);
     if (into >= 0)
         close(into);
@@ -162,9 +163,7 @@ QString StagingDirectory::MakeRunDirectory(const QString& parent, RunLock* holde
 
 void StagingDirectory::RemoveRunDirectory(const QString& path)
 {
-    QString plain = path;
-    while (plain.length() > 1 && plain.endsWith('/'))
-        plain.chop(1);
+    const QString plain = KernelPath::WithoutTrailingSlash(path);
     const QString name = plain.mid(plain.lastIndexOf('/') + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return;
@@ -186,7 +185,7 @@ void StagingDirectory::RemoveRunDirectory(const QString& path)
     const QByteArray entry = QFile::encodeName(name);
     if (fstatat(parent, entry.constData(), &linked, AT_SYMLINK_NOFOLLOW) == 0 && FileIdentity::Same(st, linked)) {
         const OwnPath nothing;
-        StagingCleaner(nothing, -1, QString()).ClearRun(parent, plain, entry, true);
+        StagingCleaner(nothing, -1, QString()).ClearRun(parent, plain, entry, StagingCleaner::RunEnded::Yes);
     }
     close(parent);
 }

@@ -36,7 +36,7 @@ public:
     // host (for where the lock cannot tell). A run's directory that no run
     // holds any more loses the names the program made in it; the user's work
     // in it (its autosaved documents and snapshots) and anything else stays,
-    // and so does the directory. Only
+    // and so does the directory while they are there; an emptied one goes. Only
     // this user's entries of a real directory of this user (or of a shared
     // one whose entries only their owners may remove, as the system's
     // temporary directory), never through a link. Returns the number
@@ -102,10 +102,13 @@ public:
     // Removes a record once its passing file is gone or renamed.
     static void DropRecord(QByteArray& record);
 
-    // True when the process with this id (eight hex digits) has ended; never
-    // for this process. A process id used again by a later process keeps
-    // what the ended one left until that one ends too.
-    static bool ProcessEnded(const QString& hexId);
+    // True when the writer a name tells of, by its machine's mark and its
+    // process id (eight hex digits), has ended: a process of this machine (a
+    // name without a mark counts as one) no longer running; never this
+    // process, nor one of another machine, whose process ids say nothing
+    // here. A process id used again by a later process keeps what the ended
+    // one left until that one ends too.
+    static bool WriterEnded(const QString& mark, const QString& hexId);
 };
 
 #endif

@@ -86,10 +86,7 @@ QString ReducedHost(const QByteArray& raw)
     }
     if (host.size() > k_StagingHostLength) {
         // Machines whose long names share their start stay apart.
-        quint32 sum = 2166136261u;
-        for (const char c : raw)
-            sum = (sum ^ quint8(c)) * 16777619u;
-        host = host.left(k_StagingHostLength - 9) + "_" + QByteArray::number(sum, 16).rightJustified(8, '0');
+        host = host.left(k_StagingHostLength - 9) + "_" + StagingName::Checksum(raw).toLatin1();
     }
     return QString::fromLatin1(host);
 }
@@ -244,6 +241,14 @@ const char* StagingName::RunLockName()
 const char* StagingName::KernelLibraryName()
 {
     return ".KERNELS";
+}
+
+QString StagingName::Checksum(const QByteArray& bytes)
+{
+    quint32 sum = 2166136261u;
+    for (const char c : bytes)
+        sum = (sum ^ quint8(c)) * 16777619u;
+    return QString::number(sum, 16).rightJustified(8, '0');
 }
 
 QByteArray StagingName::FreeName(const QByteArray& name, int n)

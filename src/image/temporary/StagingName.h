@@ -91,6 +91,11 @@ public:
     // The kernel library a run unpacks into its directory.
     static const char* KernelLibraryName();
 
+    // Eight hex digits of a 32-bit FNV-1a hash of bytes: short, and the
+    // same in every run and on every machine (unlike qHash, seeded per
+    // process), for names and keys kept from run to run.
+    static QString Checksum(const QByteArray& bytes);
+
     // The name a moved file takes when the one it had is taken: "_2", "_3"
     // and on before its extension, in place of such a number after a time
     // stamp; n == 1 gives the name itself.

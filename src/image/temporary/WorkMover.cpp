@@ -122,17 +122,6 @@ bool CopyCanEnd(int to, off_t size)
 
 } // namespace
 
-int WorkMover::OpenOwnDirectory(int dir, const char* name)
-{
-    const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_uid != getuid())) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 QByteArray WorkMover::AlreadyThere(int from, const QByteArray& name, int to)
 {
     struct stat st;

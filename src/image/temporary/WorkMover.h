@@ -26,10 +26,6 @@ public:
     // in why, when it stays where it was.
     static bool Move(int from, const QByteArray& name, int to, int top, QString& why);
 
-    // A directory of this user in dir, opened without following a link; -1
-    // for anything else.
-    static int OpenOwnDirectory(int dir, const char* name);
-
 private:
     static QByteArray AlreadyThere(int from, const QByteArray& name, int to);
     static QByteArray CopyUnderFreeName(int from, const QByteArray& name, int to, int top);

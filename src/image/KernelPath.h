@@ -1,0 +1,31 @@
+#ifndef TESSEL_KERNELPATH_H
+#define TESSEL_KERNELPATH_H
+
+#include <QByteArray>
+#include <QString>
+
+// A path resolved as the kernel resolves it: its symbolic links followed one
+// step at a time, a link only where the kernel would follow it. A path
+// resolved by hand escapes the kernel's own check of links in shared
+// directories (which may be switched off besides): it is applied here.
+namespace KernelPath {
+
+// The name with its links resolved; the name itself when it holds none. As
+// the kernel does, a link is judged only where it is the last part of what
+// remains (the last part of a link followed there included): one along the
+// way is followed. On a link not followed (error EACCES, refused names it)
+// or too many links (ELOOP) an empty name. A missing part is kept as it is.
+QByteArray Follow(const QByteArray& name, int& error, QByteArray& refused);
+// The same for text: empty where a link is not followed, or there are too
+// many; reason then says why.
+QString Resolved(const QString& name, QString* reason = nullptr);
+// The sentence that says a link is not followed.
+QString RefusedLinkText(const QByteArray& link);
+
+// path without its trailing "/"s ("/" stays): with one, the kernel follows
+// a link in the last part, where lstat or O_NOFOLLOW would not.
+QString WithoutTrailingSlash(const QString& path);
+
+} // namespace KernelPath
+
+#endif
