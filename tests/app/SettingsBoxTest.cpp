@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTest>
+#include <QFileDialog>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -324,11 +325,12 @@ TEST_F(SettingsBoxTest, ATemporaryDirectoryIsCheckedWhenApplied)
 }
 
 // Root started with a user's HOME (sudo -E, su -m), where the user's
-// ~/.tessel is not root's: the run uses the user's settings, says once in
-// its window that changes to them are not kept, and neither the start, nor
-// "Apply", nor the end writes, makes or removes anything beside the
-// settings file. A start of the owner that changes nothing writes nothing
-// either.
+// ~/.tessel is not root's: the run uses the user's settings, works in a
+// fallback directory of its own and says both once in its window, and
+// neither the start, nor "Apply" (of a temporary directory in the home
+// either: no folder is offered), nor the file dialog's state, nor the end
+// writes, makes or removes anything in the home. A start of the owner that
+// changes nothing writes nothing either.
 TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept)
 {
     QTemporaryDir scratch;
@@ -348,15 +350,19 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
     const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
     const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
     const QStringList before = DescribeFolder(home);
-    const QString told = "Tessel does not save its settings in this run: the settings file " + file
-                       + " belongs to another user. Settings changed in this run hold until it ends.";
 
     testing::internal::CaptureStderr();
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
     const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
     frame->SetTerminateHandler([] {});
-    EXPECT_EQ(said.count("does not save its settings"), 1) << said.toStdString();
-    EXPECT_EQ(frame->GetToldTexts().count(told), 1) << frame->GetToldTexts().join("\n").toStdString();
+    const QString fallback = g_Application->m_qs_TempDirectory;
+    EXPECT_EQ(QFileInfo(fallback).path(), system);
+    const QString told = "Tessel runs as root with the home directory " + home
+                       + " of another user: it makes, changes and removes nothing there. Settings changed in this "
+                         "run hold until it ends, and its temporary files go to "
+                       + fallback + ", which does not survive a restart of the machine: save your pictures before that.";
+    EXPECT_EQ(said.count("Settings changed in this run"), 1) << said.toStdString();
+    EXPECT_EQ(frame->GetToldTexts(), QStringList{told});
     ASSERT_NE(frame->GetToldBox(), nullptr);
     EXPECT_TRUE(frame->GetToldBox()->isVisible());
     EXPECT_TRUE(frame->GetToldBox()->text().contains(told));
@@ -379,6 +385,19 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
     int quality = 0;
     EXPECT_TRUE(g_Application->m_p_BaseData->GetValue(QString("JpegQuality"), quality));
     EXPECT_EQ(quality, 60);
+    // A missing temporary directory in the home: not offered, not made.
+    box->GetTempDirectory()->GetEdit()->setText("~/tessel-temp");
+    {
+        QString asked;
+        auto answer = AnswerNextDialog("OK", &asked, WindowAnswer::Optional);
+        QTest::mouseClick(box->GetApplyButton(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        EXPECT_FALSE(asked.contains("Make it")) << asked.toStdString();
+    }
+    EXPECT_TRUE(box->GetTempDirectoryProblem()->text().contains("makes nothing in " + home + ", a folder of another user"))
+        << box->GetTempDirectoryProblem()->text().toStdString();
+    // Qt keeps the file dialog's state in the run's own directory.
+    delete new QFileDialog();
+    EXPECT_TRUE(QFileInfo(fallback + "/QtProject.conf").isFile());
     frame->Terminate();
     EXPECT_EQ(frame->GetToldTexts().count(told), 1);
     delete frame;
