@@ -89,9 +89,9 @@ TempDirectory::Choice TempDirectory::Choose(const QString& setting, const QStrin
         if (!MakeFolder(choice.named, choice.why))
             return choice;
     } else if (missing) {
-        choice.why = Tr("the folder is missing. Tessel does not make it, as it may be on a disk or share that is not "
-                        "connected now; to get back the work kept there, connect it (plug the stick in, mount the "
-                        "share) or make the folder, and start Tessel again");
+        choice.why = Tr("the folder is missing, and Tessel does not make it: it may be on a disk or share that is "
+                        "not connected now. To get back the work kept there, plug the stick in or mount the share, "
+                        "or make the folder, and start Tessel again");
         return choice;
     }
     choice.directory = Usable(choice.named, &choice.why);
