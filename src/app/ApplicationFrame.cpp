@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
@@ -53,6 +54,21 @@ QString UsedDirectoryKey(const QString& directory)
 QString SystemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The state Qt kept for this run in its own directory (the file dialog's,
+// and the lock Qt takes while writing it): this run's alone, gone with it.
+void RemoveQtState(const QString& directory)
+{
+    const int dir = open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    for (const char* name : {"QtProject.conf", "QtProject.conf.lock"}) {
+        struct stat st;
+        if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+            unlinkat(dir, name, 0);
+    }
+    close(dir);
 }
 
 // The neighbourhood filters read a view's unfiltered image from its undo
@@ -167,10 +183,13 @@ ApplicationFrame::~ApplicationFrame()
     m_RunLock.Release();
     // Qt's state goes back where Qt keeps it, for a later frame of this
     // process (the tests make many).
-    if (m_b_QtStateMoved)
+    if (m_b_QtStateMoved) {
         for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(format, QSettings::UserScope,
                                QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        if (!m_qs_OwnTempDirectory.isEmpty())
+            RemoveQtState(m_qs_OwnTempDirectory);
+    }
     if (!m_qs_OwnTempDirectory.isEmpty())
         StagingDirectory::RemoveRunDirectory(m_qs_OwnTempDirectory);
     if (g_Application == m_p_Storage)

@@ -402,6 +402,7 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
     EXPECT_EQ(frame->GetToldTexts().count(told), 1);
     delete frame;
     EXPECT_EQ(DescribeFolder(home), before);
+    EXPECT_FALSE(QFileInfo::exists(fallback)) << "the run left its directory behind";
 
     // The same home given back to this user: nothing told, nothing written.
     for (const QString& path : {file, home + "/.tessel", home})
