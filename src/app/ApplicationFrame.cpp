@@ -112,13 +112,16 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     // file systems can take a while: the waiting window says so.
     QStringList earlier;
     // Run directories in the system's temporary one that older versions
-    // noted are looked at with all the others there.
-    if (m_p_Storage->m_p_BaseData)
+    // noted are looked at with all the others there. Root with a user's
+    // home clears nothing of the user's places, not even what it left there
+    // itself.
+    if (m_p_Storage->m_p_BaseData && m_qs_OtherUsersHome.isEmpty())
         for (const QString& used : m_p_Storage->m_p_BaseData->GetValuesOf(k_UsedDirectoryKey))
             if (!TempDirectory::IsSystemRunDirectory(used))
                 earlier << used;
     // The usual directory is always looked at, and never noted.
-    earlier << m_qs_DefaultTempDirectory;
+    if (m_qs_OtherUsersHome.isEmpty())
+        earlier << m_qs_DefaultTempDirectory;
     QList<StagingDirectory::Kept> kept;
     const QString temp = m_p_Storage->m_qs_TempDirectory;
     const bool lasting = m_b_Lasting;

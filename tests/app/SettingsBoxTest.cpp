@@ -344,12 +344,23 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
     }
     ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0644), 0);
     const uid_t other = geteuid() == 65534 ? 65533 : 65534;
-    for (const QString& path : {file, home + "/.tessel", home})
+    // ~/.tessel as an earlier run of root's left it, with an autosave: not
+    // root's to take or clear in the user's home.
+    ASSERT_TRUE(QDir().mkpath(home + "/.tessel/.KERNELS") && QDir().mkpath(home + "/.tessel/Autosave"));
+    for (const QString& made : {home + "/.tessel/.KERNELS/Blur", home + "/.tessel/.tessel-run.lock",
+                                home + "/.tessel/Autosave/0000000100000002-20260101_120000.tessel"})
+        QFile(made).open(QIODevice::WriteOnly);
+    for (const QString& path : {file, home})
         if (lchown(QFile::encodeName(path).constData(), other, gid_t(-1)) != 0)
             GTEST_SKIP() << "files cannot be given to another user here (" << std::strerror(errno) << "): root only";
     const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
     const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
     const QStringList before = DescribeFolder(home);
+    const auto tessel = [&home] {
+        return DescribeFolder(home + "/.tessel") + DescribeFolder(home + "/.tessel/.KERNELS")
+               + DescribeFolder(home + "/.tessel/Autosave");
+    };
+    const QStringList beforeTessel = tessel();
 
     testing::internal::CaptureStderr();
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
@@ -402,6 +413,7 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
     EXPECT_EQ(frame->GetToldTexts().count(told), 1);
     delete frame;
     EXPECT_EQ(DescribeFolder(home), before);
+    EXPECT_EQ(tessel(), beforeTessel);
     EXPECT_FALSE(QFileInfo::exists(fallback)) << "the run left its directory behind";
 
     // The same home given back to this user: nothing told, nothing written.
