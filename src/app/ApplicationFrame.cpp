@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QEventLoop>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
 
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
@@ -32,11 +33,11 @@
 #include "GlobalStorage.h"
 #include "IconLibrary.h"
 #include "IconLibraryMemoryData.h"
-#include "KernelPath.h"
 #include "MainFrame.h"
 #include "PictureEditor.h"
 #include "QtUtility.h"
 #include "SettingsBox.h"
+#include "TempDirectory.h"
 #include "Undo.h"
 
 namespace {
@@ -50,18 +51,24 @@ QString UsedDirectoryKey(const QString& directory)
     return k_UsedDirectoryKey + StagingName::Checksum(QFile::encodeName(directory));
 }
 
-// A run's own directory in the system's temporary directory, by its name.
-bool IsSystemRunDirectory(const QString& path)
-{
-    const QFileInfo info(path);
-    const QRegularExpressionMatch name = StagingName::PlaceName().match(info.fileName());
-    return name.hasMatch() && StagingName::PlaceOf(name.captured(1)) == StagingName::RunDirectory
-           && QDir::cleanPath(info.path()) == QDir::cleanPath(QDir::tempPath());
-}
-
 QString SystemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The state Qt kept for this run in its own directory (the file dialog's,
+// and the lock Qt takes while writing it): this run's alone, gone with it.
+void RemoveQtState(const QString& directory)
+{
+    const int dir = open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    for (const char* name : {"QtProject.conf", "QtProject.conf.lock"}) {
+        struct stat st;
+        if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+            unlinkat(dir, name, 0);
+    }
+    close(dir);
 }
 
 // The neighbourhood filters read a view's unfiltered image from its undo
@@ -86,6 +93,9 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     PictureEditor::Install();
     Filter::SetActualPictureSource(UndoPictureOf);
 
+    // Root started with a user's home makes nothing there: settings,
+    // temporary files and Qt's own state stay in this run.
+    m_qs_OtherUsersHome = TempDirectory::OtherUsersHome(TempDirectory::Home());
     LoadBaseData();
     LoadTranslator();
     CalculateTempDirectory();
@@ -96,21 +106,28 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     // temporary directory. The autosaves and snapshots of an ended run's
     // directory (of run directories in the system's temporary one, of the
     // usual directory and of those earlier runs used) come here, and the
-    // box below offers them; only into a directory that lasts, never into a
-    // fallback. A copy per file across file systems can take a while: the
-    // waiting window says so.
+    // box below offers them. Work moves only toward a place that lasts: a
+    // fallback takes over only from other run directories in the system's
+    // temporary one, which last as long as it does. A copy per file across
+    // file systems can take a while: the waiting window says so.
     QStringList earlier;
-    if (m_p_Storage->m_p_BaseData)
-        earlier = m_p_Storage->m_p_BaseData->GetValuesOf(k_UsedDirectoryKey);
+    // Run directories in the system's temporary one that older versions
+    // noted are looked at with all the others there. Root with a user's
+    // home clears nothing of the user's places, not even what it left there
+    // itself.
+    if (m_p_Storage->m_p_BaseData && m_qs_OtherUsersHome.isEmpty())
+        for (const QString& used : m_p_Storage->m_p_BaseData->GetValuesOf(k_UsedDirectoryKey))
+            if (!TempDirectory::IsSystemRunDirectory(used))
+                earlier << used;
     // The usual directory is always looked at, and never noted.
-    earlier << m_qs_DefaultTempDirectory;
+    if (m_qs_OtherUsersHome.isEmpty())
+        earlier << m_qs_DefaultTempDirectory;
     QList<StagingDirectory::Kept> kept;
     const QString temp = m_p_Storage->m_qs_TempDirectory;
     const bool lasting = m_b_Lasting;
-    WaitInSight(lasting ? QObject::tr("Tessel is taking the automatic saves and snapshots of ended runs over into "
-                                      "%1. It starts once they are there.")
-                              .arg(temp)
-                        : QObject::tr("Tessel is clearing what ended runs left. It starts once that is done."),
+    WaitInSight(QObject::tr("Tessel is taking the automatic saves and snapshots of ended runs over into "
+                            "%1. It starts once they are there.")
+                    .arg(temp),
                 [&] { StagingDirectory::RemoveLeftovers(temp, earlier, &kept, lasting); });
     RecordUsedDirectory();
     QStringList left;
@@ -121,9 +138,9 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
             TellOnce(QObject::tr("The work of an ended run stays in %1: %2").arg(work.where, work.why));
     }
     if (!left.isEmpty())
-        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs stay where they are, as this run's "
-                             "directory does not last; a start whose temporary directory can be used takes them "
-                             "over:\n%1")
+        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs stay where they are, as they last "
+                             "longer there than in this run's directory; a start whose temporary directory can be "
+                             "used takes them over:\n%1")
                      .arg(left.join("\n")));
 
     // Only the path through Terminate ends the program (after the settings).
@@ -167,6 +184,15 @@ ApplicationFrame::~ApplicationFrame()
     // it goes once no other run holds it; its snapshots and autosaves, and
     // anything else put there, keep it for the next start.
     m_RunLock.Release();
+    // Qt's state goes back where Qt keeps it, for a later frame of this
+    // process (the tests make many).
+    if (m_b_QtStateMoved) {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope,
+                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        if (!m_qs_OwnTempDirectory.isEmpty())
+            RemoveQtState(m_qs_OwnTempDirectory);
+    }
     if (!m_qs_OwnTempDirectory.isEmpty())
         StagingDirectory::RemoveRunDirectory(m_qs_OwnTempDirectory);
     if (g_Application == m_p_Storage)
@@ -181,8 +207,10 @@ void ApplicationFrame::LoadBaseData()
     if (!error.isEmpty())
         std::fprintf(stderr, "Tessel: %s; starting with the default settings\n", error.toLocal8Bit().constData());
     // Root started with a user's HOME: the settings are read, never written.
+    // Told with the temporary directory, in one text, when the home is
+    // another user's.
     const QString owner = m_p_Storage->m_p_BaseData->GetOwnerError();
-    if (error.isEmpty() && !owner.isEmpty())
+    if (error.isEmpty() && !owner.isEmpty() && m_qs_OtherUsersHome.isEmpty())
         TellOnce(QObject::tr("Tessel does not save its settings in this run: %1. Settings changed in this run hold "
                              "until it ends.")
                      .arg(owner));
@@ -221,108 +249,69 @@ void ApplicationFrame::LoadTranslator()
 
 bool ApplicationFrame::IsSafeDirectory(const QString& path)
 {
-    // A trailing "/" would make lstat follow a link.
-    struct stat st;
-    const QByteArray name = QFile::encodeName(KernelPath::WithoutTrailingSlash(path));
-    if (lstat(name.constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid();
-}
-
-QString ApplicationFrame::UsableDirectory(const QString& path, QString* why)
-{
-    const QString plain = KernelPath::WithoutTrailingSlash(path);
-    // Empty, with the reason, where a link along it is not followed.
-    QString reason;
-    const QString target = KernelPath::Resolved(plain, &reason);
-    if (!target.isEmpty()) {
-        struct stat st;
-        if (lstat(QFile::encodeName(target).constData(), &st) != 0)
-            reason = SystemError(errno);
-        else if (!S_ISDIR(st.st_mode) || st.st_uid != getuid())
-            reason = QObject::tr("it is not a directory of this user");
-        else if (target != plain && (st.st_mode & (S_IWGRP | S_IWOTH)))
-            // Through a link, only to a directory nobody else may change.
-            reason = QObject::tr("it leads to %1, which others can write to").arg(target);
-        else if (access(QFile::encodeName(target).constData(), W_OK) != 0)
-            reason = QObject::tr("it cannot be written (%1)").arg(SystemError(errno));
-        else
-            return target;
-    }
-    if (why)
-        *why = reason;
-    return QString();
+    return TempDirectory::IsSafe(path);
 }
 
 QString ApplicationFrame::MakePrivateTempDirectory(RunLock* lock)
 {
-    // Named after this machine and process, and known as a run's by the
-    // lock file made with it: cleared at its end, or by a start after it
-    // was killed (its work taken over by a start whose directory lasts).
-    return StagingDirectory::MakeRunDirectory(QDir::tempPath(), lock);
+    return TempDirectory::MakeSystemRunDirectory(lock);
 }
 
 void ApplicationFrame::CalculateTempDirectory()
 {
-    // An empty HOME counts as unset, as for the settings file: never the root.
-    QString home;
-    const char* homeVariable = std::getenv("HOME");
-    if (homeVariable && *homeVariable) {
-        home = QFile::decodeName(homeVariable);
-    } else {
-        char buffer[4096];
-        home = getcwd(buffer, sizeof buffer) ? QFile::decodeName(buffer) : QString(".");
-    }
-    QString dir;
+    QString setting;
     if (m_p_Storage->m_p_BaseData)
-        m_p_Storage->m_p_BaseData->GetValue(QString("TempDirectory"), dir);
-    // The usual one, as the kernel reaches it where it can.
-    m_qs_DefaultTempDirectory = UsableDirectory(home + "/.tessel");
-    if (m_qs_DefaultTempDirectory.isEmpty())
-        m_qs_DefaultTempDirectory = home + "/.tessel";
-    if (dir.isEmpty())
-        dir = home + "/.tessel";
-    else if (QDir::isRelativePath(dir))
-        // Read from the settings file in the home directory, and meant from
-        // there: not from wherever the program happened to be started.
-        dir = QDir::cleanPath(home + "/" + dir);
-    // Private to the user: snapshots, autosaves and the kernels live here.
-    // Only the program's own ~/.tessel is made: a folder the user named
-    // that is missing may be on a disk or share not connected now, and one
-    // made on the disk underneath would hide what was put there, and take
-    // what a run puts there away from it once the disk is back.
-    const QByteArray name = QFile::encodeName(dir);
-    QString why;
-    struct stat st;
-    if (QDir::cleanPath(dir) == QDir::cleanPath(home + "/.tessel")) {
-        if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-            why = SystemError(errno);
-    } else if (stat(name.constData(), &st) != 0 && errno == ENOENT) {
-        why = QObject::tr("the folder is missing: is its disk or share connected? Tessel does not make it");
-    }
-    const QString usable = why.isEmpty() ? UsableDirectory(dir, &why) : QString();
-    if (usable.isEmpty())
-        FallBack(dir, why);
+        m_p_Storage->m_p_BaseData->GetValue(QString("TempDirectory"), setting);
+    const TempDirectory::Choice choice = TempDirectory::Choose(setting, TempDirectory::Home());
+    m_qs_DefaultTempDirectory = choice.usual;
+    if (choice.directory.isEmpty())
+        FallBack(choice.named, choice.why);
     else
-        m_p_Storage->m_qs_TempDirectory = usable;
+        m_p_Storage->m_qs_TempDirectory = choice.directory;
+}
+
+void ApplicationFrame::ChangeQtStatePath(const QString& directory)
+{
+    // Where none could be made, nowhere: "/dev/null" holds no folder.
+    const QString path = directory.isEmpty() ? QStringLiteral("/dev/null") : directory;
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, path);
+    m_b_QtStateMoved = true;
 }
 
 void ApplicationFrame::FallBack(const QString& dir, const QString& why)
 {
-    // Nothing is taken into the fallback, and it is not noted.
+    // Work of lasting places is not taken into the fallback, and it is not
+    // noted.
     m_b_Lasting = false;
     const QString fallback = MakePrivateTempDirectory(&m_RunLock);
     if (fallback.isEmpty()) {
+        const int error = errno;
+        if (!m_qs_OtherUsersHome.isEmpty()) {
+            ChangeQtStatePath(QString());
+            TellOnce(QObject::tr("%1: it makes, changes and removes nothing there. Settings changed in this run "
+                                 "hold until it ends.")
+                         .arg(m_qs_OtherUsersHome));
+        }
         TellOnce(QObject::tr("Tessel cannot use %1 for its temporary files (%2), nor a folder in %3 (%4): snapshots "
                              "and automatic saves cannot be kept in this run.")
-                     .arg(dir, why, QDir::tempPath(), SystemError(errno)));
+                     .arg(dir, why, QDir::tempPath(), SystemError(error)));
         m_p_Storage->m_qs_TempDirectory = dir;
         m_b_NoDirectory = true;
         return;
     }
-    TellOnce(QObject::tr("Tessel cannot use %1 for its temporary files (%2). In this run they go to %3, which does "
-                         "not survive a restart of the machine: save your pictures before that.")
-                 .arg(dir, why, fallback));
+    if (!m_qs_OtherUsersHome.isEmpty()) {
+        // The file dialog's state too: Qt would keep it in the home.
+        ChangeQtStatePath(fallback);
+        TellOnce(QObject::tr("%1: it makes, changes and removes nothing there. Settings changed in this run hold "
+                             "until it ends, and its temporary files go to %2, which does not survive a restart of "
+                             "the machine: save your pictures before that.")
+                     .arg(m_qs_OtherUsersHome, fallback));
+    } else {
+        TellOnce(QObject::tr("Tessel cannot use %1 for its temporary files (%2). In this run they go to %3, which "
+                             "does not survive a restart of the machine: save your pictures before that.")
+                     .arg(dir, why, fallback));
+    }
     m_qs_OwnTempDirectory = fallback;
     m_p_Storage->m_qs_TempDirectory = fallback;
 }
@@ -427,11 +416,12 @@ void ApplicationFrame::RecordUsedDirectory()
     const QString own = m_p_Storage->m_qs_TempDirectory;
     for (const QString& used : settings->GetValuesOf(k_UsedDirectoryKey))
         if (used != own
-            && (IsSystemRunDirectory(used) || StagingDirectory::WorkIn(used) == StagingDirectory::Found::NoWork))
+            && (TempDirectory::IsSystemRunDirectory(used)
+                || StagingDirectory::WorkIn(used) == StagingDirectory::Found::NoWork))
             changed = settings->RemoveValue(UsedDirectoryKey(used)) > 0 || changed;
     // Only a directory that lasts, and not the usual one either.
     QString known;
-    if (m_b_Lasting && own != m_qs_DefaultTempDirectory && !IsSystemRunDirectory(own)
+    if (m_b_Lasting && own != m_qs_DefaultTempDirectory && !TempDirectory::IsSystemRunDirectory(own)
         && (!settings->GetValue(UsedDirectoryKey(own), known) || known != own)) {
         settings->SetValue(UsedDirectoryKey(own), own);
         changed = true;
@@ -456,7 +446,7 @@ void ApplicationFrame::ShowTold()
     if (m_qsl_Told.isEmpty() || !m_p_Storage->m_p_Application || !m_p_SettingsBox)
         return;
     if (!m_p_ToldBox) {
-        m_p_ToldBox = new QMessageBox(QMessageBox::Warning, QObject::tr("Tessel: temporary files"), QString(),
+        m_p_ToldBox = new QMessageBox(QMessageBox::Warning, QObject::tr("Tessel: notices"), QString(),
                                       QMessageBox::Ok);
         m_p_ToldBox->setTextFormat(Qt::PlainText);
         m_p_ToldBox->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -80,18 +80,11 @@ public:
     void SetTerminateHandler(std::function<void()> handler) { m_TerminateHandler = std::move(handler); }
 
     // The directory the temporary files go to when the configured one cannot
-    // be used safely: a fresh private one in the system's temporary
-    // directory, named after this machine and process so that a start after
-    // a kill clears it; it goes once a start whose directory lasts has taken
-    // its autosaves and snapshots over. Empty when even that fails.
+    // be used safely: a run's own in the system's temporary directory
+    // (TempDirectory::MakeSystemRunDirectory). Empty when even that fails.
     static QString MakePrivateTempDirectory(RunLock* lock = nullptr);
     // True when path is a real directory (no link) owned by this user.
     static bool IsSafeDirectory(const QString& path);
-    // The directory at path as the kernel reaches it, following a link only
-    // where the kernel would, when it is a directory of this user that it
-    // can write (and, reached through a link, that nobody else can write);
-    // else empty text, and why says why.
-    static QString UsableDirectory(const QString& path, QString* why = nullptr);
 
 private:
     ApplicationStorage* m_p_Storage = nullptr;
@@ -119,6 +112,8 @@ private:
     void WaitInSight(const QString& text, const std::function<void()>& work);
     void ShowWaitBox(const QString& text);
     void ShowTold();
+    // Qt keeps its own state (the file dialog's) in directory for this run.
+    void ChangeQtStatePath(const QString& directory);
 
     QString m_qs_OwnTempDirectory; // a fallback made for this run, removed at the end but for the user's work
     QString m_qs_DefaultTempDirectory; // the usual one, ~/.tessel
@@ -128,6 +123,8 @@ private:
     QMessageBox* m_p_WaitBox = nullptr;
     bool m_b_Lasting = true;     // the temporary directory is one that lasts, not a fallback
     bool m_b_NoDirectory = false; // not even a fallback could be made
+    QString m_qs_OtherUsersHome;  // says so when root runs with a user's home
+    bool m_b_QtStateMoved = false;
     QObject* m_p_ScreenKeeper = nullptr; // keeps new windows on a screen
     bool m_b_Terminating = false;
     std::function<void()> m_TerminateHandler;

@@ -205,12 +205,21 @@ void Autosave::DoSave()
     if (IsSaving() || !m_p_MainFrame)
         return;
     if (!DirectoryUsable()) {
-        std::fprintf(stderr, "Tessel: no autosave: %s is not a directory of this user\n",
-                     QFile::encodeName(m_qs_Directory).constData());
-        TellFailure(QStringLiteral("directory"),
-                    QObject::tr("The image cannot be saved automatically: %1 is not a folder of this user. "
-                                "The earlier automatic saves are kept.")
-                        .arg(m_qs_Directory));
+        // A stick pulled while the program runs: the folder is not there.
+        struct stat st;
+        const bool missing = lstat(QFile::encodeName(m_qs_Directory).constData(), &st) != 0 && errno == ENOENT;
+        std::fprintf(stderr, "Tessel: no autosave: %s %s\n", QFile::encodeName(m_qs_Directory).constData(),
+                     missing ? "is not there" : "is not a directory of this user");
+        if (missing)
+            TellFailure(QStringLiteral("missing"),
+                        QObject::tr("The image cannot be saved automatically: %1 is not there (was its disk or "
+                                    "stick taken away?). The earlier automatic saves are kept.")
+                            .arg(m_qs_Directory));
+        else
+            TellFailure(QStringLiteral("directory"),
+                        QObject::tr("The image cannot be saved automatically: %1 is not a folder of this user. "
+                                    "The earlier automatic saves are kept.")
+                            .arg(m_qs_Directory));
         return;
     }
     m_p_Job.reset(new AutosaveJob);

@@ -1,9 +1,7 @@
 #include "SettingsBox.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -11,20 +9,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
 #include "QUFileSelectEdit.h"
 #include "QULabelSlider.h"
 #include "QtUtilSpacer.h"
+#include "TempDirectory.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // The values the program uses where the settings file has none.
@@ -48,17 +41,6 @@ void Store(BaseData* settings, const char* key, T value, T absent)
     if (!settings->GetValue(QString(key), present) && value == absent)
         return;
     settings->SetValue(QString(key), value);
-}
-
-// What a leading "~" stands for, as in the shell: $HOME, else the user's
-// entry in the password file.
-QString SettingsHomeDirectory()
-{
-    const QByteArray home = qgetenv("HOME");
-    if (!home.isEmpty())
-        return QFile::decodeName(home);
-    const struct passwd* entry = getpwuid(getuid());
-    return entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QString();
 }
 
 } // namespace
@@ -217,30 +199,22 @@ void SettingsBox::ResetPressed()
 
 QString SettingsBox::ExpandHome(const QString& typed)
 {
+    // As in the shell: the program's one home directory.
     if (typed != "~" && !typed.startsWith("~/"))
         return typed;
-    const QString home = SettingsHomeDirectory();
+    const QString home = TempDirectory::Home();
     return home.isEmpty() ? typed : home + typed.mid(1);
 }
 
 bool SettingsBox::CheckTempDirectory(const QString& directory, QString& why)
 {
-    // A relative setting counts from the home directory, as at the start.
-    QString path = directory;
-    if (QDir::isRelativePath(path)) {
-        const QByteArray home = qgetenv("HOME");
-        path = QDir::cleanPath((home.isEmpty() ? QDir::currentPath() : QFile::decodeName(home)) + "/" + path);
-    }
-    const QByteArray name = QFile::encodeName(path);
+    // The start's rules: a relative setting counts from the home directory,
+    // and only the last folder is made, private to the user.
+    const QString path = TempDirectory::FromSetting(directory, TempDirectory::Home());
     struct stat st;
-    if (lstat(name.constData(), &st) != 0 && errno == ENOENT) {
-        // Only the last folder is made: a missing one above it may be a
-        // stick or a share that is away, whose place must stay empty.
-        const QString parent = QFileInfo(QDir::cleanPath(path)).path();
-        if (stat(QFile::encodeName(parent).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            why = tr("neither it nor the folder %1 that would hold it exists").arg(parent);
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT) {
+        if (!TempDirectory::MayMake(path, why))
             return false;
-        }
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, tr("Tessel: Settings"),
             tr("The folder %1 does not exist. Make it for Tessel's temporary files?").arg(path),
@@ -249,16 +223,8 @@ bool SettingsBox::CheckTempDirectory(const QString& directory, QString& why)
             why = tr("it does not exist");
             return false;
         }
-        if (mkdir(name.constData(), 0700) != 0) {
-            why = tr("it cannot be made (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (!TempDirectory::MakeFolder(path, why))
             return false;
-        }
-        // Exactly 0700, whatever the umask took away.
-        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            fchmod(fd, 0700);
-            ::close(fd);
-        }
     }
-    return !ApplicationFrame::UsableDirectory(path, &why).isEmpty();
+    return !TempDirectory::Usable(path, &why).isEmpty();
 }

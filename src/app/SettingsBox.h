@@ -50,8 +50,9 @@ private:
     // The typed temporary directory as it is stored: "~" and "~/..." in
     // the home directory. Empty text is the usual directory.
     static QString ExpandHome(const QString& typed);
-    // Whether directory can hold the temporary files, making it (mode
-    // 0700) when it is missing and the user agrees; else why says why.
+    // Whether directory can hold the temporary files, by the start's rules
+    // (TempDirectory), making it when it is missing and the user agrees;
+    // else why says why.
     bool CheckTempDirectory(const QString& directory, QString& why);
 
     QTabWidget* m_p_Tabs = nullptr;

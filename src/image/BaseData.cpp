@@ -3,8 +3,10 @@
 #include "FileIdentity.h"
 #include "NumberText.h"
 #include "PlaceLock.h"
+#include "TempDirectory.h"
 #include "TextLines.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -266,19 +268,29 @@ bool SettingsFileLock::WaitATurn(const QByteArray& path, std::chrono::steady_clo
     return true;
 }
 
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("BaseData", text);
+}
+
 // Empty when the settings file and the folder it is written in belong to
 // the user this process runs as; else says which does not. The file is
 // followed through links as the save follows them. What cannot be looked at
-// is left to the save, which reports its own failure.
+// is left to the save, which reports its own failure. Only root's saves
+// are held back: what root makes in a user's folder is lost to that user.
+// For any other user the system's own rights decide (a shared home folder,
+// a home on sshfs showing the server's user id).
 QString OtherUsersSettings(const QString& fileName)
 {
+    if (geteuid() != 0)
+        return QString();
     QFileInfo target(fileName);
     for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
         target.setFile(target.symLinkTarget());
     struct stat st;
     if (stat(QFile::encodeName(fileName).constData(), &st) == 0) {
         if (st.st_uid != geteuid())
-            return QString("the settings file %1 belongs to another user").arg(fileName);
+            return Tr("the settings file %1 belongs to another user").arg(fileName);
     } else if (errno != ENOENT) {
         return QString();
     }
@@ -287,7 +299,7 @@ QString OtherUsersSettings(const QString& fileName)
     // made in it is lost to its owner.
     const QString folder = target.absolutePath();
     if (stat(QFile::encodeName(folder).constData(), &st) == 0 && st.st_uid != geteuid())
-        return QString("the folder %1 of the settings file %2 belongs to another user").arg(folder, fileName);
+        return Tr("the folder %1 of the settings file %2 belongs to another user").arg(folder, fileName);
     return QString();
 }
 
@@ -313,12 +325,10 @@ int BaseData::SetLockWait(int milliseconds)
 
 QString BaseData::CalculateFilename(QString name)
 {
-    QString file = "." + name + ".rc";
-    // An empty HOME would put the file at the root: treat it as unset.
-    QByteArray home = qgetenv("HOME");
-    if (home.isEmpty())
-        return file;
-    return QString::fromLocal8Bit(home) + "/" + file;
+    // The program's one home, which the temporary directory counts from too.
+    const QString file = "." + name + ".rc";
+    const QString home = TempDirectory::Home();
+    return home.isEmpty() ? file : home + "/" + file;
 }
 
 int BaseData::LoadFile(QString fileName)
@@ -352,11 +362,11 @@ QString BaseData::ReadLines(const QString& fileName, QStringList& lines, bool& m
         missing = true;
         return QString();
     case TextLines::ReadNotRegular:
-        return QString("the settings file %1 is not a regular file").arg(fileName);
+        return Tr("the settings file %1 is not a regular file").arg(fileName);
     case TextLines::ReadTooLarge:
-        return QString("the settings file %1 is larger than %2 bytes").arg(fileName).arg(MaxFileSize);
+        return Tr("the settings file %1 is larger than %2 bytes").arg(fileName).arg(MaxFileSize);
     case TextLines::ReadFailed:
-        return QString("the settings file %1 cannot be read").arg(fileName);
+        return Tr("the settings file %1 cannot be read").arg(fileName);
     }
     // Empty lines are skipped rather than ending the file, so nothing after
     // them is lost at the next save.

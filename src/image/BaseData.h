@@ -17,7 +17,8 @@ public:
     BaseData();
     explicit BaseData(QString fileName);
 
-    // "." + name + ".rc", in $HOME when it is set, else relative.
+    // "." + name + ".rc" in the home directory (TempDirectory::Home: $HOME,
+    // else the password file's); relative only without either.
     static QString CalculateFilename(QString name);
 
     // 1 when the file was read. A missing file gives an empty store; a file
@@ -37,8 +38,8 @@ public:
     QString GetLoadError() const { return m_qs_LoadError; }
     QString GetSaveError() const { return m_qs_SaveError; }
     // Empty while a save may write the file. Else why the settings are
-    // another user's: the file, or the folder it is (or would be) written
-    // in, belongs to another user than the one this process runs as, as
+    // another user's: this process runs as root, and the file, or the
+    // folder it is (or would be) written in, belongs to another user, as
     // when root starts with a user's HOME. Changes then stay in memory: the
     // file, its lock file and their leftovers are never made, replaced or
     // removed, for a file owned by root in a user's folder is lost to that

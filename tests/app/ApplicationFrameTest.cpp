@@ -126,20 +126,25 @@ TEST(ApplicationFrameTest, TemporaryDirectoryRules)
     QDir().mkpath(system);
     const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
     const QString custom = scratch.filePath("custom/");
-    // made: the program's own ~/.tessel, which the start makes; a folder the
-    // user named is never made (it may be on a disk not connected now).
+    const QString sticky = scratch.filePath("sticky");
+    ASSERT_TRUE(QDir().mkpath(sticky) && chmod(QFile::encodeName(sticky).constData(), 01777) == 0);
+    // made: the program's own ~/.tessel, which the start makes, and a folder
+    // in a place the system empties (as /tmp/tessel); a folder the user
+    // named elsewhere is never made (it may be on a disk not connected now).
+    // Without HOME the home is the password file's (TempDirectoryTest): a
+    // start here would use the real one.
     struct Case { const char* what; StartUp start; QString expected; bool made; };
     const Case cases[] = {
         {"home", {home, work, ""}, home + "/.tessel", true},
         {"empty setting", {home, work, "TempDirectory="}, home + "/.tessel", true},
         {"~/.tessel named", {home, work, "TempDirectory=" + home + "/.tessel/"}, home + "/.tessel", true},
         {"setting as written", {home, work, "TempDirectory=" + custom}, scratch.filePath("custom"), false},
-        {"no HOME", {"", work, ""}, work + "/.tessel", true},
+        {"a folder in a sticky folder everyone may write", {home, work, "TempDirectory=" + sticky + "/tessel"},
+         sticky + "/tessel", true},
         // A relative setting is taken from the home directory, where the
         // settings file is, never from the directory the program started in.
         {"relative setting", {home, work, "TempDirectory=scratch/tmp"}, home + "/scratch/tmp", false},
         {"relative setting with dots", {home, work, "TempDirectory=./a/../tmp2"}, home + "/tmp2", false},
-        {"relative setting, no HOME", {"", work, "TempDirectory=tmp3"}, work + "/tmp3", false},
     };
     QDir().mkpath(home + "/scratch");
     for (const Case& c : cases) {
@@ -204,17 +209,18 @@ TEST(ApplicationFrameTest, ALinkToAFolderOthersMayWriteIsReplacedByAPrivateOne)
         EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep"));
         ASSERT_TRUE(QFile::remove(dir + "/link"));
 
-        // The next run, in a fallback too, leaves the snapshot where it is
-        // (the one directory lasts no more than the other) and says so; it
-        // leaves nothing of its own when it ends, and its directory goes.
+        // The next run, in a fallback too, takes the snapshot over (the one
+        // directory lasts as long as the other), and the emptied directory
+        // goes; at its end the snapshot keeps its own directory.
         frame = new ApplicationFrame(TestApplication());
         const QString next = g_Application->m_qs_TempDirectory;
         EXPECT_EQ(QFileInfo(next).path(), system);
-        EXPECT_EQ(Entries(dir + "/Snapshot"), QStringList{snapshot});
-        EXPECT_TRUE(frame->GetToldTexts().join('\n').contains(dir + "/Snapshot"))
+        EXPECT_EQ(Entries(next + "/Snapshot"), QStringList{snapshot});
+        EXPECT_FALSE(QFileInfo::exists(dir));
+        EXPECT_FALSE(frame->GetToldTexts().join('\n').contains("/Snapshot"))
             << frame->GetToldTexts().join('\n').toStdString();
         delete frame;
-        EXPECT_FALSE(QFileInfo::exists(next));
+        EXPECT_EQ(Entries(next), (QStringList{".tessel-run.lock", "Snapshot"}));
 
         // A directory of the user's own is kept, and takes the snapshot.
         QFile::remove(home + "/.tessel");
@@ -222,7 +228,7 @@ TEST(ApplicationFrameTest, ALinkToAFolderOthersMayWriteIsReplacedByAPrivateOne)
         EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
         EXPECT_EQ(frame->GetToldTexts(), QStringList());
         EXPECT_EQ(Entries(home + "/.tessel/Snapshot"), QStringList{snapshot});
-        EXPECT_FALSE(QFileInfo::exists(dir));
+        EXPECT_FALSE(QFileInfo::exists(next));
         delete frame;
         EXPECT_TRUE(QFileInfo(home + "/.tessel").isDir());
     }
@@ -592,10 +598,10 @@ QStringList Listed(ApplicationFrame* frame)
 // A run whose temporary directory could not be used worked in one of its
 // own in the system's, and was killed after it autosaved and took a
 // snapshot: the only copies. The next start, also without a usable one,
-// leaves them where they are (its own lasts no longer) and says where. A
-// start that finds its usual directory usable again takes them there,
-// beside an autosave of the same name, and offers the autosave, which
-// opens.
+// takes them over into its own (which lasts as long) and offers the
+// autosave; they stay there at its end. A start that finds its usual
+// directory usable again takes them there, beside an autosave of the same
+// name, and offers the autosave, which opens.
 TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextStart)
 {
     const QByteArray document = AutosavedDocument(20, 10, 0x336699);
@@ -642,14 +648,14 @@ TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextSt
     frame->SetTerminateHandler([] {});
     const QString own = g_Application->m_qs_TempDirectory;
     EXPECT_EQ(QFileInfo(own).path(), system);
-    EXPECT_EQ(Entries(killed + "/Autosave"), QStringList{autosave});
-    EXPECT_EQ(Entries(killed + "/Snapshot"), QStringList{snapshot});
-    EXPECT_EQ(Listed(frame), QStringList());
-    EXPECT_EQ(frame->GetAutosaveInfoDialog(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_EQ(Listed(frame), QStringList{autosave});
+    EXPECT_NE(frame->GetAutosaveInfoDialog(), nullptr);
     const QString told = frame->GetToldTexts().join('\n');
-    EXPECT_TRUE(told.contains(killed + "/Autosave") && told.contains(killed + "/Snapshot")) << told.toStdString();
+    EXPECT_FALSE(told.contains("/Autosave") || told.contains("/Snapshot")) << told.toStdString();
     delete frame;
-    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_EQ(Entries(own + "/Autosave"), QStringList{autosave});
+    EXPECT_EQ(Entries(own + "/Snapshot"), QStringList{snapshot});
 
     settings("");
     ASSERT_TRUE(QDir().mkpath(home + "/.tessel/Autosave"));
@@ -658,7 +664,7 @@ TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextSt
     frame->SetTerminateHandler([] {});
     EXPECT_EQ(g_Application->m_qs_TempDirectory, home + "/.tessel");
     EXPECT_EQ(frame->GetToldTexts(), QStringList());
-    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(own));
     EXPECT_EQ(Listed(frame), (QStringList{autosave, "0000000100000002-20260101_120000_2.tessel"}));
     EXPECT_NE(frame->GetAutosaveInfoDialog(), nullptr);
     EXPECT_EQ(Entries(home + "/.tessel/Snapshot"), QStringList{snapshot});
@@ -1124,13 +1130,16 @@ bool SetTempDirectoryKeepingNotes(const RunPlaces& places, const QString& dir)
 // A start falls back to a fresh directory in the system's temporary one
 // (the folder the setting names is on a stick that is not plugged in; or
 // another start keeps its directory busy past the wait): it takes nothing
-// from ~/.tessel or a directory an earlier run used, which last; it says
-// in its one window where that work stays, and notes no fallback. A later
+// from ~/.tessel or a directory an earlier run used, which last longer; it
+// says in its one window where that work stays, and notes no fallback. The
+// work of a run killed in a fallback of its own it takes over and offers:
+// that lasts no longer than its own. A later
 // start with a directory that lasts takes it all over, and forgets a noted
 // directory emptied so (its line goes from the settings file).
 TEST(ApplicationFrameTest, AFallbackStartTakesNothingFromALastingPlace)
 {
     const QString autosave = "0000000100000002-20260101_120000.tessel", noted = "0000000300000004-20260101_120000.tessel";
+    const QString fallenBack = "0000000500000006-20260101_120000.tessel";
     const QString snapshot = "photo-20260101_120000.tessel";
     for (const bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "another start keeps the directory busy" : "the stick is not plugged in");
@@ -1162,7 +1171,13 @@ TEST(ApplicationFrameTest, AFallbackStartTakesNothingFromALastingPlace)
             holder = HoldingAlone(named);
             ASSERT_GT(holder, 0);
         }
+        // A run killed in a fallback of its own: its directory lasts as
+        // long as the next fallback, which takes its work over and offers
+        // it; each fallback after that takes it from the one before.
+        const QString killed = RunKilledInFallback(places.system, fallenBack, "a-20260101_120000.tessel");
+        ASSERT_FALSE(killed.isEmpty());
         const ScopedSetting<int> bound(ApplicationFrame::SetRunLockWait, 1500);
+        QString previous = killed;
         for (int start = 0; start < 3; ++start) {
             ApplicationFrame* frame = new ApplicationFrame(TestApplication());
             frame->SetTerminateHandler([] {});
@@ -1171,8 +1186,12 @@ TEST(ApplicationFrameTest, AFallbackStartTakesNothingFromALastingPlace)
             EXPECT_EQ(Entries(tessel + "/Autosave"), QStringList{autosave});
             EXPECT_EQ(Entries(tessel + "/Snapshot"), QStringList{snapshot});
             EXPECT_EQ(Entries(used + "/Autosave"), QStringList{noted});
-            EXPECT_EQ(Listed(frame), QStringList());
+            EXPECT_EQ(Listed(frame), QStringList{fallenBack});
+            EXPECT_EQ(Entries(own + "/Snapshot"), QStringList{"a-20260101_120000.tessel"});
+            EXPECT_FALSE(QFileInfo::exists(previous));
             const QString told = frame->GetToldTexts().join('\n');
+            EXPECT_FALSE(told.contains(previous)) << told.toStdString();
+            previous = own;
             EXPECT_TRUE(told.contains(busy ? "taking it over" : "the folder is missing")) << told.toStdString();
             for (const QString& folder : {tessel + "/Autosave", tessel + "/Snapshot", used + "/Autosave"})
                 EXPECT_TRUE(told.contains(folder)) << folder.toStdString() << " not told in " << told.toStdString();
@@ -1189,7 +1208,7 @@ TEST(ApplicationFrameTest, AFallbackStartTakesNothingFromALastingPlace)
         ApplicationFrame* frame = new ApplicationFrame(TestApplication());
         frame->SetTerminateHandler([] {});
         EXPECT_EQ(g_Application->m_qs_TempDirectory, tessel);
-        EXPECT_EQ(Listed(frame), (QStringList{autosave, noted}));
+        EXPECT_EQ(Listed(frame), (QStringList{autosave, noted, fallenBack}));
         EXPECT_EQ(Entries(used + "/Autosave"), QStringList());
         EXPECT_EQ(frame->GetToldTexts(), QStringList());
         const QByteArray settings = SettingsText(places);

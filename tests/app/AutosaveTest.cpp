@@ -532,9 +532,21 @@ TEST(AutosaveTest, AFailureIsSaidInTheWindowOncePerCauseUntilASaveSucceeds)
     tick();
     tick();
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(FailureMessages(window).size(), 1);
+    said = FailureMessages(window);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(folder + " is not a folder of this user")) << said[0].toStdString();
     closeAll();
+
+    // The stick it was on pulled: the folder is not there, and the window
+    // says that, not that it is another user's.
     ASSERT_TRUE(QFile::remove(folder));
+    testing::internal::CaptureStderr();
+    tick();
+    testing::internal::GetCapturedStderr();
+    said = FailureMessages(window);
+    ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+    EXPECT_TRUE(said[0].contains(folder + " is not there")) << said[0].toStdString();
+    closeAll();
 }
 
 // The other side of the test below: autosaves a window again and again in a

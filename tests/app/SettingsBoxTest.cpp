@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTest>
+#include <QFileDialog>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -324,11 +325,12 @@ TEST_F(SettingsBoxTest, ATemporaryDirectoryIsCheckedWhenApplied)
 }
 
 // Root started with a user's HOME (sudo -E, su -m), where the user's
-// ~/.tessel is not root's: the run uses the user's settings, says once in
-// its window that changes to them are not kept, and neither the start, nor
-// "Apply", nor the end writes, makes or removes anything beside the
-// settings file. A start of the owner that changes nothing writes nothing
-// either.
+// ~/.tessel is not root's: the run uses the user's settings, works in a
+// fallback directory of its own and says both once in its window, and
+// neither the start, nor "Apply" (of a temporary directory in the home
+// either: no folder is offered), nor the file dialog's state, nor the end
+// writes, makes or removes anything in the home. A start of the owner that
+// changes nothing writes nothing either.
 TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept)
 {
     QTemporaryDir scratch;
@@ -342,21 +344,36 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
     }
     ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0644), 0);
     const uid_t other = geteuid() == 65534 ? 65533 : 65534;
-    for (const QString& path : {file, home + "/.tessel", home})
+    // ~/.tessel as an earlier run of root's left it, with an autosave: not
+    // root's to take or clear in the user's home.
+    ASSERT_TRUE(QDir().mkpath(home + "/.tessel/.KERNELS") && QDir().mkpath(home + "/.tessel/Autosave"));
+    for (const QString& made : {home + "/.tessel/.KERNELS/Blur", home + "/.tessel/.tessel-run.lock",
+                                home + "/.tessel/Autosave/0000000100000002-20260101_120000.tessel"})
+        QFile(made).open(QIODevice::WriteOnly);
+    for (const QString& path : {file, home})
         if (lchown(QFile::encodeName(path).constData(), other, gid_t(-1)) != 0)
             GTEST_SKIP() << "files cannot be given to another user here (" << std::strerror(errno) << "): root only";
     const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
     const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
     const QStringList before = DescribeFolder(home);
-    const QString told = "Tessel does not save its settings in this run: the settings file " + file
-                       + " belongs to another user. Settings changed in this run hold until it ends.";
+    const auto tessel = [&home] {
+        return DescribeFolder(home + "/.tessel") + DescribeFolder(home + "/.tessel/.KERNELS")
+               + DescribeFolder(home + "/.tessel/Autosave");
+    };
+    const QStringList beforeTessel = tessel();
 
     testing::internal::CaptureStderr();
     ApplicationFrame* frame = new ApplicationFrame(TestApplication());
     const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
     frame->SetTerminateHandler([] {});
-    EXPECT_EQ(said.count("does not save its settings"), 1) << said.toStdString();
-    EXPECT_EQ(frame->GetToldTexts().count(told), 1) << frame->GetToldTexts().join("\n").toStdString();
+    const QString fallback = g_Application->m_qs_TempDirectory;
+    EXPECT_EQ(QFileInfo(fallback).path(), system);
+    const QString told = "Tessel runs as root with the home directory " + home
+                       + " of another user: it makes, changes and removes nothing there. Settings changed in this "
+                         "run hold until it ends, and its temporary files go to "
+                       + fallback + ", which does not survive a restart of the machine: save your pictures before that.";
+    EXPECT_EQ(said.count("Settings changed in this run"), 1) << said.toStdString();
+    EXPECT_EQ(frame->GetToldTexts(), QStringList{told});
     ASSERT_NE(frame->GetToldBox(), nullptr);
     EXPECT_TRUE(frame->GetToldBox()->isVisible());
     EXPECT_TRUE(frame->GetToldBox()->text().contains(told));
@@ -379,10 +396,25 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
     int quality = 0;
     EXPECT_TRUE(g_Application->m_p_BaseData->GetValue(QString("JpegQuality"), quality));
     EXPECT_EQ(quality, 60);
+    // A missing temporary directory in the home: not offered, not made.
+    box->GetTempDirectory()->GetEdit()->setText("~/tessel-temp");
+    {
+        QString asked;
+        auto answer = AnswerNextDialog("OK", &asked, WindowAnswer::Optional);
+        QTest::mouseClick(box->GetApplyButton(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        EXPECT_FALSE(asked.contains("Make it")) << asked.toStdString();
+    }
+    EXPECT_TRUE(box->GetTempDirectoryProblem()->text().contains("makes nothing in " + home + ", a folder of another user"))
+        << box->GetTempDirectoryProblem()->text().toStdString();
+    // Qt keeps the file dialog's state in the run's own directory.
+    delete new QFileDialog();
+    EXPECT_TRUE(QFileInfo(fallback + "/QtProject.conf").isFile());
     frame->Terminate();
     EXPECT_EQ(frame->GetToldTexts().count(told), 1);
     delete frame;
     EXPECT_EQ(DescribeFolder(home), before);
+    EXPECT_EQ(tessel(), beforeTessel);
+    EXPECT_FALSE(QFileInfo::exists(fallback)) << "the run left its directory behind";
 
     // The same home given back to this user: nothing told, nothing written.
     for (const QString& path : {file, home + "/.tessel", home})

@@ -24,6 +24,7 @@
 #include <memory>
 #include <csignal>
 #include <poll.h>
+#include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -57,13 +58,13 @@ TEST_F(BaseDataTest, FileNameFollowsHome)
         ScopedEnvironment home("HOME", "/home/u");
         EXPECT_EQ(BaseData::CalculateFilename("Tessel"), "/home/u/.Tessel.rc");
     }
-    {
-        ScopedEnvironment home("HOME", nullptr);
-        EXPECT_EQ(BaseData::CalculateFilename("Tessel"), ".Tessel.rc");
-    }
-    {
-        ScopedEnvironment home("HOME", "");
-        EXPECT_EQ(BaseData::CalculateFilename("Tessel"), ".Tessel.rc");
+    // Without HOME, the home of the password file, as for the temporary
+    // directory: never the directory the program was started in.
+    const struct passwd* entry = getpwuid(geteuid());
+    ASSERT_NE(entry, nullptr);
+    for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+        ScopedEnvironment home("HOME", unset);
+        EXPECT_EQ(BaseData::CalculateFilename("Tessel"), QFile::decodeName(entry->pw_dir) + "/.Tessel.rc");
     }
     EXPECT_EQ(BaseData::CalculateFilename("Tessel"), m_Dir.path() + "/.Tessel.rc");
 }
@@ -798,6 +799,39 @@ TEST_F(BaseDataTest, AnotherUsersSettingsAreReadButNeverWritten)
         EXPECT_TRUE(store.GetValue("Mine", mine));
         EXPECT_EQ(mine, 2);
     }
+}
+
+// For any user but root the system's own rights decide: settings in a home
+// the user may write but does not own (a shared folder root:lab 2775, a home
+// on sshfs showing the server's user id) are saved, and nothing is said.
+TEST_F(BaseDataTest, OnlyRootIsHeldBackByTheOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a process of another user is made by root only";
+    const QString shared = Path("shared");
+    ASSERT_TRUE(QDir().mkdir(shared) && chmod(QFile::encodeName(shared).constData(), 02777) == 0);
+    const QString file = shared + "/.Tessel.rc";
+    ASSERT_TRUE(WriteAll(file, "Keep=1\n") && chmod(QFile::encodeName(file).constData(), 0666) == 0);
+    // The test's own folders are root's alone: the child reaches the shared
+    // one through a descriptor opened before.
+    const int folder = open(QFile::encodeName(shared).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const QString reached = QString("/proc/self/fd/%1/.Tessel.rc").arg(folder);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(4321) != 0 || setuid(4321) != 0)
+            _exit(2);
+        BaseData store(reached);
+        store.SetValue("Mine", 2);
+        _exit(store.GetOwnerError().isEmpty() && store.SaveFile() == 1 ? 0 : 1);
+    }
+    close(folder);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(file), "Keep=1\nMine=2\n");
 }
 
 // The file may change hands while the program runs: a save looks again. A

@@ -83,7 +83,13 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
         close(into);
         into = -1;
     }
-    StagingCleaner cleaner(own, lasting ? into : -1, tempDirectory);
+    StagingCleaner cleaner(own, into, tempDirectory);
+    // A run's directory in the system's temporary one lasts as long as
+    // another: its work comes here all the same. That of a place that
+    // lasts longer (the usual directory, one the user named) stays there
+    // for a start whose directory lasts too.
+    StagingCleaner staying(own, -1, tempDirectory);
+    StagingCleaner& fromEarlier = lasting ? cleaner : staying;
     int removed = 0;
     if (into >= 0)
         removed += cleaner.Clean(into, tempDirectory, QRegularExpression(), true);
@@ -104,8 +110,8 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
             if (candidate >= 0)
                 close(candidate);
             if (candidate >= 0 && !same)
-                cleaner.ClearRun(parent, plain, name, StagingCleaner::RunEnded::Unknown,
-                                 StagingCleaner::Emptied::Stays);
+                fromEarlier.ClearRun(parent, plain, name, StagingCleaner::RunEnded::Unknown,
+                                     StagingCleaner::Emptied::Stays);
             close(parent);
         }
     }
@@ -121,7 +127,7 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
     if (into >= 0)
         close(into);
     if (kept)
-        *kept = cleaner.GetKept();
+        *kept = staying.GetKept() + cleaner.GetKept();
     return removed;
 }
 

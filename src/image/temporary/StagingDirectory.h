@@ -61,8 +61,9 @@ public:
     // system's temporary one, and of each earlier directory (those earlier
     // runs used, which no run holds now; they stay). What cannot be moved
     // stays where it is, and is told in kept. Work moves only toward a place
-    // that lasts: where tempDirectory does not (a run's own directory in the
-    // system's temporary one), none moves, and the work found is told in
+    // that lasts as long: where tempDirectory does not last (a run's own
+    // directory in the system's temporary one), only the work of other such
+    // run directories moves, and that of the earlier directories is told in
     // kept. A directory that is, holds or lies inside tempDirectory (by
     // device and inode, however it is spelled) only has its work taken.
     static int RemoveLeftovers(const QString& tempDirectory, const QStringList& earlier = QStringList(),

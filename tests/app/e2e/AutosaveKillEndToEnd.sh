@@ -9,8 +9,9 @@
 # killed save left (a half-packed document, its staged entries) survives
 # the next start. Last, a run whose temporary directory cannot be used,
 # killed after an autosave in the directory of its own it then works in:
-# the next start in the same situation leaves it there and says where; a
-# start whose temporary directory can be used offers it.
+# the next start in the same situation takes it over into its own and
+# offers it; a start whose temporary directory can be used takes it from
+# there.
 set -eu
 tessel="$1"
 . "$(dirname "$0")/UnderX.sh"
@@ -137,30 +138,30 @@ case "$run" in
 esac
 echo "   killed with $newest in $(basename "$run")"
 
-# The next start, in the same situation, leaves it where it lies (its own
-# directory lasts no longer) and its window says where.
-TESSEL_TEST_AUTOSAVE_LOG="$work/left-fallback.log" "$tessel" 2>"$work/left-fallback.err" &
+# The next start, in the same situation, takes it over into a directory of
+# its own, which lasts as long, and offers it.
+rlog="$work/recover-fallback.log"
+TESSEL_TEST_AUTOSAVE_LOG="$rlog" TESSEL_TEST_AUTOSAVE_PICK="$newest:1" "$tessel" 2>"$work/recover-fallback.err" &
 program=$!
-wait_window '^Tessel: temporary files$' >/dev/null
-wait_window '^Tessel$' >/dev/null
-[ -f "$run/Autosave/$newest" ] || fail "the fallback start moved the killed run's autosave: $(ls -R "$run")"
-grep -qF "$run/Autosave" "$work/left-fallback.err" \
-    || fail "the fallback start did not say where the autosave stays: $(cat "$work/left-fallback.err")"
+wait_window '^Tessel: notices$' >/dev/null
+open_offered "$newest" 1 "$log" "$rlog" "400 x 300"
+! [ -e "$run" ] || fail "the killed run's directory stays: $(find "$run" -name .KERNELS -prune -o -print)"
+set -- "$TMPDIR"/tessel-*
+[ $# -eq 1 ] && [ -f "$1/Autosave/$newest" ] || fail "the fallback start did not take the autosave over: $*"
+run="$1"
 kill "$program"
 wait "$program" 2>/dev/null || true
 program=
 
 # A start whose temporary directory can be used (the usual one) takes it
-# over and offers it.
+# over from there.
 : >"$HOME/.Tessel.rc"
-rlog="$work/recover-fallback.log"
-TESSEL_TEST_AUTOSAVE_LOG="$rlog" TESSEL_TEST_AUTOSAVE_PICK="$newest:1" "$tessel" 2>"$work/recover-fallback.err" &
+TESSEL_TEST_AUTOSAVE_LOG="$work/usual.log" "$tessel" 2>"$work/usual.err" &
 program=$!
 # The main window comes once the start has cleaned up.
 wait_window '^Tessel$' >/dev/null
-[ -f "$HOME/.tessel/Autosave/$newest" ] || fail "the killed run's autosave was not taken over: $(ls -R "$HOME/.tessel")"
-! [ -e "$run" ] || fail "the killed run's directory stays: $(find "$run" -name .KERNELS -prune -o -print)"
-open_offered "$newest" 1 "$log" "$rlog" "400 x 300"
+[ -f "$HOME/.tessel/Autosave/$newest" ] || fail "the autosave was not taken over: $(ls -R "$HOME/.tessel")"
+! [ -e "$run" ] || fail "the fallback run's directory stays: $(find "$run" -name .KERNELS -prune -o -print)"
 kill "$program"
 wait "$program" 2>/dev/null || true
 program=

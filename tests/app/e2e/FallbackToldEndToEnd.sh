@@ -3,7 +3,7 @@
 # - to a folder others can write to (mode 0777, and 0770): the run works in
 #   a fresh directory of its own in the system's temporary directory, which
 #   it holds locked, puts nothing in the folder, and says so in the window
-#   "Tessel: temporary files", whose text names that directory and warns
+#   "Tessel: notices", whose text names that directory and warns
 #   that it does not survive a restart; the directory goes with the run;
 # - to a private folder (0700): the run works there and tells nothing; an
 #   autosave it left when killed is offered by the next start, which tells
@@ -11,7 +11,8 @@
 # - a folder the setting names that is missing (on a stick not plugged in,
 #   its mount point left): the start does not make it, falls back, and its
 #   one window says the folder is missing and that the work of ended runs
-#   stays in ~/.tessel, from which nothing moves.
+#   stays in ~/.tessel, from which nothing moves, and how to get the work
+#   kept in the missing folder back.
 set -eu
 tessel="$1"
 window_shot="$2"
@@ -28,8 +29,8 @@ started() {
 }
 
 no_told_window() {
-    ! xdotool search --onlyvisible --name '^Tessel: temporary files$' >/dev/null 2>&1 \
-        || fail "a window \"Tessel: temporary files\" is on the screen"
+    ! xdotool search --onlyvisible --name '^Tessel: notices$' >/dev/null 2>&1 \
+        || fail "a window \"Tessel: notices\" is on the screen"
 }
 
 # Nothing told, in the program or on the screen.
@@ -50,7 +51,7 @@ for mode in 0777 0770; do
     mkdir -p "$requests"
     TESSEL_TEST_REQUESTS="$requests" "$tessel" 2>"$work/tessel-$mode.err" &
     program=$!
-    told="$(wait_window '^Tessel: temporary files$')"
+    told="$(wait_window '^Tessel: notices$')"
     started
     # Without a window manager the main window lies over it; the request
     # is a round trip, after which the program has drawn it raised.
@@ -119,13 +120,14 @@ requests="$work/requests-stick"
 mkdir -p "$requests"
 TESSEL_TEST_REQUESTS="$requests" "$tessel" 2>"$work/stick.err" &
 program=$!
-told="$(wait_window '^Tessel: temporary files$')"
+told="$(wait_window '^Tessel: notices$')"
 started
 xdo windowraise "$told"
 request "told $work/told"
 "$window_shot" "$told" "$shots/fallback-stick-told.png"
 grep -qF "$mount_point/tessel" "$work/told" && grep -qF "the folder is missing" "$work/told" \
-    || fail "the told text does not say that the folder is missing: $(cat "$work/told")"
+    && grep -qF "plug the stick in" "$work/told" \
+    || fail "the told text does not say that the folder is missing, and how to get its work back: $(cat "$work/told")"
 for folder in Autosave Snapshot; do
     grep -qF "$HOME/.tessel/$folder" "$work/told" \
         || fail "the told text does not say that the work stays in ~/.tessel/$folder: $(cat "$work/told")"

@@ -50,8 +50,8 @@ wait_window '^Tessel$' >/dev/null
 wait_for '[ -e "$requests/places" ]' "the main window's drawing"
 request "told $work/told"
 [ ! -s "$work/told" ] || fail "the start told about its temporary files: $(cat "$work/told")"
-request "window $work/told.png Tessel: temporary files"
-[ -e "$work/told.png.missing" ] || fail "the program shows a window \"Tessel: temporary files\""
+request "window $work/told.png Tessel: notices"
+[ -e "$work/told.png.missing" ] || fail "the program shows a window \"Tessel: notices\""
 ! xdotool search --onlyvisible --name '^Tessel: (temporary files|waiting)$' >/dev/null 2>&1 \
     || fail "a window about the temporary files is on the screen: $(xdotool search --onlyvisible --name '^Tessel: ' getwindowname %@)"
 "$window_shot" 0 "$shots/waits-started.png"

@@ -1,0 +1,198 @@
+#include "TempDirectory.h"
+
+#include "KernelPath.h"
+#include "StagingDirectory.h"
+#include "StagingName.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("TempDirectory", text);
+}
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString Parent(const QString& path)
+{
+    return QFileInfo(QDir::cleanPath(path)).path();
+}
+
+} // namespace
+
+QString TempDirectory::Home()
+{
+    // An empty HOME counts as unset: never the root directory.
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty())
+        return QFile::decodeName(home);
+    const struct passwd* entry = getpwuid(geteuid());
+    return entry && entry->pw_dir && *entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QString();
+}
+
+QString TempDirectory::FromSetting(const QString& setting, const QString& home)
+{
+    if (setting.isEmpty())
+        return home + "/.tessel";
+    // Read from the settings file in the home directory, and meant from
+    // there: not from wherever the program happened to be started.
+    if (QDir::isRelativePath(setting))
+        return QDir::cleanPath(home + "/" + setting);
+    return setting;
+}
+
+QString TempDirectory::OtherUsersHome(const QString& home)
+{
+    struct stat st;
+    if (geteuid() != 0 || home.isEmpty() || stat(QFile::encodeName(home).constData(), &st) != 0
+        || st.st_uid == geteuid())
+        return QString();
+    return Tr("Tessel runs as root with the home directory %1 of another user").arg(home);
+}
+
+TempDirectory::Choice TempDirectory::Choose(const QString& setting, const QString& home)
+{
+    Choice choice;
+    choice.named = FromSetting(setting, home);
+    const QString usual = home + "/.tessel";
+    choice.usual = Usable(usual);
+    if (choice.usual.isEmpty())
+        choice.usual = usual;
+    if (home.isEmpty()) {
+        choice.why = Tr("there is no home directory (HOME is not set, and the user has no entry in the password file)");
+        return choice;
+    }
+    // Root with a user's home: what it made there would be lost to the user.
+    choice.why = OtherUsersHome(home);
+    if (!choice.why.isEmpty())
+        return choice;
+    const QByteArray name = QFile::encodeName(choice.named);
+    struct stat st;
+    const bool missing = stat(name.constData(), &st) != 0 && errno == ENOENT;
+    if (missing && (QDir::cleanPath(choice.named) == QDir::cleanPath(usual) || InEmptiedPlace(choice.named))) {
+        if (!MakeFolder(choice.named, choice.why))
+            return choice;
+    } else if (missing) {
+        choice.why = Tr("the folder is missing, and Tessel does not make it: it may be on a disk or share that is "
+                        "not connected now. To get back the work kept there, plug the stick in or mount the share, "
+                        "or make the folder, and start Tessel again");
+        return choice;
+    }
+    choice.directory = Usable(choice.named, &choice.why);
+    return choice;
+}
+
+bool TempDirectory::IsSafe(const QString& path)
+{
+    // A trailing "/" would make lstat follow a link.
+    struct stat st;
+    const QByteArray name = QFile::encodeName(KernelPath::WithoutTrailingSlash(path));
+    if (lstat(name.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid();
+}
+
+QString TempDirectory::Usable(const QString& path, QString* why)
+{
+    const QString plain = KernelPath::WithoutTrailingSlash(path);
+    // Empty, with the reason, where a link along it is not followed.
+    QString reason;
+    const QString target = KernelPath::Resolved(plain, &reason);
+    if (!target.isEmpty()) {
+        struct stat st;
+        if (lstat(QFile::encodeName(target).constData(), &st) != 0)
+            reason = SystemError(errno);
+        else if (!S_ISDIR(st.st_mode) || st.st_uid != getuid())
+            reason = Tr("it is not a directory of this user");
+        else if (target != plain && (st.st_mode & (S_IWGRP | S_IWOTH)))
+            // Through a link, only to a directory nobody else may change.
+            reason = Tr("it leads to %1, which others can write to").arg(target);
+        else if (access(QFile::encodeName(target).constData(), W_OK) != 0)
+            reason = Tr("it cannot be written (%1)").arg(SystemError(errno));
+        else
+            return target;
+    }
+    if (why)
+        *why = reason;
+    return QString();
+}
+
+bool TempDirectory::MayMake(const QString& path, QString& why)
+{
+    // Only the last folder: a missing one above it may be a stick or a
+    // share that is away, whose place must stay empty.
+    const QString parent = Parent(path);
+    struct stat st;
+    if (stat(QFile::encodeName(parent).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = Tr("neither it nor the folder %1 that would hold it exists").arg(parent);
+        return false;
+    }
+    if (geteuid() == 0 && st.st_uid != 0) {
+        why = Tr("Tessel runs as root and makes nothing in %1, a folder of another user").arg(parent);
+        return false;
+    }
+    return true;
+}
+
+bool TempDirectory::MakeFolder(const QString& path, QString& why)
+{
+    const QByteArray name = QFile::encodeName(KernelPath::WithoutTrailingSlash(path));
+    if (!MayMake(path, why))
+        return false;
+    if (mkdir(name.constData(), 0700) != 0) {
+        if (errno == EEXIST)
+            return true;
+        why = Tr("it cannot be made (%1)").arg(SystemError(errno));
+        return false;
+    }
+    // Exactly 0700, whatever the umask took away.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        fchmod(fd, 0700);
+        ::close(fd);
+    }
+    return true;
+}
+
+bool TempDirectory::InEmptiedPlace(const QString& path)
+{
+    struct stat st;
+    return stat(QFile::encodeName(Parent(path)).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+           && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
+}
+
+QString TempDirectory::MakeSystemRunDirectory(RunLock* holder)
+{
+    // Cleared at its end, or by a start after it was killed (its work
+    // taken over by the next start).
+    return StagingDirectory::MakeRunDirectory(QDir::tempPath(), holder);
+}
+
+bool TempDirectory::IsSystemRunDirectory(const QString& path)
+{
+    const QFileInfo info(KernelPath::WithoutTrailingSlash(path));
+    const QRegularExpressionMatch name = StagingName::PlaceName().match(info.fileName());
+    if (!name.hasMatch() || StagingName::PlaceOf(name.captured(1)) != StagingName::RunDirectory)
+        return false;
+    // The folder it lies in, however it is spelled.
+    struct stat in, system;
+    return stat(QFile::encodeName(info.path()).constData(), &in) == 0
+           && stat(QFile::encodeName(QDir::tempPath()).constData(), &system) == 0 && in.st_dev == system.st_dev
+           && in.st_ino == system.st_ino;
+}

@@ -1,0 +1,72 @@
+#ifndef TESSEL_TEMPDIRECTORY_H
+#define TESSEL_TEMPDIRECTORY_H
+
+#include <QString>
+
+class RunLock;
+
+// The choice of the directory a run keeps its temporary files in (snapshots,
+// autosaves, the unpacked kernels), and its rules, shared by the start and
+// the settings dialog: the setting "TempDirectory" counts from the home
+// directory; only ~/.tessel is made, and a missing folder in a place the
+// system empties by design (a sticky folder everyone may write to, as /tmp);
+// a missing folder elsewhere may be on a disk or share not connected now,
+// and one made on the disk underneath would hide what it holds. What cannot
+// be used is replaced by a run's own directory in the system's temporary one.
+class TempDirectory
+{
+public:
+    // The one home directory of the program: $HOME when set and not empty,
+    // else the user's entry in the password file; empty without either.
+    static QString Home();
+
+    // The directory the setting names, as a path: empty text is ~/.tessel,
+    // a relative one counts from home.
+    static QString FromSetting(const QString& setting, const QString& home);
+
+    struct Choice
+    {
+        QString named;     // the directory the setting names, as a path
+        QString directory; // as the kernel reaches it, when it can be used
+        QString why;       // else why not
+        QString usual;     // ~/.tessel, as the kernel reaches it where it can
+    };
+    // Works out the directory of a run from the setting, making ~/.tessel or
+    // a missing folder in a place the system empties when needed. As root
+    // with another user's home nothing is made, and nothing there is used.
+    static Choice Choose(const QString& setting, const QString& home);
+
+    // Not empty when this process runs as root with the home directory of
+    // another user (sudo -E, su -m): then it says so. Nothing may be made,
+    // replaced or removed there: root's files would be lost to the user.
+    static QString OtherUsersHome(const QString& home);
+
+    // True when path is a real directory (no link) owned by this user.
+    static bool IsSafe(const QString& path);
+    // The directory at path as the kernel reaches it, following a link only
+    // where the kernel would, when it is a directory of this user that it
+    // can write (and, reached through a link, that nobody else can write);
+    // else empty text, and why says why.
+    static QString Usable(const QString& path, QString* why = nullptr);
+    // Whether the last folder of path may be made: never one above it, and
+    // root makes nothing in a folder of another user. Else why says why.
+    static bool MayMake(const QString& path, QString& why);
+    // Makes the last folder of path where it may, private to the user (0700
+    // whatever the umask); true when it is there now. Else why says why.
+    static bool MakeFolder(const QString& path, QString& why);
+    // True when path would lie directly in a folder that everyone may write
+    // to and whose entries only their owners may remove (as /tmp): such a
+    // place is emptied by the system, and nothing can be mounted there
+    // unseen, so a folder missing there is made again.
+    static bool InEmptiedPlace(const QString& path);
+
+    // A fresh directory of this run's own in the system's temporary one,
+    // named after this machine and process and known as a run's by the lock
+    // file made with it (holder, when given, holds it). Empty when it cannot
+    // be made.
+    static QString MakeSystemRunDirectory(RunLock* holder = nullptr);
+    // True when path is a run's own directory in the system's temporary one.
+    static bool IsSystemRunDirectory(const QString& path);
+};
+
+#endif
