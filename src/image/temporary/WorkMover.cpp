@@ -4,7 +4,6 @@
 #include "FreeNameStep.h"
 #include "PlaceLock.h"
 #include "SaveProgress.h"
-#include "StagingDirectory.h"
 #include "StagingName.h"
 #include "WholeWrite.h"
 
@@ -163,7 +162,7 @@ QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to
     }
     // In use until it is gone.
     QByteArray place =
-        QFile::encodeName(QStringLiteral("/proc/self/fd/%1/").arg(top) + StagingDirectory::Prefix()) + "XXXXXX";
+        QFile::encodeName(QStringLiteral("/proc/self/fd/%1/").arg(top) + StagingName::Prefix()) + "XXXXXX";
     if (!PlaceLock::MakeDirectory(place))
         place.clear();
     QByteArray given;
