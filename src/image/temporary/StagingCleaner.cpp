@@ -339,6 +339,8 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const Work
         }
         if (target < 0 || !WorkMover::Move(dir, entry.first, target, m_i_Into, why))
             Keep(path, why);
+        else if (!why.isEmpty())
+            Keep(path, why + QStringLiteral("; a copy of it is offered"));
     }
     if (target >= 0)
         close(target);

@@ -196,6 +196,7 @@ QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to
 
 bool WorkMover::Move(int from, const QByteArray& name, int to, int top, QString& why)
 {
+    why.clear();
     // Cut short before: its new name is already on the disk, or is about to be.
     QByteArray given = AlreadyThere(from, name, to);
     const bool there = !given.isEmpty();
@@ -225,8 +226,11 @@ bool WorkMover::Move(int from, const QByteArray& name, int to, int top, QString&
     SaveProgress::Pass("moved");
     if (unlinkat(from, name.constData(), 0) == 0 || errno == ENOENT)
         return true;
-    why = QString::fromLocal8Bit(std::strerror(errno));
+    // The old name cannot go (a stick locked or mounted read-only, no right
+    // to remove it): the new one, on the disk, stays and is offered. A later
+    // start finds it there and makes no other; only the one that made it
+    // tells why the old one stays too.
     if (!there)
-        unlinkat(to, given.constData(), 0);
-    return false;
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    return true;
 }

@@ -13,7 +13,9 @@
 // be cut at any point and run again: a file already in the destination
 // under its name or one made free from it (the same file, or one of the
 // same size and content) only loses its old name. A copy is begun only
-// where it can end (see Move).
+// where it can end (see Move). Where the old name cannot go (a file system
+// mounted read-only), the new one stays all the same: the work is offered
+// from there, and a later start, finding it there, makes no other.
 class WorkMover
 {
 public:
@@ -23,7 +25,8 @@ public:
     // where that file system keeps them. A copy is not begun where to takes
     // no new names, has no room for the file, or (FAT) takes no file that
     // large: it would be thrown away at every start. False, with the reason
-    // in why, when it stays where it was.
+    // in why, when it stays where it was; true when it is in to, with the
+    // reason in why when this call left its old name there as well.
     static bool Move(int from, const QByteArray& name, int to, int top, QString& why);
 
 private:
