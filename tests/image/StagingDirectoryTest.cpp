@@ -779,6 +779,51 @@ TEST_F(StagingDirectoryTest, WorkWhoseOriginalCannotGoIsOfferedOnce)
     }
 }
 
+// The same take-over killed at each of its steps, where the stick can
+// neither link nor rename without replacing (the new name is first taken by
+// an empty file, then the whole one renamed over it): a copy whole in its
+// staging place, the empty placeholder made. The next start leaves each
+// file whole, once,
+// under a name it offers, and no empty file among them.
+TEST_F(StagingDirectoryTest, ATakeOverKilledAtAnyStepLeavesTheWorkWholeOnce)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const struct
+    {
+        const char* calls;
+        bool runOnStick; // the ended run's directory lies on the stick too: no copy
+        const char* step;
+    } cases[] = {
+        {"fat,no-rename2", false, "copied"},
+        {"fat,no-rename2", false, "placeholder"},
+        {"exfat,no-rename2", true, "placeholder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.calls) + (c.runOnStick ? ", the run on the stick, " : ", ") + c.step);
+        QTemporaryDir root;
+        const QString stick = root.filePath("stick"), temp = stick + "/tessel";
+        const QString system = c.runOnStick ? stick + "/tmp" : root.filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        ASSERT_TRUE(QDir().mkpath(system));
+        const pid_t run = RunKilledWithWork(system, root.filePath("precious"));
+        ASSERT_GT(run, 0);
+        QProcessEnvironment killed;
+        killed.insert("TESSEL_TAKEOVER_KILL_AT", QString::fromLatin1(c.step));
+        EXPECT_FALSE(StartInChild(temp, system, stick, QString::fromLatin1(c.calls), killed)) << "not killed";
+        ASSERT_TRUE(StartInChild(temp, system, stick, QString::fromLatin1(c.calls)));
+        EXPECT_EQ(FolderContents(temp + "/Autosave"), (QList<QByteArray>{"autosave 1", "autosave 2"}));
+        EXPECT_EQ(FolderContents(temp + "/Snapshot"), (QList<QByteArray>{"snapshot 1", "snapshot 2"}));
+        for (const QString& name : FolderNames(temp + "/Autosave") + FolderNames(temp + "/Snapshot"))
+            EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+        EXPECT_EQ(FolderNames(temp), (QStringList{"Autosave", "Snapshot"}));
+        // The user's own files stay where they were.
+        const QString runDirectory = system + "/" + NamesOf(system, "tessel-", run).value(0);
+        EXPECT_EQ(FolderNames(runDirectory + "/Autosave"), (QStringList{".notes.backup", "link.tessel"}));
+        EXPECT_FALSE(Exists(runDirectory + "/Snapshot"));
+    }
+}
+
 // A stick with room for some of an ended run's snapshots: those that fit
 // move, and a copy that cannot fit is not begun, at this start or the
 // next, where it would run out of room and be thrown away each time.
@@ -1169,6 +1214,9 @@ TEST(StagingDirectoryTakeOver, ChildStep)
     QStringList earlier;
     if (const char* noted = getenv("TESSEL_TAKEOVER_EARLIER"); noted && *noted)
         earlier << QFile::decodeName(noted);
+    // Killed as it passes a step of the take-over, when one is named.
+    if (const char* step = getenv("TESSEL_TAKEOVER_KILL_AT"); step && *step)
+        KilledAtStep(step);
     QList<StagingDirectory::Kept> kept;
     StagingDirectory::RemoveLeftovers(QFile::decodeName(temp), earlier, &kept);
     // What the start would tell, one line each.

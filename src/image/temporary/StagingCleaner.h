@@ -60,6 +60,10 @@ public:
     static bool HoldsWork(int dir);
 
 private:
+    // Gives the whole work a step cut short left in the staging place named
+    // place in parent (named placePath) its free name in the folder of its
+    // kind in parent. False when some of it stays (and is told).
+    bool GiveStagedWork(int parent, const char* place, const QString& placePath);
     void ClearWorkFolder(int run, const QString& runPath, const WorkFolder& folder, Emptied emptied);
     void Keep(const QString& where, const QString& why);
 

@@ -169,16 +169,31 @@ QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to
     int error = errno;
     const int staging = place.isEmpty() ? -1 : open(place.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (staging >= 0) {
-        const int copy = openat(staging, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Written under another name (the place holds this copy only), it
+        // has the work's only once whole: a start that finds the place of a
+        // killed copy gives what bears that name its free name beside it.
+        const QByteArray part = "copy.part";
+        const int copy = openat(staging, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (copy >= 0) {
             const struct timespec times[2] = {st.st_atim, st.st_mtim};
-            const bool whole = CopyWhole(source, copy) && SetOrNotKeptHere(fchmod(copy, st.st_mode & 07777))
-                               && SetOrNotKeptHere(futimens(copy, times)) && fsync(copy) == 0;
+            bool whole = CopyWhole(source, copy) && SetOrNotKeptHere(fchmod(copy, st.st_mode & 07777))
+                         && SetOrNotKeptHere(futimens(copy, times)) && fsync(copy) == 0;
             error = errno;
-            FreeNameStep::Kept kept;
-            if (close(copy) == 0 && whole)
+            if (close(copy) != 0 && whole) {
+                error = errno;
+                whole = false;
+            }
+            if (whole && renameat(staging, part.constData(), staging, name.constData()) != 0) {
+                error = errno;
+                whole = false;
+            }
+            if (whole) {
+                SaveProgress::Pass("copied");
+                FreeNameStep::Kept kept;
                 given = FreeNameStep::Give(staging, name, to, name, kept);
-            error = given.isEmpty() ? (whole ? errno : error) : 0;
+                error = given.isEmpty() ? errno : 0;
+            }
+            unlinkat(staging, part.constData(), 0);
             unlinkat(staging, name.constData(), 0);
         } else {
             error = errno;

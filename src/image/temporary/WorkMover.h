@@ -12,7 +12,9 @@
 // The old name goes only once the new one is on the disk, and the move may
 // be cut at any point and run again: a file already in the destination
 // under its name or one made free from it (the same file, or one of the
-// same size and content) only loses its old name. A copy is begun only
+// same size and content) only loses its old name; a copy has the work's
+// name in its staging place only once whole, and a start gives it its free
+// name from there should the move be cut short. A copy is begun only
 // where it can end (see Move). Where the old name cannot go (a file system
 // mounted read-only), the new one stays all the same: the work is offered
 // from there, and a later start, finding it there, makes no other.
