@@ -60,7 +60,7 @@ FreeNameStep::Outcome FreeNameStep::Rename(int from, const QByteArray& name, int
 FreeNameStep::Outcome FreeNameStep::RenameOverPlaceholder(int from, const QByteArray& name, int to,
                                                           const QByteArray& candidate)
 {
-    const int fd = openat(to, candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openat(to, candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno == EEXIST ? Outcome::Taken : Outcome::Failed;
     struct stat placeholder;
@@ -70,7 +70,8 @@ FreeNameStep::Outcome FreeNameStep::RenameOverPlaceholder(int from, const QByteA
         errno = error;
         return Outcome::Failed;
     }
-    // Without a descriptor to hold it through, the step goes on unheld.
+    // Open for reading too: over NFS a shared lock wants it. Without a
+    // descriptor to hold it through, the step goes on unheld.
     const QByteArray key = "placeholder " + QByteArray::number(quint64(placeholder.st_dev)) + " "
                            + QByteArray::number(quint64(placeholder.st_ino));
     PlaceLock::Hold(fd, key);
