@@ -1046,11 +1046,15 @@ void MainFrame::SnapshotPressed()
     const QString temp = g_Application->GetTempDir();
     const QString dir = temp + "/Snapshot";
     FileLoader::MakeDirectory(dir);
-    // The snapshot is written whole in a staging directory of this process
-    // and then given the first name no one else has, by a link or, on a
-    // stick without links, a rename that never replaces: a snapshot never
-    // replaces another one, and one killed half-way leaves nothing among the
-    // snapshots (the next start removes the staging).
+    // The snapshot is written whole in a staging directory of this process,
+    // where it has its name only once whole, and then given the first name
+    // no one else has, by a link or, on a stick without links, a rename that
+    // never replaces (over an empty placeholder where the stick cannot
+    // rename without replacing): a snapshot never replaces another one. One
+    // killed before it is whole leaves nothing among the snapshots (the next
+    // start removes the staging); one killed later is given its free name by
+    // the next start, which removes a placeholder left empty: no empty file
+    // is left among the snapshots.
     const QDateTime when = QDateTime::currentDateTime();
     QByteArray staging = QFile::encodeName(temp + "/" + StagingDirectory::Prefix() + "XXXXXX");
     QString path = dir + "/" + SnapshotBox::FileNamePart(m_ImageInfo.m_qs_ImageName);
@@ -1059,7 +1063,8 @@ void MainFrame::SnapshotPressed()
     if (!PlaceLock::MakeDirectory(staging)) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
     } else {
-        const QString finished = QFile::decodeName(staging) + "/snapshot.tessel";
+        const QString finished =
+            QFile::decodeName(staging) + "/" + SnapshotBox::SnapshotFileName(m_ImageInfo.m_qs_ImageName, when);
         if (SaveFile(finished, &reason) == 0
             && SnapshotBox::CreateSnapshotFile(dir, m_ImageInfo.m_qs_ImageName, when, path, reason, finished))
             reason.clear();

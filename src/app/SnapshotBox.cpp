@@ -78,15 +78,19 @@ QString SnapshotBox::FileNamePart(QString imageName)
     return part;
 }
 
-bool SnapshotBox::CreateSnapshotFile(QString directory, QString imageName, QDateTime when, QString& path,
-                                     QString& failure, QString finished)
+QString SnapshotBox::SnapshotFileName(QString imageName, QDateTime when)
 {
     const QDate d = when.date();
     const QTime t = when.time();
-    const QString base = directory + "/" + FileNamePart(imageName)
-                         + QString::asprintf("-%04d%02d%02d_%02d%02d%02d", d.year(), d.month(), d.day(), t.hour(),
-                                             t.minute(), t.second());
-    path = base + ".tessel";
+    return FileNamePart(imageName)
+           + QString::asprintf("-%04d%02d%02d_%02d%02d%02d.tessel", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                               t.second());
+}
+
+bool SnapshotBox::CreateSnapshotFile(QString directory, QString imageName, QDateTime when, QString& path,
+                                     QString& failure, QString finished)
+{
+    path = directory + "/" + SnapshotFileName(imageName, when);
     // The finished file and the folder are held open: the name is this
     // process's only if its own step made it, and the step never replaces a
     // file (a link, or where the stick has no links a rename).

@@ -34,6 +34,9 @@ public:
     static QString LiteralWildcard(QString text);
     // The folder the snapshots go to.
     static QString SnapshotDirectory();
+    // The first name of a snapshot of imageName taken at when:
+    // "<name part>-<date>_<time>.tessel".
+    static QString SnapshotFileName(QString imageName, QDateTime when);
     // Names the finished document of a snapshot taken at when under the
     // first free name "<name part>-<date>_<time>.tessel", then with "_2",
     // "_3"... before the extension: a hard link, or on a stick without links

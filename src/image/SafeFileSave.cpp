@@ -207,17 +207,21 @@ int SafeFileSave::MakePassing(const QByteArray& directory, QByteArray& record, Q
     // Part of the target's name is enough to recognise a stray passing
     // file, and a long name must still leave room for the suffix.
     const QByteArray name = m_qba_Target.mid(m_qba_Target.lastIndexOf('/') + 1);
-    return PlaceLock::MakeFile(
+    const PlaceLock::Made passing = PlaceLock::MakeFile(
         made,
-        [&](QByteArray& passing) {
-            passing = directory + StagingDirectory::PassingName(name);
-            record = StagingDirectory::RecordPassing(passing);
-            const int fd = create(passing);
+        [&](QByteArray& fresh) {
+            fresh = directory + StagingDirectory::PassingName(name);
+            record = StagingDirectory::RecordPassing(fresh);
+            const int fd = create(fresh);
+            const int error = fd < 0 ? errno : 0;
             if (fd < 0)
                 StagingDirectory::DropRecord(record);
-            return fd;
+            return PlaceLock::Made{fd, error};
         },
         [&record](const QByteArray&) { StagingDirectory::DropRecord(record); });
+    // The callers read the reason where the calls they make leave it.
+    errno = passing.error;
+    return passing.fd;
 }
 
 // Under a fresh hidden name in directory, then over the target: a kill

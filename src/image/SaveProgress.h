@@ -9,7 +9,10 @@
 // (the file on the disk, not yet named) and "passing" (named under its
 // passing name, not yet over the target); a start's take-over of an ended
 // run's work passes "moved" (a file under its new name on the disk, its old
-// name not yet gone). Saves may run on worker threads;
+// name not yet gone) and "copied" (a copy whole in its staging place, not
+// yet named); a file given its name by a rename over a placeholder passes
+// "placeholder" (the empty file made, not yet replaced). Saves may run on
+// worker threads;
 // the observer is set before any save runs.
 class SaveProgress
 {

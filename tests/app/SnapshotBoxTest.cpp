@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "PixelBuffer.h"
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
+#include "SaveProgress.h"
 #include "ScrollIconBox.h"
 #include "SnapshotBox.h"
 #include "WindowAnswer.h"
@@ -367,6 +369,13 @@ TEST(SnapshotBoxStick, DISABLED_SnapshotChild)
     window->GetImageFrame()->ReplacePixelbuffer(new PixelBuffer(6, 5, 32, true, true, true));
     window->GetImageInfoBox()->GetImageNameField()->setText("photo");
     window->GetImageInfoBox()->GetApplyButton()->click();
+    // Killed as the snapshot passes a step, when one is named.
+    const QByteArray step = qgetenv("TESSEL_TEST_KILL_AT");
+    if (!step.isEmpty())
+        SaveProgress::SetObserver([step](const char* passed) {
+            if (step == passed)
+                raise(SIGKILL);
+        });
     QString shown;
     {
         auto ok = AnswerNextDialog("OK", &shown, WindowAnswer::Optional);
@@ -419,6 +428,42 @@ TEST(SnapshotBoxStick, ASnapshotOnAStickIsSaved)
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(QSize(image->GetWidth(), image->GetHeight()), QSize(6, 5));
         // No staging place of the snapshot stays.
+        EXPECT_EQ(QDir(home.filePath(".tessel")).entryList({".staging-*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// The same where the stick cannot rename without replacing either, killed
+// once the new name is taken by an empty file and before the whole
+// snapshot is renamed over it: the next start gives that snapshot its name
+// and offers it beside the one it takes itself, and no empty file is left
+// among the snapshots.
+TEST(SnapshotBoxStick, ASnapshotKilledOnAStickIsOfferedWhole)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    for (const char* calls : {"fat,no-rename2", "exfat,no-rename2"}) {
+        SCOPED_TRACE(calls);
+        QTemporaryDir home;
+        const QString snapshots = home.filePath(".tessel/Snapshot");
+        ASSERT_TRUE(QDir().mkpath(snapshots));
+        QProcessEnvironment child;
+        child.insert("HOME", home.path());
+        child.insert("TESSEL_TEST_SHOWN", home.filePath("shown"));
+        QProcessEnvironment killed = child;
+        killed.insert("TESSEL_TEST_KILL_AT", "placeholder");
+        EXPECT_NE(FailingCallsChild::Run("SnapshotBoxStick.DISABLED_SnapshotChild", home.path(), calls, killed), 0);
+        ASSERT_EQ(FailingCallsChild::Run("SnapshotBoxStick.DISABLED_SnapshotChild", home.path(), calls, child), 0);
+        const QStringList made = QDir(snapshots).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        EXPECT_EQ(made.size(), 2) << made.join(", ").toStdString();
+        for (const QString& name : made) {
+            EXPECT_TRUE(QRegularExpression("\\Aphoto-[0-9]{8}_[0-9]{6}(_2)?\\.tessel\\z").match(name).hasMatch())
+                << name.toStdString();
+            FileLoader loader(nullptr);
+            std::unique_ptr<PixelBuffer> image(loader.LoadFile(snapshots + "/" + name));
+            ASSERT_NE(image, nullptr) << name.toStdString();
+            EXPECT_EQ(QSize(image->GetWidth(), image->GetHeight()), QSize(6, 5));
+        }
         EXPECT_EQ(QDir(home.filePath(".tessel")).entryList({".staging-*"}, QDir::AllEntries | QDir::Hidden),
                   QStringList());
     }

@@ -726,6 +726,104 @@ TEST_F(StagingDirectoryTest, AnEndedRunsWorkMovesOntoAStick)
     }
 }
 
+// A directory an earlier run used, on a stick whose files can no longer be
+// removed (locked, or mounted read-only after an error), holds a killed
+// run's autosave and snapshot. The start takes each over as a copy (or a
+// link on one file system) and offers it, and tells that the original
+// stays; later starts find the copy there, make no other and tell
+// nothing. Once the stick can be written again, the original goes.
+TEST_F(StagingDirectoryTest, WorkWhoseOriginalCannotGoIsOfferedOnce)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const QString autosave = "0000000100000002-20260101_120000.tessel", snapshot = "photo-20260101_120000.tessel";
+    for (const char* stickCalls : {"exfat", ""}) {
+        SCOPED_TRACE(*stickCalls ? "copied from a stick" : "linked on one file system");
+        QTemporaryDir root;
+        const QString stick = root.filePath("stick"), earlier = stick + "/tessel", temp = root.filePath("home/.tessel");
+        const QString system = root.filePath("tmp"), told = root.filePath("told");
+        for (const QString& dir : {earlier + "/Autosave", earlier + "/Snapshot", temp, system})
+            ASSERT_TRUE(QDir().mkpath(dir));
+        {
+            RunLock used;
+            ASSERT_EQ(used.Take(earlier), RunLock::Taken::Held);
+        }
+        ASSERT_TRUE(WriteAll(earlier + "/Autosave/" + autosave, "the autosave"));
+        ASSERT_TRUE(WriteAll(earlier + "/Snapshot/" + snapshot, "the snapshot"));
+        QProcessEnvironment start;
+        start.insert("TESSEL_TAKEOVER_EARLIER", earlier);
+        start.insert("TESSEL_TAKEOVER_TOLD", told);
+        const QString calls = QString::fromLatin1(stickCalls);
+        const QString readOnly = calls.isEmpty() ? QStringLiteral("no-remove") : calls + ",no-remove";
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            const bool writable = round == 2;
+            ASSERT_TRUE(StartInChild(temp, system, stick, writable ? calls : readOnly, start));
+            EXPECT_EQ(FolderNames(temp + "/Autosave"), QStringList{autosave});
+            EXPECT_EQ(FolderNames(temp + "/Snapshot"), QStringList{snapshot});
+            EXPECT_EQ(ReadAll(temp + "/Autosave/" + autosave), "the autosave");
+            EXPECT_EQ(ReadAll(temp + "/Snapshot/" + snapshot), "the snapshot");
+            EXPECT_EQ(FolderNames(earlier + "/Autosave"), writable ? QStringList() : QStringList{autosave});
+            EXPECT_EQ(FolderNames(earlier + "/Snapshot"), writable ? QStringList() : QStringList{snapshot});
+            EXPECT_EQ(FolderNames(temp), (QStringList{"Autosave", "Snapshot"}));
+            const QString lines = QString::fromUtf8(ReadAll(told));
+            if (round == 0) {
+                for (const QString& folder : {earlier + "/Autosave", earlier + "/Snapshot"})
+                    EXPECT_TRUE(lines.contains(folder + ": Read-only file system; a copy of it is offered\n"))
+                        << lines.toStdString();
+                EXPECT_EQ(lines.count('\n'), 2) << lines.toStdString();
+            } else {
+                EXPECT_EQ(lines, QString()) << "told again";
+            }
+        }
+    }
+}
+
+// The same take-over killed at each of its steps, where the stick can
+// neither link nor rename without replacing (the new name is first taken by
+// an empty file, then the whole one renamed over it): a copy whole in its
+// staging place, the empty placeholder made. The next start leaves each
+// file whole, once,
+// under a name it offers, and no empty file among them.
+TEST_F(StagingDirectoryTest, ATakeOverKilledAtAnyStepLeavesTheWorkWholeOnce)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const struct
+    {
+        const char* calls;
+        bool runOnStick; // the ended run's directory lies on the stick too: no copy
+        const char* step;
+    } cases[] = {
+        {"fat,no-rename2", false, "copied"},
+        {"fat,no-rename2", false, "placeholder"},
+        {"exfat,no-rename2", true, "placeholder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.calls) + (c.runOnStick ? ", the run on the stick, " : ", ") + c.step);
+        QTemporaryDir root;
+        const QString stick = root.filePath("stick"), temp = stick + "/tessel";
+        const QString system = c.runOnStick ? stick + "/tmp" : root.filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        ASSERT_TRUE(QDir().mkpath(system));
+        const pid_t run = RunKilledWithWork(system, root.filePath("precious"));
+        ASSERT_GT(run, 0);
+        QProcessEnvironment killed;
+        killed.insert("TESSEL_TAKEOVER_KILL_AT", QString::fromLatin1(c.step));
+        EXPECT_FALSE(StartInChild(temp, system, stick, QString::fromLatin1(c.calls), killed)) << "not killed";
+        ASSERT_TRUE(StartInChild(temp, system, stick, QString::fromLatin1(c.calls)));
+        EXPECT_EQ(FolderContents(temp + "/Autosave"), (QList<QByteArray>{"autosave 1", "autosave 2"}));
+        EXPECT_EQ(FolderContents(temp + "/Snapshot"), (QList<QByteArray>{"snapshot 1", "snapshot 2"}));
+        for (const QString& name : FolderNames(temp + "/Autosave") + FolderNames(temp + "/Snapshot"))
+            EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+        EXPECT_EQ(FolderNames(temp), (QStringList{"Autosave", "Snapshot"}));
+        // The user's own files stay where they were.
+        const QString runDirectory = system + "/" + NamesOf(system, "tessel-", run).value(0);
+        EXPECT_EQ(FolderNames(runDirectory + "/Autosave"), (QStringList{".notes.backup", "link.tessel"}));
+        EXPECT_FALSE(Exists(runDirectory + "/Snapshot"));
+    }
+}
+
 // A stick with room for some of an ended run's snapshots: those that fit
 // move, and a copy that cannot fit is not begun, at this start or the
 // next, where it would run out of room and be thrown away each time.
@@ -1116,7 +1214,18 @@ TEST(StagingDirectoryTakeOver, ChildStep)
     QStringList earlier;
     if (const char* noted = getenv("TESSEL_TAKEOVER_EARLIER"); noted && *noted)
         earlier << QFile::decodeName(noted);
-    StagingDirectory::RemoveLeftovers(QFile::decodeName(temp), earlier);
+    // Killed as it passes a step of the take-over, when one is named.
+    if (const char* step = getenv("TESSEL_TAKEOVER_KILL_AT"); step && *step)
+        KilledAtStep(step);
+    QList<StagingDirectory::Kept> kept;
+    StagingDirectory::RemoveLeftovers(QFile::decodeName(temp), earlier, &kept);
+    // What the start would tell, one line each.
+    if (const char* told = getenv("TESSEL_TAKEOVER_TOLD"); told && *told) {
+        QByteArray lines;
+        for (const StagingDirectory::Kept& work : kept)
+            lines += (work.where + ": " + work.why).toUtf8() + "\n";
+        EXPECT_TRUE(WriteAll(QFile::decodeName(told), lines));
+    }
 }
 
 // The start's take-over under strace: killed between linking an ended

@@ -1,6 +1,8 @@
 #include "FreeNameStep.h"
 
 #include "FileIdentity.h"
+#include "PlaceLock.h"
+#include "SaveProgress.h"
 #include "StagingName.h"
 
 #include <cerrno>
@@ -49,13 +51,16 @@ FreeNameStep::Outcome FreeNameStep::Rename(int from, const QByteArray& name, int
 // that one. In these folders the program takes a name only where none is,
 // or (an autosave) one that carries its own run and window, so no other
 // file is put in the placeholder's place meanwhile; it is checked all the
-// same just before. A kill between the two leaves the empty file.
-// It is closed before: some FUSE file systems keep a replaced file that is
-// still open under a hidden name.
+// same just before. The placeholder is held (PlaceLock) until the rename is
+// done: a kill between the two leaves it empty and free, and a start
+// removes it (an empty file is never the user's work), while the whole
+// file is still where the step took it from. Some FUSE file systems keep a
+// replaced file that is still open under a hidden name until it is closed:
+// the hold ends as soon as the rename is done.
 FreeNameStep::Outcome FreeNameStep::RenameOverPlaceholder(int from, const QByteArray& name, int to,
                                                           const QByteArray& candidate)
 {
-    const int fd = openat(to, candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openat(to, candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno == EEXIST ? Outcome::Taken : Outcome::Failed;
     struct stat placeholder;
@@ -65,17 +70,29 @@ FreeNameStep::Outcome FreeNameStep::RenameOverPlaceholder(int from, const QByteA
         errno = error;
         return Outcome::Failed;
     }
+    // Open for reading too: over NFS a shared lock wants it. Without a
+    // descriptor to hold it through, the step goes on unheld.
+    const QByteArray key = "placeholder " + QByteArray::number(quint64(placeholder.st_dev)) + " "
+                           + QByteArray::number(quint64(placeholder.st_ino));
+    PlaceLock::Hold(fd, key);
     close(fd);
-    // Something replaced it: the name is no longer free.
-    if (!FileIdentity::Names(to, candidate.constData(), placeholder))
+    // Something replaced it, or a start took it for a leftover: the name is
+    // no longer free.
+    if (!FileIdentity::Names(to, candidate.constData(), placeholder)) {
+        PlaceLock::Release(key);
         return Outcome::Taken;
-    if (renameat(from, name.constData(), to, candidate.constData()) == 0)
-        return Outcome::Given;
-    const int error = errno;
-    if (FileIdentity::Names(to, candidate.constData(), placeholder))
-        unlinkat(to, candidate.constData(), 0);
-    errno = error;
-    return Outcome::Failed;
+    }
+    SaveProgress::Pass("placeholder");
+    Outcome outcome = Outcome::Given;
+    if (renameat(from, name.constData(), to, candidate.constData()) != 0) {
+        const int error = errno;
+        if (FileIdentity::Names(to, candidate.constData(), placeholder))
+            unlinkat(to, candidate.constData(), 0);
+        errno = error;
+        outcome = Outcome::Failed;
+    }
+    PlaceLock::Release(key);
+    return outcome;
 }
 
 QByteArray FreeNameStep::Give(int from, const QByteArray& name, int to, const QByteArray& first, Kept& kept)

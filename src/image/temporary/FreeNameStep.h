@@ -20,7 +20,10 @@ public:
     // that no file in the folder open at to has: a link where the file
     // system has links, else a rename that never replaces a file. The name
     // given, with how in kept; empty with errno set when it got none (EXDEV
-    // for another file system: nothing was made then).
+    // for another file system: nothing was made then). Where the rename
+    // goes over an empty placeholder, a kill between the two leaves that
+    // empty file and the whole one where it was: a start removes the one
+    // (StagingCleaner) once no step holds it, and names the other.
     static QByteArray Give(int from, const QByteArray& name, int to, const QByteArray& first, Kept& kept);
 
 private:

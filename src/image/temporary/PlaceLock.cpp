@@ -73,23 +73,30 @@ bool PlaceLock::Hold(int fd, const QByteArray& key)
     return true;
 }
 
+int PlaceLock::HoldNamed(int fd, const QByteArray& name)
+{
+    if (!Hold(fd, name)) {
+        const int error = errno;
+        Release(name);
+        return error;
+    }
+    // Removed, or being removed, before the lock was had.
+    if (!FileIdentity::Names(AT_FDCWD, name.constData(), fd)) {
+        Release(name);
+        return ENOENT;
+    }
+    return 0;
+}
+
 bool PlaceLock::Hold(const QByteArray& path)
 {
     const int fd = open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
-    bool held = Hold(fd, path);
-    // Removed, or being removed, before the lock was had.
-    if (held && !FileIdentity::Names(AT_FDCWD, path.constData(), fd)) {
-        held = false;
-        errno = ENOENT;
-    }
-    const int error = errno;
+    const int error = HoldNamed(fd, path);
     close(fd);
-    if (!held)
-        Release(path);
     errno = error;
-    return held;
+    return error == 0;
 }
 
 void PlaceLock::Release(const QByteArray& key)
@@ -135,33 +142,28 @@ bool PlaceLock::MakeDirectory(QByteArray& pattern)
 int PlaceLock::MakeFile(QByteArray& pattern)
 {
     const QByteArray fresh = pattern;
-    return MakeFile(
+    const Made made = MakeFile(
         pattern,
         [&fresh](QByteArray& name) {
             name = fresh;
-            return mkostemp(name.data(), O_CLOEXEC);
+            const int fd = mkostemp(name.data(), O_CLOEXEC);
+            return Made{fd, fd < 0 ? errno : 0};
         },
         [](const QByteArray&) {});
+    errno = made.error;
+    return made.fd;
 }
 
-bool PlaceLock::HoldMade(int fd, const QByteArray& name)
+int PlaceLock::HoldMade(int fd, const QByteArray& name)
 {
-    bool held = Hold(fd, name);
-    // Removed, or being removed, before the lock was had.
-    if (held && !FileIdentity::Names(AT_FDCWD, name.constData(), fd)) {
-        held = false;
-        errno = ENOENT;
-    }
-    if (held)
-        return true;
+    const int error = HoldNamed(fd, name);
+    if (error == 0)
+        return 0;
     // Given up: the file made goes, while the name still leads to it.
-    const int error = errno;
     if (FileIdentity::Names(AT_FDCWD, name.constData(), fd))
         unlink(name.constData());
-    Release(name);
     close(fd);
-    errno = error;
-    return false;
+    return error;
 }
 
 bool PlaceLock::HeldHere(const struct stat& st)

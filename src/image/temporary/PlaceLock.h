@@ -44,38 +44,41 @@ public:
     // whose lock cannot be held goes again, and the call fails (errno).
     static bool MakeDirectory(QByteArray& pattern);
     static int MakeFile(QByteArray& pattern);
-    // The same for a file that make(name) names and makes: it gives name a
-    // fresh name and answers the descriptor of the file it made there
-    // exclusively, or -1 with errno set (EEXIST: taken, the next is tried).
-    // A name given up is removed where it still names the file, and
-    // giveUp(name) is called; one a clean-up took first makes the next be
-    // tried, one whose lock cannot be held fails the call.
+    // What a maker answers: the descriptor of the file made, or -1 and
+    // the reason.
+    struct Made
+    {
+        int fd;
+        int error;
+    };
+    // The same for a file that make(name) names and makes (answering a
+    // Made): it gives name a fresh name and answers the descriptor of the
+    // file it made there exclusively, or -1 and why (EEXIST from make:
+    // taken, the next is tried). A name given up is removed where it still
+    // names the file, and giveUp(name) is called; one a clean-up took first
+    // makes the next be tried, one whose lock cannot be held fails the call.
     template <typename Make, typename GiveUp>
-    static int MakeFile(QByteArray& made, Make&& make, GiveUp&& giveUp)
+    static Made MakeFile(QByteArray& made, Make&& make, GiveUp&& giveUp)
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
             QByteArray name;
-            const int fd = make(name);
-            if (fd < 0) {
-                if (errno == EEXIST)
-                    continue;
-                return -1;
-            }
-            if (HoldMade(fd, name)) {
+            const Made fresh = make(name);
+            if (fresh.fd < 0 && fresh.error == EEXIST)
+                continue;
+            if (fresh.fd < 0)
+                return fresh;
+            const int error = HoldMade(fresh.fd, name);
+            if (error == 0) {
                 made = name;
-                return fd;
+                return fresh;
             }
-            const int error = errno;
             giveUp(name);
             // No lock to be had at all (no descriptor left): no other name
             // would fare better.
-            if (!TakenByCleanUp(error)) {
-                errno = error;
-                return -1;
-            }
+            if (!TakenByCleanUp(error))
+                return {-1, error};
         }
-        errno = EAGAIN;
-        return -1;
+        return {-1, EAGAIN};
     }
 
     enum class Use {
@@ -120,9 +123,12 @@ public:
 
 private:
     static bool HeldHere(const struct stat& st);
-    // Holds the file just made at fd under name, still there once held; else
-    // closes fd and gives the name up.
-    static bool HoldMade(int fd, const QByteArray& name);
+    // Holds the file open at fd under name, still there once held: 0, or
+    // the reason it is not held (ENOENT: it was removed first).
+    static int HoldNamed(int fd, const QByteArray& name);
+    // The same for a file just made; one not held is given up: the file
+    // goes while the name leads to it, and fd is closed.
+    static int HoldMade(int fd, const QByteArray& name);
 };
 
 #endif

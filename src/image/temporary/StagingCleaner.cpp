@@ -80,6 +80,27 @@ bool RemoveFile(int dir, const char* name)
     return unlinkat(dir, name, 0) == 0;
 }
 
+// An empty file of this user under a name of the folder's work is never
+// work: the placeholder of a step that was cut short before it renamed the
+// whole file over it (FreeNameStep). It goes once no step holds it, and
+// only while it is still that empty file; never one whose name tells of
+// another machine, whose lock need not reach here.
+void RemovePlaceholders(int dir, const WorkFolder& folder)
+{
+    for (const auto& entry : Listing(dir)) {
+        const struct stat& st = entry.second;
+        if (!S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid != getuid())
+            continue;
+        const QRegularExpressionMatch match = folder.names().match(QString::fromLocal8Bit(entry.first));
+        const QString mark = match.captured(u"machine");
+        if (!match.hasMatch() || (!mark.isEmpty() && mark != StagingName::MachineMark()))
+            continue;
+        const PlaceLock::Probe probe(dir, entry.first.constData());
+        if (probe.IsFree(false) && probe.Stat().st_size == 0 && FileIdentity::Same(probe.Stat(), st))
+            unlinkat(dir, entry.first.constData(), 0);
+    }
+}
+
 // What became of a record's passing file.
 enum class Passing {
     Removed, // removed now
@@ -293,14 +314,54 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
             if (fd >= 0)
                 close(fd);
             const int depth = StagingName::Depth(entry.place);
+            const QString placePath = path + "/" + QFile::decodeName(entry.name);
             if (fd >= 0 && !mine
-                && PlaceLock::RemoveIfUnused(dir, name, entry.ended, [depth](int in, const char* place) {
-                       return RemoveStagingTree(in, place, depth);
+                && PlaceLock::RemoveIfUnused(dir, name, entry.ended, [&](int in, const char* place) {
+                       return (entry.place != StagingName::Staging || GiveStagedWork(in, place, placePath))
+                              && RemoveStagingTree(in, place, depth);
                    }))
                 ++removed;
         }
     }
     return removed;
+}
+
+bool StagingCleaner::GiveStagedWork(int parent, const char* place, const QString& placePath)
+{
+    const int dir = FileIdentity::OpenOwnDirectory(parent, place);
+    if (dir < 0)
+        return true;
+    bool given = true;
+    for (const auto& entry : Listing(dir)) {
+        const struct stat& st = entry.second;
+        if (!S_ISREG(st.st_mode) || st.st_size == 0 || st.st_uid != getuid())
+            continue;
+        // The first kind whose names it bears: an autosave's also fits a
+        // snapshot's.
+        for (const WorkFolder& folder : k_WorkFolders) {
+            if (!folder.names().match(QString::fromLocal8Bit(entry.first)).hasMatch())
+                continue;
+            QString why;
+            if (mkdirat(parent, folder.name, 0700) != 0 && errno != EEXIST)
+                why = QString::fromLocal8Bit(std::strerror(errno));
+            const int target = FileIdentity::OpenOwnDirectory(parent, folder.name);
+            if (target >= 0) {
+                RemovePlaceholders(target, folder);
+                if (WorkMover::Move(dir, entry.first, target, parent, why))
+                    why.clear();
+                close(target);
+            } else if (why.isEmpty()) {
+                why = QStringLiteral("%1 is not a folder of this user").arg(QLatin1String(folder.name));
+            }
+            if (!why.isEmpty()) {
+                Keep(placePath, why);
+                given = false;
+            }
+            break;
+        }
+    }
+    close(dir);
+    return given;
 }
 
 void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const WorkFolder& folder, Emptied emptied)
@@ -322,6 +383,10 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const Work
     }
     // Already this start's own folder: nothing to move.
     const bool own = target >= 0 && FileIdentity::SameOpen(dir, target);
+    // Empty names left by a step cut short, here and where the work goes.
+    RemovePlaceholders(dir, folder);
+    if (target >= 0 && !own)
+        RemovePlaceholders(target, folder);
     for (const auto& entry : Listing(dir)) {
         // Half written by a version that named no writer: no run holds the
         // directory, so none writes it any more.
@@ -339,6 +404,8 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const Work
         }
         if (target < 0 || !WorkMover::Move(dir, entry.first, target, m_i_Into, why))
             Keep(path, why);
+        else if (!why.isEmpty())
+            Keep(path, why + QStringLiteral("; a copy of it is offered"));
     }
     if (target >= 0)
         close(target);

@@ -18,8 +18,11 @@
 // name: a process of this machine no longer running. The user's work in a
 // run's directory (the autosaves and snapshots under the names the program
 // gives them) moves into this start's own folders where those last, else
-// stays and is told. A directory that is, holds or lies inside this start's
-// own directory is never removed.
+// stays and is told. Work a killed step left whole in its staging place
+// takes its name in the folder beside the place before the place goes, and
+// an empty file under a work's name (a step's placeholder) goes once free.
+// A directory that is, holds or lies inside this start's own directory is
+// never removed.
 struct WorkFolder;
 
 class StagingCleaner
@@ -60,6 +63,10 @@ public:
     static bool HoldsWork(int dir);
 
 private:
+    // Gives the whole work a step cut short left in the staging place named
+    // place in parent (named placePath) its free name in the folder of its
+    // kind in parent. False when some of it stays (and is told).
+    bool GiveStagedWork(int parent, const char* place, const QString& placePath);
     void ClearWorkFolder(int run, const QString& runPath, const WorkFolder& folder, Emptied emptied);
     void Keep(const QString& where, const QString& why);
 

@@ -37,7 +37,7 @@ int OpenDirectory(const QString& directory, bool follow)
 
 QString StagingDirectory::Prefix(StagingName::Place place)
 {
-    return QLatin1String(StagingName::PlacePrefix(place)) + StagingName::Owner();
+    return StagingName::Prefix(place);
 }
 
 bool StagingDirectory::WriterEnded(const QString& mark, const QString& hexId)

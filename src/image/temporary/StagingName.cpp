@@ -264,3 +264,8 @@ QByteArray StagingName::FreeName(const QByteArray& name, int n)
         stem.chop(match.capturedLength(1));
     return stem + "_" + QByteArray::number(n) + extension;
 }
+
+QString StagingName::Prefix(Place place)
+{
+    return QLatin1String(PlacePrefix(place)) + Owner();
+}

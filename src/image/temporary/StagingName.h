@@ -100,6 +100,9 @@ public:
     // and on before its extension, in place of such a number after a time
     // stamp; n == 1 gives the name itself.
     static QByteArray FreeName(const QByteArray& name, int n);
+
+    // The start of this process's names of a place: its prefix and Owner().
+    static QString Prefix(Place place = Staging);
 };
 
 #endif

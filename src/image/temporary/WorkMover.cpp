@@ -4,7 +4,6 @@
 #include "FreeNameStep.h"
 #include "PlaceLock.h"
 #include "SaveProgress.h"
-#include "StagingDirectory.h"
 #include "StagingName.h"
 #include "WholeWrite.h"
 
@@ -163,23 +162,38 @@ QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to
     }
     // In use until it is gone.
     QByteArray place =
-        QFile::encodeName(QStringLiteral("/proc/self/fd/%1/").arg(top) + StagingDirectory::Prefix()) + "XXXXXX";
+        QFile::encodeName(QStringLiteral("/proc/self/fd/%1/").arg(top) + StagingName::Prefix()) + "XXXXXX";
     if (!PlaceLock::MakeDirectory(place))
         place.clear();
     QByteArray given;
     int error = errno;
     const int staging = place.isEmpty() ? -1 : open(place.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (staging >= 0) {
-        const int copy = openat(staging, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Written under another name (the place holds this copy only), it
+        // has the work's only once whole: a start that finds the place of a
+        // killed copy gives what bears that name its free name beside it.
+        const QByteArray part = "copy.part";
+        const int copy = openat(staging, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (copy >= 0) {
             const struct timespec times[2] = {st.st_atim, st.st_mtim};
-            const bool whole = CopyWhole(source, copy) && SetOrNotKeptHere(fchmod(copy, st.st_mode & 07777))
-                               && SetOrNotKeptHere(futimens(copy, times)) && fsync(copy) == 0;
+            bool whole = CopyWhole(source, copy) && SetOrNotKeptHere(fchmod(copy, st.st_mode & 07777))
+                         && SetOrNotKeptHere(futimens(copy, times)) && fsync(copy) == 0;
             error = errno;
-            FreeNameStep::Kept kept;
-            if (close(copy) == 0 && whole)
+            if (close(copy) != 0 && whole) {
+                error = errno;
+                whole = false;
+            }
+            if (whole && renameat(staging, part.constData(), staging, name.constData()) != 0) {
+                error = errno;
+                whole = false;
+            }
+            if (whole) {
+                SaveProgress::Pass("copied");
+                FreeNameStep::Kept kept;
                 given = FreeNameStep::Give(staging, name, to, name, kept);
-            error = given.isEmpty() ? (whole ? errno : error) : 0;
+                error = given.isEmpty() ? errno : 0;
+            }
+            unlinkat(staging, part.constData(), 0);
             unlinkat(staging, name.constData(), 0);
         } else {
             error = errno;
@@ -197,6 +211,7 @@ QByteArray WorkMover::CopyUnderFreeName(int from, const QByteArray& name, int to
 
 bool WorkMover::Move(int from, const QByteArray& name, int to, int top, QString& why)
 {
+    why.clear();
     // Cut short before: its new name is already on the disk, or is about to be.
     QByteArray given = AlreadyThere(from, name, to);
     const bool there = !given.isEmpty();
@@ -226,8 +241,11 @@ bool WorkMover::Move(int from, const QByteArray& name, int to, int top, QString&
     SaveProgress::Pass("moved");
     if (unlinkat(from, name.constData(), 0) == 0 || errno == ENOENT)
         return true;
-    why = QString::fromLocal8Bit(std::strerror(errno));
+    // The old name cannot go (a stick locked or mounted read-only, no right
+    // to remove it): the new one, on the disk, stays and is offered. A later
+    // start finds it there and makes no other; only the one that made it
+    // tells why the old one stays too.
     if (!there)
-        unlinkat(to, given.constData(), 0);
-    return false;
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    return true;
 }

@@ -12,8 +12,12 @@
 // The old name goes only once the new one is on the disk, and the move may
 // be cut at any point and run again: a file already in the destination
 // under its name or one made free from it (the same file, or one of the
-// same size and content) only loses its old name. A copy is begun only
-// where it can end (see Move).
+// same size and content) only loses its old name; a copy has the work's
+// name in its staging place only once whole, and a start gives it its free
+// name from there should the move be cut short. A copy is begun only
+// where it can end (see Move). Where the old name cannot go (a file system
+// mounted read-only), the new one stays all the same: the work is offered
+// from there, and a later start, finding it there, makes no other.
 class WorkMover
 {
 public:
@@ -23,7 +27,8 @@ public:
     // where that file system keeps them. A copy is not begun where to takes
     // no new names, has no room for the file, or (FAT) takes no file that
     // large: it would be thrown away at every start. False, with the reason
-    // in why, when it stays where it was.
+    // in why, when it stays where it was; true when it is in to, with the
+    // reason in why when this call left its old name there as well.
     static bool Move(int from, const QByteArray& name, int to, int top, QString& why);
 
 private:

@@ -28,6 +28,9 @@
 //   it takes for a leftover before its maker holds it.
 // - "nolock": as a share mounted by another machine (sshfs, NFS without
 //   locks), under the folder: flock always says it got the lock.
+// - "no-remove": what is under the folder cannot be removed: unlink,
+//   unlinkat and rmdir say EROFS, as a stick locked or mounted read-only
+//   after an error says it (reading as usual).
 // TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
 // (the default), EINVAL, EBADF, EROFS or ENOTSUP.
 #include <atomic>
@@ -530,3 +533,34 @@ void RemoveBeforeFirstLock(int fd, int operation)
 }
 
 } // namespace
+
+// A stick whose files can no longer be removed.
+namespace {
+
+int RemoveRefused(int dir, const char* path)
+{
+    return Failing("no-remove") && PathIn(dir, path) != Where::Elsewhere ? EROFS : 0;
+}
+
+} // namespace
+
+extern "C" int unlink(const char* path)
+{
+    static const auto next = Next<int (*)(const char*)>("unlink");
+    const int error = RemoveRefused(AT_FDCWD, path);
+    return error ? Refuse(error) : next(path);
+}
+
+extern "C" int unlinkat(int dir, const char* path, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, int)>("unlinkat");
+    const int error = RemoveRefused(dir, path);
+    return error ? Refuse(error) : next(dir, path, flags);
+}
+
+extern "C" int rmdir(const char* path)
+{
+    static const auto next = Next<int (*)(const char*)>("rmdir");
+    const int error = RemoveRefused(AT_FDCWD, path);
+    return error ? Refuse(error) : next(path);
+}
