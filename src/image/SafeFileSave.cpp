@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,11 +109,23 @@ SafeFileSave::~SafeFileSave()
         close(m_i_Descriptor);
     if (m_i_Kept >= 0)
         close(m_i_Kept);
-    if (m_b_Open && !m_b_Unnamed) {
-        unlink(m_qba_TempPath.constData());
-        PlaceLock::Release(m_qba_TempPath);
-    }
+    if (m_b_Open && !m_b_Unnamed)
+        RemovePassing(m_qba_TempPath, m_qba_Record);
     StagingDirectory::DropRecord(m_qba_Record);
+}
+
+void SafeFileSave::RemovePassing(const QByteArray& passing, QByteArray& record)
+{
+    const bool gone = unlink(passing.constData()) == 0 || errno == ENOENT;
+    PlaceLock::Release(passing);
+    if (gone) {
+        StagingDirectory::DropRecord(record);
+    } else {
+        // A share that went away: the record stays, no longer held, and
+        // the next start removes the file once the folder is back.
+        PlaceLock::Release(record);
+        record.clear();
+    }
 }
 
 void SafeFileSave::SetUnnamedFiles(bool allowed)
@@ -181,9 +194,7 @@ bool SafeFileSave::Open()
     if (m_i_Kept < 0) {
         m_i_Error = errno;
         close(fd);
-        unlink(pattern.constData());
-        PlaceLock::Release(pattern);
-        StagingDirectory::DropRecord(m_qba_Record);
+        RemovePassing(pattern, m_qba_Record);
         return false;
     }
     m_i_Error = 0;
@@ -227,27 +238,35 @@ int SafeFileSave::MakePassing(const QByteArray& directory, QByteArray& record, Q
 int SafeFileSave::LinkAndRename(const QByteArray& directory)
 {
     const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(m_i_Kept);
-    QByteArray passing, record;
+    QByteArray passing, record, stays;
     const int linked = MakePassing(directory, record, passing, [&](const QByteArray& fresh) {
         if (linkat(AT_FDCWD, procPath.constData(), AT_FDCWD, fresh.constData(), AT_SYMLINK_FOLLOW) != 0)
             return -1;
         // Held through the file's own opening, as before it had a name.
         const int fd = fcntl(m_i_Kept, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0)
-            unlink(fresh.constData());
+        if (fd < 0) {
+            const int error = errno;
+            // Its record is kept from the giving up while the name stays.
+            if (unlink(fresh.constData()) != 0 && errno != ENOENT)
+                stays = std::exchange(record, QByteArray());
+            errno = error;
+        }
         return fd;
     });
     if (linked < 0) {
         m_i_Error = errno;
+        PlaceLock::Release(stays);
         return -1;
     }
     close(linked);
     SaveProgress::Pass("passing");
     m_i_Error = rename(passing.constData(), m_qba_Target.constData()) == 0 ? 0 : errno;
-    if (m_i_Error)
-        unlink(passing.constData());
-    PlaceLock::Release(passing);
-    StagingDirectory::DropRecord(record);
+    if (m_i_Error) {
+        RemovePassing(passing, record);
+    } else {
+        PlaceLock::Release(passing);
+        StagingDirectory::DropRecord(record);
+    }
     return m_i_Error ? -1 : 0;
 }
 

@@ -97,6 +97,9 @@ private:
     bool OpenUnnamed(const QByteArray& directory);
     int LinkInPlace();
     int LinkAndRename(const QByteArray& directory);
+    // Removes a passing file of this save; its record goes only once the
+    // file is gone, so that the next start still finds one that stays.
+    static void RemovePassing(const QByteArray& passing, QByteArray& record);
     // A fresh hidden name beside the target in directory, recorded in
     // record, that create(name) makes exclusively: its descriptor, held,
     // or -1 with errno set.

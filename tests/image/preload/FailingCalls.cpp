@@ -28,6 +28,8 @@
 //   it takes for a leftover before its maker holds it.
 // - "nolock": as a share mounted by another machine (sshfs, NFS without
 //   locks), under the folder: flock always says it got the lock.
+// - "unlink": unlink and unlinkat of a file directly in the folder fail, as
+//   on a share that went away (ENOTCONN, the error sshfs gives then);
 // TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
 // (the default), EINVAL, EBADF, EROFS or ENOTSUP.
 #include <atomic>
@@ -530,3 +532,19 @@ void RemoveBeforeFirstLock(int fd, int operation)
 }
 
 } // namespace
+
+extern "C" int unlink(const char* path)
+{
+    static const auto next = Next<int (*)(const char*)>("unlink");
+    if (Failing("unlink") && PathIn(AT_FDCWD, path) == Where::Directly)
+        return Refuse(ENOTCONN);
+    return next(path);
+}
+
+extern "C" int unlinkat(int dir, const char* path, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, int)>("unlinkat");
+    if (Failing("unlink") && !(flags & AT_REMOVEDIR) && PathIn(dir, path) == Where::Directly)
+        return Refuse(ENOTCONN);
+    return next(dir, path, flags);
+}
