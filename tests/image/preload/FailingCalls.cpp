@@ -30,6 +30,8 @@
 //   locks), under the folder: flock always says it got the lock.
 // - "unlink": unlink and unlinkat of a file directly in the folder fail, as
 //   on a share that went away (ENOTCONN, the error sshfs gives then);
+// - "noacl": under the folder, a file system without access lists: the
+//   calls on their extended attributes say ENOTSUP.
 // TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
 // (the default), EINVAL, EBADF, EROFS or ENOTSUP.
 #include <atomic>
@@ -44,6 +46,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -547,4 +550,44 @@ extern "C" int unlinkat(int dir, const char* path, int flags)
     if (Failing("unlink") && !(flags & AT_REMOVEDIR) && PathIn(dir, path) == Where::Directly)
         return Refuse(ENOTCONN);
     return next(dir, path, flags);
+}
+
+// File systems without access lists.
+namespace {
+
+bool NoAccessList(Where where, const char* name)
+{
+    return Failing("noacl") && where != Where::Elsewhere && strncmp(name, "system.posix_acl", 16) == 0;
+}
+
+} // namespace
+
+extern "C" ssize_t getxattr(const char* path, const char* name, void* value, size_t size)
+{
+    static const auto next = Next<ssize_t (*)(const char*, const char*, void*, size_t)>("getxattr");
+    return NoAccessList(PathIn(AT_FDCWD, path), name) ? Refuse(ENOTSUP) : next(path, name, value, size);
+}
+
+extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
+{
+    static const auto next = Next<ssize_t (*)(int, const char*, void*, size_t)>("fgetxattr");
+    return NoAccessList(DescriptorIn(fd), name) ? Refuse(ENOTSUP) : next(fd, name, value, size);
+}
+
+extern "C" int setxattr(const char* path, const char* name, const void* value, size_t size, int flags)
+{
+    static const auto next = Next<int (*)(const char*, const char*, const void*, size_t, int)>("setxattr");
+    return NoAccessList(PathIn(AT_FDCWD, path), name) ? Refuse(ENOTSUP) : next(path, name, value, size, flags);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    return NoAccessList(DescriptorIn(fd), name) ? Refuse(ENOTSUP) : next(fd, name, value, size, flags);
+}
+
+extern "C" int fremovexattr(int fd, const char* name)
+{
+    static const auto next = Next<int (*)(int, const char*)>("fremovexattr");
+    return NoAccessList(DescriptorIn(fd), name) ? Refuse(ENOTSUP) : next(fd, name);
 }
