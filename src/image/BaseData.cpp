@@ -43,6 +43,16 @@ void TellSettingsLockUnused(const QByteArray& path, const char* why, int error =
                  why, error ? " (" : "", error ? std::strerror(error) : "", error ? ")" : "");
 }
 
+// Why file could not be saved: the save's own sentence where it names the
+// file or its folder, else the system's error after the file's name.
+QString SaveErrorText(const QString& fileName, const SafeFileSave& save)
+{
+    const QString said = save.GetErrorText();
+    if (said != QString::fromLocal8Bit(std::strerror(save.GetError())))
+        return said;
+    return QString("%1 cannot be written: %2").arg(fileName, said);
+}
+
 // True when the descriptor is open on the file the path names now.
 bool IsNamedBy(int fd, const QByteArray& path)
 {
@@ -290,16 +300,6 @@ QString OtherUsersSettings(const QString& fileName)
     if (stat(QFile::encodeName(folder).constData(), &st) == 0 && st.st_uid != geteuid())
         return QString("the folder %1 of the settings file %2 belongs to another user").arg(folder, fileName);
     return QString();
-}
-
-// Why file could not be saved: the save's own sentence where it names the
-// file or its folder, else the system's error after the file's name.
-QString SaveErrorText(const QString& fileName, const SafeFileSave& save)
-{
-    const QString said = save.GetErrorText();
-    if (said != QString::fromLocal8Bit(std::strerror(save.GetError())))
-        return said;
-    return QString("%1 cannot be written: %2").arg(fileName, said);
 }
 
 } // namespace
