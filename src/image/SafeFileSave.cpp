@@ -401,6 +401,13 @@ struct AccessEntry
     quint32 id;
 };
 
+// An answer that says a file has no list, or its file system none at all
+// (user-space ones may not know the call).
+bool NoAccessList(int error)
+{
+    return error == ENODATA || error == ENOTSUP || error == ENOSYS;
+}
+
 // 1 with the entries of the list of the file at path, 0 when it has none
 // (or its file system none at all), -1 with errno when it cannot be read.
 int ReadAccessList(const QByteArray& path, std::vector<AccessEntry>& list)
@@ -410,12 +417,12 @@ int ReadAccessList(const QByteArray& path, std::vector<AccessEntry>& list)
     do {
         size = getxattr(path.constData(), AccessListName, nullptr, 0);
         if (size < 0)
-            return errno == ENODATA || errno == ENOTSUP ? 0 : -1;
+            return NoAccessList(errno) ? 0 : -1;
         raw.resize(size);
         size = getxattr(path.constData(), AccessListName, raw.data(), size_t(raw.size()));
     } while (size < 0 && errno == ERANGE); // it grew meanwhile
     if (size < 0)
-        return errno == ENODATA || errno == ENOTSUP ? 0 : -1;
+        return NoAccessList(errno) ? 0 : -1;
     const uchar* at = reinterpret_cast<const uchar*>(raw.constData());
     if (size < 4 || (size - 4) % 8 != 0 || qFromLittleEndian<quint32>(at) != AccessListVersion) {
         errno = EINVAL;
@@ -543,7 +550,7 @@ bool KeepAccessList(int fd, const QByteArray& path, const struct stat& old)
     if (found < 0)
         return false;
     if (found == 0)
-        return fremovexattr(fd, AccessListName) == 0 || errno == ENODATA || errno == ENOTSUP;
+        return fremovexattr(fd, AccessListName) == 0 || NoAccessList(errno);
     struct stat now;
     if (fstat(fd, &now) != 0)
         return false;
