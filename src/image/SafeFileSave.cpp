@@ -391,6 +391,7 @@ mode_t KeptMode(int fd, const struct stat& old)
 constexpr const char* AccessListName = "system.posix_acl_access";
 constexpr quint32 AccessListVersion = 2;
 constexpr quint32 AccessNoId = 0xffffffffu;
+// The entries' tags, as the kernel numbers them.
 enum : quint16 { AccessOwner = 0x01, AccessUser = 0x02, AccessGroup = 0x04, AccessNamedGroup = 0x08, AccessMask = 0x10,
                  AccessOther = 0x20 };
 
