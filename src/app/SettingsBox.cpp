@@ -99,6 +99,14 @@ SettingsBox::SettingsBox(QWidget* parent, GlobalStorage*) : StandardDialog(paren
     autosave->addWidget(m_p_TellAtStartup);
     m_p_Tabs->addTab(m_p_AutosavePage, tr("Automatic Save"));
 
+    // Below the pages, seen whichever page is shown.
+    m_p_SaveProblem = new QLabel(m_p_Content);
+    m_p_SaveProblem->setObjectName("SaveProblem");
+    m_p_SaveProblem->setTextFormat(Qt::PlainText);
+    m_p_SaveProblem->setWordWrap(true);
+    m_p_SaveProblem->hide();
+    layout->addWidget(m_p_SaveProblem);
+
     QHBoxLayout* row = new QHBoxLayout();
     row->setContentsMargins(2, 2, 2, 2);
     row->addWidget(new QtUtilSpacer(true, false, m_p_Content));
@@ -180,16 +188,19 @@ void SettingsBox::ApplyPressed()
     Store(settings, "AutosaveInterval", m_p_Interval->GetValue(), k_DefaultAutosaveInterval);
     Store(settings, "AutosaveNumberOfImages", m_p_NumberOfImages->GetValue(), k_DefaultAutosaveImages);
     Store(settings, "AutosaveTellAtStartup", m_p_TellAtStartup->isChecked(), k_DefaultTellAtStartup);
-    if (settings->SaveFile())
-        return;
     // The values stay in effect for this run; the user must learn that the
-    // file does not hold them.
-    QMessageBox box(QMessageBox::Warning, tr("Tessel: Settings"),
-                    tr("The settings could not be saved: %1.").arg(settings->GetSaveError()) + "\n"
-                        + tr("They hold until the program ends."),
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    // file does not hold them, or that the disk did not confirm it does.
+    const bool saved = settings->SaveFile();
+    const QString error = settings->GetSaveError();
+    if (error.isEmpty()) {
+        m_p_SaveProblem->clear();
+        m_p_SaveProblem->hide();
+        return;
+    }
+    m_p_SaveProblem->setText(saved ? tr("The settings were saved: %1.").arg(error)
+                                   : tr("The settings could not be saved: %1.").arg(error) + "\n"
+                                         + tr("They hold until the program ends."));
+    m_p_SaveProblem->show();
 }
 
 void SettingsBox::ResetPressed()

@@ -16,7 +16,9 @@ class QULabelSlider;
 // stored values again. Each value counts from its next use. A temporary
 // directory the user changed is checked on "Apply": a leading "~" is the
 // home directory, a missing folder is made when the user agrees, and one
-// that cannot be used is not stored; the page says why.
+// that cannot be used is not stored; the page says why. A settings file
+// that cannot be written is left as it was, and the dialog says so below
+// its pages.
 class SettingsBox : public StandardDialog
 {
     Q_OBJECT
@@ -35,6 +37,9 @@ public:
     QUFileSelectEdit* GetTempDirectory() const { return m_p_TempDirectory; }
     // Why the temporary directory last applied was not stored; hidden when it was.
     QLabel* GetTempDirectoryProblem() const { return m_p_TempDirectoryProblem; }
+    // Why the settings file does not hold the values last applied, below
+    // the pages; hidden when it does.
+    QLabel* GetSaveProblem() const { return m_p_SaveProblem; }
     QCheckBox* GetAutosaveEnabled() const { return m_p_AutosaveEnabled; }
     QULabelSlider* GetNumberOfImages() const { return m_p_NumberOfImages; }
     QULabelSlider* GetInterval() const { return m_p_Interval; }
@@ -63,6 +68,7 @@ private:
     QUFileSelectEdit* m_p_ImageDirectory = nullptr;
     QUFileSelectEdit* m_p_TempDirectory = nullptr;
     QLabel* m_p_TempDirectoryProblem = nullptr;
+    QLabel* m_p_SaveProblem = nullptr;
     QWidget* m_p_TempPage = nullptr;
     QWidget* m_p_AutosavePage = nullptr;
     QCheckBox* m_p_AutosaveEnabled = nullptr;

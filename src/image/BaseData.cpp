@@ -3,14 +3,15 @@
 #include "FileIdentity.h"
 #include "NumberText.h"
 #include "PlaceLock.h"
+#include "SafeFileSave.h"
 #include "TempDirectory.h"
 #include "TextLines.h"
+#include "WholeWrite.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -42,6 +43,16 @@ void TellSettingsLockUnused(const QByteArray& path, const char* why, int error =
 {
     std::fprintf(stderr, "Tessel: the settings lock %s %s%s%s%s; saving the settings without it\n", path.constData(),
                  why, error ? " (" : "", error ? std::strerror(error) : "", error ? ")" : "");
+}
+
+// Why file could not be saved: the save's own sentence where it names the
+// file or its folder, else the system's error after the file's name.
+QString SaveErrorText(const QString& fileName, const SafeFileSave& save)
+{
+    const QString said = save.GetErrorText();
+    if (said != QString::fromLocal8Bit(std::strerror(save.GetError())))
+        return said;
+    return QString("%1 cannot be written: %2").arg(fileName, said);
 }
 
 // True when the descriptor is open on the file the path names now.
@@ -414,22 +425,31 @@ int BaseData::SaveFile()
             for (int at = FindKey(lines, key); at >= 0; at = FindKey(lines, key, at))
                 lines.removeAt(at);
     }
-    // Written beside the old file and renamed over it, so a full disk or a
-    // crash never leaves a truncated settings file.
-    QSaveFile file(m_qs_Filename);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_qs_SaveError = QString("%1 cannot be written: %2").arg(m_qs_Filename, file.errorString());
+    // Written whole to a new file that takes the old one's place only then:
+    // a full disk or a crash never leaves a truncated or empty settings file.
+    // Every write and the close are checked; a buffered writer may lose a
+    // failure of its last flush.
+    SafeFileSave file(m_qs_Filename);
+    file.SetSyncWhenReplacing();
+    if (!file.Open()) {
+        m_qs_SaveError = SaveErrorText(m_qs_Filename, file);
         return 0;
     }
-    QByteArray data = TextLines::Join(lines);
-    if (file.write(data) != data.size()) {
-        m_qs_SaveError = QString("%1 cannot be written: %2").arg(m_qs_Filename, file.errorString());
-        file.cancelWriting();
+    const QByteArray data = TextLines::Join(lines);
+    const int fd = file.TakeDescriptor();
+    const bool written = WriteAll(fd, data.constData(), size_t(data.size()));
+    const int writeError = errno;
+    if (close(fd) != 0 || !written) {
+        m_qs_SaveError = QString("%1 cannot be written: %2")
+                             .arg(m_qs_Filename, QString::fromLocal8Bit(std::strerror(written ? errno : writeError)));
         return 0;
     }
-    if (!file.commit()) {
-        m_qs_SaveError = QString("%1 cannot be written: %2").arg(m_qs_Filename, file.errorString());
-        return 0;
+    if (file.Commit() != 0) {
+        m_qs_SaveError = SaveErrorText(m_qs_Filename, file);
+        // Only the disk did not confirm a file that took the name: it holds
+        // the values, and the error says what is not known.
+        if (!file.IsInPlace())
+            return 0;
     }
     // The other copy's settings are now this one's too; the changes are out.
     m_qsl_Lines = lines;

@@ -26,7 +26,10 @@ public:
     // either, GetLoadError says why, and SaveFile leaves it alone.
     int LoadFile(QString fileName);
     // 1 when the file holds the values (also when none changed), else 0 and
-    // GetSaveError says why; the old file is then left as it was. Settings
+    // GetSaveError says why; the old file is then left as it was (written
+    // as an image is saved: whole before it replaces the old one, keeping
+    // the old one's owner, mode and access list). A file in place whose
+    // sync the disk did not confirm gives 1, and GetSaveError says so. Settings
     // of another user (GetOwnerError) are never written. The file is
     // read again first: its lines stay, with the keys set here since the last
     // save replaced, and the store then holds what the file holds. A lock

@@ -274,9 +274,10 @@ int FileLoader::SaveFile(QString fileName, PixelBuffer* image, FileLoaderOptions
     }
 
     // Said before any format's writer starts, documents included: the name
-    // leads through a link that is not followed.
-    QString refused;
-    if (SafeFileSave::ReplacedFile(fileName, &refused).isEmpty() && !refused.isEmpty()) {
+    // leads through a link that is not followed, or the file there may not
+    // be replaced.
+    const QString refused = SafeFileSave::WhyNotReplaced(fileName);
+    if (!refused.isEmpty()) {
         NoteSaveFailure(refused);
         return -1;
     }

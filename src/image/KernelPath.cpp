@@ -86,16 +86,12 @@ QString Resolved(const QString& name, QString* reason)
     QByteArray refused;
     const QByteArray target = Follow(QFile::encodeName(name), error, refused);
     if (error && reason)
-        *reason = refused.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : RefusedLinkText(refused);
+        *reason = refused.isEmpty() ? QString::fromLocal8Bit(std::strerror(error))
+                                    : QCoreApplication::translate("KernelPath",
+                                                                  "%1 is a link of another user in a folder that "
+                                                                  "everyone can write to, which is not followed")
+                                          .arg(QFile::decodeName(refused));
     return error ? QString() : QFile::decodeName(target);
-}
-
-QString RefusedLinkText(const QByteArray& link)
-{
-    return QCoreApplication::translate("SafeFileSave",
-                                       "%1 is a link of another user in a folder that everyone can write to; "
-                                       "Tessel does not write through it")
-        .arg(QFile::decodeName(link));
 }
 
 QString WithoutTrailingSlash(const QString& path)

@@ -17,10 +17,8 @@ namespace KernelPath {
 // or too many links (ELOOP) an empty name. A missing part is kept as it is.
 QByteArray Follow(const QByteArray& name, int& error, QByteArray& refused);
 // The same for text: empty where a link is not followed, or there are too
-// many; reason then says why.
+// many; reason then says why (the link not followed, or the system's error).
 QString Resolved(const QString& name, QString* reason = nullptr);
-// The sentence that says a link is not followed.
-QString RefusedLinkText(const QByteArray& link);
 
 // path without its trailing "/"s ("/" stays): with one, the kernel follows
 // a link in the last part, where lstat or O_NOFOLLOW would not.

@@ -42,8 +42,8 @@ public:
 
     // Creates the file; false when the directory is not writable, or when
     // the target is a file this process may not write, a file that nobody
-    // may write included (GetErrorText names it and says why; it is left
-    // as it was).
+    // may write included, or one its folder does not let this process
+    // replace (GetErrorText names it and says why; it is left as it was).
     bool Open();
     // A name for the file in messages, in the encoding the C libraries take:
     // the temporary file's path, or the target's for a file without a name.
@@ -56,7 +56,9 @@ public:
     // that replaces another keeps its owner and group where this process
     // may give them, and its mode, but for rights it would hand to someone
     // new: a set-id bit whose owner or group is not kept, and more for a
-    // new group than others have. The target is judged as by Open again.
+    // new group than others have. Its access list goes with it; an owner
+    // or group not kept is named in it with the rights they had, and no
+    // one else gains. The target is judged as by Open again.
     // A sync of the directory that fails after the file took the target's
     // name is a failure too (a file system without a sync for directories
     // is not): IsInPlace then tells it apart from the others, which leave
@@ -76,11 +78,11 @@ public:
     // file made meanwhile on another thread get every permission, or two
     // readers leave the mask at 0 for good.
     static mode_t CurrentUmask();
-    // The file a save to name replaces or makes: name itself, or the file
-    // its links lead to as the kernel follows them (KernelPath). Empty when
-    // the link it ends in is not followed, or there are too many; reason
-    // then says why.
-    static QString ReplacedFile(const QString& name, QString* reason = nullptr);
+    // Why a save to name would be refused as things are now, as Open says
+    // it: a link not followed, a file this process may not write or
+    // replace, a folder it may not make files in. Empty where the save may
+    // go ahead: asked before the user is asked about replacing a file.
+    static QString WhyNotReplaced(const QString& name);
     // For tests of the fallback: files get a hidden name from the start.
     static void SetUnnamedFiles(bool allowed);
 
@@ -90,13 +92,19 @@ private:
         None,
         WriteProtected, // nobody may write it
         NotWritable,    // this process may not write it
-        NotAFile        // a device, a pipe
+        NotAFile,       // a device, a pipe
+        FolderNotWritable, // this process may not make files in its folder
+        FolderSticky,   // its shared folder lets only the owners replace it
+        AccessListNotKept // the new file could not be given the old one's
     };
     static Refusal Judge(const QByteArray& path, const struct stat& st, int& error);
     bool MayReplace();
     bool OpenUnnamed(const QByteArray& directory);
     int LinkInPlace();
     int LinkAndRename(const QByteArray& directory);
+    // Removes a passing file of this save; its record goes only once the
+    // file is gone, so that the next start still finds one that stays.
+    static void RemovePassing(const QByteArray& passing, QByteArray& record);
     // A fresh hidden name beside the target in directory, recorded in
     // record, that create(name) makes exclusively: its descriptor, held,
     // or -1 with errno set.
@@ -117,6 +125,7 @@ private:
     int m_i_Kept; // the file's own descriptor, kept to name, sync, own and mode it, and held by its lock
     int m_i_Error;
     Refusal m_e_Refusal = Refusal::None;
+    bool m_b_TargetExisted = false; // when the refusal was judged
 };
 
 #endif

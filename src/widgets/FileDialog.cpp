@@ -2,6 +2,7 @@
 
 #include "FileLoader.h"
 #include "FilePreview.h"
+#include "KernelPath.h"
 #include "SafeFileSave.h"
 
 #include <QCoreApplication>
@@ -35,10 +36,12 @@ public:
             QString unused;
             const QString target = FileLoader::FinishDialog(false, answer, unused);
             // Asked about the file the save replaces: where a link leads, when
-            // the save follows it. A link it does not follow replaces nothing;
-            // the save says why.
-            const QString replaced = SafeFileSave::ReplacedFile(target);
-            if (!replaced.isEmpty() && QFileInfo::exists(replaced) && !AskToReplace(target, replaced))
+            // the save follows it. One the save will not replace (a link it
+            // does not follow, a file or folder this user may not change) is
+            // not asked about; the save says why.
+            const QString replaced = KernelPath::Resolved(target);
+            if (SafeFileSave::WhyNotReplaced(target).isEmpty() && !replaced.isEmpty() && QFileInfo::exists(replaced)
+                && !AskToReplace(target, replaced))
                 return;
         }
         QFileDialog::accept();

@@ -386,13 +386,11 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
     EXPECT_EQ(box->GetInterval()->GetValue(), 9);
     box->GetJpegQuality()->GetEdit()->selectAll();
     QTest::keyClicks(box->GetJpegQuality()->GetEdit(), "60");
-    QString shown;
-    {
-        auto answer = AnswerNextDialog("OK", &shown);
-        QTest::mouseClick(box->GetApplyButton(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
-    }
-    EXPECT_EQ(shown, "Tessel: Settings: The settings could not be saved: the settings file " + file
-                         + " belongs to another user, so it is left alone.\nThey hold until the program ends.");
+    QTest::mouseClick(box->GetApplyButton(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_TRUE(box->GetSaveProblem()->isVisible());
+    EXPECT_EQ(box->GetSaveProblem()->text(), "The settings could not be saved: the settings file " + file
+                                                 + " belongs to another user, so it is left alone.\nThey hold until "
+                                                   "the program ends.");
     int quality = 0;
     EXPECT_TRUE(g_Application->m_p_BaseData->GetValue(QString("JpegQuality"), quality));
     EXPECT_EQ(quality, 60);
@@ -428,8 +426,9 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
     EXPECT_EQ(DescribeFolder(home), own);
 }
 
-// A save to the file that fails is reported in a message, and the dialog
-// stays open.
+// A save to the file that fails is reported on the dialog, below its
+// pages, with no other window; the dialog stays open, and a save that
+// works takes the report down.
 void SettingsBoxTest::ExpectWriteFailureReported(const QString& file)
 {
     Settings()->LoadFile(file);
@@ -439,11 +438,20 @@ void SettingsBoxTest::ExpectWriteFailureReported(const QString& file)
     Type(box->GetInterval()->GetEdit(), "17");
     QString shown;
     {
-        auto answer = AnswerNextDialog("OK", &shown);
+        auto answer = AnswerNextDialog("OK", &shown, WindowAnswer::Optional);
         Click(box->GetApplyButton());
     }
-    EXPECT_TRUE(shown.startsWith("Tessel: Settings: The settings could not be saved: ")) << shown.toStdString();
+    EXPECT_EQ(shown, QString());
+    const QString said = box->GetSaveProblem()->text();
+    EXPECT_TRUE(said.startsWith("The settings could not be saved: ")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(".\nThey hold until the program ends.")) << said.toStdString();
+    EXPECT_TRUE(box->GetSaveProblem()->isVisible());
     EXPECT_TRUE(box->isVisible());
+    Settings()->LoadFile(m_Shell.File("saved.rc"));
+    Type(box->GetInterval()->GetEdit(), "18");
+    Click(box->GetApplyButton());
+    EXPECT_FALSE(box->GetSaveProblem()->isVisible());
+    EXPECT_EQ(box->GetSaveProblem()->text(), QString());
 }
 
 TEST_F(SettingsBoxTest, AFailedWriteIsReported)

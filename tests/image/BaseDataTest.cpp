@@ -1140,7 +1140,33 @@ TEST(BaseDataChild, DISABLED_SavesOnce)
     const std::string said = testing::internal::GetCapturedStderr();
     QFile report(qEnvironmentVariable("TESSEL_TEST_SETTINGS_REPORT"));
     ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(QByteArray::number(saved) + "\n" + QByteArray::fromStdString(said));
+    report.write(QByteArray::number(saved) + "\n" + QByteArray::fromStdString(said)
+                 + (saved ? QByteArray() : "error: " + store.GetSaveError().toUtf8() + "\n"));
+}
+
+// A full home: the save fails, says why, and the settings file is left as
+// it was, not emptied, with nothing beside it.
+TEST_F(BaseDataTest, AFullDiskLeavesTheSettingsFileAsItWas)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    // The report is written beside the home, where there is room.
+    const QString home = Path("home"), file = home + "/.Tessel.rc";
+    ASSERT_TRUE(QDir().mkdir(home));
+    ASSERT_TRUE(WriteAll(file, "Keep=1\nJpegQuality=90\n"));
+    QProcessEnvironment save;
+    save.insert("TESSEL_TEST_SETTINGS", file);
+    save.insert("TESSEL_TEST_SETTINGS_REPORT", Path("report"));
+    save.insert("TESSEL_FAILING_ROOM", "8");
+    EXPECT_EQ(FailingCallsChild::Run("BaseDataChild.*", home, "full", save), 0);
+    QFile report(Path("report"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(report.readAll().toStdString(),
+              ("0\nerror: " + file + " cannot be written: " + QString::fromLocal8Bit(std::strerror(ENOSPC)) + "\n")
+                  .toStdString());
+    QFile::remove(Path("report"));
+    EXPECT_EQ(ReadAll(file), "Keep=1\nJpegQuality=90\n");
+    EXPECT_EQ(Beside(home), QStringList());
 }
 
 // A home over NFS, where a lock taken alone wants a descriptor open for

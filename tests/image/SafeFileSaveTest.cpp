@@ -5,6 +5,7 @@
 
 #include "FailingCallsChild.h"
 #include "FileLoader.h"
+#include "KernelPath.h"
 #include "PixelBuffer.h"
 #include "SafeFileSave.h"
 #include "SaveProgress.h"
@@ -18,14 +19,18 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <iostream>
 #include <cstring>
+#include <functional>
 #include <grp.h>
 #include <memory>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -187,7 +192,7 @@ TEST(SafeFileSaveTest, TheUsersOwnLinksAreFollowed)
         ASSERT_TRUE(WriteAll(notes, "old"));
         ASSERT_TRUE(MakeLink("../notes.txt", shared + "/step.png", self));
         ASSERT_TRUE(MakeLink("step.png", shared + "/pic.png", self));
-        EXPECT_EQ(SafeFileSave::ReplacedFile(shared + "/pic.png"), QFileInfo(notes).canonicalFilePath());
+        EXPECT_EQ(KernelPath::Resolved(shared + "/pic.png"), QFileInfo(notes).canonicalFilePath());
         EXPECT_EQ(SaveThrough(shared + "/pic.png"), QString());
         EXPECT_EQ(ReadAll(notes), "new");
         EXPECT_TRUE(QFileInfo(shared + "/pic.png").isSymLink());
@@ -275,7 +280,7 @@ TEST(SafeFileSaveTest, AnotherUsersLinkIsFollowedOnlyWhereTheKernelWould)
         const QStringList before = Listing(shared);
         const QString said = SaveThrough(name);
         QString reason;
-        const QString replaced = SafeFileSave::ReplacedFile(name, &reason);
+        const QString replaced = KernelPath::Resolved(name, &reason);
         if (c.followed) {
             EXPECT_EQ(said, QString());
             EXPECT_EQ(ReadAll(file), "new");
@@ -283,7 +288,8 @@ TEST(SafeFileSaveTest, AnotherUsersLinkIsFollowedOnlyWhereTheKernelWould)
         } else {
             EXPECT_EQ(said, link + " is a link of another user in a folder that everyone can write to; "
                                    "Tessel does not write through it");
-            EXPECT_EQ(reason, said);
+            EXPECT_TRUE(reason.startsWith(link + " ")) << reason.toStdString();
+            EXPECT_EQ(SafeFileSave::WhyNotReplaced(name), said);
             EXPECT_EQ(replaced, QString());
             EXPECT_EQ(ReadAll(file), "old");
             // The same through the image save, which tells the window why.
@@ -352,11 +358,16 @@ namespace {
 // What a save of "new" over name said: "saved" (and nothing else asked),
 // "refused" when it was refused before anything was made, or "failed", each
 // with the reason given.
+// The judgement asked before the save (WhyNotReplaced) must be the save's.
 QByteArray SaveNew(const QString& name)
 {
+    const QString judged = SafeFileSave::WhyNotReplaced(name);
     SafeFileSave save(name);
     if (!save.Open())
-        return "refused " + save.GetErrorText().toUtf8();
+        return (judged == save.GetErrorText() ? "refused " : "judged otherwise, refused ")
+               + save.GetErrorText().toUtf8();
+    if (!judged.isEmpty())
+        return "opened, though judged: " + judged.toUtf8();
     if (!WriteThrough(save, "new"))
         return "failed to write";
     if (save.Commit() != 0)
@@ -364,11 +375,22 @@ QByteArray SaveNew(const QString& name)
     return save.GetErrorText().isEmpty() ? "saved" : "saved, but said " + save.GetErrorText().toUtf8();
 }
 
+QByteArray AsUser(uid_t uid, const std::vector<gid_t>& groups, const QString& folder,
+                  const std::function<QByteArray()>& what);
+
 // SaveNew of file in folder, by a process of the user uid with the groups
 // given (its own first), as that user's run of the program would save it.
 // It starts in the folder: the test's own temporary places above it are
 // not for other users.
 QByteArray SaveNewAs(uid_t uid, const std::vector<gid_t>& groups, const QString& folder, const QString& file)
+{
+    return AsUser(uid, groups, folder, [&] { return SaveNew(file); });
+}
+
+// What what() says in a process of the user uid with the groups given
+// (its own first), started in folder.
+QByteArray AsUser(uid_t uid, const std::vector<gid_t>& groups, const QString& folder,
+                  const std::function<QByteArray()>& what)
 {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -382,7 +404,7 @@ QByteArray SaveNewAs(uid_t uid, const std::vector<gid_t>& groups, const QString&
                           && setgroups(groups.size(), groups.data()) == 0
                           && setresgid(groups[0], groups[0], groups[0]) == 0 && setresuid(uid, uid, uid) == 0
                           && prctl(PR_SET_DUMPABLE, 1) == 0;
-        const QByteArray said = user ? SaveNew(file) : QByteArray("not that user");
+        const QByteArray said = user ? what() : QByteArray("not that user");
         const bool written = write(out[1], said.constData(), size_t(said.size())) == said.size();
         _exit(written ? 0 : 1);
     }
@@ -550,4 +572,175 @@ TEST(SafeFileSaveTest, AHiddenFileRemovedBeforeItsLockIsMadeAgain)
         EXPECT_EQ(ReadAll(path), "new");
         EXPECT_EQ(Listing(folder), QStringList{"pic.png"});
     }
+}
+
+// A picture the user may write, in a folder that does not let this user
+// replace it (a sticky folder, a folder of root's), is refused before
+// anything is made, and the refusal names the folder as the cause; so is a
+// new picture in a folder the user may not make files in.
+TEST(SafeFileSaveTest, AFolderThatDoesNotLetAFileBeReplacedIsNamed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "root only: files of other users are made, and saves run as them";
+    const uid_t other = 4321, user = 4322;
+    const struct
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t fileOwner; // 0: no file there
+        const char* said; // %1 the folder
+    } cases[] = {
+        {"another's picture everyone may write, in a sticky folder", 01777, 0, other,
+         "refused pic.png cannot be replaced: its folder %1 is shared (sticky), and only the file's owner or the "
+         "folder's may replace it there"},
+        {"the user's own picture there", 01777, 0, user, "saved"},
+        {"another's picture there, in the user's own sticky folder", 01777, user, other, "saved"},
+        {"the user's own picture in a folder of root's", 0755, 0, user,
+         "refused pic.png cannot be replaced: this user may not make files in its folder %1 (Permission denied)"},
+        {"a new picture in a folder of root's", 0755, 0, 0,
+         "refused this user may not make files in the folder %1 (Permission denied)"},
+    };
+    QTemporaryDir dir;
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QString("case-%1").arg(++number));
+        ASSERT_TRUE(MakeFolder(folder, c.folderMode, c.folderOwner));
+        const QString path = folder + "/pic.png";
+        const QByteArray name = QFile::encodeName(path);
+        if (c.fileOwner != 0) {
+            ASSERT_TRUE(WriteAll(path, "old"));
+            ASSERT_EQ(chown(name.constData(), c.fileOwner, c.fileOwner), 0);
+            ASSERT_EQ(chmod(name.constData(), 0666), 0);
+        }
+        const QByteArray said = SaveNewAs(user, {user}, folder, "pic.png");
+        const QString expected = QString(c.said).contains("%1") ? QString(c.said).arg(folder) : QString(c.said);
+        EXPECT_EQ(said.toStdString(), expected.toStdString());
+        if (said == "saved") {
+            EXPECT_EQ(ReadAll(path), "new");
+        } else if (c.fileOwner != 0) {
+            EXPECT_EQ(ReadAll(path), "old");
+        }
+        EXPECT_EQ(Listing(folder), c.fileOwner != 0 || said == "saved" ? QStringList{"pic.png"} : QStringList());
+    }
+}
+
+namespace {
+
+// An access list as the file system keeps it (version 2, then tag, rights
+// and id of each entry, little-endian), made here without the acl tools.
+enum : quint16 { AclOwner = 0x01, AclUser = 0x02, AclGroup = 0x04, AclNamedGroup = 0x08, AclMask = 0x10,
+                 AclOther = 0x20 };
+
+bool SetAccessList(const QString& path, const std::vector<std::array<quint32, 3>>& entries)
+{
+    QByteArray raw;
+    auto put = [&raw](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            raw.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(2, 4);
+    for (const auto& [tag, rights, id] : entries) {
+        put(tag, 2);
+        put(rights, 2);
+        put(id, 4);
+    }
+    return setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", raw.constData(),
+                    size_t(raw.size()), 0)
+           == 0;
+}
+
+} // namespace
+
+// A save over a picture with an access list gives the new file the list:
+// nobody loses or gains a right, as the kernel judges it for each user,
+// whoever saves. A user the list lets write another user's picture becomes
+// its owner; the previous owner keeps what they had, and so does its group.
+// On a file system without access lists the save goes ahead.
+TEST(SafeFileSaveTest, AnAccessListGoesWithTheFileAndNobodyGainsOrLoses)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "root only: files of other users are made, and saves run as them";
+    const uid_t owner = 4321, named = 4322;
+    const gid_t shared = 5555;
+    const quint32 none = 0xffffffffu;
+    const struct
+    {
+        const char* who;
+        uid_t uid;
+        std::vector<gid_t> groups;
+    } users[] = {
+        {"the owner", owner, {owner, shared}},
+        {"the user the list names", named, {named}},
+        {"a member of the file's group", 4323, {4323, shared}},
+        {"a member of the named user's group", 4324, {named}},
+        {"anyone", 4325, {4325}},
+    };
+    const struct
+    {
+        const char* what;
+        uid_t saver; // 0: root
+        std::vector<gid_t> groups;
+        uid_t newOwner;
+    } cases[] = {
+        {"saved by its owner", owner, {owner, shared}, owner},
+        {"saved by the user the list lets write it", named, {named}, named},
+        {"saved by root", 0, {0}, owner},
+    };
+    QTemporaryDir dir;
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    // Asked in the folder: the test's own places above it are not for others.
+    auto rightsOf = [](const auto& user, const QString& folder) {
+        return AsUser(user.uid, user.groups, folder, [] {
+            return QByteArray(access("pic.png", R_OK) == 0 ? "r" : "-") + (access("pic.png", W_OK) == 0 ? "w" : "-");
+        });
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QString("case-%1").arg(++number));
+        ASSERT_TRUE(MakeFolder(folder, 0777, 0));
+        const QString path = folder + "/pic.png";
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_TRUE(WriteAll(path, "old"));
+        ASSERT_EQ(chown(name.constData(), owner, shared), 0);
+        // The named user may write; the group, narrowed by the mask, may read.
+        if (!SetAccessList(path, {{AclOwner, 6, none}, {AclUser, 6, named}, {AclGroup, 4, none}, {AclMask, 6, none},
+                                  {AclOther, 4, none}}))
+            GTEST_SKIP() << "no access lists here (" << std::strerror(errno) << ")";
+        std::vector<QByteArray> before;
+        for (const auto& user : users)
+            before.push_back(rightsOf(user, folder));
+        ASSERT_EQ(before[1], "rw");
+        ASSERT_EQ(before[2], "r-");
+
+        const QByteArray said = c.saver == 0 ? SaveNew(path) : SaveNewAs(c.saver, c.groups, folder, "pic.png");
+        EXPECT_EQ(said.toStdString(), "saved");
+        EXPECT_EQ(ReadAll(path), "new");
+        struct stat st;
+        ASSERT_EQ(stat(name.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.newOwner);
+        for (size_t i = 0; i < std::size(users); ++i)
+            EXPECT_EQ(rightsOf(users[i], folder).toStdString(), before[i].toStdString()) << users[i].who;
+        EXPECT_EQ(Listing(folder), QStringList{"pic.png"});
+    }
+
+    // A file system without access lists: the save does not need them.
+    if (!FailingCallsChild::Available()) {
+        std::cout << "[  SKIPPED ] without access lists: the library of failing calls is named by CTest\n";
+        return;
+    }
+    const QString folder = QDir(dir.path()).canonicalPath() + "/without";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(WriteAll(folder + "/pic.png", "old"));
+    ASSERT_TRUE(SetAccessList(folder + "/pic.png", {{AclOwner, 6, none}, {AclUser, 6, named}, {AclGroup, 4, none},
+                                                    {AclMask, 6, none}, {AclOther, 4, none}}));
+    QProcessEnvironment save;
+    save.insert("TESSEL_TEST_SAVE", folder + "/pic.png");
+    save.insert("TESSEL_TEST_SAVE_REPORT", dir.filePath("said"));
+    EXPECT_EQ(FailingCallsChild::Run("SafeFileSaveChild.*", folder, "noacl", save), 0);
+    EXPECT_EQ(ReadAll(dir.filePath("said")).toStdString(), "saved");
+    EXPECT_EQ(ReadAll(folder + "/pic.png"), "new");
 }

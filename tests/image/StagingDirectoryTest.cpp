@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -1196,6 +1197,44 @@ TEST_F(StagingDirectoryTest, ASaveLeavesNoRecordBehind)
                   (QStringList{"picture.png", "picture.tessel"}));
         ASSERT_TRUE(WriteAll(m_Target, "old"));
     }
+}
+
+// The other side of the test below: a save beside its picture on a share
+// that goes away while it writes, given up.
+TEST(StagingDirectorySaveChild, DISABLED_SaveCutOff)
+{
+    const QString temp = qEnvironmentVariable("TESSEL_TEST_CUT_TEMP");
+    if (temp.isEmpty())
+        GTEST_SKIP() << "run by the test of a save cut off";
+    StagingApplication application(temp);
+    SafeFileSave save(qEnvironmentVariable("TESSEL_TEST_CUT_TARGET"));
+    ASSERT_TRUE(save.Open());
+    const int fd = save.TakeDescriptor();
+    EXPECT_EQ(write(fd, "half", 4), 4);
+    EXPECT_NE(close(fd), 0);
+}
+
+// A save cut off by a share that went away cannot remove its hidden copy:
+// the record stays, and the next start with the share back removes both.
+TEST_F(StagingDirectoryTest, ACutSavesHiddenCopyKeepsItsRecordUntilItIsGone)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const QString docs = QDir(m_Docs).canonicalPath();
+    const QStringList before = QDir(docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QProcessEnvironment cut;
+    cut.insert("TESSEL_TEST_CUT_TEMP", m_Temp);
+    cut.insert("TESSEL_TEST_CUT_TARGET", docs + "/picture.png");
+    EXPECT_EQ(FailingCallsChild::Run("StagingDirectorySaveChild.*", docs, "nfs,close,unlink", cut), 0);
+    const QStringList hidden = QDir(docs).entryList({".picture.png.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(hidden.size(), 1);
+    EXPECT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden).size(), 1);
+
+    StagingApplication application(m_Temp);
+    StagingDirectory::RemoveLeftovers(m_Temp);
+    EXPECT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(ReadAll(m_Target), "old");
 }
 
 // The start run again under strace, killed at its first unlinkat: in the

@@ -207,6 +207,40 @@ TEST_F(FileDialogTest, SaveAsksBeforeReplacingTheCompletedName)
     }
 }
 
+// A file the save will not replace (one nobody may write, a pipe) is not
+// asked about: the dialog takes the name, and the save then says why it
+// refused it.
+TEST_F(FileDialogTest, NoReplaceQuestionForAFileTheSaveRefuses)
+{
+    const struct
+    {
+        const char* what;
+        std::function<bool(const QByteArray&)> make;
+    } cases[] = {
+        {"a write-protected picture",
+         [](const QByteArray& name) {
+             QFile old(QFile::decodeName(name));
+             return old.open(QIODevice::WriteOnly) && old.write("old") == 3 && chmod(name.constData(), 0444) == 0;
+         }},
+        {"a pipe", [](const QByteArray& name) { return mkfifo(name.constData(), 0644) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString target = dir.path() + "/kept.png";
+        ASSERT_TRUE(c.make(QFile::encodeName(target)));
+        QString question;
+        const QString chosen = Ask(false, "", [&](QFileDialog* dialog) {
+            dialog->selectNameFilter("Png (*.png )");
+            dialog->selectFile(target);
+            auto reply = AnswerNextDialog("Yes", &question, WindowAnswer::Optional);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        EXPECT_EQ(question.toStdString(), "");
+        EXPECT_EQ(chosen, target);
+    }
+}
+
 // A name that is a link: the question names the file the save would
 // replace, the one the link leads to, and is not asked where nothing would
 // be replaced (a link to nothing yet, another user's link the save does not

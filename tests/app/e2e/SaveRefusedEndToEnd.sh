@@ -1,7 +1,7 @@
 #!/bin/sh
 # The real program in an X server, driven by real keys, saving over
 # pictures with File > Save Image:
-# - a picture its owner made write-protected (chmod 444): after the question
+# - a picture its owner made write-protected (chmod 444): without a question
 #   whether to replace it, a window says that the image could not be saved,
 #   naming the file and why, and the picture stays exactly as it was;
 # - a picture in a folder whose sync fails (the tests' preloaded calls): a
@@ -25,14 +25,20 @@ cp "$work/photo.png" "$work/unsynced/shore.png"
 unsynced="$(cd "$work/unsynced" && pwd -P)"
 unsynced_before="$(stat -c %i "$unsynced/shore.png")"
 
-# Saves over name, answers Yes to the question whether to replace it, and
-# leaves the texts of the window that tells the outcome in $work/said.
-save_over() { # window, name
+# Saves over name, answers Yes to the question whether to replace it (when
+# asked is given), and leaves the texts of the window that tells the outcome
+# in $work/said.
+save_over() { # window, name, [asked]
     type_save_name "$1" "$2"
-    question="$(wait_window '^Tessel: Replace File$')"
-    focus "$question"
-    xdo key y
+    if [ -n "${3:-}" ]; then
+        question="$(wait_window '^Tessel: Replace File$')"
+        focus "$question"
+        xdo key y
+    fi
     message="$(wait_window '^Tessel: Save Image$')"
+    if timeout 20 xdotool search --onlyvisible --name '^Tessel: Replace File$' >/dev/null 2>&1; then
+        fail "asked whether to replace $2"
+    fi
     request "texts $work/said Tessel: Save Image"
     focus "$message"
     xdo key Return
@@ -62,7 +68,7 @@ cmp -s "$work/pictures/protected.png" "$work/protected-before.png" || fail "prot
 [ "$(ls -A "$work/pictures")" = "protected.png" ] || fail "the save left files beside protected.png: $(ls -A "$work/pictures")"
 
 echo "== a picture in a folder whose sync fails"
-save_over "$window" "$unsynced/shore.png"
+save_over "$window" "$unsynced/shore.png" asked
 said_is "The image was saved as $unsynced/shore.png: the file is in place, but the system could not confirm that it is on the disk (Input/output error)."
 [ "$(stat -c %i "$unsynced/shore.png")" != "$unsynced_before" ] || fail "shore.png was not replaced"
 [ "$(ls -A "$unsynced")" = "shore.png" ] || fail "the save left files beside shore.png: $(ls -A "$unsynced")"

@@ -31,6 +31,10 @@
 // - "no-remove": what is under the folder cannot be removed: unlink,
 //   unlinkat and rmdir say EROFS, as a stick locked or mounted read-only
 //   after an error says it (reading as usual).
+// - "unlink": unlink and unlinkat of a file directly in the folder fail, as
+//   on a share that went away (ENOTCONN, the error sshfs gives then);
+// - "noacl": under the folder, a file system without access lists: the
+//   calls on their extended attributes say ENOTSUP.
 // TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
 // (the default), EINVAL, EBADF, EROFS or ENOTSUP.
 #include <atomic>
@@ -45,6 +49,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -534,12 +539,16 @@ void RemoveBeforeFirstLock(int fd, int operation)
 
 } // namespace
 
-// A stick whose files can no longer be removed.
+// A stick whose files can no longer be removed, and a share that went away.
 namespace {
 
-int RemoveRefused(int dir, const char* path)
+int RemoveRefused(int dir, const char* path, bool folder)
 {
-    return Failing("no-remove") && PathIn(dir, path) != Where::Elsewhere ? EROFS : 0;
+    if (Failing("no-remove") && PathIn(dir, path) != Where::Elsewhere)
+        return EROFS;
+    if (Failing("unlink") && !folder && PathIn(dir, path) == Where::Directly)
+        return ENOTCONN;
+    return 0;
 }
 
 } // namespace
@@ -547,20 +556,60 @@ int RemoveRefused(int dir, const char* path)
 extern "C" int unlink(const char* path)
 {
     static const auto next = Next<int (*)(const char*)>("unlink");
-    const int error = RemoveRefused(AT_FDCWD, path);
+    const int error = RemoveRefused(AT_FDCWD, path, false);
     return error ? Refuse(error) : next(path);
 }
 
 extern "C" int unlinkat(int dir, const char* path, int flags)
 {
     static const auto next = Next<int (*)(int, const char*, int)>("unlinkat");
-    const int error = RemoveRefused(dir, path);
+    const int error = RemoveRefused(dir, path, flags & AT_REMOVEDIR);
     return error ? Refuse(error) : next(dir, path, flags);
 }
 
 extern "C" int rmdir(const char* path)
 {
     static const auto next = Next<int (*)(const char*)>("rmdir");
-    const int error = RemoveRefused(AT_FDCWD, path);
+    const int error = RemoveRefused(AT_FDCWD, path, true);
     return error ? Refuse(error) : next(path);
+}
+
+// File systems without access lists.
+namespace {
+
+bool NoAccessList(Where where, const char* name)
+{
+    return Failing("noacl") && where != Where::Elsewhere && strncmp(name, "system.posix_acl", 16) == 0;
+}
+
+} // namespace
+
+extern "C" ssize_t getxattr(const char* path, const char* name, void* value, size_t size)
+{
+    static const auto next = Next<ssize_t (*)(const char*, const char*, void*, size_t)>("getxattr");
+    return NoAccessList(PathIn(AT_FDCWD, path), name) ? Refuse(ENOTSUP) : next(path, name, value, size);
+}
+
+extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
+{
+    static const auto next = Next<ssize_t (*)(int, const char*, void*, size_t)>("fgetxattr");
+    return NoAccessList(DescriptorIn(fd), name) ? Refuse(ENOTSUP) : next(fd, name, value, size);
+}
+
+extern "C" int setxattr(const char* path, const char* name, const void* value, size_t size, int flags)
+{
+    static const auto next = Next<int (*)(const char*, const char*, const void*, size_t, int)>("setxattr");
+    return NoAccessList(PathIn(AT_FDCWD, path), name) ? Refuse(ENOTSUP) : next(path, name, value, size, flags);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    return NoAccessList(DescriptorIn(fd), name) ? Refuse(ENOTSUP) : next(fd, name, value, size, flags);
+}
+
+extern "C" int fremovexattr(int fd, const char* name)
+{
+    static const auto next = Next<int (*)(int, const char*)>("fremovexattr");
+    return NoAccessList(DescriptorIn(fd), name) ? Refuse(ENOTSUP) : next(fd, name);
 }
