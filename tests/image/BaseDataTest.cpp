@@ -812,21 +812,17 @@ TEST_F(BaseDataTest, OnlyRootIsHeldBackByTheOwner)
     ASSERT_TRUE(QDir().mkdir(shared) && chmod(QFile::encodeName(shared).constData(), 02777) == 0);
     const QString file = shared + "/.Tessel.rc";
     ASSERT_TRUE(WriteAll(file, "Keep=1\n") && chmod(QFile::encodeName(file).constData(), 0666) == 0);
-    // The test's own folders are root's alone: the child reaches the shared
-    // one through a descriptor opened before.
-    const int folder = open(QFile::encodeName(shared).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    const QString reached = QString("/proc/self/fd/%1/.Tessel.rc").arg(folder);
+    // The child starts in the shared folder: the test's own folders above it
+    // are root's alone.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (setgid(4321) != 0 || setuid(4321) != 0)
+        if (chdir(QFile::encodeName(shared).constData()) != 0 || setgid(4321) != 0 || setuid(4321) != 0)
             _exit(2);
-        BaseData store(reached);
+        BaseData store(".Tessel.rc");
         store.SetValue("Mine", 2);
         _exit(store.GetOwnerError().isEmpty() && store.SaveFile() == 1 ? 0 : 1);
     }
-    close(folder);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
