@@ -40,8 +40,9 @@ Autosave::Observer g_Observer;
 // its writer, never by the process the name's first digits tell of. Those
 // of the earliest versions name no writer at all and are left alone.
 const QRegularExpression k_TemporaryName(
-    QStringLiteral("\\A\\.[0-9a-f]{16}(?:@[0-9a-f]{12})?-[0-9]{8}_[0-9]{6}(?:_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>")
-    + StagingName::MakerPattern() + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
+    QStringLiteral("\\A\\.[0-9a-f]{16}(?:") + StagingName::MakerPattern()
+    + QStringLiteral(")?-[0-9]{8}_[0-9]{6}(?:_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>") + StagingName::MakerPattern()
+    + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
 
 void Tell(Autosave* autosave, Autosave::Stage stage, const QString& path, bool ok)
 {
@@ -104,10 +105,11 @@ Autosave::Autosave(MainFrame* window)
     if (g_Application)
         SetPath(g_Application->GetTempDir() + "/Autosave");
     m_t_LastSave = Now();
-    // The machine's mark says whose start may judge them: a lock need not
-    // reach from one machine to another.
-    m_qs_Prefix = QString::asprintf("%08x%08x", (unsigned)getpid(), (unsigned)(quintptr)window)
-                  + StagingName::MachineMark();
+    // The machine's mark (its host name where it has no id) says whose
+    // start may judge them: a lock need not reach from one machine to
+    // another.
+    m_qs_Prefix =
+        QString::asprintf("%08x%08x", (unsigned)getpid(), (unsigned)(quintptr)window) + StagingName::Mark();
 }
 
 Autosave::~Autosave()

@@ -889,14 +889,27 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirContents
 
 namespace {
 // The names the box offers, sorted.
-QStringList Offered(AutosaveBox* box)
+// The autosaves a browser lists: offered as left behind, or marked as
+// another machine's.
+QStringList Listed(AutosaveBox* box, bool marked)
 {
     QUFileIconWidget* browser = box->GetFileIconWidget();
     QStringList names;
     for (int i = 0; i < browser->GetNumberOfFiles(); ++i)
-        names << browser->GetEntry(i)->m_qs_Name;
+        if (browser->GetEntry(i)->m_qs_Note.isEmpty() != marked)
+            names << browser->GetEntry(i)->m_qs_Name;
     names.sort();
     return names;
+}
+
+QStringList Offered(AutosaveBox* box)
+{
+    return Listed(box, false);
+}
+
+QStringList OfAnotherMachine(AutosaveBox* box)
+{
+    return Listed(box, true);
 }
 
 // Everything in a folder, hidden entries too.
@@ -1126,9 +1139,14 @@ TEST(AutosaveTest, DISABLED_BoxChildListsAndDeletesTheAutosaves)
     if (!notice.isEmpty()) {
         ASSERT_TRUE(WriteDocument(notice, frame.GetAutosaveInfoDialog() ? "told" : "not told"));
     }
+    const QString marked = qEnvironmentVariable("TESSEL_TEST_MARKED");
+    if (!marked.isEmpty()) {
+        ASSERT_TRUE(WriteDocument(marked, OfAnotherMachine(box).join('\n').toUtf8()));
+    }
+    // Each one, another machine's too: those stay.
     QUFileIconWidget* browser = box->GetFileIconWidget();
-    while (browser->GetNumberOfFiles() > 0) {
-        browser->IconClicked(0);
+    for (int i = browser->GetNumberOfFiles() - 1; i >= 0; --i) {
+        browser->IconClicked(i);
         browser->DeleteIcon();
     }
 }
@@ -1177,10 +1195,13 @@ TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
 // A home shared by two machines whose locks do not reach each other: a
 // window on "alpha" keeps an autosave, and a crashed run of alpha left
 // another. A start on "beta", which finds every lock free, neither tells
-// of them nor offers them nor deletes them with the rest; it offers its own
-// machine's crashed autosave and one of a version that named no machine.
-// A start on alpha, under another host name, offers the crashed run's
-// autosave, and the window's once that window is gone.
+// of them nor offers them nor deletes them with the rest, but lists them
+// as alpha's, to be opened; it offers its own machine's crashed autosave
+// and one of a version that named no machine. A start on alpha, under
+// another host name, offers the crashed run's autosave, and the window's
+// once that window is gone. On a folder only this machine reaches, the
+// other mark is this machine's before a reinstall: each autosave is judged
+// by its lock, and the crashed one is offered.
 TEST(AutosaveTest, AnotherMachinesAutosavesAreNeverOfferedOrDeletedThere)
 {
     if (!FailingCallsChild::Available())
@@ -1203,30 +1224,61 @@ TEST(AutosaveTest, AnotherMachinesAutosavesAreNeverOfferedOrDeletedThere)
     const QString betas = name(3, beta, "100000"), older = name(4, QString(), "090000");
     for (const QString& autosave : {kept, crashed, betas, older})
         ASSERT_TRUE(WriteDocument(dir + "/" + autosave));
-    LockHolder window(dir + "/" + kept);
-    ASSERT_TRUE(window.IsHolding());
+    auto window = std::make_unique<LockHolder>(dir + "/" + kept);
+    ASSERT_TRUE(window->IsHolding());
 
     QProcessEnvironment start;
     start.insert("HOME", home.path());
     start.insert("TESSEL_TEST_OFFERED", home.filePath("offered"));
+    start.insert("TESSEL_TEST_MARKED", home.filePath("marked"));
     start.insert("TESSEL_BOX_NOTICE", home.filePath("notice"));
     start.insert("TESSEL_BOX_MACHINE", "beta");
-    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nolock", start), 0);
+    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nolock,shared", start), 0);
     EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), betas + "\n" + older);
+    EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("marked"))), kept + "\n" + crashed);
     EXPECT_EQ(Contents(home.filePath("notice")), "told");
     EXPECT_EQ(FolderEntries(dir), (QStringList{kept, crashed}));
 
-    const ScopedSetting<QString> machine(StagingName::SetMachineId, "alpha");
-    const ScopedSetting<QString> host(StagingName::SetHostName, "renamed");
-    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
-    ApplicationFrame frame(TestApplication());
-    frame.SetTerminateHandler([] {});
-    AutosaveBox* box = frame.GetAutosaveBox();
-    EXPECT_EQ(Offered(box), QStringList{crashed});
-    EXPECT_NE(frame.GetAutosaveInfoDialog(), nullptr);
-    window.End();
-    box->GetFileIconWidget()->ActicateSelection();
-    EXPECT_EQ(Offered(box), (QStringList{kept, crashed}));
+    {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "alpha");
+        const ScopedSetting<QString> host(StagingName::SetHostName, "renamed");
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+        ApplicationFrame frame(TestApplication());
+        frame.SetTerminateHandler([] {});
+        AutosaveBox* box = frame.GetAutosaveBox();
+        EXPECT_EQ(Offered(box), QStringList{crashed});
+        EXPECT_NE(frame.GetAutosaveInfoDialog(), nullptr);
+        window->End();
+        box->GetFileIconWidget()->ActicateSelection();
+        EXPECT_EQ(Offered(box), (QStringList{kept, crashed}));
+    }
+
+    // The same home on a disk of this machine, reinstalled as "beta".
+    window = std::make_unique<LockHolder>(dir + "/" + kept);
+    ASSERT_TRUE(window->IsHolding());
+    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "", start), 0);
+    EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), crashed);
+    EXPECT_EQ(Contents(home.filePath("marked")), "");
+    EXPECT_EQ(FolderEntries(dir), QStringList{kept});
+}
+
+// A machine without an id marks its autosaves with its host name, as it
+// marks its other names: two such machines sharing a home tell their
+// autosaves apart.
+TEST(AutosaveTest, AMachineWithoutAnIdMarksItsAutosavesWithItsHostName)
+{
+    const ScopedSetting<QString> machine(StagingName::SetMachineId, QString());
+    const ScopedSetting<QString> host(StagingName::SetHostName, "my-box_1");
+    AutosaveShell shell;
+    MainFrame* window = shell.NewWindow(0x102030);
+    Save(window->GetAutosave());
+    const QString name = QFileInfo(window->GetAutosave()->GetNames().value(0)).fileName();
+    EXPECT_EQ(name.mid(16, 9), "my-box_1-") << name.toStdString();
+    const QRegularExpressionMatch match = StagingName::AutosaveName().match(name);
+    ASSERT_TRUE(match.hasMatch()) << name.toStdString();
+    EXPECT_EQ(match.captured(u"machine"), "my-box_1");
+    EXPECT_EQ(StagingName::MakerOf(match.captured(u"machine"), true), StagingName::Maker::ThisMachine);
+    EXPECT_EQ(StagingName::MakerOf("other-box", true), StagingName::Maker::Unknown);
 }
 
 TEST(AutosaveTest, TheNoticeLooksAsDescribedAndCloseOnlyHidesIt)

@@ -3,6 +3,7 @@
 #include "FileIdentity.h"
 #include "PlaceLock.h"
 #include "RunLock.h"
+#include "SharedFolder.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
 #include "WorkMover.h"
@@ -175,15 +176,16 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
 }
 
 // The user's work in a run's folder: a plain file of this user under a
-// name the program gives such work there.
-// An autosave of another machine is its own run's to judge, there: a lock
+// name the program gives such work there. In a folder machines share, an
+// autosave of another machine is its own run's to judge, there: a lock
 // need not reach from it.
-bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat& st)
+bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat& st, bool sharedFolder)
 {
     if (!S_ISREG(st.st_mode) || st.st_uid != getuid())
         return false;
     const QRegularExpressionMatch match = folder.names().match(QString::fromLocal8Bit(name));
-    return match.hasMatch() && !StagingName::IsOtherMachines(match.captured(u"machine"));
+    return match.hasMatch()
+           && StagingName::MakerOf(match.captured(u"machine"), sharedFolder) != StagingName::Maker::OtherMachine;
 }
 
 } // namespace
@@ -198,8 +200,9 @@ bool StagingCleaner::HoldsWork(int dir)
         if (work < 0)
             continue;
         bool found = false;
+        // Work of any machine: one whose work lies here looks here again.
         for (const auto& entry : Listing(work))
-            found = found || IsWork(folder, entry.first, entry.second);
+            found = found || IsWork(folder, entry.first, entry.second, false);
         close(work);
         if (found)
             return true;
@@ -238,6 +241,7 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
         bool ended;
     };
     QList<Found> found;
+    const bool shared = SharedFolder::IsShared(dir);
     for (const auto& entry : Listing(dir)) {
         const QByteArray& bytes = entry.first;
         const struct stat& st = entry.second;
@@ -260,11 +264,12 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
         }
         // Another machine's: its lock may not reach here, and its
         // process ids say nothing here. Its own start judges it.
-        if (StagingName::IsOtherMachines(found.last().host)) {
+        const StagingName::Maker maker = StagingName::MakerOf(found.last().host, shared);
+        if (maker == StagingName::Maker::OtherMachine) {
             found.removeLast();
             continue;
         }
-        found.last().ended = StagingDirectory::WriterEnded(found.last().host, found.last().hexId);
+        found.last().ended = StagingDirectory::WriterEnded(maker, found.last().hexId);
     }
     int removed = 0;
     for (const Found& entry : found) {
@@ -322,6 +327,7 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const Work
     }
     // Already this start's own folder: nothing to move.
     const bool own = target >= 0 && FileIdentity::SameOpen(dir, target);
+    const bool shared = SharedFolder::IsShared(dir);
     for (const auto& entry : Listing(dir)) {
         // Half written by a version that named no writer: no run holds the
         // directory, so none writes it any more.
@@ -330,7 +336,7 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const Work
             unlinkat(dir, entry.first.constData(), 0);
             continue;
         }
-        if (own || !IsWork(folder, entry.first, entry.second))
+        if (own || !IsWork(folder, entry.first, entry.second, shared))
             continue;
         // No place that lasts to take it: it stays as it lies.
         if (m_i_Into < 0) {

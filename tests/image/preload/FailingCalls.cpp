@@ -28,6 +28,8 @@
 //   it takes for a leftover before its maker holds it.
 // - "nolock": as a share mounted by another machine (sshfs, NFS without
 //   locks), under the folder: flock always says it got the lock.
+// - "shared": the folder is on a network file system (NFS, as fstatfs
+//   tells): other machines may reach it.
 // TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
 // (the default), EINVAL, EBADF, EROFS or ENOTSUP.
 #include <atomic>
@@ -40,6 +42,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -530,3 +533,23 @@ void RemoveBeforeFirstLock(int fd, int operation)
 }
 
 } // namespace
+
+// The folder as one that other machines reach: what it is kept on is said
+// to be NFS.
+extern "C" int fstatfs(int fd, struct statfs* st)
+{
+    static const auto next = Next<int (*)(int, struct statfs*)>("fstatfs");
+    const int result = next(fd, st);
+    if (result == 0 && Failing("shared") && DescriptorIn(fd) != Where::Elsewhere)
+        st->f_type = 0x6969;
+    return result;
+}
+
+extern "C" int fstatfs64(int fd, struct statfs64* st)
+{
+    static const auto next = Next<int (*)(int, struct statfs64*)>("fstatfs64");
+    const int result = next(fd, st);
+    if (result == 0 && Failing("shared") && DescriptorIn(fd) != Where::Elsewhere)
+        st->f_type = 0x6969;
+    return result;
+}
