@@ -120,6 +120,23 @@ Autosave::~Autosave()
     for (const Written& written : std::as_const(m_l_Written))
         Remove(written);
     m_l_Written.clear();
+    ReleaseOpened();
+}
+
+void Autosave::HoldOpened(const QString& path)
+{
+    ReleaseOpened();
+    const QByteArray key = QFile::encodeName(path);
+    if (PlaceLock::Hold(key))
+        m_qba_Opened = key;
+}
+
+void Autosave::ReleaseOpened()
+{
+    if (m_qba_Opened.isEmpty())
+        return;
+    PlaceLock::Release(m_qba_Opened);
+    m_qba_Opened.clear();
 }
 
 void Autosave::SetPath(QString directory)
@@ -314,6 +331,9 @@ void Autosave::Finish(bool ok, const QString& failure)
     }
     if (ok) {
         m_qsl_ToldCauses.clear();
+        // The window's own autosave now stands for the one it opened, which
+        // is left as it is, for whoever finds it.
+        ReleaseOpened();
     } else {
         // Written whole and in place, only its sync failed: said, and then
         // kept and rotated like any other, or such documents would pile up.

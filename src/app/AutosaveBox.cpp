@@ -39,7 +39,7 @@ bool WriterEnded(StagingName::Maker maker, const char* name)
 
 // Only documents the program wrote as autosaves: what else the user keeps
 // in the folder is theirs. A window keeps a lock on each of its autosaves
-// while it lives, in this run or in another sharing
+// (and on one it opened) while it lives, in this run or in another sharing
 // the folder: those are its own to keep or remove, and a crash must find
 // them there. Where the lock cannot tell, the writer's process decides.
 bool LeftBehind(int directory, const char* name)
@@ -120,5 +120,10 @@ int AutosaveBox::GetNumberOfListed() const
 
 void AutosaveBox::IconSelected(QString name)
 {
-    MainFrame::NewPicture(name);
+    MainFrame* window = MainFrame::NewPicture(name);
+    // The window holds what it shows until its own autosave stands for
+    // it: another copy, which finds it unlocked, neither offers nor
+    // deletes it meanwhile.
+    if (window && window->GetAutosave())
+        window->GetAutosave()->HoldOpened(name);
 }

@@ -7,9 +7,10 @@ class QUFileIconWidget;
 
 // The browser of autosaved documents, one per process. It lists the
 // temporary directory's "Autosave" folder once, when built, and opens the
-// chosen document in a new window. Only documents named as autosaves are
-// offered, and of those only what no window keeps: what a crashed or
-// killed run left. In a folder machines share, another machine's are listed, marked as such, to be opened but
+// chosen document in a new window, which holds it while it shows it. Only
+// documents named as autosaves are offered, and of those only what no
+// window keeps: what a crashed or killed run left. In a folder machines
+// share, another machine's are listed, marked as such, to be opened but
 // never deleted here (its lock need not reach this machine): a start there
 // offers them.
 class AutosaveBox : public StandardDialog

@@ -1042,6 +1042,65 @@ TEST(AutosaveTest, AnAutosaveAnotherRunKeepsIsNeitherOfferedNorDeletedUntilThatR
     EXPECT_EQ(FolderEntries(dir), QStringList());
 }
 
+// A crash's autosave opened from the browser is held by the window that
+// shows it: another copy (here a listing through another opening, as
+// another copy's is) neither offers it nor deletes it with "Delete All",
+// even from a list made before it was opened. Once the window's own
+// autosave stands for the picture, or the window goes, it is let go of and
+// offered again, never deleted.
+TEST(AutosaveTest, AnAutosaveOpenedFromTheBrowserIsHeldUntilTheWindowsOwnStandsForIt)
+{
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const pid_t ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    const QString crashed = QString::asprintf("%08x00000002-20260101_120000.tessel", (unsigned)ended);
+    {
+        AutosaveShell first;
+        MainFrame* window = first.NewWindow(0x336699, 20, 10);
+        Save(window->GetAutosave());
+        ASSERT_TRUE(QFile::copy(window->GetAutosave()->GetNames().value(0), dir + "/" + crashed));
+    }
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    time_t now = 1800000000;
+    ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [&now] { return now; });
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "the window closed" : "the window's own autosave");
+        ApplicationFrame frame(TestApplication());
+        frame.SetTerminateHandler([] {});
+        AutosaveBox* box = frame.GetAutosaveBox();
+        QUFileIconWidget* browser = box->GetFileIconWidget();
+        ASSERT_EQ(Offered(box), QStringList{crashed});
+        box->IconSelected(dir + "/" + crashed);
+        ASSERT_EQ(frame.GetNumberOfMainFrames(), 1);
+        MainFrame* window = frame.GetMainFrame(0);
+        EXPECT_EQ(window->GetAutosave()->GetOpened(), dir + "/" + crashed);
+        {
+            auto answer = AnswerNextDialog("Delete");
+            browser->GetDeleteAllButton()->click();
+            EXPECT_TRUE(answer.Answered());
+        }
+        EXPECT_EQ(FolderEntries(dir), QStringList{crashed});
+        browser->ActicateSelection();
+        EXPECT_EQ(Offered(box), QStringList());
+        if (closed) {
+            frame.RemoveMainFrame(window);
+            delete window;
+        } else {
+            now += 3600;
+            Save(window->GetAutosave());
+            EXPECT_EQ(window->GetAutosave()->GetOpened(), QString());
+        }
+        browser->ActicateSelection();
+        EXPECT_EQ(Offered(box), QStringList{crashed});
+        EXPECT_TRUE(QFileInfo(dir + "/" + crashed).isFile());
+        for (int i = frame.GetNumberOfMainFrames() - 1; i >= 0; --i)
+            delete frame.GetMainFrame(i);
+        EXPECT_EQ(FolderEntries(dir), QStringList{crashed});
+    }
+}
+
 // A window of this run keeps each autosave it has from the box, and lets go
 // of those it removes: a removed document held on to would keep its room
 // on the disk until the program ends.
