@@ -126,9 +126,20 @@ Autosave::~Autosave()
 void Autosave::HoldOpened(const QString& path)
 {
     ReleaseOpened();
-    const QByteArray key = QFile::encodeName(path);
-    if (PlaceLock::Hold(key))
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    // Keyed by the window too: two windows may open the same one, and each
+    // lets go of its own hold only.
+    const QByteArray key = name + '\0' + m_qs_Prefix.toLatin1();
+    if (PlaceLock::Hold(fd, key)) {
         m_qba_Opened = key;
+        // Deleted meanwhile: nothing to hold.
+        if (!FileIdentity::Names(AT_FDCWD, name.constData(), fd))
+            ReleaseOpened();
+    }
+    close(fd);
 }
 
 void Autosave::ReleaseOpened()

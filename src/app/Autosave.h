@@ -50,7 +50,7 @@ public:
     // window goes: another copy sharing the folder neither offers nor
     // deletes it while the window may be the only place its picture is.
     void HoldOpened(const QString& path);
-    QString GetOpened() const { return QFile::decodeName(m_qba_Opened); }
+    QString GetOpened() const { return QFile::decodeName(m_qba_Opened.left(m_qba_Opened.indexOf('\0'))); }
 
     // Blocks until a running save has finished and been recorded.
     void WaitForSave();
@@ -114,7 +114,7 @@ private:
     bool m_b_Ending = false;
     QString m_qs_Directory;
     QString m_qs_Prefix;
-    QByteArray m_qba_Opened; // the opened autosave's lock key, while held
+    QByteArray m_qba_Opened; // the opened autosave's lock key (its path first), while held
     int m_i_Interval;
     bool m_b_Enabled;
 

@@ -1045,9 +1045,9 @@ TEST(AutosaveTest, AnAutosaveAnotherRunKeepsIsNeitherOfferedNorDeletedUntilThatR
 // A crash's autosave opened from the browser is held by the window that
 // shows it: another copy (here a listing through another opening, as
 // another copy's is) neither offers it nor deletes it with "Delete All",
-// even from a list made before it was opened. Once the window's own
-// autosave stands for the picture, or the window goes, it is let go of and
-// offered again, never deleted.
+// even from a list made before it was opened, nor once a second window on
+// it closed. Once the window's own autosave stands for the picture, or the
+// window goes, it is let go of and offered again, never deleted.
 TEST(AutosaveTest, AnAutosaveOpenedFromTheBrowserIsHeldUntilTheWindowsOwnStandsForIt)
 {
     QTemporaryDir home;
@@ -1082,6 +1082,14 @@ TEST(AutosaveTest, AnAutosaveOpenedFromTheBrowserIsHeldUntilTheWindowsOwnStandsF
             EXPECT_TRUE(answer.Answered());
         }
         EXPECT_EQ(FolderEntries(dir), QStringList{crashed});
+        browser->ActicateSelection();
+        EXPECT_EQ(Offered(box), QStringList());
+        // A second window on the same one lets go of its own hold only.
+        box->IconSelected(dir + "/" + crashed);
+        ASSERT_EQ(frame.GetNumberOfMainFrames(), 2);
+        MainFrame* second = frame.GetMainFrame(1);
+        frame.RemoveMainFrame(second);
+        delete second;
         browser->ActicateSelection();
         EXPECT_EQ(Offered(box), QStringList());
         if (closed) {
