@@ -26,21 +26,17 @@ constexpr unsigned long k_NetworkTypes[] = {
     0x564C,     // NCP
     0x0BD00BD0, // Lustre
     0x47504653, // GPFS
+    0x6A656A63, // virtiofs: a folder of the host a virtual machine runs on
 };
 constexpr unsigned long k_FuseType = 0x65735546;
 
-// The type a FUSE mount gives itself, as the mount table of this process
-// tells it for the device st_dev ("fuseblk", "fuse.sshfs"); empty when no
-// line names it.
-QByteArray FuseTypeOf(dev_t device)
+} // namespace
+
+QByteArray SharedFolder::MountType(const QByteArray& table, dev_t device)
 {
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return QByteArray();
     const QByteArray wanted = QByteArray::number(major(device)) + ":" + QByteArray::number(minor(device));
-    while (!table.atEnd()) {
-        const QByteArray line = table.readLine().trimmed();
-        const QList<QByteArray> fields = line.split(' ');
+    for (const QByteArray& line : table.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
         if (fields.size() < 3 || fields[2] != wanted)
             continue;
         // The optional fields end at "-"; the type follows.
@@ -50,8 +46,6 @@ QByteArray FuseTypeOf(dev_t device)
     }
     return QByteArray();
 }
-
-} // namespace
 
 bool SharedFolder::IsShared(int dir)
 {
@@ -67,5 +61,7 @@ bool SharedFolder::IsShared(int dir)
     // FUSE over a block device is a disk of this machine; any other FUSE
     // mount (sshfs and its kind) may reach another machine's files.
     struct stat st;
-    return fstat(dir, &st) != 0 || FuseTypeOf(st.st_dev) != "fuseblk";
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    return fstat(dir, &st) != 0 || !table.open(QIODevice::ReadOnly)
+           || MountType(table.readAll(), st.st_dev) != "fuseblk";
 }
