@@ -37,11 +37,19 @@ bool WriterEnded(StagingName::Maker maker, const char* name)
     return StagingDirectory::WriterEnded(maker, QFile::decodeName(name).left(8));
 }
 
+// Neither its lock nor its name tells whether a window keeps it: another
+// host's name, where the lock cannot tell.
+bool Untold(StagingName::Maker maker, const PlaceLock::Probe& probe)
+{
+    return maker == StagingName::Maker::Unknown && probe.IsFree(true) && !probe.IsFree(false);
+}
+
 // Only documents the program wrote as autosaves: what else the user keeps
 // in the folder is theirs. A window keeps a lock on each of its autosaves
 // (and on one it opened) while it lives, in this run or in another sharing
 // the folder: those are its own to keep or remove, and a crash must find
-// them there. Where the lock cannot tell, the writer's process decides.
+// them there. Where the lock cannot tell, the writer's process decides;
+// what neither tells is listed all the same, to be opened.
 bool LeftBehind(int directory, const char* name)
 {
     if (!StagingName::AutosaveName().match(QFile::decodeName(name)).hasMatch())
@@ -50,15 +58,20 @@ bool LeftBehind(int directory, const char* name)
     if (maker == StagingName::Maker::OtherMachine)
         return true;
     const PlaceLock::Probe probe(directory, name);
-    return probe.IsFree(WriterEnded(maker, name));
+    return probe.IsFree(WriterEnded(maker, name)) || Untold(maker, probe);
 }
 
-QString AnotherMachines(int directory, const char* name)
+// Why a listed autosave is not this user's to delete here.
+QString NotToDelete(int directory, const char* name)
 {
-    return MakerOf(directory, name) == StagingName::Maker::OtherMachine
-               ? AutosaveBox::tr("Saved on another machine sharing this folder: it can be opened here, and "
-                                 "deleted only there.")
-               : QString();
+    const StagingName::Maker maker = MakerOf(directory, name);
+    if (maker == StagingName::Maker::OtherMachine)
+        return AutosaveBox::tr("Saved on another machine sharing this folder: it can be opened here, and "
+                               "deleted only there.");
+    if (maker == StagingName::Maker::Unknown && Untold(maker, PlaceLock::Probe(directory, name)))
+        return AutosaveBox::tr("Saved under another host name in a folder machines share, and whether a "
+                               "copy there still keeps it cannot be told: it can be opened here, not deleted.");
+    return QString();
 }
 
 // Taken by a window again since it was listed: it stays. The lock is kept
@@ -91,7 +104,7 @@ AutosaveBox::AutosaveBox(QWidget* parent)
     m_p_FileIconWidget->SetWildcard("*");
     m_p_FileIconWidget->SetFilter(LeftBehind);
     m_p_FileIconWidget->SetRemover(RemoveLeftBehind);
-    m_p_FileIconWidget->SetNote(AnotherMachines);
+    m_p_FileIconWidget->SetNote(NotToDelete);
     // Made here too: the first start lists it before any window saved.
     mkdir(QFile::encodeName(dir).constData(), 0700);
     // A folder put in its place as a link to somewhere else is not read:

@@ -1221,7 +1221,8 @@ TEST(AutosaveTest, DISABLED_BoxChildListsAndDeletesTheAutosaves)
 // Over NFS a lock taken alone wants a descriptor open for writing: on an
 // autosave this user may not write, the lock cannot tell whether a window
 // keeps it. The process the name tells of then decides: one that has ended
-// keeps nothing, one still running may.
+// keeps nothing, one still running may. Under another host's name, the
+// process says nothing here: it is listed, to be opened, never deleted.
 TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
 {
     if (!FailingCallsChild::Available())
@@ -1231,31 +1232,40 @@ TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
     ASSERT_TRUE(QDir().mkpath(dir));
     const pid_t ended = EndedProcessId();
     ASSERT_GT(ended, 0);
+    enum Listing { Offered, Hidden, Marked };
     const struct
     {
         pid_t writer;
+        const char* host;
         bool writable;
-        bool offered;
+        Listing listed;
     } cases[] = {
-        {ended, false, true},
-        {getpid(), false, false},
-        {getpid(), true, true}, // the lock tells: nobody keeps it
+        {ended, "", false, Offered},
+        {getpid(), "", false, Hidden},
+        {getpid(), "", true, Offered}, // the lock tells: nobody keeps it
+        {ended, "other-box", false, Marked},
+        {ended, "other-box", true, Offered},
     };
-    QStringList offered, kept;
+    QStringList offered, kept, marked;
     unsigned window = 0;
     for (const auto& c : cases) {
-        const QString name = QString::asprintf("%08x%08x-20260101_120000.tessel", (unsigned)c.writer, ++window);
+        const QString name =
+            QString::asprintf("%08x%08x%s-20260101_120000.tessel", (unsigned)c.writer, ++window, c.host);
         ASSERT_TRUE(WriteDocument(dir + "/" + name));
         ASSERT_EQ(chmod(QFile::encodeName(dir + "/" + name).constData(), c.writable ? 0600 : 0400), 0);
-        (c.offered ? offered : kept) << name;
+        (c.listed == Offered ? offered : kept) << name;
+        if (c.listed == Marked)
+            marked << name;
     }
     offered.sort();
 
     QProcessEnvironment box;
     box.insert("HOME", home.path());
     box.insert("TESSEL_TEST_OFFERED", home.filePath("offered"));
-    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nfs", box), 0);
+    box.insert("TESSEL_TEST_MARKED", home.filePath("marked"));
+    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nfs,shared", box), 0);
     EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), offered.join('\n'));
+    EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("marked"))), marked.join('\n'));
     EXPECT_EQ(FolderEntries(dir), kept);
 }
 
