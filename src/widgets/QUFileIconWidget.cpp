@@ -314,11 +314,11 @@ void QUFileIconWidget::UpdateButtons()
 {
     const int index = m_p_IconBox->GetSelected();
     const bool selected = index >= 0;
+    auto deletable = [](const QUFileIcon* entry) { return entry->m_qs_Note.isEmpty(); };
     m_p_LoadButton->setEnabled(selected);
-    m_p_DeleteButton->setEnabled(selected && index < m_l_Entries.size() && m_l_Entries[index]->m_qs_Note.isEmpty());
+    m_p_DeleteButton->setEnabled(selected && index < m_l_Entries.size() && deletable(m_l_Entries[index]));
     if (m_p_DeleteAllButton)
-        m_p_DeleteAllButton->setEnabled(
-            std::any_of(m_l_Entries.begin(), m_l_Entries.end(), [](const QUFileIcon* e) { return e->m_qs_Note.isEmpty(); }));
+        m_p_DeleteAllButton->setEnabled(std::any_of(m_l_Entries.begin(), m_l_Entries.end(), deletable));
 }
 
 void QUFileIconWidget::IconClicked(int index)
