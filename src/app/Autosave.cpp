@@ -40,8 +40,9 @@ Autosave::Observer g_Observer;
 // its writer, never by the process the name's first digits tell of. Those
 // of the earliest versions name no writer at all and are left alone.
 const QRegularExpression k_TemporaryName(
-    QStringLiteral("\\A\\.[0-9a-f]{16}(?:@[0-9a-f]{12})?-[0-9]{8}_[0-9]{6}(?:_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>")
-    + StagingName::MakerPattern() + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
+    QStringLiteral("\\A\\.[0-9a-f]{16}(?:") + StagingName::MakerPattern()
+    + QStringLiteral(")?-[0-9]{8}_[0-9]{6}(?:_[0-9]+)?[.a-z]{0,7}\\.(?:(?<host>") + StagingName::MakerPattern()
+    + QStringLiteral(")-)?(?<pid>[0-9a-f]{8})-[A-Za-z0-9]{6}\\z"));
 
 void Tell(Autosave* autosave, Autosave::Stage stage, const QString& path, bool ok)
 {
@@ -104,10 +105,11 @@ Autosave::Autosave(MainFrame* window)
     if (g_Application)
         SetPath(g_Application->GetTempDir() + "/Autosave");
     m_t_LastSave = Now();
-    // The machine's mark says whose start may judge them: a lock need not
-    // reach from one machine to another.
-    m_qs_Prefix = QString::asprintf("%08x%08x", (unsigned)getpid(), (unsigned)(quintptr)window)
-                  + StagingName::MachineMark();
+    // The machine's mark (its host name where it has no id) says whose
+    // start may judge them: a lock need not reach from one machine to
+    // another.
+    m_qs_Prefix =
+        QString::asprintf("%08x%08x", (unsigned)getpid(), (unsigned)(quintptr)window) + StagingName::Mark();
 }
 
 Autosave::~Autosave()
@@ -118,6 +120,34 @@ Autosave::~Autosave()
     for (const Written& written : std::as_const(m_l_Written))
         Remove(written);
     m_l_Written.clear();
+    ReleaseOpened();
+}
+
+void Autosave::HoldOpened(const QString& path)
+{
+    ReleaseOpened();
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    // Keyed by the window too: two windows may open the same one, and each
+    // lets go of its own hold only.
+    const QByteArray key = name + '\0' + m_qs_Prefix.toLatin1();
+    if (PlaceLock::Hold(fd, key)) {
+        m_qba_Opened = key;
+        // Deleted meanwhile: nothing to hold.
+        if (!FileIdentity::Names(AT_FDCWD, name.constData(), fd))
+            ReleaseOpened();
+    }
+    close(fd);
+}
+
+void Autosave::ReleaseOpened()
+{
+    if (m_qba_Opened.isEmpty())
+        return;
+    PlaceLock::Release(m_qba_Opened);
+    m_qba_Opened.clear();
 }
 
 void Autosave::SetPath(QString directory)
@@ -321,6 +351,9 @@ void Autosave::Finish(bool ok, const QString& failure)
     }
     if (ok) {
         m_qsl_ToldCauses.clear();
+        // The window's own autosave now stands for the one it opened, which
+        // is left as it is, for whoever finds it.
+        ReleaseOpened();
     } else {
         // Written whole and in place, only its sync failed: said, and then
         // kept and rotated like any other, or such documents would pile up.

@@ -1,6 +1,8 @@
 #ifndef TESSEL_AUTOSAVE_H
 #define TESSEL_AUTOSAVE_H
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +44,13 @@ public:
     void DoSave();
     void SetPath(QString directory);
     void SetEnabled(bool on);
+
+    // The autosave this window opened from the browser (a crash's work) is
+    // held like its own, until its own first save stands for it or the
+    // window goes: another copy sharing the folder neither offers nor
+    // deletes it while the window may be the only place its picture is.
+    void HoldOpened(const QString& path);
+    QString GetOpened() const { return QFile::decodeName(m_qba_Opened.left(m_qba_Opened.indexOf('\0'))); }
 
     // Blocks until a running save has finished and been recorded.
     void WaitForSave();
@@ -95,6 +104,7 @@ private:
     static void Remove(const Written& written);
     // A message in the window, unless this cause was said since the last save that succeeded.
     void TellFailure(const QString& cause, const QString& text);
+    void ReleaseOpened();
 
     MainFrame* m_p_MainFrame;
     time_t m_t_LastSave;
@@ -104,6 +114,7 @@ private:
     bool m_b_Ending = false;
     QString m_qs_Directory;
     QString m_qs_Prefix;
+    QByteArray m_qba_Opened; // the opened autosave's lock key (its path first), while held
     int m_i_Interval;
     bool m_b_Enabled;
 

@@ -12,48 +12,75 @@
 #include "Autosave.h"
 #include "MainFrame.h"
 #include "PlaceLock.h"
+#include "SharedFolder.h"
+#include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
 
 namespace {
-// An autosave of this machine (or of a version that named none): another
-// machine's is never offered or deleted here, however free its lock looks,
-// since a lock need not reach from one machine to another; a start on that
-// machine offers it once its window is gone.
-bool OfThisMachine(const char* name)
+// Whose an autosave is (its name's mark, in the folder open at directory).
+// In a folder machines share, another machine's is listed, to be opened,
+// but never offered as left behind nor deleted here, however free its lock
+// looks, since a lock need not reach from one machine to another; a start
+// on that machine offers it once its window is gone.
+StagingName::Maker MakerOf(int directory, const char* name)
 {
     const QRegularExpressionMatch match = StagingName::AutosaveName().match(QFile::decodeName(name));
-    return match.hasMatch() && !StagingName::IsOtherMachines(match.captured(u"machine"));
+    return StagingName::MakerOf(match.captured(u"machine"), SharedFolder::IsShared(directory));
 }
 
 // Whether the process that wrote an autosave (its name's first eight
-// digits, and its machine's mark) has ended.
-bool WriterEnded(const char* name)
+// digits) has ended.
+bool WriterEnded(StagingName::Maker maker, const char* name)
 {
-    const QString text = QFile::decodeName(name);
-    return StagingDirectory::WriterEnded(StagingName::AutosaveName().match(text).captured(u"machine"), text.left(8));
+    return StagingDirectory::WriterEnded(maker, QFile::decodeName(name).left(8));
+}
+
+// Neither its lock nor its name tells whether a window keeps it: another
+// host's name, where the lock cannot tell.
+bool Untold(StagingName::Maker maker, const PlaceLock::Probe& probe)
+{
+    return maker == StagingName::Maker::Unknown && probe.IsFree(true) && !probe.IsFree(false);
 }
 
 // Only documents the program wrote as autosaves: what else the user keeps
 // in the folder is theirs. A window keeps a lock on each of its autosaves
-// while it lives, in this run or in another sharing the folder: those are
-// its own to keep or remove, and a crash must find them there. Where the
-// lock cannot tell, the writer's process decides.
+// (and on one it opened) while it lives, in this run or in another sharing
+// the folder: those are its own to keep or remove, and a crash must find
+// them there. Where the lock cannot tell, the writer's process decides;
+// what neither tells is listed all the same, to be opened.
 bool LeftBehind(int directory, const char* name)
 {
-    if (!OfThisMachine(name))
+    if (!StagingName::AutosaveName().match(QFile::decodeName(name)).hasMatch())
         return false;
+    const StagingName::Maker maker = MakerOf(directory, name);
+    if (maker == StagingName::Maker::OtherMachine)
+        return true;
     const PlaceLock::Probe probe(directory, name);
-    return probe.IsFree(WriterEnded(name));
+    return probe.IsFree(WriterEnded(maker, name)) || Untold(maker, probe);
+}
+
+// Why a listed autosave is not this user's to delete here.
+QString NotToDelete(int directory, const char* name)
+{
+    const StagingName::Maker maker = MakerOf(directory, name);
+    if (maker == StagingName::Maker::OtherMachine)
+        return AutosaveBox::tr("Saved on another machine sharing this folder: it can be opened here, and "
+                               "deleted only there.");
+    if (maker == StagingName::Maker::Unknown && Untold(maker, PlaceLock::Probe(directory, name)))
+        return AutosaveBox::tr("Saved under another host name in a folder machines share, and whether a "
+                               "copy there still keeps it cannot be told: it can be opened here, not deleted.");
+    return QString();
 }
 
 // Taken by a window again since it was listed: it stays. The lock is kept
 // through the removal.
 bool RemoveLeftBehind(int directory, const char* name)
 {
-    return OfThisMachine(name)
-           && PlaceLock::RemoveIfUnused(directory, name, WriterEnded(name),
+    const StagingName::Maker maker = MakerOf(directory, name);
+    return maker != StagingName::Maker::OtherMachine
+           && PlaceLock::RemoveIfUnused(directory, name, WriterEnded(maker, name),
                                         [](int dir, const char* n) { return unlinkat(dir, n, 0) == 0; });
 }
 } // namespace
@@ -77,6 +104,7 @@ AutosaveBox::AutosaveBox(QWidget* parent)
     m_p_FileIconWidget->SetWildcard("*");
     m_p_FileIconWidget->SetFilter(LeftBehind);
     m_p_FileIconWidget->SetRemover(RemoveLeftBehind);
+    m_p_FileIconWidget->SetNote(NotToDelete);
     // Made here too: the first start lists it before any window saved.
     mkdir(QFile::encodeName(dir).constData(), 0700);
     // A folder put in its place as a link to somewhere else is not read:
@@ -92,10 +120,23 @@ AutosaveBox::AutosaveBox(QWidget* parent)
 
 int AutosaveBox::GetNumberOfFiles() const
 {
+    int offered = 0;
+    for (int i = 0; i < m_p_FileIconWidget->GetNumberOfFiles(); ++i)
+        offered += m_p_FileIconWidget->GetEntry(i)->m_qs_Note.isEmpty() ? 1 : 0;
+    return offered;
+}
+
+int AutosaveBox::GetNumberOfListed() const
+{
     return m_p_FileIconWidget->GetNumberOfFiles();
 }
 
 void AutosaveBox::IconSelected(QString name)
 {
-    MainFrame::NewPicture(name);
+    MainFrame* window = MainFrame::NewPicture(name);
+    // The window holds what it shows until its own autosave stands for
+    // it: another copy, which finds it unlocked, neither offers nor
+    // deletes it meanwhile.
+    if (window && window->GetAutosave())
+        window->GetAutosave()->HoldOpened(name);
 }

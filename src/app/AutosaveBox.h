@@ -7,18 +7,23 @@ class QUFileIconWidget;
 
 // The browser of autosaved documents, one per process. It lists the
 // temporary directory's "Autosave" folder once, when built, and opens the
-// chosen document in a new window. Only documents named as autosaves are
-// offered, and of those only what no window keeps: what a crashed or
-// killed run left. Another machine's are neither offered nor deleted here
-// (its lock need not reach this machine): a start there offers them.
+// chosen document in a new window, which holds it while it shows it. Only
+// documents named as autosaves are offered, and of those only what no
+// window keeps: what a crashed or killed run left. In a folder machines
+// share, another machine's are listed, marked as such, to be opened but
+// never deleted here (its lock need not reach this machine): a start there
+// offers them.
 class AutosaveBox : public StandardDialog
 {
     Q_OBJECT
 public:
     explicit AutosaveBox(QWidget* parent);
 
-    // The autosaves offered: the start tells of them when there are any.
+    // The autosaves offered as left behind: the start tells of them when
+    // there are any.
     int GetNumberOfFiles() const;
+    // Those and another machine's: the browser has something to show.
+    int GetNumberOfListed() const;
     QUFileIconWidget* GetFileIconWidget() const { return m_p_FileIconWidget; }
 
 public slots:

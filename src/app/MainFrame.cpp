@@ -303,7 +303,7 @@ void MainFrame::CreateMenu()
     m_p_FileMenu->addSeparator();
     m_p_FileMenu->addAction(tr("Snapshots"), this, &MainFrame::SnapshotBoxMenu);
     if (m_p_ApplicationFrame && m_p_ApplicationFrame->GetAutosaveBox()
-        && m_p_ApplicationFrame->GetAutosaveBox()->GetNumberOfFiles() > 0)
+        && m_p_ApplicationFrame->GetAutosaveBox()->GetNumberOfListed() > 0)
         m_p_FileMenu->addAction(tr("Automatic saved Images"), this, &MainFrame::AutosaveBoxMenu);
     m_p_FileMenu->addSeparator();
     m_p_FileMenu->addAction(tr("Close Image"), this, &MainFrame::CloseFile);

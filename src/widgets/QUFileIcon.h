@@ -23,6 +23,9 @@ public:
     QString m_qs_Path;
     PixelBuffer* m_p_Icon = nullptr; // owned; null until loaded
     long long m_i_Time = 0;          // status-change time, seconds since 1970
+    // Why the browser may open it but not delete it; empty for a document
+    // the user may delete here.
+    QString m_qs_Note;
 };
 
 #endif

@@ -220,6 +220,8 @@ void QUFileIconWidget::ReadFileList()
         if (m_Filter && !m_Filter(directory, entry->d_name))
             continue;
         m_l_Entries.append(new QUFileIcon(name, m_qs_Path, (long long)status.st_ctime));
+        if (m_Note)
+            m_l_Entries.last()->m_qs_Note = m_Note(directory, entry->d_name);
     }
     closedir(listing);
     // Oldest first; equal times keep the order the directory gave.
@@ -310,11 +312,13 @@ void QUFileIconWidget::UpdateCountLabel()
 
 void QUFileIconWidget::UpdateButtons()
 {
-    const bool selected = m_p_IconBox->GetSelected() >= 0;
+    const int index = m_p_IconBox->GetSelected();
+    const bool selected = index >= 0;
+    auto deletable = [](const QUFileIcon* entry) { return entry->m_qs_Note.isEmpty(); };
     m_p_LoadButton->setEnabled(selected);
-    m_p_DeleteButton->setEnabled(selected);
+    m_p_DeleteButton->setEnabled(selected && index < m_l_Entries.size() && deletable(m_l_Entries[index]));
     if (m_p_DeleteAllButton)
-        m_p_DeleteAllButton->setEnabled(!m_l_Entries.isEmpty());
+        m_p_DeleteAllButton->setEnabled(std::any_of(m_l_Entries.begin(), m_l_Entries.end(), deletable));
 }
 
 void QUFileIconWidget::IconClicked(int index)
@@ -324,6 +328,8 @@ void QUFileIconWidget::IconClicked(int index)
         const QUFileIcon* entry = m_l_Entries[index];
         m_p_Info->appendPlainText(entry->GetFullname());
         m_p_Info->appendPlainText(tr("File saved at") + " " + LocalTime(entry->m_i_Time, "yyyy-M-d hh:mm:ss"));
+        if (!entry->m_qs_Note.isEmpty())
+            m_p_Info->appendPlainText(entry->m_qs_Note);
         m_p_IconBox->SetSelected(index);
     }
     UpdateButtons();
@@ -348,7 +354,7 @@ void QUFileIconWidget::LoadIcon()
 void QUFileIconWidget::DeleteIcon()
 {
     const int index = m_p_IconBox->GetSelected();
-    if (index < 0 || index >= m_l_Entries.size())
+    if (index < 0 || index >= m_l_Entries.size() || !m_l_Entries[index]->m_qs_Note.isEmpty())
         return;
     const std::unique_ptr<QUFileIcon> entry(m_l_Entries.takeAt(index));
     m_p_IconBox->DeleteImage(index);
@@ -373,13 +379,18 @@ void QUFileIconWidget::DeleteAllIcons()
     if (question.clickedButton() != remove)
         return;
     m_p_IconTimer->stop();
-    while (!m_l_Entries.isEmpty()) {
-        const std::unique_ptr<QUFileIcon> entry(m_l_Entries.takeFirst());
-        m_p_IconBox->DeleteImage(0);
+    for (int index = m_l_Entries.size() - 1; index >= 0; --index) {
+        if (!m_l_Entries[index]->m_qs_Note.isEmpty())
+            continue;
+        const std::unique_ptr<QUFileIcon> entry(m_l_Entries.takeAt(index));
+        m_p_IconBox->DeleteImage(index);
         RemoveDocument(*entry, m_Remover);
+        if (!entry->m_p_Icon)
+            --m_i_PendingIcons;
     }
-    m_i_PendingIcons = 0;
     m_i_NextIcon = 0;
+    if (m_i_PendingIcons > 0)
+        m_p_IconTimer->start();
     m_p_Info->clear();
     UpdateCountLabel();
     UpdateButtons();

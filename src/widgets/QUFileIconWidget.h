@@ -41,6 +41,10 @@ public:
     using FileChoice = std::function<bool(int directory, const char* name)>;
     void SetFilter(FileChoice admits) { m_Filter = std::move(admits); }
     void SetRemover(FileChoice remove) { m_Remover = std::move(remove); }
+    // A listed document that is not the user's to delete here: the text
+    // says whose it is, shown with it; "Delete" and "Delete All" leave it.
+    using FileNote = std::function<QString(int directory, const char* name)>;
+    void SetNote(FileNote note) { m_Note = std::move(note); }
     // Reads the directory again and refills the grid.
     void ActicateSelection();
     int GetNumberOfFiles() const { return m_l_Entries.size(); }
@@ -85,6 +89,7 @@ private:
     QString m_qs_Path;
     FileChoice m_Filter;
     FileChoice m_Remover;
+    FileNote m_Note;
     QList<QUFileIcon*> m_l_Entries;
     ScrollIconBox* m_p_IconBox = nullptr;
     QLabel* m_p_CountLabel = nullptr;

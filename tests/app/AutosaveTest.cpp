@@ -901,14 +901,27 @@ TEST(AutosaveTest, TheBrowserListsOnlyDocumentsAndOpensThemWhateverTheirContents
 
 namespace {
 // The names the box offers, sorted.
-QStringList Offered(AutosaveBox* box)
+// The autosaves a browser lists: offered as left behind, or marked as
+// another machine's.
+QStringList Listed(AutosaveBox* box, bool marked)
 {
     QUFileIconWidget* browser = box->GetFileIconWidget();
     QStringList names;
     for (int i = 0; i < browser->GetNumberOfFiles(); ++i)
-        names << browser->GetEntry(i)->m_qs_Name;
+        if (browser->GetEntry(i)->m_qs_Note.isEmpty() != marked)
+            names << browser->GetEntry(i)->m_qs_Name;
     names.sort();
     return names;
+}
+
+QStringList Offered(AutosaveBox* box)
+{
+    return Listed(box, false);
+}
+
+QStringList OfAnotherMachine(AutosaveBox* box)
+{
+    return Listed(box, true);
 }
 
 // Everything in a folder, hidden entries too.
@@ -1041,6 +1054,73 @@ TEST(AutosaveTest, AnAutosaveAnotherRunKeepsIsNeitherOfferedNorDeletedUntilThatR
     EXPECT_EQ(FolderEntries(dir), QStringList());
 }
 
+// A crash's autosave opened from the browser is held by the window that
+// shows it: another copy (here a listing through another opening, as
+// another copy's is) neither offers it nor deletes it with "Delete All",
+// even from a list made before it was opened, nor once a second window on
+// it closed. Once the window's own autosave stands for the picture, or the
+// window goes, it is let go of and offered again, never deleted.
+TEST(AutosaveTest, AnAutosaveOpenedFromTheBrowserIsHeldUntilTheWindowsOwnStandsForIt)
+{
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const pid_t ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    const QString crashed = QString::asprintf("%08x00000002-20260101_120000.tessel", (unsigned)ended);
+    {
+        AutosaveShell first;
+        MainFrame* window = first.NewWindow(0x336699, 20, 10);
+        Save(window->GetAutosave());
+        ASSERT_TRUE(QFile::copy(window->GetAutosave()->GetNames().value(0), dir + "/" + crashed));
+    }
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    time_t now = 1800000000;
+    ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [&now] { return now; });
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "the window closed" : "the window's own autosave");
+        ApplicationFrame frame(TestApplication());
+        frame.SetTerminateHandler([] {});
+        AutosaveBox* box = frame.GetAutosaveBox();
+        QUFileIconWidget* browser = box->GetFileIconWidget();
+        ASSERT_EQ(Offered(box), QStringList{crashed});
+        box->IconSelected(dir + "/" + crashed);
+        ASSERT_EQ(frame.GetNumberOfMainFrames(), 1);
+        MainFrame* window = frame.GetMainFrame(0);
+        EXPECT_EQ(window->GetAutosave()->GetOpened(), dir + "/" + crashed);
+        {
+            auto answer = AnswerNextDialog("Delete");
+            browser->GetDeleteAllButton()->click();
+            EXPECT_TRUE(answer.Answered());
+        }
+        EXPECT_EQ(FolderEntries(dir), QStringList{crashed});
+        browser->ActicateSelection();
+        EXPECT_EQ(Offered(box), QStringList());
+        // A second window on the same one lets go of its own hold only.
+        box->IconSelected(dir + "/" + crashed);
+        ASSERT_EQ(frame.GetNumberOfMainFrames(), 2);
+        MainFrame* second = frame.GetMainFrame(1);
+        frame.RemoveMainFrame(second);
+        delete second;
+        browser->ActicateSelection();
+        EXPECT_EQ(Offered(box), QStringList());
+        if (closed) {
+            frame.RemoveMainFrame(window);
+            delete window;
+        } else {
+            now += 3600;
+            Save(window->GetAutosave());
+            EXPECT_EQ(window->GetAutosave()->GetOpened(), QString());
+        }
+        browser->ActicateSelection();
+        EXPECT_EQ(Offered(box), QStringList{crashed});
+        EXPECT_TRUE(QFileInfo(dir + "/" + crashed).isFile());
+        for (int i = frame.GetNumberOfMainFrames() - 1; i >= 0; --i)
+            delete frame.GetMainFrame(i);
+        EXPECT_EQ(FolderEntries(dir), QStringList{crashed});
+    }
+}
+
 // A window of this run keeps each autosave it has from the box, and lets go
 // of those it removes: a removed document held on to would keep its room
 // on the disk until the program ends.
@@ -1138,9 +1218,14 @@ TEST(AutosaveTest, DISABLED_BoxChildListsAndDeletesTheAutosaves)
     if (!notice.isEmpty()) {
         ASSERT_TRUE(WriteDocument(notice, frame.GetAutosaveInfoDialog() ? "told" : "not told"));
     }
+    const QString marked = qEnvironmentVariable("TESSEL_TEST_MARKED");
+    if (!marked.isEmpty()) {
+        ASSERT_TRUE(WriteDocument(marked, OfAnotherMachine(box).join('\n').toUtf8()));
+    }
+    // Each one, another machine's too: those stay.
     QUFileIconWidget* browser = box->GetFileIconWidget();
-    while (browser->GetNumberOfFiles() > 0) {
-        browser->IconClicked(0);
+    for (int i = browser->GetNumberOfFiles() - 1; i >= 0; --i) {
+        browser->IconClicked(i);
         browser->DeleteIcon();
     }
 }
@@ -1148,7 +1233,8 @@ TEST(AutosaveTest, DISABLED_BoxChildListsAndDeletesTheAutosaves)
 // Over NFS a lock taken alone wants a descriptor open for writing: on an
 // autosave this user may not write, the lock cannot tell whether a window
 // keeps it. The process the name tells of then decides: one that has ended
-// keeps nothing, one still running may.
+// keeps nothing, one still running may. Under another host's name, the
+// process says nothing here: it is listed, to be opened, never deleted.
 TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
 {
     if (!FailingCallsChild::Available())
@@ -1158,41 +1244,53 @@ TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
     ASSERT_TRUE(QDir().mkpath(dir));
     const pid_t ended = EndedProcessId();
     ASSERT_GT(ended, 0);
+    enum Listing { Offered, Hidden, Marked };
     const struct
     {
         pid_t writer;
+        const char* host;
         bool writable;
-        bool offered;
+        Listing listed;
     } cases[] = {
-        {ended, false, true},
-        {getpid(), false, false},
-        {getpid(), true, true}, // the lock tells: nobody keeps it
+        {ended, "", false, Offered},
+        {getpid(), "", false, Hidden},
+        {getpid(), "", true, Offered}, // the lock tells: nobody keeps it
+        {ended, "other-box", false, Marked},
+        {ended, "other-box", true, Offered},
     };
-    QStringList offered, kept;
+    QStringList offered, kept, marked;
     unsigned window = 0;
     for (const auto& c : cases) {
-        const QString name = QString::asprintf("%08x%08x-20260101_120000.tessel", (unsigned)c.writer, ++window);
+        const QString name =
+            QString::asprintf("%08x%08x%s-20260101_120000.tessel", (unsigned)c.writer, ++window, c.host);
         ASSERT_TRUE(WriteDocument(dir + "/" + name));
         ASSERT_EQ(chmod(QFile::encodeName(dir + "/" + name).constData(), c.writable ? 0600 : 0400), 0);
-        (c.offered ? offered : kept) << name;
+        (c.listed == Offered ? offered : kept) << name;
+        if (c.listed == Marked)
+            marked << name;
     }
     offered.sort();
 
     QProcessEnvironment box;
     box.insert("HOME", home.path());
     box.insert("TESSEL_TEST_OFFERED", home.filePath("offered"));
-    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nfs", box), 0);
+    box.insert("TESSEL_TEST_MARKED", home.filePath("marked"));
+    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nfs,shared", box), 0);
     EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), offered.join('\n'));
+    EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("marked"))), marked.join('\n'));
     EXPECT_EQ(FolderEntries(dir), kept);
 }
 
 // A home shared by two machines whose locks do not reach each other: a
 // window on "alpha" keeps an autosave, and a crashed run of alpha left
 // another. A start on "beta", which finds every lock free, neither tells
-// of them nor offers them nor deletes them with the rest; it offers its own
-// machine's crashed autosave and one of a version that named no machine.
-// A start on alpha, under another host name, offers the crashed run's
-// autosave, and the window's once that window is gone.
+// of them nor offers them nor deletes them with the rest, but lists them
+// as alpha's, to be opened; it offers its own machine's crashed autosave
+// and one of a version that named no machine. A start on alpha, under
+// another host name, offers the crashed run's autosave, and the window's
+// once that window is gone. On a folder only this machine reaches, the
+// other mark is this machine's before a reinstall: each autosave is judged
+// by its lock, and the crashed one is offered.
 TEST(AutosaveTest, AnotherMachinesAutosavesAreNeverOfferedOrDeletedThere)
 {
     if (!FailingCallsChild::Available())
@@ -1215,30 +1313,61 @@ TEST(AutosaveTest, AnotherMachinesAutosavesAreNeverOfferedOrDeletedThere)
     const QString betas = name(3, beta, "100000"), older = name(4, QString(), "090000");
     for (const QString& autosave : {kept, crashed, betas, older})
         ASSERT_TRUE(WriteDocument(dir + "/" + autosave));
-    LockHolder window(dir + "/" + kept);
-    ASSERT_TRUE(window.IsHolding());
+    auto window = std::make_unique<LockHolder>(dir + "/" + kept);
+    ASSERT_TRUE(window->IsHolding());
 
     QProcessEnvironment start;
     start.insert("HOME", home.path());
     start.insert("TESSEL_TEST_OFFERED", home.filePath("offered"));
+    start.insert("TESSEL_TEST_MARKED", home.filePath("marked"));
     start.insert("TESSEL_BOX_NOTICE", home.filePath("notice"));
     start.insert("TESSEL_BOX_MACHINE", "beta");
-    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nolock", start), 0);
+    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nolock,shared", start), 0);
     EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), betas + "\n" + older);
+    EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("marked"))), kept + "\n" + crashed);
     EXPECT_EQ(Contents(home.filePath("notice")), "told");
     EXPECT_EQ(FolderEntries(dir), (QStringList{kept, crashed}));
 
-    const ScopedSetting<QString> machine(StagingName::SetMachineId, "alpha");
-    const ScopedSetting<QString> host(StagingName::SetHostName, "renamed");
-    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
-    ApplicationFrame frame(TestApplication());
-    frame.SetTerminateHandler([] {});
-    AutosaveBox* box = frame.GetAutosaveBox();
-    EXPECT_EQ(Offered(box), QStringList{crashed});
-    EXPECT_NE(frame.GetAutosaveInfoDialog(), nullptr);
-    window.End();
-    box->GetFileIconWidget()->ActicateSelection();
-    EXPECT_EQ(Offered(box), (QStringList{kept, crashed}));
+    {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "alpha");
+        const ScopedSetting<QString> host(StagingName::SetHostName, "renamed");
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+        ApplicationFrame frame(TestApplication());
+        frame.SetTerminateHandler([] {});
+        AutosaveBox* box = frame.GetAutosaveBox();
+        EXPECT_EQ(Offered(box), QStringList{crashed});
+        EXPECT_NE(frame.GetAutosaveInfoDialog(), nullptr);
+        window->End();
+        box->GetFileIconWidget()->ActicateSelection();
+        EXPECT_EQ(Offered(box), (QStringList{kept, crashed}));
+    }
+
+    // The same home on a disk of this machine, reinstalled as "beta".
+    window = std::make_unique<LockHolder>(dir + "/" + kept);
+    ASSERT_TRUE(window->IsHolding());
+    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "", start), 0);
+    EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), crashed);
+    EXPECT_EQ(Contents(home.filePath("marked")), "");
+    EXPECT_EQ(FolderEntries(dir), QStringList{kept});
+}
+
+// A machine without an id marks its autosaves with its host name, as it
+// marks its other names: two such machines sharing a home tell their
+// autosaves apart.
+TEST(AutosaveTest, AMachineWithoutAnIdMarksItsAutosavesWithItsHostName)
+{
+    const ScopedSetting<QString> machine(StagingName::SetMachineId, QString());
+    const ScopedSetting<QString> host(StagingName::SetHostName, "my-box_1");
+    AutosaveShell shell;
+    MainFrame* window = shell.NewWindow(0x102030);
+    Save(window->GetAutosave());
+    const QString name = QFileInfo(window->GetAutosave()->GetNames().value(0)).fileName();
+    EXPECT_EQ(name.mid(16, 9), "my-box_1-") << name.toStdString();
+    const QRegularExpressionMatch match = StagingName::AutosaveName().match(name);
+    ASSERT_TRUE(match.hasMatch()) << name.toStdString();
+    EXPECT_EQ(match.captured(u"machine"), "my-box_1");
+    EXPECT_EQ(StagingName::MakerOf(match.captured(u"machine"), true), StagingName::Maker::ThisMachine);
+    EXPECT_EQ(StagingName::MakerOf("other-box", true), StagingName::Maker::Unknown);
 }
 
 TEST(AutosaveTest, TheNoticeLooksAsDescribedAndCloseOnlyHidesIt)

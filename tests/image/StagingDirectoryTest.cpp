@@ -882,7 +882,7 @@ bool StartThroughNfs(const QString& temp, const QString& system, const QString& 
     if (!host.isEmpty())
         start.insert("TESSEL_TAKEOVER_MACHINE", QString());
     return FailingCallsChild::Available()
-           && FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", root, "nfs", start) == 0;
+           && FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", root, "nfs,shared", start) == 0;
 }
 
 } // namespace
@@ -987,7 +987,7 @@ bool StartOnMachine(const QString& temp, const QString& system, const QString& r
     start.insert("TESSEL_TAKEOVER_SYSTEM", system);
     start.insert("TESSEL_TAKEOVER_MACHINE", id);
     start.insert("TESSEL_TAKEOVER_EARLIER", earlier);
-    return FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", root, "nolock", start) == 0;
+    return FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", root, "nolock,shared", start) == 0;
 }
 
 } // namespace
@@ -1083,6 +1083,11 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesAreLeftToItsOwnStart)
             for (const Case& c : cases)
                 ChildProcess::Kill(c.pid);
     }
+    {
+        // Its note stays on beta too: alpha's work is there.
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "beta");
+        EXPECT_EQ(StagingDirectory::WorkIn(named), StagingDirectory::Found::Work);
+    }
 
     {
         const ScopedSetting<QString> machine(StagingName::SetMachineId, "alpha");
@@ -1095,6 +1100,57 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesAreLeftToItsOwnStart)
     QList<QByteArray> taken = FolderContents(m_Temp + "/Autosave");
     std::sort(taken.begin(), taken.end());
     EXPECT_EQ(taken, (QList<QByteArray>{"named", "run"}));
+}
+
+// A folder only this machine reaches, whose names carry another mark: the
+// system was reinstalled keeping the home, or cloned, or its id cannot be
+// read. Every run there is judged by its lock: what killed runs left goes
+// and their work is taken over and offered; a live run keeps its places.
+TEST_F(StagingDirectoryTest, ALocalFolderJudgesEveryMarkByItsLock)
+{
+    StagingApplication application(m_Temp);
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    const QString document = m_Document, system = m_System;
+    const QString autosave = "0000000100000002" + [] {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "before the reinstall");
+        return StagingName::MachineMark();
+    }() + "-20260101_120000.tessel";
+    auto before = [](const std::function<void()>& step) {
+        return KilledAfter([step] {
+            StagingName::SetMachineId("before the reinstall");
+            step();
+        });
+    };
+    const pid_t saving = before([=] {
+        TesselFileWriter writer;
+        writer.OpenForWrite(document);
+        raise(SIGKILL);
+    });
+    const pid_t run = before([=] {
+        const QString made =
+            MadeRunDirectory(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+        if (!made.isEmpty() && QDir().mkpath(made + "/Autosave"))
+            WriteAll(made + "/Autosave/" + autosave, "run");
+    });
+    const pid_t reading = RunningAfter([=] {
+        StagingName::SetMachineId("before the reinstall");
+        return (new TesselFileWriter)->OpenForRead(document) == 0;
+    });
+    ASSERT_GT(saving, 0);
+    ASSERT_GT(run, 0);
+    ASSERT_GT(reading, 0);
+    ASSERT_EQ(NamesOf(m_Temp, ".staging-", saving).size(), 1);
+    ASSERT_EQ(NamesOf(m_System, "tessel-", run).size(), 1);
+    ASSERT_EQ(NamesOf(m_Temp, ".unpack-", reading).size(), 1);
+    {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "after the reinstall");
+        StagingDirectory::RemoveLeftovers(m_Temp);
+    }
+    EXPECT_EQ(NamesOf(m_Temp, ".staging-", saving), QStringList());
+    EXPECT_EQ(NamesOf(m_System, "tessel-", run), QStringList());
+    EXPECT_EQ(ReadAll(m_Temp + "/Autosave/" + autosave), "run");
+    EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading).size(), 1) << "a live run's";
+    ChildProcess::Kill(reading);
 }
 
 namespace {

@@ -473,6 +473,45 @@ TEST_F(FileBrowser, DeleteAllAsksFirst)
     EXPECT_TRUE(QFile::exists(Path("upper.TESSEL")));
 }
 
+// A document with a note is not the user's to delete here: it is listed,
+// its note shown with it, "Delete" is off while it is selected, and
+// "Delete All" takes only the others, its grid cell and thumbnail staying
+// with it.
+TEST_F(FileBrowser, ANotedDocumentIsListedAndNeverDeleted)
+{
+    for (const char* name : {"a.tessel", "b.tessel", "c.tessel"})
+        Document(name);
+    QUFileIconWidget browser(nullptr, 1);
+    browser.show();
+    browser.SetPath(m_Dir.path());
+    browser.SetNote([](int, const char* name) { return QString(name) == "b.tessel" ? "Not here." : QString(); });
+    browser.ActicateSelection();
+    ASSERT_EQ(browser.GetNumberOfFiles(), 3);
+    const int noted = Listed(browser).indexOf("b.tessel");
+    ASSERT_GE(noted, 0);
+
+    browser.IconClicked(noted);
+    EXPECT_TRUE(browser.GetInfoPane()->toPlainText().endsWith("Not here.")) << browser.GetInfoPane()->toPlainText().toStdString();
+    EXPECT_FALSE(browser.GetDeleteButton()->isEnabled());
+    browser.DeleteIcon();
+    EXPECT_EQ(browser.GetNumberOfFiles(), 3);
+    browser.IconClicked((noted + 1) % 3);
+    EXPECT_TRUE(browser.GetDeleteButton()->isEnabled());
+
+    {
+        auto reply = AnswerDialog("Delete");
+        QTest::mouseClick(browser.GetDeleteAllButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(Listed(browser), QStringList{"b.tessel"});
+    EXPECT_EQ(browser.GetIconBox()->GetIconBox()->GetCount(), 1);
+    browser.LoadPendingIcons();
+    EXPECT_EQ(Shown(browser, 0), k_DocumentColour);
+    EXPECT_FALSE(browser.GetDeleteAllButton()->isEnabled());
+    EXPECT_TRUE(QFile::exists(Path("b.tessel")));
+    EXPECT_FALSE(QFile::exists(Path("a.tessel")));
+    EXPECT_FALSE(QFile::exists(Path("c.tessel")));
+}
+
 TEST_F(FileBrowser, VisibleThumbnailsAreReadFirst)
 {
     for (int i = 0; i < 40; ++i)

@@ -17,7 +17,7 @@
 // reading of the name decides: the process number and machine in it. A
 // lock need not reach from one machine to another at all (sshfs, NFS
 // without locks): what another machine's name tells of is never judged by
-// it (see StagingName::IsOtherMachines).
+// it (see StagingName::MakerOf).
 class PlaceLock
 {
 public:

@@ -3,6 +3,7 @@
 #include "FileIdentity.h"
 #include "PlaceLock.h"
 #include "RunLock.h"
+#include "SharedFolder.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
 #include "WorkMover.h"
@@ -83,17 +84,18 @@ bool RemoveFile(int dir, const char* name)
 // An empty file of this user under a name of the folder's work is never
 // work: the placeholder of a step that was cut short before it renamed the
 // whole file over it (FreeNameStep). It goes once no step holds it, and
-// only while it is still that empty file; never one whose name tells of
-// another machine, whose lock need not reach here.
+// only while it is still that empty file; never one of another machine
+// sharing the folder, whose lock need not reach here.
 void RemovePlaceholders(int dir, const WorkFolder& folder)
 {
+    const bool shared = SharedFolder::IsShared(dir);
     for (const auto& entry : Listing(dir)) {
         const struct stat& st = entry.second;
         if (!S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid != getuid())
             continue;
         const QRegularExpressionMatch match = folder.names().match(QString::fromLocal8Bit(entry.first));
-        const QString mark = match.captured(u"machine");
-        if (!match.hasMatch() || (!mark.isEmpty() && mark != StagingName::MachineMark()))
+        if (!match.hasMatch()
+            || StagingName::MakerOf(match.captured(u"machine"), shared) == StagingName::Maker::OtherMachine)
             continue;
         const PlaceLock::Probe probe(dir, entry.first.constData());
         if (probe.IsFree(false) && probe.Stat().st_size == 0 && FileIdentity::Same(probe.Stat(), st))
@@ -196,15 +198,16 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
 }
 
 // The user's work in a run's folder: a plain file of this user under a
-// name the program gives such work there.
-// An autosave of another machine is its own run's to judge, there: a lock
+// name the program gives such work there. In a folder machines share, an
+// autosave of another machine is its own run's to judge, there: a lock
 // need not reach from it.
-bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat& st)
+bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat& st, bool sharedFolder)
 {
     if (!S_ISREG(st.st_mode) || st.st_uid != getuid())
         return false;
     const QRegularExpressionMatch match = folder.names().match(QString::fromLocal8Bit(name));
-    return match.hasMatch() && !StagingName::IsOtherMachines(match.captured(u"machine"));
+    return match.hasMatch()
+           && StagingName::MakerOf(match.captured(u"machine"), sharedFolder) != StagingName::Maker::OtherMachine;
 }
 
 } // namespace
@@ -219,8 +222,9 @@ bool StagingCleaner::HoldsWork(int dir)
         if (work < 0)
             continue;
         bool found = false;
+        // Work of any machine: one whose work lies here looks here again.
         for (const auto& entry : Listing(work))
-            found = found || IsWork(folder, entry.first, entry.second);
+            found = found || IsWork(folder, entry.first, entry.second, false);
         close(work);
         if (found)
             return true;
@@ -259,6 +263,7 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
         bool ended;
     };
     QList<Found> found;
+    const bool shared = SharedFolder::IsShared(dir);
     for (const auto& entry : Listing(dir)) {
         const QByteArray& bytes = entry.first;
         const struct stat& st = entry.second;
@@ -281,11 +286,12 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
         }
         // Another machine's: its lock may not reach here, and its
         // process ids say nothing here. Its own start judges it.
-        if (StagingName::IsOtherMachines(found.last().host)) {
+        const StagingName::Maker maker = StagingName::MakerOf(found.last().host, shared);
+        if (maker == StagingName::Maker::OtherMachine) {
             found.removeLast();
             continue;
         }
-        found.last().ended = StagingDirectory::WriterEnded(found.last().host, found.last().hexId);
+        found.last().ended = StagingDirectory::WriterEnded(maker, found.last().hexId);
     }
     int removed = 0;
     for (const Found& entry : found) {
@@ -387,6 +393,7 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const Work
     RemovePlaceholders(dir, folder);
     if (target >= 0 && !own)
         RemovePlaceholders(target, folder);
+    const bool shared = SharedFolder::IsShared(dir);
     for (const auto& entry : Listing(dir)) {
         // Half written by a version that named no writer: no run holds the
         // directory, so none writes it any more.
@@ -395,7 +402,7 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const Work
             unlinkat(dir, entry.first.constData(), 0);
             continue;
         }
-        if (own || !IsWork(folder, entry.first, entry.second))
+        if (own || !IsWork(folder, entry.first, entry.second, shared))
             continue;
         // No place that lasts to take it: it stays as it lies.
         if (m_i_Into < 0) {

@@ -59,7 +59,8 @@ public:
 
     const QList<Kept>& GetKept() const { return m_Kept; }
 
-    // True when the directory open at dir has work of a run in its folders.
+    // True when the directory open at dir has work of a run of any machine
+    // in its folders.
     static bool HoldsWork(int dir);
 
 private:

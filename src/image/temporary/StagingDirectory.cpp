@@ -40,10 +40,10 @@ QString StagingDirectory::Prefix(StagingName::Place place)
     return StagingName::Prefix(place);
 }
 
-bool StagingDirectory::WriterEnded(const QString& mark, const QString& hexId)
+bool StagingDirectory::WriterEnded(StagingName::Maker maker, const QString& hexId)
 {
     // Another machine's process ids say nothing here.
-    if (!StagingName::IsThisMachines(mark))
+    if (maker != StagingName::Maker::ThisMachine)
         return false;
     const pid_t pid = (pid_t)hexId.toUInt(nullptr, 16);
     if (pid <= 0 || pid == getpid())

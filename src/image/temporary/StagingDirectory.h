@@ -20,8 +20,10 @@ class RunLock;
 // it cannot (a file system without such locks), the name does: a process
 // of this machine that has ended. A home shared by several machines holds
 // the names of each; a process id says nothing about another machine's
-// processes, and its lock may not reach here: only its own machine's start
-// removes what another machine made.
+// processes, and its lock may not reach here: in a folder machines share,
+// only its own machine's start removes what another machine made. In a
+// folder only this machine reaches, every name is judged here, whatever
+// machine it tells of.
 class StagingDirectory
 {
 public:
@@ -71,9 +73,10 @@ public:
 
     // What a directory earlier runs used holds now: it cannot be reached
     // (missing: a stick not plugged in, a share not mounted; or not to be
-    // opened), or it holds work of a run (an autosaved document or a
-    // snapshot of this user's, under the names the program gives them) or a
-    // run still uses it (and may leave work there), or neither.
+    // opened), or it holds work of a run of any machine (an autosaved
+    // document or a snapshot of this user's, under the names the program
+    // gives them) or a run still uses it (and may leave work there), or
+    // neither.
     enum class Found { Away, Work, NoWork };
     static Found WorkIn(const QString& directory);
 
@@ -103,13 +106,13 @@ public:
     // Removes a record once its passing file is gone or renamed.
     static void DropRecord(QByteArray& record);
 
-    // True when the writer a name tells of, by its machine's mark and its
-    // process id (eight hex digits), has ended: a process of this machine (a
-    // name without a mark counts as one) no longer running; never this
-    // process, nor one of another machine, whose process ids say nothing
-    // here. A process id used again by a later process keeps what the ended
-    // one left until that one ends too.
-    static bool WriterEnded(const QString& mark, const QString& hexId);
+    // True when the writer a name tells of, by whose the name is
+    // (StagingName::MakerOf) and its process id (eight hex digits), has
+    // ended: a process of this machine no longer running; never this
+    // process, nor one of another machine or of one that cannot be told,
+    // whose process ids say nothing here. A process id used again by a
+    // later process keeps what the ended one left until that one ends too.
+    static bool WriterEnded(StagingName::Maker maker, const QString& hexId);
 };
 
 #endif

@@ -113,9 +113,7 @@ int StagingName::Depth(Place place)
 
 QString StagingName::Owner()
 {
-    QString mark = MachineMark();
-    if (mark.isEmpty())
-        mark = HostName();
+    const QString mark = Mark();
     return (mark.isEmpty() ? QString() : mark + "-") + QString::asprintf("%08x-", unsigned(getpid()));
 }
 
@@ -167,14 +165,19 @@ QString StagingName::SetMachineId(QString id)
     return std::exchange(g_qs_MachineId, id);
 }
 
-bool StagingName::IsOtherMachines(const QString& mark)
+StagingName::Maker StagingName::MakerOf(const QString& mark, bool sharedFolder)
 {
-    return mark.startsWith('@') && mark != MachineMark();
+    if (!sharedFolder || mark.isEmpty() || mark == MachineMark())
+        return Maker::ThisMachine;
+    if (mark.startsWith('@'))
+        return Maker::OtherMachine;
+    return mark == HostName() ? Maker::ThisMachine : Maker::Unknown;
 }
 
-bool StagingName::IsThisMachines(const QString& mark)
+QString StagingName::Mark()
 {
-    return mark.isEmpty() || mark == MachineMark() || (!mark.startsWith('@') && mark == HostName());
+    const QString mark = MachineMark();
+    return mark.isEmpty() ? HostName() : mark;
 }
 
 QString StagingName::MakerPattern()
@@ -220,8 +223,8 @@ const QRegularExpression& StagingName::OldPassingFileName()
 const QRegularExpression& StagingName::AutosaveName()
 {
     static const QRegularExpression name(
-        QStringLiteral("\\A[0-9a-f]{16}(?<machine>@[0-9a-f]{%1})?-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z")
-            .arg(k_StagingMachineDigits));
+        QStringLiteral("\\A[0-9a-f]{16}(?<machine>") + MakerPattern()
+        + QStringLiteral(")?-[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.tessel\\z"));
     return name;
 }
 

@@ -49,19 +49,28 @@ public:
     // digits of a keyed digest of the system's machine id (/etc/machine-id,
     // else /var/lib/dbus/machine-id), the same whatever the host is called,
     // in a container sharing it or in another PID namespace. Empty when the
-    // system has none: the names then carry the host name.
+    // system has none (or it cannot be read): the names, autosaves
+    // included, then carry the host name.
     static QString MachineMark();
     // Tests make a process act as another machine: the machine id it reads
     // (empty: none). Returns the id it replaces, for a ScopedSetting.
     static QString SetMachineId(QString id);
-    // A mark as a name carries it (empty, "@" and a digest, or a host) read:
-    // only a machine's own start judges by a lock what the machine made,
-    // since a lock need not reach from one machine to another (sshfs, NFS
-    // without locks); what another machine made is that machine's to judge.
-    // A mark without a machine (of earlier versions) is judged by the lock,
-    // and as this machine's where the host is this one's or none is named.
-    static bool IsOtherMachines(const QString& mark);
-    static bool IsThisMachines(const QString& mark);
+    // Whose a name is, by the mark it carries (empty, "@" and a digest, or
+    // a host) and the folder it lies in. In a folder only this machine
+    // reaches, every name is this machine's, whatever mark it carries (a
+    // reinstall or a cloned system changes the mark, a stick moves between
+    // machines): its lock decides, and where the lock cannot tell, its
+    // process. In a folder machines share, a lock need not reach from one
+    // machine to another (sshfs, NFS without locks): another machine's
+    // mark leaves its work to that machine's start. A mark without a
+    // machine (a host name, or none as earlier versions wrote) is this
+    // machine's where the host is this one's or none is named; another
+    // host's cannot be told: its lock decides, never its process id.
+    enum class Maker { ThisMachine, OtherMachine, Unknown };
+    static Maker MakerOf(const QString& mark, bool sharedFolder);
+    // The mark this machine gives its names: its machine mark, or where the
+    // system has no id its host name (empty when it has neither).
+    static QString Mark();
     // The characters a mark takes in a name, for patterns of other names.
     static QString MakerPattern();
 
@@ -82,7 +91,8 @@ public:
     static const char* SnapshotFolder() { return "Snapshot"; }
     // An autosave's name: the writer's process id and window in sixteen hex
     // digits, its machine's mark (earlier versions wrote none), "-" and the
-    // time; captures "machine", the mark.
+    // time; captures "machine", the mark (a host name where the machine
+    // has no id).
     static const QRegularExpression& AutosaveName();
     static const QRegularExpression& SnapshotName();
 

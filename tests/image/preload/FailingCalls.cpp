@@ -35,6 +35,8 @@
 //   on a share that went away (ENOTCONN, the error sshfs gives then);
 // - "noacl": under the folder, a file system without access lists: the
 //   calls on their extended attributes say ENOTSUP.
+// - "shared": the folder is on a network file system (NFS, as fstatfs
+//   tells): other machines may reach it.
 // TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
 // (the default), EINVAL, EBADF, EROFS or ENOTSUP.
 #include <atomic>
@@ -47,6 +49,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <sys/xattr.h>
@@ -612,4 +615,22 @@ extern "C" int fremovexattr(int fd, const char* name)
 {
     static const auto next = Next<int (*)(int, const char*)>("fremovexattr");
     return NoAccessList(DescriptorIn(fd), name) ? Refuse(ENOTSUP) : next(fd, name);
+// The folder as one that other machines reach: what it is kept on is said
+// to be NFS.
+extern "C" int fstatfs(int fd, struct statfs* st)
+{
+    static const auto next = Next<int (*)(int, struct statfs*)>("fstatfs");
+    const int result = next(fd, st);
+    if (result == 0 && Failing("shared") && DescriptorIn(fd) != Where::Elsewhere)
+        st->f_type = 0x6969;
+    return result;
+}
+
+extern "C" int fstatfs64(int fd, struct statfs64* st)
+{
+    static const auto next = Next<int (*)(int, struct statfs64*)>("fstatfs64");
+    const int result = next(fd, st);
+    if (result == 0 && Failing("shared") && DescriptorIn(fd) != Where::Elsewhere)
+        st->f_type = 0x6969;
+    return result;
 }

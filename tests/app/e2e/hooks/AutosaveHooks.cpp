@@ -137,7 +137,9 @@ private:
         QUFileIconWidget* browser = box->GetFileIconWidget();
         int wanted = -1;
         for (int i = 0; i < browser->GetNumberOfFiles(); ++i) {
-            Log("listed " + browser->GetEntry(i)->m_qs_Name);
+            // Another machine's, listed to be opened, not offered as left behind.
+            Log((browser->GetEntry(i)->m_qs_Note.isEmpty() ? "listed " : "elsewhere ")
+                + browser->GetEntry(i)->m_qs_Name);
             if (browser->GetEntry(i)->m_qs_Name == m_qs_Name)
                 wanted = i;
         }
