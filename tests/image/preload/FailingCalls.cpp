@@ -615,6 +615,8 @@ extern "C" int fremovexattr(int fd, const char* name)
 {
     static const auto next = Next<int (*)(int, const char*)>("fremovexattr");
     return NoAccessList(DescriptorIn(fd), name) ? Refuse(ENOTSUP) : next(fd, name);
+}
+
 // The folder as one that other machines reach: what it is kept on is said
 // to be NFS.
 extern "C" int fstatfs(int fd, struct statfs* st)
