@@ -37,28 +37,21 @@ bool WriterEnded(StagingName::Maker maker, const char* name)
     return StagingDirectory::WriterEnded(maker, QFile::decodeName(name).left(8));
 }
 
-// Neither its lock nor its name tells whether a window keeps it: another
-// host's name, where the lock cannot tell.
-bool Untold(StagingName::Maker maker, const PlaceLock::Probe& probe)
-{
-    return maker == StagingName::Maker::Unknown && probe.IsFree(true) && !probe.IsFree(false);
-}
-
 // Only documents the program wrote as autosaves: what else the user keeps
 // in the folder is theirs. A window keeps a lock on each of its autosaves
 // (and on one it opened) while it lives, in this run or in another sharing
 // the folder: those are its own to keep or remove, and a crash must find
-// them there. Where the lock cannot tell, the writer's process decides;
-// what neither tells is listed all the same, to be opened.
+// them there. Where the lock cannot tell, the writer's process decides.
+// Another machine's, or another host's in a folder machines share, is
+// listed all the same, to be opened.
 bool LeftBehind(int directory, const char* name)
 {
     if (!StagingName::AutosaveName().match(QFile::decodeName(name)).hasMatch())
         return false;
     const StagingName::Maker maker = MakerOf(directory, name);
-    if (maker == StagingName::Maker::OtherMachine)
+    if (maker != StagingName::Maker::ThisMachine)
         return true;
-    const PlaceLock::Probe probe(directory, name);
-    return probe.IsFree(WriterEnded(maker, name)) || Untold(maker, probe);
+    return PlaceLock::Probe(directory, name).IsFree(WriterEnded(maker, name));
 }
 
 // Why a listed autosave is not this user's to delete here.
@@ -68,7 +61,7 @@ QString NotToDelete(int directory, const char* name)
     if (maker == StagingName::Maker::OtherMachine)
         return AutosaveBox::tr("Saved on another machine sharing this folder: it can be opened here, and "
                                "deleted only there.");
-    if (maker == StagingName::Maker::Unknown && Untold(maker, PlaceLock::Probe(directory, name)))
+    if (maker == StagingName::Maker::Unknown)
         return AutosaveBox::tr("Saved under another host name in a folder machines share, and whether a "
                                "copy there still keeps it cannot be told: it can be opened here, not deleted.");
     return QString();
@@ -79,7 +72,7 @@ QString NotToDelete(int directory, const char* name)
 bool RemoveLeftBehind(int directory, const char* name)
 {
     const StagingName::Maker maker = MakerOf(directory, name);
-    return maker != StagingName::Maker::OtherMachine
+    return maker == StagingName::Maker::ThisMachine
            && PlaceLock::RemoveIfUnused(directory, name, WriterEnded(maker, name),
                                         [](int dir, const char* n) { return unlinkat(dir, n, 0) == 0; });
 }

@@ -1234,7 +1234,8 @@ TEST(AutosaveTest, DISABLED_BoxChildListsAndDeletesTheAutosaves)
 // autosave this user may not write, the lock cannot tell whether a window
 // keeps it. The process the name tells of then decides: one that has ended
 // keeps nothing, one still running may. Under another host's name, the
-// process says nothing here: it is listed, to be opened, never deleted.
+// process says nothing here, nor does a lock that looks free, as another
+// machine's need not reach here: it is listed, to be opened, never deleted.
 TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
 {
     if (!FailingCallsChild::Available())
@@ -1256,7 +1257,7 @@ TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
         {getpid(), "", false, Hidden},
         {getpid(), "", true, Offered}, // the lock tells: nobody keeps it
         {ended, "other-box", false, Marked},
-        {ended, "other-box", true, Offered},
+        {ended, "other-box", true, Marked}, // another machine's lock need not reach here
     };
     QStringList offered, kept, marked;
     unsigned window = 0;

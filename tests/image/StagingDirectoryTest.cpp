@@ -888,12 +888,11 @@ bool StartThroughNfs(const QString& temp, const QString& system, const QString& 
 } // namespace
 
 // A home shared by two machines without machine ids, whose names carry
-// their host names as earlier versions wrote them. Processes of "alpha"
-// killed while saving, reading and passing a file beside its target leave
-// their places. Where the lock can tell, it decides: a start on "beta"
-// removes what nobody holds, whatever host the names tell of. Where it
-// cannot (a directory over NFS), alpha's names say another host's: a start
-// on beta leaves them, a start on alpha removes them.
+// their host names. Processes of "alpha" killed while saving, reading,
+// passing a file beside its target and working in a directory of their own
+// leave their places. Another host may be another machine, whose lock need
+// not reach here: a start on "beta" leaves them all, even where its lock
+// looks free, and a start on alpha removes them.
 TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
 {
     if (!FailingCallsChild::Available())
@@ -914,7 +913,6 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
         pid_t pid;
         QString where;
         QString prefix;
-        bool lockTells; // what beta's start does: removes it, or leaves it
     };
     const Case cases[] = {
         {"a save", onAlpha([=] {
@@ -922,20 +920,20 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
              writer.OpenForWrite(document);
              raise(SIGKILL);
          }),
-         m_Temp, ".staging-", false},
+         m_Temp, ".staging-"},
         {"a read", onAlpha([=] {
              TesselFileWriter reader;
              reader.OpenForRead(document);
              raise(SIGKILL);
          }),
-         m_Temp, ".unpack-", false},
+         m_Temp, ".unpack-"},
         {"a file passing beside its target", onAlpha([=] {
              SafeFileSave::SetUnnamedFiles(false);
              KilledAtStep("opened");
              SafeFileSave(target).Open();
          }),
-         m_Docs, ".picture.png.", true},
-        {"its record", 0, m_Temp, ".passing-", true},
+         m_Docs, ".picture.png."},
+        {"its record", 0, m_Temp, ".passing-"},
         {"a run's own directory", onAlpha([=] {
              const QString run =
                  MadeRunDirectory(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
@@ -944,7 +942,7 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
                  WriteAll(run + "/Snapshot/photo-20260101_120000.tessel", "snapshot");
              }
          }),
-         m_System, "tessel-", true},
+         m_System, "tessel-"},
     };
     const pid_t passing = cases[2].pid;
     auto left = [&](const Case& c) { return NamesOf(c.where, c.prefix, c.pid ? c.pid : passing); };
@@ -957,10 +955,9 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
     ASSERT_TRUE(StartThroughNfs(m_Temp, m_System, m_Root.path(), "beta"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(left(c).size(), c.lockTells ? 0 : 1);
+        EXPECT_EQ(left(c).size(), 1) << "left by beta's start";
     }
-    // The run's work is taken over, wherever it was.
-    EXPECT_EQ(ReadAll(m_Temp + "/Snapshot/photo-20260101_120000.tessel"), "snapshot");
+    EXPECT_FALSE(QFile::exists(m_Temp + "/Snapshot/photo-20260101_120000.tessel"));
     {
         const ScopedSetting<QString> machine(StagingName::SetHostName, "alpha");
         const ScopedSetting<QString> none(StagingName::SetMachineId, QString());

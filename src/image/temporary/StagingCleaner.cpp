@@ -95,7 +95,7 @@ void RemovePlaceholders(int dir, const WorkFolder& folder)
             continue;
         const QRegularExpressionMatch match = folder.names().match(QString::fromLocal8Bit(entry.first));
         if (!match.hasMatch()
-            || StagingName::MakerOf(match.captured(u"machine"), shared) == StagingName::Maker::OtherMachine)
+            || StagingName::MakerOf(match.captured(u"machine"), shared) != StagingName::Maker::ThisMachine)
             continue;
         const PlaceLock::Probe probe(dir, entry.first.constData());
         if (probe.IsFree(false) && probe.Stat().st_size == 0 && FileIdentity::Same(probe.Stat(), st))
@@ -199,15 +199,15 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
 
 // The user's work in a run's folder: a plain file of this user under a
 // name the program gives such work there. In a folder machines share, an
-// autosave of another machine is its own run's to judge, there: a lock
-// need not reach from it.
+// autosave of another machine, or of another host that cannot be told from
+// one, is its own run's to judge, there: a lock need not reach from it.
 bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat& st, bool sharedFolder)
 {
     if (!S_ISREG(st.st_mode) || st.st_uid != getuid())
         return false;
     const QRegularExpressionMatch match = folder.names().match(QString::fromLocal8Bit(name));
     return match.hasMatch()
-           && StagingName::MakerOf(match.captured(u"machine"), sharedFolder) != StagingName::Maker::OtherMachine;
+           && StagingName::MakerOf(match.captured(u"machine"), sharedFolder) == StagingName::Maker::ThisMachine;
 }
 
 } // namespace
@@ -284,10 +284,11 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
         } else {
             continue;
         }
-        // Another machine's: its lock may not reach here, and its
-        // process ids say nothing here. Its own start judges it.
+        // Another machine's, or another host's that may be one: its lock
+        // may not reach here, and its process ids say nothing here. Its
+        // own start judges it.
         const StagingName::Maker maker = StagingName::MakerOf(found.last().host, shared);
-        if (maker == StagingName::Maker::OtherMachine) {
+        if (maker != StagingName::Maker::ThisMachine) {
             found.removeLast();
             continue;
         }

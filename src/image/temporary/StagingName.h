@@ -65,7 +65,8 @@ public:
     // mark leaves its work to that machine's start. A mark without a
     // machine (a host name, or none as earlier versions wrote) is this
     // machine's where the host is this one's or none is named; another
-    // host's cannot be told: its lock decides, never its process id.
+    // host's cannot be told (another machine without an id, or this one
+    // renamed): its work is left as another machine's, and shown as such.
     enum class Maker { ThisMachine, OtherMachine, Unknown };
     static Maker MakerOf(const QString& mark, bool sharedFolder);
     // The mark this machine gives its names: its machine mark, or where the
