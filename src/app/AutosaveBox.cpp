@@ -34,7 +34,7 @@ StagingName::Maker MakerOf(int directory, const char* name)
 // digits) has ended.
 bool WriterEnded(StagingName::Maker maker, const char* name)
 {
-    return StagingDirectory::WriterEnded(maker, QFile::decodeName(name).left(8));
+    return StagingName::WriterEnded(maker, QFile::decodeName(name).left(8));
 }
 
 // Only documents the program wrote as autosaves: what else the user keeps

@@ -1,6 +1,5 @@
 #include "KernelPath.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -8,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,18 +78,16 @@ QByteArray Follow(const QByteArray& name, int& error, QByteArray& refused)
     return links == 0 ? name : done.isEmpty() ? QByteArray("/") : done;
 }
 
-QString Resolved(const QString& name, QString* reason)
+QString Resolved(const QString& name, int* error, QString* refused)
 {
-    int error = 0;
-    QByteArray refused;
-    const QByteArray target = Follow(QFile::encodeName(name), error, refused);
-    if (error && reason)
-        *reason = refused.isEmpty() ? QString::fromLocal8Bit(std::strerror(error))
-                                    : QCoreApplication::translate("KernelPath",
-                                                                  "%1 is a link of another user in a folder that "
-                                                                  "everyone can write to, which is not followed")
-                                          .arg(QFile::decodeName(refused));
-    return error ? QString() : QFile::decodeName(target);
+    int failed = 0;
+    QByteArray link;
+    const QByteArray target = Follow(QFile::encodeName(name), failed, link);
+    if (error)
+        *error = failed;
+    if (refused)
+        *refused = QFile::decodeName(link);
+    return failed ? QString() : QFile::decodeName(target);
 }
 
 QString WithoutTrailingSlash(const QString& path)

@@ -17,8 +17,9 @@ namespace KernelPath {
 // or too many links (ELOOP) an empty name. A missing part is kept as it is.
 QByteArray Follow(const QByteArray& name, int& error, QByteArray& refused);
 // The same for text: empty where a link is not followed, or there are too
-// many; reason then says why (the link not followed, or the system's error).
-QString Resolved(const QString& name, QString* reason = nullptr);
+// many; error and refused, when given, then say which as Follow does. The
+// words for a user are their callers'.
+QString Resolved(const QString& name, int* error = nullptr, QString* refused = nullptr);
 
 // path without its trailing "/"s ("/" stays): with one, the kernel follows
 // a link in the last part, where lstat or O_NOFOLLOW would not.

@@ -279,8 +279,8 @@ TEST(SafeFileSaveTest, AnotherUsersLinkIsFollowedOnlyWhereTheKernelWould)
         ASSERT_TRUE(WriteAll(file, "old"));
         const QStringList before = Listing(shared);
         const QString said = SaveThrough(name);
-        QString reason;
-        const QString replaced = KernelPath::Resolved(name, &reason);
+        QString refused;
+        const QString replaced = KernelPath::Resolved(name, nullptr, &refused);
         if (c.followed) {
             EXPECT_EQ(said, QString());
             EXPECT_EQ(ReadAll(file), "new");
@@ -288,7 +288,7 @@ TEST(SafeFileSaveTest, AnotherUsersLinkIsFollowedOnlyWhereTheKernelWould)
         } else {
             EXPECT_EQ(said, link + " is a link of another user in a folder that everyone can write to; "
                                    "Tessel does not write through it");
-            EXPECT_TRUE(reason.startsWith(link + " ")) << reason.toStdString();
+            EXPECT_EQ(refused, link);
             EXPECT_EQ(SafeFileSave::WhyNotReplaced(name), said);
             EXPECT_EQ(replaced, QString());
             EXPECT_EQ(ReadAll(file), "old");

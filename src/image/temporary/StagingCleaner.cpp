@@ -4,7 +4,6 @@
 #include "PlaceLock.h"
 #include "RunLock.h"
 #include "SharedFolder.h"
-#include "StagingDirectory.h"
 #include "StagingName.h"
 #include "WorkMover.h"
 
@@ -292,7 +291,7 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
             found.removeLast();
             continue;
         }
-        found.last().ended = StagingDirectory::WriterEnded(maker, found.last().hexId);
+        found.last().ended = StagingName::WriterEnded(maker, found.last().hexId);
     }
     int removed = 0;
     for (const Found& entry : found) {

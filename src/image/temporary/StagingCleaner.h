@@ -2,7 +2,6 @@
 #define TESSEL_STAGINGCLEANER_H
 
 #include "OwnPath.h"
-#include "StagingDirectory.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,7 +27,14 @@ struct WorkFolder;
 class StagingCleaner
 {
 public:
-    using Kept = StagingDirectory::Kept;
+    // Work of an ended run that was not taken over: the folder it stays in,
+    // and why; empty why where it was left as it lies, this start's
+    // directory not lasting.
+    struct Kept
+    {
+        QString where;
+        QString why;
+    };
 
     // own: this start's directory; into (>= 0): the directory open there
     // (it stays the caller's), whose folders take the work over; -1 leaves

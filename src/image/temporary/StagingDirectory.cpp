@@ -14,7 +14,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
@@ -38,25 +37,6 @@ int OpenDirectory(const QString& directory, bool follow)
 QString StagingDirectory::Prefix(StagingName::Place place)
 {
     return StagingName::Prefix(place);
-}
-
-bool StagingDirectory::WriterEnded(StagingName::Maker maker, const QString& hexId)
-{
-    // Another machine's process ids say nothing here.
-    if (maker != StagingName::Maker::ThisMachine)
-        return false;
-    const pid_t pid = (pid_t)hexId.toUInt(nullptr, 16);
-    if (pid <= 0 || pid == getpid())
-        return false;
-    if (kill(pid, 0) != 0)
-        return errno == ESRCH;
-    // A killed process not yet reaped by its parent uses nothing any more.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.read(1024);
-    const qsizetype end = line.lastIndexOf(") ");
-    return end > 0 && end + 2 < line.size() && (line[end + 2] == 'Z' || line[end + 2] == 'X');
 }
 
 int StagingDirectory::RemoveStale(const QString& directory, const QRegularExpression& files)

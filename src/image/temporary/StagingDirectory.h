@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "StagingCleaner.h"
 #include "StagingName.h"
 
 class RunLock;
@@ -45,14 +46,8 @@ public:
     // removed.
     static int RemoveStale(const QString& directory, const QRegularExpression& files = QRegularExpression());
 
-    // Work of an ended run that was not taken over: the folder it stays in,
-    // and why; empty why where it was left as it lies, this start's
-    // directory not lasting.
-    struct Kept
-    {
-        QString where;
-        QString why;
-    };
+    // Work of an ended run that was not taken over (see StagingCleaner).
+    using Kept = StagingCleaner::Kept;
 
     // What a start removes: the leftovers of ended processes in the
     // program's temporary directory and in the system's, where the program
@@ -106,13 +101,6 @@ public:
     // Removes a record once its passing file is gone or renamed.
     static void DropRecord(QByteArray& record);
 
-    // True when the writer a name tells of, by whose the name is
-    // (StagingName::MakerOf) and its process id (eight hex digits), has
-    // ended: a process of this machine no longer running; never this
-    // process, nor one of another machine or of one that cannot be told,
-    // whose process ids say nothing here. A process id used again by a
-    // later process keeps what the ended one left until that one ends too.
-    static bool WriterEnded(StagingName::Maker maker, const QString& hexId);
 };
 
 #endif

@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <cerrno>
+#include <csignal>
 #include <mutex>
 #include <utility>
 #include <unistd.h>
@@ -271,4 +273,23 @@ QByteArray StagingName::FreeName(const QByteArray& name, int n)
 QString StagingName::Prefix(Place place)
 {
     return QLatin1String(PlacePrefix(place)) + Owner();
+}
+
+bool StagingName::WriterEnded(Maker maker, const QString& hexId)
+{
+    // Another machine's process ids say nothing here.
+    if (maker != Maker::ThisMachine)
+        return false;
+    const pid_t pid = (pid_t)hexId.toUInt(nullptr, 16);
+    if (pid <= 0 || pid == getpid())
+        return false;
+    if (kill(pid, 0) != 0)
+        return errno == ESRCH;
+    // A killed process not yet reaped by its parent uses nothing any more.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.read(1024);
+    const qsizetype end = line.lastIndexOf(") ");
+    return end > 0 && end + 2 < line.size() && (line[end + 2] == 'Z' || line[end + 2] == 'X');
 }

@@ -72,6 +72,13 @@ public:
     // The mark this machine gives its names: its machine mark, or where the
     // system has no id its host name (empty when it has neither).
     static QString Mark();
+    // True when the writer a name tells of, by whose the name is
+    // (MakerOf) and its process id (eight hex digits), has
+    // ended: a process of this machine no longer running; never this
+    // process, nor one of another machine or of one that cannot be told,
+    // whose process ids say nothing here. A process id used again by a
+    // later process keeps what the ended one left until that one ends too.
+    static bool WriterEnded(Maker maker, const QString& hexId);
     // The characters a mark takes in a name, for patterns of other names.
     static QString MakerPattern();
 

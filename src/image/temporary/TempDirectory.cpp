@@ -112,9 +112,15 @@ QString TempDirectory::Usable(const QString& path, QString* why)
 {
     const QString plain = KernelPath::WithoutTrailingSlash(path);
     // Empty, with the reason, where a link along it is not followed.
-    QString reason;
-    const QString target = KernelPath::Resolved(plain, &reason);
-    if (!target.isEmpty()) {
+    QString reason, refused;
+    int error = 0;
+    const QString target = KernelPath::Resolved(plain, &error, &refused);
+    if (target.isEmpty()) {
+        reason = refused.isEmpty() ? SystemError(error)
+                                   : Tr("%1 is a link of another user in a folder that everyone can write to, which "
+                                        "is not followed")
+                                         .arg(refused);
+    } else {
         struct stat st;
         if (lstat(QFile::encodeName(target).constData(), &st) != 0)
             reason = SystemError(errno);
