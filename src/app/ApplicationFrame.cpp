@@ -247,16 +247,6 @@ void ApplicationFrame::LoadTranslator()
     }
 }
 
-bool ApplicationFrame::IsSafeDirectory(const QString& path)
-{
-    return TempDirectory::IsSafe(path);
-}
-
-QString ApplicationFrame::MakePrivateTempDirectory(RunLock* lock)
-{
-    return TempDirectory::MakeSystemRunDirectory(lock);
-}
-
 void ApplicationFrame::CalculateTempDirectory()
 {
     QString setting;
@@ -284,7 +274,7 @@ void ApplicationFrame::FallBack(const QString& dir, const QString& why)
     // Work of lasting places is not taken into the fallback, and it is not
     // noted.
     m_b_Lasting = false;
-    const QString fallback = MakePrivateTempDirectory(&m_RunLock);
+    const QString fallback = TempDirectory::MakeSystemRunDirectory(&m_RunLock);
     if (fallback.isEmpty()) {
         const int error = errno;
         if (!m_qs_OtherUsersHome.isEmpty()) {

@@ -79,13 +79,6 @@ public:
     // Tests replace the end of the program (the default ends the event loop).
     void SetTerminateHandler(std::function<void()> handler) { m_TerminateHandler = std::move(handler); }
 
-    // The directory the temporary files go to when the configured one cannot
-    // be used safely: a run's own in the system's temporary directory
-    // (TempDirectory::MakeSystemRunDirectory). Empty when even that fails.
-    static QString MakePrivateTempDirectory(RunLock* lock = nullptr);
-    // True when path is a real directory (no link) owned by this user.
-    static bool IsSafeDirectory(const QString& path);
-
 private:
     ApplicationStorage* m_p_Storage = nullptr;
     SettingsBox* m_p_SettingsBox = nullptr;

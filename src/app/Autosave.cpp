@@ -25,6 +25,7 @@
 #include "PixelBuffer.h"
 #include "PlaceLock.h"
 #include "StagingDirectory.h"
+#include "TempDirectory.h"
 #include "StagingName.h"
 #include "TesselFileWriter.h"
 
@@ -210,7 +211,7 @@ void Autosave::TimerEvent()
 
 bool Autosave::DirectoryUsable() const
 {
-    return !m_qs_Directory.isEmpty() && ApplicationFrame::IsSafeDirectory(m_qs_Directory);
+    return !m_qs_Directory.isEmpty() && TempDirectory::IsSafe(m_qs_Directory);
 }
 
 QString Autosave::NextPath() const
@@ -265,7 +266,7 @@ void Autosave::DoSave()
     TesselFileWriter* writer = job->m_p_Writer.get();
     // Staged beside the documents under this process's id: a save killed
     // half-way leaves it where the next start finds and removes it.
-    writer->SetStagingDirectory(m_qs_Directory, StagingDirectory::Prefix());
+    writer->SetStagingDirectory(m_qs_Directory, StagingName::Prefix());
     // Locked before its name appears: a start sharing the folder never sees
     // it unlocked, to offer or to delete.
     writer->SetHoldWritten(true);

@@ -15,7 +15,7 @@
 #include "SharedFolder.h"
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
-#include "StagingDirectory.h"
+#include "TempDirectory.h"
 #include "StagingName.h"
 
 namespace {
@@ -103,7 +103,7 @@ AutosaveBox::AutosaveBox(QWidget* parent)
     // A folder put in its place as a link to somewhere else is not read:
     // its documents would be opened, and deleted, wherever it points. The
     // browser then lists nothing (not even its default, the working folder).
-    if (!g_Application || !ApplicationFrame::IsSafeDirectory(dir))
+    if (!g_Application || !TempDirectory::IsSafe(dir))
         return;
     // What a save killed half-way left behind is no document.
     Autosave::RemoveStaleTemporaries(dir);

@@ -51,7 +51,7 @@
 #include "Selection.h"
 #include "SnapshotBox.h"
 #include "PlaceLock.h"
-#include "StagingDirectory.h"
+#include "StagingName.h"
 #include "StatusBar.h"
 #include "TesselFileWriter.h"
 #include "TracerBox.h"
@@ -1056,7 +1056,7 @@ void MainFrame::SnapshotPressed()
     // the next start, which removes a placeholder left empty: no empty file
     // is left among the snapshots.
     const QDateTime when = QDateTime::currentDateTime();
-    QByteArray staging = QFile::encodeName(temp + "/" + StagingDirectory::Prefix() + "XXXXXX");
+    QByteArray staging = QFile::encodeName(temp + "/" + StagingName::Prefix() + "XXXXXX");
     QString path = dir + "/" + SnapshotBox::FileNamePart(m_ImageInfo.m_qs_ImageName);
     QString reason;
     // In use while it exists: a start meanwhile leaves it alone.

@@ -108,7 +108,7 @@ QString TesselFileWriter::MakeTempDirectory(bool staging)
     } else {
         // Named after this process, so that the next start removes what a
         // killed save or read left, in either parent.
-        prefix = StagingDirectory::Prefix(staging ? StagingName::Staging : StagingName::Unpack);
+        prefix = StagingName::Prefix(staging ? StagingName::Staging : StagingName::Unpack);
         if (g_Application && !g_Application->GetTempDir().isEmpty())
             parents.append(g_Application->GetTempDir());
         parents.append(QDir::tempPath());

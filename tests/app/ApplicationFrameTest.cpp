@@ -41,6 +41,7 @@
 #include "RunLock.h"
 #include "SafeFileSave.h"
 #include "SaveProgress.h"
+#include "TempDirectory.h"
 #include "ScopedSetting.h"
 #include "TesselFileWriter.h"
 
@@ -187,7 +188,7 @@ TEST(ApplicationFrameTest, ALinkToAFolderOthersMayWriteIsReplacedByAPrivateOne)
         ApplicationFrame* frame = new ApplicationFrame(TestApplication());
         const QString dir = g_Application->m_qs_TempDirectory;
         EXPECT_EQ(QFileInfo(dir).path(), system);
-        EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(dir));
+        EXPECT_TRUE(TempDirectory::IsSafe(dir));
         EXPECT_EQ(Mode(dir), mode_t(0700));
         const QString told = frame->GetToldTexts().join('\n');
         EXPECT_TRUE(told.contains(home + "/.tessel") && told.contains(dir)
@@ -234,8 +235,8 @@ TEST(ApplicationFrameTest, ALinkToAFolderOthersMayWriteIsReplacedByAPrivateOne)
     }
     // Named with a trailing slash, a link is still seen as a link.
     ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(scratch.filePath("link")).constData()), 0);
-    EXPECT_FALSE(ApplicationFrame::IsSafeDirectory(scratch.filePath("link/")));
-    EXPECT_TRUE(ApplicationFrame::IsSafeDirectory(elsewhere + "/"));
+    EXPECT_FALSE(TempDirectory::IsSafe(scratch.filePath("link/")));
+    EXPECT_TRUE(TempDirectory::IsSafe(elsewhere + "/"));
 }
 
 // The user moved the temporary directory and left a link of their own in
@@ -534,7 +535,7 @@ TEST(ApplicationFrameTest, TheStartRemovesWhatKilledRunsUnpackedAndStaged)
         raise(SIGKILL);
     });
     const pid_t run = killedAfter([&](ApplicationStorage& storage) {
-        storage.m_qs_TempDirectory = ApplicationFrame::MakePrivateTempDirectory();
+        storage.m_qs_TempDirectory = TempDirectory::MakeSystemRunDirectory();
         QDir().mkpath(storage.m_qs_TempDirectory + "/Autosave");
         WriteFile(storage.m_qs_TempDirectory + "/Autosave/0000000100000002-20260101_120000.tessel");
         SaveProgress::SetObserver([](const char* step) {
@@ -626,7 +627,7 @@ TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextSt
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const QString dir = ApplicationFrame::MakePrivateTempDirectory();
+        const QString dir = TempDirectory::MakeSystemRunDirectory();
         QDir().mkpath(dir + "/Autosave");
         QDir().mkpath(dir + "/Snapshot");
         QFile a(dir + "/Autosave/" + autosave), b(dir + "/Snapshot/" + snapshot);
@@ -694,7 +695,7 @@ QString RunKilledInFallback(const QString& system, const QString& autosave, cons
 {
     const pid_t child = ChildProcess::KilledAfter([&] {
         RunLock lock;
-        const QString dir = ApplicationFrame::MakePrivateTempDirectory(&lock);
+        const QString dir = TempDirectory::MakeSystemRunDirectory(&lock);
         QDir().mkpath(dir + "/Autosave");
         QDir().mkpath(dir + "/Snapshot");
         QFile a(dir + "/Autosave/" + autosave), b(dir + "/Snapshot/" + snapshot);

@@ -554,10 +554,10 @@ QList<QByteArray> FolderContents(const QString& dir)
 pid_t RunKilledWithWork(const QString& system, const QString& precious)
 {
     return KilledAfter([=] {
-        const QString dir = MadeRunDirectory(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+        const QString dir = MadeRunDirectory(system + "/" + StagingName::Prefix(StagingName::RunDirectory) + "XXXXXX");
         if (dir.isEmpty())
             _exit(1);
-        const QString staging = dir + "/Autosave/" + StagingDirectory::Prefix() + "Ab12Cd";
+        const QString staging = dir + "/Autosave/" + StagingName::Prefix() + "Ab12Cd";
         QDir().mkpath(dir + "/Snapshot");
         QDir().mkpath(staging);
         QDir().mkpath(dir + "/.KERNELS/Blur");
@@ -837,7 +837,7 @@ TEST_F(StagingDirectoryTest, ACopyThatCannotFitIsNotBegunAtEveryStart)
     const qint64 size = 400 * 1024;
     const pid_t killed = KilledAfter([=] {
         const QString dir =
-            MadeRunDirectory(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+            MadeRunDirectory(system + "/" + StagingName::Prefix(StagingName::RunDirectory) + "XXXXXX");
         if (dir.isEmpty() || !QDir().mkpath(dir + "/Snapshot"))
             _exit(1);
         for (char c : {'a', 'b', 'c'})
@@ -936,7 +936,7 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesStayWhereTheLockCannotTell)
         {"its record", 0, m_Temp, ".passing-"},
         {"a run's own directory", onAlpha([=] {
              const QString run =
-                 MadeRunDirectory(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+                 MadeRunDirectory(system + "/" + StagingName::Prefix(StagingName::RunDirectory) + "XXXXXX");
              if (!run.isEmpty()) {
                  QDir().mkpath(run + "/Snapshot");
                  WriteAll(run + "/Snapshot/photo-20260101_120000.tessel", "snapshot");
@@ -1035,7 +1035,7 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesAreLeftToItsOwnStart)
          m_Docs, ".picture.png."},
         {"a run's own directory", onAlpha([=] {
              QByteArray pattern =
-                 QFile::encodeName(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+                 QFile::encodeName(system + "/" + StagingName::Prefix(StagingName::RunDirectory) + "XXXXXX");
              if (!(new RunLock)->MakeRunDirectory(pattern))
                  return false;
              const QString made = QFile::decodeName(pattern);
@@ -1125,7 +1125,7 @@ TEST_F(StagingDirectoryTest, ALocalFolderJudgesEveryMarkByItsLock)
     });
     const pid_t run = before([=] {
         const QString made =
-            MadeRunDirectory(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+            MadeRunDirectory(system + "/" + StagingName::Prefix(StagingName::RunDirectory) + "XXXXXX");
         if (!made.isEmpty() && QDir().mkpath(made + "/Autosave"))
             WriteAll(made + "/Autosave/" + autosave, "run");
     });
@@ -1350,7 +1350,7 @@ TEST(StagingDirectoryTakeOver, ACutTakeOverMovesEachFileOnce)
         ASSERT_TRUE(QDir().mkpath(system));
         const pid_t killed = KilledAfter([&] {
             const QString run =
-                MadeRunDirectory(system + "/" + StagingDirectory::Prefix(StagingName::RunDirectory) + "XXXXXX");
+                MadeRunDirectory(system + "/" + StagingName::Prefix(StagingName::RunDirectory) + "XXXXXX");
             if (run.isEmpty())
                 _exit(1);
             QDir().mkpath(run + "/Autosave");

@@ -34,11 +34,6 @@ int OpenDirectory(const QString& directory, bool follow)
 
 } // namespace
 
-QString StagingDirectory::Prefix(StagingName::Place place)
-{
-    return StagingName::Prefix(place);
-}
-
 int StagingDirectory::RemoveStale(const QString& directory, const QRegularExpression& files)
 {
     const int dir = OpenDirectory(directory, false);
@@ -137,7 +132,7 @@ StagingDirectory::Found StagingDirectory::WorkIn(const QString& directory)
 
 QString StagingDirectory::MakeRunDirectory(const QString& parent, RunLock* holder)
 {
-    QByteArray pattern = QFile::encodeName(parent + "/" + Prefix(StagingName::RunDirectory)) + "XXXXXX";
+    QByteArray pattern = QFile::encodeName(parent + "/" + StagingName::Prefix(StagingName::RunDirectory)) + "XXXXXX";
     RunLock own;
     struct stat st;
     if (!(holder ? holder : &own)->MakeRunDirectory(pattern) || lstat(pattern.constData(), &st) != 0)
@@ -188,7 +183,7 @@ QByteArray StagingDirectory::RecordPassing(const QByteArray& path)
         return QByteArray();
     // The next start runs elsewhere.
     const QByteArray absolute = path.startsWith('/') ? path : QFile::encodeName(QDir::currentPath()) + "/" + path;
-    QByteArray record = QFile::encodeName(temp + "/" + Prefix(StagingName::PassingRecord)) + "XXXXXX";
+    QByteArray record = QFile::encodeName(temp + "/" + StagingName::Prefix(StagingName::PassingRecord)) + "XXXXXX";
     const int fd = PlaceLock::MakeFile(record);
     if (fd < 0)
         return QByteArray();

@@ -28,8 +28,6 @@ class RunLock;
 class StagingDirectory
 {
 public:
-    // The start of this process's names of the place.
-    static QString Prefix(StagingName::Place place = StagingName::Staging);
     // Removes from directory what ended processes left there, judged as
     // above: their places (the files and links in them go, nothing is
     // followed, a tree only as deep as its place has one), the passing files

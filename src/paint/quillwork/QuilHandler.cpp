@@ -9,7 +9,6 @@
 #include "QuilKERNEL2D.h"
 #include "QuilKernelMemoryData.h"
 #include "PlaceLock.h"
-#include "StagingDirectory.h"
 #include "StagingName.h"
 #include "WholeWrite.h"
 
@@ -121,7 +120,7 @@ void QuilHandler::LoadKernels(const QString& tempDir)
 bool QuilHandler::ExtractKernels(const QString& tempDir)
 {
     // Named after this process: the next start removes what a killed unpack left.
-    QByteArray pattern = encoded(tempDir + "/" + StagingDirectory::Prefix(StagingName::KernelUnpack) + "XXXXXX");
+    QByteArray pattern = encoded(tempDir + "/" + StagingName::Prefix(StagingName::KernelUnpack) + "XXXXXX");
     // In use until it is removed, whatever a process number says.
     if (!PlaceLock::MakeDirectory(pattern)) {
         fprintf(stderr, "Kernel filters: cannot create a directory in %s\n", encoded(tempDir).constData());
