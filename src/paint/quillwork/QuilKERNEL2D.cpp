@@ -155,7 +155,13 @@ void QuilKERNEL2D::load(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    QByteArray bytes = f.read(MaxFileSize + 1);
+    // Read a piece at a time, to one piece past the cap: a kernel is a few
+    // hundred bytes, and a buffer the size of the cap for each of the
+    // library's files costs more than the reading.
+    QByteArray bytes;
+    char piece[16384];
+    for (qint64 n; bytes.size() <= MaxFileSize && (n = f.read(piece, sizeof piece)) > 0;)
+        bytes.append(piece, n);
     f.close();
     if (bytes.size() > MaxFileSize) {
         fprintf(stderr, "Kernel file %s is larger than 1 MiB and is not loaded\n",

@@ -4,7 +4,7 @@
 # before the suite's timeout and the test fails saying so.
 set -eu
 supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
-export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
+export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
 [ $# -lt 2 ] || mkdir -p "$2"
 # A start of the application object cleans the system's temporary
 # directory: the program gets one of its own.

@@ -5,7 +5,7 @@
 # leave room for a machine whose every core is busy with other work.
 if [ -z "${TESSEL_INSIDE_X:-}" ]; then
     supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
-    export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:fast_unwind_on_malloc=0"
+    export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
     # Tall enough for the tallest panel (the shapes panel's construction)
     # without scrolling.
     exec xvfb-run -a -s "-screen 0 1024x1100x24 -nolisten tcp" \
@@ -51,10 +51,14 @@ wait_window() { # pattern
 # evaluated here: they name the caller's values by variable, not by $1. The
 # deadline is local, so a condition may itself wait.
 wait_for() { # condition, what, [report]
-    local wait_deadline
+    local wait_deadline wait_rounds
     wait_deadline=$(($(date +%s) + 120))
+    wait_rounds=0
     until eval "$1"; do
-        if [ "$(date +%s)" -ge "$wait_deadline" ]; then
+        # The clock is read every tenth round, about once a second: a
+        # process less each round of a wait that may be long.
+        wait_rounds=$((wait_rounds + 1))
+        if [ $((wait_rounds % 10)) -eq 0 ] && [ "$(date +%s)" -ge "$wait_deadline" ]; then
             [ -z "${3:-}" ] || eval "$3"
             fail "timed out waiting for $2"
         fi

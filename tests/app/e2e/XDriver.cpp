@@ -31,7 +31,9 @@ QList<QProcess*> g_l_Processes;
 
 // Every wait ends after this; it only catches a program or a server that
 // hangs: whether a click was lost is told by a round trip, never by a time.
-constexpr int k_i_DeadlineMs = 20000;
+// As the scripts' deadline, it leaves room for a machine whose every core is
+// busy with other work (a round trip there once took over 20 s).
+constexpr int k_i_DeadlineMs = 120000;
 
 // A round trip through the program's own X connection: a property changed on
 // a window of the program comes back as an event after every event the X
@@ -93,7 +95,7 @@ bool XDriverRoundTrip::Run()
                         &sent);
     xcb_flush(m_p_Connection);
     if (!QTest::qWaitFor([&] { return m_u_Seen >= sent; }, k_i_DeadlineMs)) {
-        Fail("no round trip through the X server within 20 s");
+        Fail("no round trip through the X server within 120 s");
         return false;
     }
     // Qt hands the events it read to the windows in the same turn of the
