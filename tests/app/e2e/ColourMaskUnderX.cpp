@@ -6,11 +6,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDrag>
+#include <QEvent>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 
 #include "ColorSelectBox.h"
@@ -25,6 +24,28 @@
 
 namespace {
 // A colour swatch of the colour panel, by its object name.
+// A swatch's drag as its events tell it: made as the swatch's child at the
+// press, and gone once it ended. Looking for it now and then may miss a
+// drag that starts and ends between two looks.
+class DragSeen : public QObject
+{
+public:
+    bool ended = false;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded && !m_p_Drag)
+            m_p_Drag = static_cast<QChildEvent*>(event)->child();
+        else if (event->type() == QEvent::ChildRemoved && m_p_Drag
+                 && static_cast<QChildEvent*>(event)->child() == m_p_Drag)
+            ended = true;
+        return false;
+    }
+
+private:
+    QObject* m_p_Drag = nullptr;
+};
+
 QUColorDragWidget* Swatch(ColorSelectBox* colours, const QString& name)
 {
     return colours->findChild<QUColorDragWidget*>(name);
@@ -160,18 +181,15 @@ int main(int argc, char** argv)
                 // A drag that ends where no window of the program is leaves the
                 // history alone.
                 const QPoint desktop(1000, 20);
+                DragSeen drag;
+                current->installEventFilter(&drag);
                 Xdotool(QStringList{"mousemove", "--sync"} + Centre(current) + QStringList{"mousedown", "1"}
                         + QStringList{"mousemove", "--sync", QString::number(desktop.x() - 10),
                                       QString::number(desktop.y())}
                         + QStringList{"mousemove", "--sync", QString::number(desktop.x()),
                                       QString::number(desktop.y()), "mouseup", "1"});
-                bool started = false;
-                QTimer dragWatch;
-                QObject::connect(&dragWatch, &QTimer::timeout,
-                                 [&] { started |= current->findChild<QDrag*>() != nullptr; });
-                dragWatch.start(5);
-                WaitFor([&] { return started && !current->findChild<QDrag*>(); }, "the drag outside to end");
-                dragWatch.stop();
+                WaitFor([&] { return drag.ended; }, "the drag outside to end");
+                current->removeEventFilter(&drag);
                 if (Swatch(colours, "HistoryWidget0")->GetColor() != dragged
                     || Swatch(colours, "HistoryWidget1")->GetColor() != 0)
                     Fail("a drag that ended outside the program changed the history");
