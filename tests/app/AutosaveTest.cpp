@@ -1271,6 +1271,7 @@ TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
             marked << name;
     }
     offered.sort();
+    kept.sort(); // the folder lists by name, and an ended pid may be above ours
 
     QProcessEnvironment box;
     box.insert("HOME", home.path());

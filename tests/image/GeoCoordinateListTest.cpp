@@ -124,6 +124,7 @@ TEST(GeoCoordinateList, CleanKeepsStorageAndCopiesAreIndependent)
     EXPECT_EQ(Xs(copy), twelve);
     EXPECT_EQ(Xs(assigned), twelve);
     assigned.AddElement(P(12));
-    assigned = assigned;
+    GeoCoordinateList& same = assigned; // the self-assignment is the case
+    assigned = same;
     EXPECT_EQ(assigned.GetCount(), 13);
 }

@@ -411,8 +411,9 @@ TEST_F(RotationBoxTest, HostileLineLayersGiveDefaultLines)
              l->AddObject(new GraphicObjectLine(1e30f, 2, 3, -1e30f));
          }},
     };
-    for (const auto& [name, compose] : cases) {
+    for (const auto& [name, composer] : cases) {
         SCOPED_TRACE(name);
+        const auto& compose = composer; // a lambda may not capture a structured binding in every compiler
         NewImage(60, 40);
         ObjectDocument document;
         ASSERT_TRUE(document.Write([&](TesselFileWriter& w) {
