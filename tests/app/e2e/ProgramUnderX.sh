@@ -5,6 +5,11 @@
 set -eu
 supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
+# No session bus: Qt's accessibility bridge fails to reach one at once
+# instead of starting dbus-launch, and its D-Bus thread is idle long before
+# the program ends (one still connecting at the exit is a leak to
+# LeakSanitizer).
+export DBUS_SESSION_BUS_ADDRESS="unix:path=/dev/null/no-bus"
 [ $# -lt 2 ] || mkdir -p "$2"
 # A start of the application object cleans the system's temporary
 # directory: the program gets one of its own.

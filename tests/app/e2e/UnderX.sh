@@ -6,6 +6,11 @@
 if [ -z "${TESSEL_INSIDE_X:-}" ]; then
     supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
     export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
+    # No session bus: Qt's accessibility bridge fails to reach one at once
+    # instead of starting dbus-launch, and its D-Bus thread is idle long before
+    # the program ends (one still connecting at the exit is a leak to
+    # LeakSanitizer).
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=/dev/null/no-bus"
     # Tall enough for the tallest panel (the shapes panel's construction)
     # without scrolling.
     exec xvfb-run -a -s "-screen 0 1024x1100x24 -nolisten tcp" \
