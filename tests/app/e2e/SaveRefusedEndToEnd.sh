@@ -53,7 +53,7 @@ said_is() { # text
 # the sanitizers, whose library is then not the first in the process.
 requests="$work/requests"
 mkdir -p "$requests"
-LD_PRELOAD="$failing_calls" TESSEL_FAILING_IN="$unsynced" TESSEL_FAILING_CALL=fsync-folder \
+LD_PRELOAD="$failing_calls${LD_PRELOAD:+:$LD_PRELOAD}" TESSEL_FAILING_IN="$unsynced" TESSEL_FAILING_CALL=fsync-folder \
     ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" TESSEL_TEST_REQUESTS="$requests" \
     timeout 300 "$tessel" "$work/photo.png" &
 program=$!

@@ -18,7 +18,7 @@ home="$(cd "$HOME" && pwd -P)"
 start_on_beta() { # log, standard error file, [autosave to pick]
     # A word of its own: alpha's loop takes away the one in $work/step.
     : >"$work/beta-step"
-    LD_PRELOAD="$calls" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" TESSEL_FAILING_CALL=nolock,shared \
+    LD_PRELOAD="$calls${LD_PRELOAD:+:$LD_PRELOAD}" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" TESSEL_FAILING_CALL=nolock,shared \
         TESSEL_FAILING_IN="$home" TESSEL_TEST_MACHINE_ID=beta TESSEL_TEST_AUTOSAVE_LOG="$1" \
         TESSEL_TEST_AUTOSAVE_STEP="$work/beta-step" TESSEL_TEST_AUTOSAVE_LOOP=400x300 \
         TESSEL_TEST_AUTOSAVE_PICK="${3:-}" "$tessel" 2>"$2" &

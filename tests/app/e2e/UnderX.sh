@@ -7,9 +7,7 @@ if [ -z "${TESSEL_INSIDE_X:-}" ]; then
     supp="$(cd "$(dirname "$0")/../.." && pwd)/lsan.supp"
     export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
     # No session bus: Qt's accessibility bridge fails to reach one at once
-    # instead of starting dbus-launch, and its D-Bus thread is idle long before
-    # the program ends (one still connecting at the exit is a leak to
-    # LeakSanitizer).
+    # instead of starting dbus-launch.
     export DBUS_SESSION_BUS_ADDRESS="unix:path=/dev/null/no-bus"
     # Tall enough for the tallest panel (the shapes panel's construction)
     # without scrolling.
@@ -26,6 +24,11 @@ mkdir -p "$HOME"
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 unset TESSEL_TEST_SCREENSHOT TESSEL_TEST_SAVE_AS TESSEL_TEST_CLOSE TESSEL_TEST_REQUESTS || true
+# A program here ends only once Qt's D-Bus thread has (ThreadDataAtExit.cpp).
+if [ -n "${TESSEL_X_PRELOAD:-}" ]; then
+    export LD_PRELOAD="$TESSEL_X_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
+fi
 
 fail() {
     echo "$1" >&2
