@@ -33,6 +33,7 @@
 #include "GlobalStorage.h"
 #include "IconLibrary.h"
 #include "IconLibraryMemoryData.h"
+#include "KernelPath.h"
 #include "MainFrame.h"
 #include "PictureEditor.h"
 #include "QtUtility.h"
@@ -50,6 +51,9 @@ QString UsedDirectoryKey(const QString& directory)
 {
     return k_UsedDirectoryKey + StagingName::Checksum(QFile::encodeName(directory));
 }
+
+// The marks of other machines whose work a start told of, each a key.
+const QString k_ToldMarkKey = QStringLiteral("ToldMachineMark-");
 
 QString SystemError(int error)
 {
@@ -96,6 +100,14 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     // Root started with a user's home makes nothing there: settings,
     // temporary files and Qt's own state stay in this run.
     m_qs_OtherUsersHome = TempDirectory::OtherUsersHome(TempDirectory::Home());
+    // Without HOME, Qt would keep the file dialog's state in "/.config": it
+    // follows the program's one home, the password file's (nowhere without
+    // one).
+    if (m_qs_OtherUsersHome.isEmpty() && qEnvironmentVariableIsEmpty("HOME")
+        && qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
+        const QString home = TempDirectory::Home();
+        ChangeQtStatePath(home.isEmpty() ? QString() : home + "/.config");
+    }
     LoadBaseData();
     LoadTranslator();
     CalculateTempDirectory();
@@ -111,10 +123,10 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     // temporary one, which last as long as it does. A copy per file across
     // file systems can take a while: the waiting window says so.
     QStringList earlier;
-    // Run directories in the system's temporary one that older versions
-    // noted are looked at with all the others there. Root with a user's
-    // home clears nothing of the user's places, not even what it left there
-    // itself.
+    // Run directories in this run's system temporary directory are looked
+    // at with all the others there; those noted in another are looked at
+    // here. Root with a user's home clears nothing of the user's places, not
+    // even what it left there itself.
     if (m_p_Storage->m_p_BaseData && m_qs_OtherUsersHome.isEmpty())
         for (const QString& used : m_p_Storage->m_p_BaseData->GetValuesOf(k_UsedDirectoryKey))
             if (!TempDirectory::IsSystemRunDirectory(used))
@@ -143,13 +155,15 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
                              "used takes them over:\n%1")
                      .arg(left.join("\n")));
 
+    TellOtherMachinesWork(QStringList{temp} + earlier);
+
     // Only the path through Terminate ends the program (after the settings).
     if (application)
         application->setQuitOnLastWindowClosed(false);
 
     m_p_SettingsBox = new SettingsBox(nullptr, nullptr);
     m_p_AutosaveBox = new AutosaveBox(nullptr);
-    if (m_p_AutosaveBox->GetNumberOfFiles() > 0) {
+    if (m_p_AutosaveBox->GetNumberOfOffered() > 0) {
         bool tell = true;
         m_p_Storage->m_p_BaseData->GetValue(QString("AutosaveTellAtStartup"), tell);
         if (tell) {
@@ -400,23 +414,52 @@ void ApplicationFrame::RecordUsedDirectory()
     // A directory is forgotten only once it can be reached, holds no work
     // and no run uses it: one that is away now (a stick not plugged in, a share not
     // mounted) may hold a killed run's autosaves when it is back. A run's
-    // own directory in the system's temporary one needs no note (older
-    // versions noted them): every start looks there.
+    // own directory in the system's temporary one is forgotten once it is
+    // gone too.
     bool changed = false;
     const QString own = m_p_Storage->m_qs_TempDirectory;
     for (const QString& used : settings->GetValuesOf(k_UsedDirectoryKey))
-        if (used != own
-            && (TempDirectory::IsSystemRunDirectory(used)
-                || StagingDirectory::WorkIn(used) == StagingDirectory::Found::NoWork))
+        if (used != own && StagingDirectory::WorkIn(used) == StagingDirectory::Found::NoWork)
             changed = settings->RemoveValue(UsedDirectoryKey(used)) > 0 || changed;
-    // Only a directory that lasts, and not the usual one either.
+    // A directory that lasts, but the usual one; and this run's own in the
+    // system's temporary one, which a start with another TMPDIR (a desktop
+    // launcher and a terminal often differ) would not look at otherwise.
+    const bool fallback = !m_qs_OwnTempDirectory.isEmpty() && own == m_qs_OwnTempDirectory;
     QString known;
-    if (m_b_Lasting && own != m_qs_DefaultTempDirectory && !TempDirectory::IsSystemRunDirectory(own)
+    if (((m_b_Lasting && own != m_qs_DefaultTempDirectory && !TempDirectory::IsSystemRunDirectory(own)) || fallback)
         && (!settings->GetValue(UsedDirectoryKey(own), known) || known != own)) {
         settings->SetValue(UsedDirectoryKey(own), own);
         changed = true;
     }
     // At once: the run may be killed before it ends.
+    if (changed)
+        settings->SaveFile();
+}
+
+void ApplicationFrame::TellOtherMachinesWork(const QStringList& directories)
+{
+    BaseData* settings = m_p_Storage->m_p_BaseData;
+    const QString browsed = KernelPath::WithoutTrailingSlash(m_p_Storage->m_qs_TempDirectory) + "/"
+                            + QLatin1String(StagingName::AutosaveFolder());
+    bool changed = false;
+    for (const StagingDirectory::OtherWork& work : StagingDirectory::OtherMachinesWork(directories)) {
+        // Told once for each mark, not at every start.
+        QString told;
+        const QString key = k_ToldMarkKey + StagingName::Checksum(work.mark.toLatin1());
+        if (settings && settings->GetValue(key, told) && told == work.mark)
+            continue;
+        QString text = QObject::tr("Work made under another machine identity (%1) lies in:\n%2\nIt is the work of "
+                                   "another machine sharing the folder, or this machine's from before its identity "
+                                   "changed, as after a reinstall. Tessel neither removes it nor takes it over.")
+                           .arg(work.mark, work.where.join("\n"));
+        if (work.where.contains(browsed))
+            text += QObject::tr(" File > \"Automatic saved Images\" lists its automatic saves in %1.").arg(browsed);
+        TellOnce(text);
+        if (settings) {
+            settings->SetValue(key, work.mark);
+            changed = true;
+        }
+    }
     if (changed)
         settings->SaveFile();
 }

@@ -12,22 +12,19 @@
 #include "Autosave.h"
 #include "MainFrame.h"
 #include "PlaceLock.h"
-#include "SharedFolder.h"
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
 #include "TempDirectory.h"
 #include "StagingName.h"
 
 namespace {
-// Whose an autosave is (its name's mark, in the folder open at directory).
-// In a folder machines share, another machine's is listed, to be opened,
-// but never offered as left behind nor deleted here, however free its lock
-// looks, since a lock need not reach from one machine to another; a start
-// on that machine offers it once its window is gone.
-StagingName::Maker MakerOf(int directory, const char* name)
+// Whose an autosave is, by its name's mark. One under another machine's
+// mark is listed, to be opened, but never offered as left behind: its lock
+// need not reach this machine, and its process ids say nothing here.
+StagingName::Maker MakerOf(const char* name)
 {
     const QRegularExpressionMatch match = StagingName::AutosaveName().match(QFile::decodeName(name));
-    return StagingName::MakerOf(match.captured(u"machine"), SharedFolder::IsShared(directory));
+    return StagingName::MakerOf(match.captured(u"machine"));
 }
 
 // Whether the process that wrote an autosave (its name's first eight
@@ -42,39 +39,44 @@ bool WriterEnded(StagingName::Maker maker, const char* name)
 // (and on one it opened) while it lives, in this run or in another sharing
 // the folder: those are its own to keep or remove, and a crash must find
 // them there. Where the lock cannot tell, the writer's process decides.
-// Another machine's, or another host's in a folder machines share, is
-// listed all the same, to be opened.
+// Another machine's is listed all the same, to be opened.
 bool LeftBehind(int directory, const char* name)
 {
     if (!StagingName::AutosaveName().match(QFile::decodeName(name)).hasMatch())
         return false;
-    const StagingName::Maker maker = MakerOf(directory, name);
+    const StagingName::Maker maker = MakerOf(name);
     if (maker != StagingName::Maker::ThisMachine)
         return true;
     return PlaceLock::Probe(directory, name).IsFree(WriterEnded(maker, name));
 }
 
-// Why a listed autosave is not this user's to delete here.
-QString NotToDelete(int directory, const char* name)
+// Why a listed autosave is not offered as this machine's.
+QString AnotherMachines(int, const char* name)
 {
-    const StagingName::Maker maker = MakerOf(directory, name);
-    if (maker == StagingName::Maker::OtherMachine)
-        return AutosaveBox::tr("Saved on another machine sharing this folder: it can be opened here, and "
-                               "deleted only there.");
-    if (maker == StagingName::Maker::Unknown)
-        return AutosaveBox::tr("Saved under another host name in a folder machines share, and whether a "
-                               "copy there still keeps it cannot be told: it can be opened here, not deleted.");
-    return QString();
+    if (MakerOf(name) == StagingName::Maker::ThisMachine)
+        return QString();
+    return AutosaveBox::tr("Saved under another machine's mark: by another machine sharing this folder, or by "
+                           "this one before its identity changed (as after a reinstall). It can be opened here; "
+                           "\"Delete All\" leaves it.");
+}
+
+QString DeleteQuestion(int, const char* name)
+{
+    return AutosaveBox::tr("%1 was saved under another machine's mark. It may be the live work of another "
+                           "machine sharing this folder, whose copy of Tessel still keeps it. Delete it all the "
+                           "same?")
+        .arg(QFile::decodeName(name));
 }
 
 // Taken by a window again since it was listed: it stays. The lock is kept
-// through the removal.
+// through the removal. Another machine's is removed only once the user
+// answered its question: its lock, free here, may not reach from there.
 bool RemoveLeftBehind(int directory, const char* name)
 {
-    const StagingName::Maker maker = MakerOf(directory, name);
-    return maker == StagingName::Maker::ThisMachine
-           && PlaceLock::RemoveIfUnused(directory, name, WriterEnded(maker, name),
-                                        [](int dir, const char* n) { return unlinkat(dir, n, 0) == 0; });
+    const StagingName::Maker maker = MakerOf(name);
+    return PlaceLock::RemoveIfUnused(directory, name,
+                                     maker != StagingName::Maker::ThisMachine || WriterEnded(maker, name),
+                                     [](int dir, const char* n) { return unlinkat(dir, n, 0) == 0; });
 }
 } // namespace
 
@@ -97,7 +99,8 @@ AutosaveBox::AutosaveBox(QWidget* parent)
     m_p_FileIconWidget->SetWildcard("*");
     m_p_FileIconWidget->SetFilter(LeftBehind);
     m_p_FileIconWidget->SetRemover(RemoveLeftBehind);
-    m_p_FileIconWidget->SetNote(NotToDelete);
+    m_p_FileIconWidget->SetNote(AnotherMachines);
+    m_p_FileIconWidget->SetQuestion(DeleteQuestion);
     // Made here too: the first start lists it before any window saved.
     mkdir(QFile::encodeName(dir).constData(), 0700);
     // A folder put in its place as a link to somewhere else is not read:
@@ -111,7 +114,7 @@ AutosaveBox::AutosaveBox(QWidget* parent)
     m_p_FileIconWidget->ActicateSelection();
 }
 
-int AutosaveBox::GetNumberOfFiles() const
+int AutosaveBox::GetNumberOfOffered() const
 {
     int offered = 0;
     for (int i = 0; i < m_p_FileIconWidget->GetNumberOfFiles(); ++i)

@@ -224,7 +224,9 @@ bool SettingsBox::CheckTempDirectory(const QString& directory, QString& why)
     const QString path = TempDirectory::FromSetting(directory, TempDirectory::Home());
     struct stat st;
     if (lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT) {
-        if (!TempDirectory::MayMake(path, why))
+        // Judged before the question: only a folder that will then be used
+        // is offered.
+        if (!TempDirectory::WouldBeUsable(path, why))
             return false;
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, tr("Tessel: Settings"),

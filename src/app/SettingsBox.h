@@ -15,7 +15,8 @@ class QULabelSlider;
 // file. "Apply" stores them and writes the file at once; "Reset" shows the
 // stored values again. Each value counts from its next use. A temporary
 // directory the user changed is checked on "Apply": a leading "~" is the
-// home directory, a missing folder is made when the user agrees, and one
+// home directory, a missing folder that would be used is made when the
+// user agrees (one that would not is not offered), and one
 // that cannot be used is not stored; the page says why. A settings file
 // that cannot be written is left as it was, and the dialog says so below
 // its pages.

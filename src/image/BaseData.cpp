@@ -311,6 +311,14 @@ QString OtherUsersSettings(const QString& fileName)
     const QString folder = target.absolutePath();
     if (stat(QFile::encodeName(folder).constData(), &st) == 0 && st.st_uid != geteuid())
         return Tr("the folder %1 of the settings file %2 belongs to another user").arg(folder, fileName);
+    // Root with a home that is not its own (a shared folder root owns,
+    // named by a user's HOME) writes nothing there either.
+    const QString home = TempDirectory::Home();
+    struct stat in;
+    if (!TempDirectory::OtherUsersHome(home).isEmpty()
+        && stat(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), &in) == 0
+        && stat(QFile::encodeName(home).constData(), &st) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino)
+        return Tr("the settings file %1 is in the home directory %2 of another user").arg(fileName, home);
     return QString();
 }
 

@@ -42,8 +42,9 @@ public:
     QString GetSaveError() const { return m_qs_SaveError; }
     // Empty while a save may write the file. Else why the settings are
     // another user's: this process runs as root, and the file, or the
-    // folder it is (or would be) written in, belongs to another user, as
-    // when root starts with a user's HOME. Changes then stay in memory: the
+    // folder it is (or would be) written in, belongs to another user, or it
+    // lies in a home that is not root's own (TempDirectory::OtherUsersHome),
+    // as when root starts with a user's HOME. Changes then stay in memory: the
     // file, its lock file and their leftovers are never made, replaced or
     // removed, for a file owned by root in a user's folder is lost to that
     // user. Found by LoadFile and again by every save that writes.

@@ -32,7 +32,7 @@ int OpenOwnDirectory(int dir, const char* name)
 {
     const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_uid != getuid())) {
+    if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_uid != geteuid())) {
         close(fd);
         return -1;
     }

@@ -98,4 +98,10 @@ QString WithoutTrailingSlash(const QString& path)
     return plain;
 }
 
+QByteArray FolderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash > 0 ? path.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+}
+
 } // namespace KernelPath

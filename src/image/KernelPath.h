@@ -25,6 +25,12 @@ QString Resolved(const QString& name, int* error = nullptr, QString* refused = n
 // a link in the last part, where lstat or O_NOFOLLOW would not.
 QString WithoutTrailingSlash(const QString& path);
 
+// The folder the kernel looks the last part of path up in, as spelled: what
+// stands before the last "/", "/" for a part at the root, "." for a name
+// alone. A path that ends in "/" has an empty last part ("a/b/" gives
+// "a/b"): a caller that means the folder "b" lies in cleans the path first.
+QByteArray FolderOf(const QByteArray& path);
+
 } // namespace KernelPath
 
 #endif

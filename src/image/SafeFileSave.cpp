@@ -28,11 +28,11 @@ namespace {
 
 std::atomic<bool> s_b_UnnamedFiles{true};
 
-// The folder a file at path lies in, as a path.
-QByteArray FolderOfTarget(const QByteArray& path)
+// Whether this process may make files in folder, and so put a new file in
+// place of one there, as the kernel judges its rights; errno says why not.
+bool MayMakeFilesIn(const QByteArray& folder)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash > 0 ? path.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+    return faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 } // namespace
@@ -66,7 +66,7 @@ QString SafeFileSave::GetErrorText() const
         return QString();
     const QString reason = QString::fromLocal8Bit(std::strerror(m_i_Error));
     const QString target = QFile::decodeName(m_qba_Target);
-    const QString folder = QFileInfo(QFile::decodeName(FolderOfTarget(m_qba_Target))).absoluteFilePath();
+    const QString folder = QFileInfo(QFile::decodeName(KernelPath::FolderOf(m_qba_Target))).absoluteFilePath();
     switch (m_e_Refusal) {
     case Refusal::WriteProtected:
         return QCoreApplication::translate("SafeFileSave", "%1 is write-protected").arg(target);
@@ -129,8 +129,8 @@ SafeFileSave::Refusal SafeFileSave::Judge(const QByteArray& path, const struct s
     // The new file is made in the folder and renamed over the old one: a
     // file this process may write is still not replaced where its folder
     // does not allow that.
-    const QByteArray folder = FolderOfTarget(path);
-    if (faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+    const QByteArray folder = KernelPath::FolderOf(path);
+    if (!MayMakeFilesIn(folder)) {
         error = errno;
         return Refusal::FolderNotWritable;
     }
@@ -155,9 +155,8 @@ bool SafeFileSave::MayReplace()
         // said here; a missing one, or anything else, the save itself says.
         if (errno != ENOENT)
             return true;
-        const QByteArray folder = FolderOfTarget(m_qba_Target);
-        if (faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0 || errno == ENOENT
-            || errno == ENOTDIR)
+        const QByteArray folder = KernelPath::FolderOf(m_qba_Target);
+        if (MayMakeFilesIn(folder) || errno == ENOENT || errno == ENOTDIR)
             return true;
         m_i_Error = errno;
         m_e_Refusal = Refusal::FolderNotWritable;
@@ -180,7 +179,10 @@ SafeFileSave::~SafeFileSave()
 
 void SafeFileSave::RemovePassing(const QByteArray& passing, QByteArray& record)
 {
-    const bool gone = unlink(passing.constData()) == 0 || errno == ENOENT;
+    // Not found is not gone where a share unmounted itself when it dropped:
+    // its bare mount point is another directory than the file's.
+    const bool gone = unlink(passing.constData()) == 0
+                      || (errno == ENOENT && StagingDirectory::InRecordedDirectory(record));
     PlaceLock::Release(passing);
     if (gone) {
         StagingDirectory::DropRecord(record);
@@ -554,8 +556,15 @@ bool KeepAccessList(int fd, const QByteArray& path, const struct stat& old)
     const int found = ReadAccessList(path, list);
     if (found < 0)
         return false;
-    if (found == 0)
+    if (found == 0) {
+        // Nothing to carry: the new file's list is touched only where a
+        // folder's default list gave it one. Where lists cannot be changed
+        // (a user-space file system mounted for all users says EPERM) such
+        // a file saves as it did before lists were kept.
+        if (fgetxattr(fd, AccessListName, nullptr, 0) < 0 && NoAccessList(errno))
+            return true;
         return fremovexattr(fd, AccessListName) == 0 || NoAccessList(errno);
+    }
     struct stat now;
     if (fstat(fd, &now) != 0)
         return false;
@@ -624,7 +633,7 @@ int SafeFileSave::Commit()
         // not have it yet, which the promise of a sync makes an error. A
         // directory this user cannot read cannot be asked, as before, nor
         // one on a file system without a sync for directories.
-        int dir = open(FolderOfTarget(m_qba_Target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int dir = open(KernelPath::FolderOf(m_qba_Target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             const bool synced = SyncDirectory(dir);
             m_i_Error = synced ? 0 : errno;

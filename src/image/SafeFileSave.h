@@ -58,7 +58,9 @@ public:
     // new: a set-id bit whose owner or group is not kept, and more for a
     // new group than others have. Its access list goes with it; an owner
     // or group not kept is named in it with the rights they had, and no
-    // one else gains. The target is judged as by Open again.
+    // one else gains. Over a file without a list only a list the folder's
+    // default gave the new file is taken away: such a file saves where
+    // lists cannot be changed. The target is judged as by Open again.
     // A sync of the directory that fails after the file took the target's
     // name is a failure too (a file system without a sync for directories
     // is not): IsInPlace then tells it apart from the others, which leave

@@ -26,6 +26,9 @@ public:
     // Why the browser may open it but not delete it; empty for a document
     // the user may delete here.
     QString m_qs_Note;
+    // With a note, the question asked before it is deleted on its own;
+    // empty where it is never deleted here.
+    QString m_qs_Question;
 };
 
 #endif

@@ -222,6 +222,8 @@ void QUFileIconWidget::ReadFileList()
         m_l_Entries.append(new QUFileIcon(name, m_qs_Path, (long long)status.st_ctime));
         if (m_Note)
             m_l_Entries.last()->m_qs_Note = m_Note(directory, entry->d_name);
+        if (m_Question && !m_l_Entries.last()->m_qs_Note.isEmpty())
+            m_l_Entries.last()->m_qs_Question = m_Question(directory, entry->d_name);
     }
     closedir(listing);
     // Oldest first; equal times keep the order the directory gave.
@@ -316,7 +318,8 @@ void QUFileIconWidget::UpdateButtons()
     const bool selected = index >= 0;
     auto deletable = [](const QUFileIcon* entry) { return entry->m_qs_Note.isEmpty(); };
     m_p_LoadButton->setEnabled(selected);
-    m_p_DeleteButton->setEnabled(selected && index < m_l_Entries.size() && deletable(m_l_Entries[index]));
+    m_p_DeleteButton->setEnabled(selected && index < m_l_Entries.size()
+                                 && (deletable(m_l_Entries[index]) || !m_l_Entries[index]->m_qs_Question.isEmpty()));
     if (m_p_DeleteAllButton)
         m_p_DeleteAllButton->setEnabled(std::any_of(m_l_Entries.begin(), m_l_Entries.end(), deletable));
 }
@@ -351,11 +354,33 @@ void QUFileIconWidget::LoadIcon()
     UpdateButtons();
 }
 
+bool QUFileIconWidget::AskToDelete(const QString& title, const QString& text)
+{
+    QMessageBox question(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
+    QPushButton* remove = question.addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = question.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    question.setDefaultButton(cancel);
+    question.setEscapeButton(cancel);
+    question.exec();
+    return question.clickedButton() == remove;
+}
+
 void QUFileIconWidget::DeleteIcon()
 {
     const int index = m_p_IconBox->GetSelected();
-    if (index < 0 || index >= m_l_Entries.size() || !m_l_Entries[index]->m_qs_Note.isEmpty())
+    if (index < 0 || index >= m_l_Entries.size())
         return;
+    if (!m_l_Entries[index]->m_qs_Note.isEmpty()) {
+        if (m_l_Entries[index]->m_qs_Question.isEmpty())
+            return;
+        const QString name = m_l_Entries[index]->GetFullname();
+        if (!AskToDelete(tr("Tessel: Delete File"), m_l_Entries[index]->m_qs_Question))
+            return;
+        // The question ran an event loop: the list may have been read anew.
+        if (index >= m_l_Entries.size() || m_l_Entries[index]->GetFullname() != name
+            || m_l_Entries[index]->m_qs_Question.isEmpty())
+            return;
+    }
     const std::unique_ptr<QUFileIcon> entry(m_l_Entries.takeAt(index));
     m_p_IconBox->DeleteImage(index);
     m_p_Info->clear();
@@ -369,14 +394,7 @@ void QUFileIconWidget::DeleteIcon()
 
 void QUFileIconWidget::DeleteAllIcons()
 {
-    QMessageBox question(QMessageBox::Warning, tr("Tessel: Delete all Files"), tr("Really delete all images?") + "\n",
-                         QMessageBox::NoButton, this);
-    QPushButton* remove = question.addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = question.addButton(tr("Cancel"), QMessageBox::RejectRole);
-    question.setDefaultButton(cancel);
-    question.setEscapeButton(cancel);
-    question.exec();
-    if (question.clickedButton() != remove)
+    if (!AskToDelete(tr("Tessel: Delete all Files"), tr("Really delete all images?") + "\n"))
         return;
     m_p_IconTimer->stop();
     for (int index = m_l_Entries.size() - 1; index >= 0; --index) {

@@ -45,6 +45,10 @@ public:
     // says whose it is, shown with it; "Delete" and "Delete All" leave it.
     using FileNote = std::function<QString(int directory, const char* name)>;
     void SetNote(FileNote note) { m_Note = std::move(note); }
+    // A listed noted document that may be deleted here all the same, but
+    // only on its own: the text asks the question "Delete" puts before it.
+    // "Delete All" still leaves it.
+    void SetQuestion(FileNote ask) { m_Question = std::move(ask); }
     // Reads the directory again and refills the grid.
     void ActicateSelection();
     int GetNumberOfFiles() const { return m_l_Entries.size(); }
@@ -84,12 +88,15 @@ private:
     // The next entry whose thumbnail is missing, visible cells first; -1 when none.
     int NextPendingIcon();
     void ClearEntries();
+    // Asks with Delete and Cancel (the default); true for Delete.
+    bool AskToDelete(const QString& title, const QString& text);
 
     QString m_qs_Wildcard;
     QString m_qs_Path;
     FileChoice m_Filter;
     FileChoice m_Remover;
     FileNote m_Note;
+    FileNote m_Question;
     QList<QUFileIcon*> m_l_Entries;
     ScrollIconBox* m_p_IconBox = nullptr;
     QLabel* m_p_CountLabel = nullptr;

@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -50,17 +52,20 @@ namespace {
 // the settings file prepared as given, and hands back the directory chosen.
 struct StartUp
 {
-    QString m_qs_Home;          // empty: HOME unset
+    QString m_qs_Home;          // also the home of the password file's entry
     QString m_qs_WorkingDir;
-    QString m_qs_SettingsLine;  // written into the settings file (in the working directory without HOME)
+    QString m_qs_SettingsLine;  // written into the settings file in the home
+    bool m_b_HomeUnset = false; // HOME unset: the entry's home is the one
 };
 
 QString TempDirectoryAfter(const StartUp& start)
 {
-    const ScopedEnvironment home("HOME", start.m_qs_Home.isEmpty() ? QByteArray() : QFile::encodeName(start.m_qs_Home));
+    const QString entry = start.m_qs_Home;
+    const ScopedSetting<std::function<QString()>> password(TempDirectory::SetPasswordHome, [entry] { return entry; });
+    const ScopedEnvironment home("HOME", start.m_b_HomeUnset ? QByteArray() : QFile::encodeName(start.m_qs_Home));
     const QString oldCwd = QDir::currentPath();
     {
-        QFile settings((start.m_qs_Home.isEmpty() ? start.m_qs_WorkingDir : start.m_qs_Home) + "/.Tessel.rc");
+        QFile settings(start.m_qs_Home + "/.Tessel.rc");
         if (settings.open(QIODevice::WriteOnly))
             settings.write(start.m_qs_SettingsLine.toUtf8() + "\n");
     }
@@ -111,7 +116,7 @@ TEST(ApplicationFrameTest, FillsTheRecordAndEmptiesItAgain)
     EXPECT_NE(storage->m_p_BaseData, nullptr);
     EXPECT_NE(storage->m_p_Translator, nullptr);
     EXPECT_EQ(storage->m_i_DragButton, 1);
-    EXPECT_EQ(shell.Frame()->GetAutosaveBox()->GetNumberOfFiles(), 0);
+    EXPECT_EQ(shell.Frame()->GetAutosaveBox()->GetNumberOfOffered(), 0);
     EXPECT_EQ(shell.Frame()->GetAutosaveInfoDialog(), nullptr);
     EXPECT_FALSE(TestApplication()->quitOnLastWindowClosed());
 }
@@ -132,8 +137,7 @@ TEST(ApplicationFrameTest, TemporaryDirectoryRules)
     // made: the program's own ~/.tessel, which the start makes, and a folder
     // in a place the system empties (as /tmp/tessel); a folder the user
     // named elsewhere is never made (it may be on a disk not connected now).
-    // Without HOME the home is the password file's (TempDirectoryTest): a
-    // start here would use the real one.
+    // Without HOME the home is the password file's.
     struct Case { const char* what; StartUp start; QString expected; bool made; };
     const Case cases[] = {
         {"home", {home, work, ""}, home + "/.tessel", true},
@@ -146,6 +150,8 @@ TEST(ApplicationFrameTest, TemporaryDirectoryRules)
         // settings file is, never from the directory the program started in.
         {"relative setting", {home, work, "TempDirectory=scratch/tmp"}, home + "/scratch/tmp", false},
         {"relative setting with dots", {home, work, "TempDirectory=./a/../tmp2"}, home + "/tmp2", false},
+        {"HOME unset", {home, work, "", true}, home + "/.tessel", true},
+        {"HOME unset, relative setting", {home, work, "TempDirectory=scratch/tmp", true}, home + "/scratch/tmp", false},
     };
     QDir().mkpath(home + "/scratch");
     for (const Case& c : cases) {
@@ -368,7 +374,7 @@ TEST(ApplicationFrameTest, AutosavedDocumentsBringTheNoticeUnlessSwitchedOff)
 
         const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
         ApplicationFrame* frame = new ApplicationFrame(TestApplication());
-        EXPECT_EQ(frame->GetAutosaveBox()->GetNumberOfFiles(), 1);
+        EXPECT_EQ(frame->GetAutosaveBox()->GetNumberOfOffered(), 1);
         EXPECT_EQ(frame->GetAutosaveInfoDialog() != nullptr, QByteArray(setting) != "AutosaveTellAtStartup=0")
             << setting;
         delete frame;
@@ -1049,6 +1055,31 @@ TEST(ApplicationFrameTest, AFolderThatOnlyLooksLikeARunsIsLeftAlone)
     EXPECT_EQ(Entries(places.home + "/.tessel/Snapshot"), QStringList());
 }
 
+// Without HOME Qt would keep the file dialog's state under "/": it goes to
+// the one home, the password file's, with the settings and ~/.tessel.
+TEST(ApplicationFrameTest, WithoutHomeQtsStateFollowsThePasswordFilesHome)
+{
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString entry = places.home;
+    const ScopedSetting<std::function<QString()>> password(TempDirectory::SetPasswordHome, [entry] { return entry; });
+    const ScopedEnvironment unset("HOME", QByteArray());
+    const ScopedEnvironment config("XDG_CONFIG_HOME", QByteArray());
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(g_Application->m_qs_TempDirectory, places.home + "/.tessel");
+    EXPECT_EQ(frame->GetToldTexts(), QStringList());
+    // Asked before the dialog writes anything: nothing may go to "/".
+    const QString state = places.home + "/.config/QtProject.conf";
+    const bool followed = QSettings(QSettings::UserScope, "QtProject").fileName() == state;
+    EXPECT_TRUE(followed) << QSettings(QSettings::UserScope, "QtProject").fileName().toStdString();
+    if (followed) {
+        delete new QFileDialog();
+        EXPECT_TRUE(QFileInfo(state).isFile());
+    }
+    delete frame;
+}
+
 // The other side of the test below: a start in a child that the failing
 // calls are preloaded into, which writes down where its temporary files go
 // and what it told.
@@ -1132,7 +1163,7 @@ bool SetTempDirectoryKeepingNotes(const RunPlaces& places, const QString& dir)
 // (the folder the setting names is on a stick that is not plugged in; or
 // another start keeps its directory busy past the wait): it takes nothing
 // from ~/.tessel or a directory an earlier run used, which last longer; it
-// says in its one window where that work stays, and notes no fallback. The
+// says in its one window where that work stays, and notes its fallback. The
 // work of a run killed in a fallback of its own it takes over and offers:
 // that lasts no longer than its own. A later
 // start with a directory that lasts takes it all over, and forgets a noted
@@ -1198,8 +1229,12 @@ TEST(ApplicationFrameTest, AFallbackStartTakesNothingFromALastingPlace)
                 EXPECT_TRUE(told.contains(folder)) << folder.toStdString() << " not told in " << told.toStdString();
             EXPECT_EQ(VisibleMessageBoxes(), 1);
             EXPECT_FALSE(QFileInfo::exists(stick)) << "the start made the folder the setting names";
+            // Noted for a start with another TMPDIR; the one before it,
+            // gone, is forgotten.
             const QByteArray settings = SettingsText(places);
-            EXPECT_FALSE(settings.contains(QFile::encodeName(own))) << settings.toStdString();
+            EXPECT_TRUE(settings.contains("=" + QFile::encodeName(own) + "\n")) << settings.toStdString();
+            if (start > 0)
+                EXPECT_FALSE(settings.contains(QFile::encodeName(killed))) << settings.toStdString();
             EXPECT_TRUE(settings.contains("=" + QFile::encodeName(used) + "\n")) << settings.toStdString();
             delete frame;
         }
@@ -1216,6 +1251,49 @@ TEST(ApplicationFrameTest, AFallbackStartTakesNothingFromALastingPlace)
         EXPECT_FALSE(settings.contains("UsedTempDirectory-")) << settings.toStdString();
         delete frame;
     }
+}
+
+// A run fell back to a directory of its own in one system temporary
+// directory and was killed; the next starts have another TMPDIR (a desktop
+// launcher and a terminal often differ). One that falls back too tells where
+// the work stays; one whose directory lasts takes it over and offers it, the
+// emptied fallback goes and its note with it.
+TEST(ApplicationFrameTest, AFallbackRunsWorkIsFoundWithAnotherTmpdir)
+{
+    const QString autosave = "0000000100000002-20260101_120000.tessel";
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString other = places.scratch.filePath("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(places.SetTempDirectory(places.scratch.filePath("media/stick/tessel")));
+    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    const QString fallback = g_Application->m_qs_TempDirectory;
+    ASSERT_EQ(QFileInfo(fallback).path(), places.system);
+    ASSERT_TRUE(QDir().mkpath(fallback + "/Autosave"));
+    WriteFile(fallback + "/Autosave/" + autosave);
+    delete frame;
+    EXPECT_TRUE(SettingsText(places).contains("=" + QFile::encodeName(fallback) + "\n"))
+        << SettingsText(places).toStdString();
+
+    const ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(other));
+    frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(QFileInfo(g_Application->m_qs_TempDirectory).path(), other);
+    EXPECT_EQ(Listed(frame), QStringList());
+    const QString told = frame->GetToldTexts().join('\n');
+    EXPECT_TRUE(told.contains(fallback + "/Autosave")) << told.toStdString();
+    delete frame;
+    EXPECT_EQ(Entries(fallback + "/Autosave"), QStringList{autosave});
+
+    ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, ""));
+    frame = new ApplicationFrame(TestApplication());
+    frame->SetTerminateHandler([] {});
+    EXPECT_EQ(g_Application->m_qs_TempDirectory, places.home + "/.tessel");
+    EXPECT_EQ(Listed(frame), QStringList{autosave});
+    EXPECT_FALSE(QFileInfo::exists(fallback));
+    EXPECT_FALSE(SettingsText(places).contains("UsedTempDirectory-")) << SettingsText(places).toStdString();
+    delete frame;
 }
 
 // A directory an earlier run used is on a stick that is not plugged in at

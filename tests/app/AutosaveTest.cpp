@@ -682,7 +682,7 @@ TEST(AutosaveTest, AMissingOrLinkedDirectoryNeverListsOrWritesAnotherFolder)
             const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
             ApplicationFrame frame(TestApplication());
             frame.SetTerminateHandler([] {});
-            EXPECT_EQ(frame.GetAutosaveBox()->GetNumberOfFiles(), 0);
+            EXPECT_EQ(frame.GetAutosaveBox()->GetNumberOfOffered(), 0);
             EXPECT_EQ(frame.GetAutosaveInfoDialog(), nullptr);
             MainFrame* window = new MainFrame(nullptr, TestApplication(), &frame, 8, 8);
             frame.AddMainFrame(window);
@@ -702,9 +702,11 @@ TEST(AutosaveTest, AMissingOrLinkedDirectoryNeverListsOrWritesAnotherFolder)
 }
 
 // The temporaries and staging places of autosaves that nobody holds go,
-// whatever writer, process or machine their names tell of (a start in a
-// fresh PID namespace has the numbers of the one before); what a writer
-// holds stays, and so does whatever the program does not name so.
+// whatever writer or process their names tell of (a start in a fresh PID
+// namespace has the numbers of the one before), under this machine's mark
+// or none; under another machine's mark they stay, as its lock need not
+// reach here. What a writer holds stays, and so does whatever the program
+// does not name so.
 TEST(AutosaveTest, StaleTemporariesNobodyHoldsAreRemoved)
 {
     QTemporaryDir dir;
@@ -736,7 +738,7 @@ TEST(AutosaveTest, StaleTemporariesNobodyHoldsAreRemoved)
         {"." + dead + "0000abcd-20260101_120000.tessel." + dead + "-Ab12Cd", File, true},
         {"." + dead + "0000abcd-20260101_120000_2.tesse." + dead + "-x9Y8z7", File, true},
         {"." + dead + "0000abcd-20260101_120000.tessel." + here + "-Ab12Cd", File, true},
-        {"." + dead + "0000abcd-20260101_120000.tessel." + elsewhere + "-Ab12Cd", File, true},
+        {"." + dead + "0000abcd-20260101_120000.tessel." + elsewhere + "-Ab12Cd", File, false},
         {"." + alive + "0000abcd-20260101_120003.tessel." + here + "-Ab12Cd", File, true},
         {"." + self + "0000abcd-20260101_120003.tessel." + dead + "-Ab12Cd", File, true},
         {"." + dead + "0000abcd-20260101_120004.tessel.my-box_1-" + alive + "-Ab12Cd", File, true},
@@ -760,7 +762,7 @@ TEST(AutosaveTest, StaleTemporariesNobodyHoldsAreRemoved)
         {".staging-" + dead + "-Ij56Kl", File, false},
         {".staging-" + dead + "-Ab12Cd-old", Staging, false},
         {".staging-" + here + "-Ab12Cd", Staging, true},
-        {".staging-" + elsewhere + "-Ab12Cd", Staging, true},
+        {".staging-" + elsewhere + "-Ab12Cd", Staging, false},
         {".staging-" + elsewhere + "-Ho12Ld", Staging, false, true},
     };
     for (const Case& c : cases) {
@@ -1031,7 +1033,7 @@ TEST(AutosaveTest, AnAutosaveAnotherRunKeepsIsNeitherOfferedNorDeletedUntilThatR
     frame.SetTerminateHandler([] {});
     AutosaveBox* box = frame.GetAutosaveBox();
     QUFileIconWidget* browser = box->GetFileIconWidget();
-    EXPECT_EQ(box->GetNumberOfFiles(), 0);
+    EXPECT_EQ(box->GetNumberOfOffered(), 0);
     EXPECT_EQ(frame.GetAutosaveInfoDialog(), nullptr);
 
     ASSERT_TRUE(WriteDocument(dir + "/" + left));
@@ -1168,7 +1170,7 @@ TEST(AutosaveTest, OnlyDocumentsNamedAsAutosavesAreOfferedAndDeleted)
     {
         ApplicationFrame frame(TestApplication());
         frame.SetTerminateHandler([] {});
-        EXPECT_EQ(frame.GetAutosaveBox()->GetNumberOfFiles(), 0);
+        EXPECT_EQ(frame.GetAutosaveBox()->GetNumberOfOffered(), 0);
         EXPECT_EQ(frame.GetAutosaveInfoDialog(), nullptr);
     }
 
@@ -1222,11 +1224,21 @@ TEST(AutosaveTest, DISABLED_BoxChildListsAndDeletesTheAutosaves)
     if (!marked.isEmpty()) {
         ASSERT_TRUE(WriteDocument(marked, OfAnotherMachine(box).join('\n').toUtf8()));
     }
-    // Each one, another machine's too: those stay.
+    // "Delete All", then each one: another machine's are left by the first,
+    // and the second asks first; the answer "Cancel" keeps them.
     QUFileIconWidget* browser = box->GetFileIconWidget();
+    if (browser->GetDeleteAllButton()->isEnabled()) {
+        auto answer = AnswerNextDialog("Delete");
+        browser->DeleteAllIcons();
+        EXPECT_TRUE(answer.Answered());
+    }
     for (int i = browser->GetNumberOfFiles() - 1; i >= 0; --i) {
         browser->IconClicked(i);
+        const bool asked = !browser->GetEntry(i)->m_qs_Question.isEmpty();
+        EXPECT_NE(asked, browser->GetEntry(i)->m_qs_Note.isEmpty()) << "asked for another machine's alone";
+        auto answer = AnswerNextDialog("Cancel", nullptr, asked ? WindowAnswer::Required : WindowAnswer::Optional);
         browser->DeleteIcon();
+        EXPECT_EQ(answer.Answered(), asked);
     }
 }
 
@@ -1235,7 +1247,8 @@ TEST(AutosaveTest, DISABLED_BoxChildListsAndDeletesTheAutosaves)
 // keeps it. The process the name tells of then decides: one that has ended
 // keeps nothing, one still running may. Under another host's name, the
 // process says nothing here, nor does a lock that looks free, as another
-// machine's need not reach here: it is listed, to be opened, never deleted.
+// machine's need not reach here: it is listed, to be opened, and deleted
+// only on its own, after a question.
 TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
 {
     if (!FailingCallsChild::Available())
@@ -1277,7 +1290,7 @@ TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
     box.insert("HOME", home.path());
     box.insert("TESSEL_TEST_OFFERED", home.filePath("offered"));
     box.insert("TESSEL_TEST_MARKED", home.filePath("marked"));
-    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nfs,shared", box), 0);
+    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nfs", box), 0);
     EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), offered.join('\n'));
     EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("marked"))), marked.join('\n'));
     EXPECT_EQ(FolderEntries(dir), kept);
@@ -1291,8 +1304,8 @@ TEST(AutosaveTest, WhereTheLockCannotTellTheWriterInTheNameDecides)
 // and one of a version that named no machine. A start on alpha, under
 // another host name, offers the crashed run's autosave, and the window's
 // once that window is gone. On a folder only this machine reaches, the
-// other mark is this machine's before a reinstall: each autosave is judged
-// by its lock, and the crashed one is offered.
+// other mark may be this machine's before a reinstall, or another's that
+// shares the disk over NFS or sshfs: the same holds there.
 TEST(AutosaveTest, AnotherMachinesAutosavesAreNeverOfferedOrDeletedThere)
 {
     if (!FailingCallsChild::Available())
@@ -1324,7 +1337,7 @@ TEST(AutosaveTest, AnotherMachinesAutosavesAreNeverOfferedOrDeletedThere)
     start.insert("TESSEL_TEST_MARKED", home.filePath("marked"));
     start.insert("TESSEL_BOX_NOTICE", home.filePath("notice"));
     start.insert("TESSEL_BOX_MACHINE", "beta");
-    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nolock,shared", start), 0);
+    EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "nolock", start), 0);
     EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), betas + "\n" + older);
     EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("marked"))), kept + "\n" + crashed);
     EXPECT_EQ(Contents(home.filePath("notice")), "told");
@@ -1344,12 +1357,37 @@ TEST(AutosaveTest, AnotherMachinesAutosavesAreNeverOfferedOrDeletedThere)
         EXPECT_EQ(Offered(box), (QStringList{kept, crashed}));
     }
 
-    // The same home on a disk of this machine, reinstalled as "beta".
+    // The same home on a disk of this machine, reinstalled as "beta" or
+    // shared with alpha over NFS or sshfs, whose locks never reach here.
     window = std::make_unique<LockHolder>(dir + "/" + kept);
     ASSERT_TRUE(window->IsHolding());
     EXPECT_EQ(FailingCallsChild::Run("AutosaveTest.DISABLED_BoxChild*", dir, "", start), 0);
-    EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("offered"))), crashed);
-    EXPECT_EQ(Contents(home.filePath("marked")), "");
+    EXPECT_EQ(Contents(home.filePath("offered")), "");
+    EXPECT_EQ(QString::fromUtf8(Contents(home.filePath("marked"))), kept + "\n" + crashed);
+    EXPECT_EQ(Contents(home.filePath("notice")), "not told");
+    EXPECT_EQ(FolderEntries(dir), (QStringList{kept, crashed}));
+
+    // "Delete" on one, answered "Delete" after its question: it goes.
+    {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "beta");
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+        ApplicationFrame frame(TestApplication());
+        frame.SetTerminateHandler([] {});
+        QUFileIconWidget* browser = frame.GetAutosaveBox()->GetFileIconWidget();
+        int index = -1;
+        for (int i = 0; i < browser->GetNumberOfFiles(); ++i)
+            index = browser->GetEntry(i)->m_qs_Name == crashed ? i : index;
+        ASSERT_GE(index, 0);
+        browser->IconClicked(index);
+        EXPECT_TRUE(browser->GetDeleteButton()->isEnabled());
+        QString shown;
+        auto answer = AnswerNextDialog("Delete", &shown);
+        browser->DeleteIcon();
+        EXPECT_TRUE(answer.Answered());
+        EXPECT_TRUE(shown.contains(crashed + " was saved under another machine's mark. It may be the live work of "
+                                             "another machine"))
+            << shown.toStdString();
+    }
     EXPECT_EQ(FolderEntries(dir), QStringList{kept});
 }
 
@@ -1368,8 +1406,8 @@ TEST(AutosaveTest, AMachineWithoutAnIdMarksItsAutosavesWithItsHostName)
     const QRegularExpressionMatch match = StagingName::AutosaveName().match(name);
     ASSERT_TRUE(match.hasMatch()) << name.toStdString();
     EXPECT_EQ(match.captured(u"machine"), "my-box_1");
-    EXPECT_EQ(StagingName::MakerOf(match.captured(u"machine"), true), StagingName::Maker::ThisMachine);
-    EXPECT_EQ(StagingName::MakerOf("other-box", true), StagingName::Maker::Unknown);
+    EXPECT_EQ(StagingName::MakerOf(match.captured(u"machine")), StagingName::Maker::ThisMachine);
+    EXPECT_EQ(StagingName::MakerOf("other-box"), StagingName::Maker::OtherMachine);
 }
 
 TEST(AutosaveTest, TheNoticeLooksAsDescribedAndCloseOnlyHidesIt)

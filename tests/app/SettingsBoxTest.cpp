@@ -15,8 +15,11 @@
 #include <QFileDialog>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,10 +27,12 @@
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
+#include "FailingCallsChild.h"
 #include "FolderDescription.h"
 #include "QUFileSelectEdit.h"
 #include "QULabelSlider.h"
 #include "SettingsBox.h"
+#include "TempDirectory.h"
 #include "WindowAnswer.h"
 
 namespace {
@@ -324,106 +329,188 @@ TEST_F(SettingsBoxTest, ATemporaryDirectoryIsCheckedWhenApplied)
     EXPECT_FALSE(box->GetTempDirectoryProblem()->isVisible());
 }
 
+// The other side of the test below: "Apply" of a missing folder in the
+// folder the failing calls answer for (TESSEL_TEST_APPLY_IN), in a child
+// they are preloaded into. No question is asked, the reason
+// (TESSEL_TEST_APPLY_WHY) is shown, and the setting is not stored.
+TEST_F(SettingsBoxTest, DISABLED_ApplyChild)
+{
+    const QString place = qEnvironmentVariable("TESSEL_TEST_APPLY_IN");
+    if (place.isEmpty())
+        GTEST_SKIP() << "started by the test of folders that would not be used";
+    const QString wanted = place + "/tessel-temp";
+    SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ShowPage(box, 2);
+    Type(box->GetTempDirectory()->GetEdit(), wanted);
+    QString asked;
+    {
+        auto answer = AnswerNextDialog("Yes", &asked, WindowAnswer::Optional);
+        Click(box->GetApplyButton());
+        EXPECT_FALSE(answer.Answered()) << asked.toStdString();
+    }
+    EXPECT_EQ(box->GetTempDirectoryProblem()->text(), "Not applied: Tessel cannot use " + wanted
+                                                          + " for its temporary files: a folder made there cannot be "
+                                                            "used: "
+                                                          + qEnvironmentVariable("TESSEL_TEST_APPLY_WHY") + ".");
+    EXPECT_TRUE(box->GetTempDirectoryProblem()->isVisible());
+    QString stored;
+    EXPECT_FALSE(BaseData(SettingsFile()).GetValue(QString("TempDirectory"), stored)) << stored.toStdString();
+}
+
+// Judged before the question: a missing folder in a place that would show
+// it as another user's (a share with the server's user ids, as sshfs), or
+// that cannot be written, is not offered, and nothing stays there.
+TEST(SettingsBoxWouldNotBeUsedTest, IsNeitherOfferedNorMade)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const struct
+    {
+        const char* calls;
+        const char* why;
+    } cases[] = {
+        {"foreign", "it is not a directory of this user"},
+        {"readonly", "it cannot be written (Read-only file system)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calls);
+        QTemporaryDir scratch;
+        const QString place = scratch.filePath("place");
+        ASSERT_TRUE(QDir().mkpath(place));
+        QProcessEnvironment apply;
+        apply.insert("TESSEL_TEST_APPLY_IN", place);
+        apply.insert("TESSEL_TEST_APPLY_WHY", c.why);
+        EXPECT_EQ(FailingCallsChild::Run("SettingsBoxTest.DISABLED_ApplyChild", place, c.calls, apply), 0);
+        EXPECT_EQ(DescribeFolder(place), QStringList());
+    }
+}
+
 // Root started with a user's HOME (sudo -E, su -m), where the user's
 // ~/.tessel is not root's: the run uses the user's settings, works in a
 // fallback directory of its own and says both once in its window, and
 // neither the start, nor "Apply" (of a temporary directory in the home
 // either: no folder is offered), nor the file dialog's state, nor the end
-// writes, makes or removes anything in the home. A start of the owner that
+// writes, makes or removes anything in the home. So too in a shared home
+// root owns itself (root:group 2775), which is not the home of root's
+// entry in the password file. A start with the home as root's own that
 // changes nothing writes nothing either.
 TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept)
 {
-    QTemporaryDir scratch;
-    const QString home = scratch.filePath("home"), system = scratch.filePath("system");
-    const QString file = home + "/.Tessel.rc";
-    ASSERT_TRUE(QDir().mkpath(home + "/.tessel") && QDir().mkpath(system));
-    {
-        QFile settings(file);
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write("JpegQuality=80\nAutosaveInterval=9\n");
-    }
-    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0644), 0);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root runs with another user's home";
     const uid_t other = geteuid() == 65534 ? 65533 : 65534;
-    // ~/.tessel as an earlier run of root's left it, with an autosave: not
-    // root's to take or clear in the user's home.
-    ASSERT_TRUE(QDir().mkpath(home + "/.tessel/.KERNELS") && QDir().mkpath(home + "/.tessel/Autosave"));
-    for (const QString& made : {home + "/.tessel/.KERNELS/Blur", home + "/.tessel/.tessel-run.lock",
-                                home + "/.tessel/Autosave/0000000100000002-20260101_120000.tessel"})
-        QFile(made).open(QIODevice::WriteOnly);
-    for (const QString& path : {file, home})
-        if (lchown(QFile::encodeName(path).constData(), other, gid_t(-1)) != 0)
-            GTEST_SKIP() << "files cannot be given to another user here (" << std::strerror(errno) << "): root only";
-    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
-    const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
-    const QStringList before = DescribeFolder(home);
-    const auto tessel = [&home] {
-        return DescribeFolder(home + "/.tessel") + DescribeFolder(home + "/.tessel/.KERNELS")
-               + DescribeFolder(home + "/.tessel/Autosave");
-    };
-    const QStringList beforeTessel = tessel();
-
-    testing::internal::CaptureStderr();
-    ApplicationFrame* frame = new ApplicationFrame(TestApplication());
-    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
-    frame->SetTerminateHandler([] {});
-    const QString fallback = g_Application->m_qs_TempDirectory;
-    EXPECT_EQ(QFileInfo(fallback).path(), system);
-    const QString told = "Tessel runs as root with the home directory " + home
-                       + " of another user: it makes, changes and removes nothing there. Settings changed in this "
-                         "run hold until it ends, and its temporary files go to "
-                       + fallback + ", which does not survive a restart of the machine: save your pictures before that.";
-    EXPECT_EQ(said.count("Settings changed in this run"), 1) << said.toStdString();
-    EXPECT_EQ(frame->GetToldTexts(), QStringList{told});
-    ASSERT_NE(frame->GetToldBox(), nullptr);
-    EXPECT_TRUE(frame->GetToldBox()->isVisible());
-    EXPECT_TRUE(frame->GetToldBox()->text().contains(told));
-
-    // The user's values are shown; one changed and applied holds in this
-    // run, and the dialog says it is not saved.
-    SettingsBox* box = frame->GetSettingsBox();
-    frame->OpenSettingsBox();
-    EXPECT_EQ(box->GetJpegQuality()->GetValue(), 80);
-    EXPECT_EQ(box->GetInterval()->GetValue(), 9);
-    box->GetJpegQuality()->GetEdit()->selectAll();
-    QTest::keyClicks(box->GetJpegQuality()->GetEdit(), "60");
-    QTest::mouseClick(box->GetApplyButton(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
-    EXPECT_TRUE(box->GetSaveProblem()->isVisible());
-    EXPECT_EQ(box->GetSaveProblem()->text(), "The settings could not be saved: the settings file " + file
-                                                 + " belongs to another user, so it is left alone.\nThey hold until "
-                                                   "the program ends.");
-    int quality = 0;
-    EXPECT_TRUE(g_Application->m_p_BaseData->GetValue(QString("JpegQuality"), quality));
-    EXPECT_EQ(quality, 60);
-    // A missing temporary directory in the home: not offered, not made.
-    box->GetTempDirectory()->GetEdit()->setText("~/tessel-temp");
+    struct Case
     {
-        QString asked;
-        auto answer = AnswerNextDialog("OK", &asked, WindowAnswer::Optional);
-        QTest::mouseClick(box->GetApplyButton(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
-        EXPECT_FALSE(asked.contains("Make it")) << asked.toStdString();
-    }
-    EXPECT_TRUE(box->GetTempDirectoryProblem()->text().contains("makes nothing in " + home + ", a folder of another user"))
-        << box->GetTempDirectoryProblem()->text().toStdString();
-    // Qt keeps the file dialog's state in the run's own directory.
-    delete new QFileDialog();
-    EXPECT_TRUE(QFileInfo(fallback + "/QtProject.conf").isFile());
-    frame->Terminate();
-    EXPECT_EQ(frame->GetToldTexts().count(told), 1);
-    delete frame;
-    EXPECT_EQ(DescribeFolder(home), before);
-    EXPECT_EQ(tessel(), beforeTessel);
-    EXPECT_FALSE(QFileInfo::exists(fallback)) << "the run left its directory behind";
+        const char* what;
+        uid_t owner;       // of the home and the settings file
+        QString saveWhy;   // with %1 the file, %2 the home
+        QString folderWhy; // with %1 the home
+    };
+    const Case cases[] = {
+        {"a home of another user", other, "the settings file %1 belongs to another user",
+         "makes nothing in %1, a folder of another user"},
+        {"a shared home root owns", geteuid(), "the settings file %1 is in the home directory %2 of another user",
+         "Tessel runs as root with the home directory %1 of another user, and makes no folder in this run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir scratch;
+        const QString home = scratch.filePath("home"), system = scratch.filePath("system");
+        const QString entry = scratch.filePath("root");
+        const QString file = home + "/.Tessel.rc";
+        ASSERT_TRUE(QDir().mkpath(home + "/.tessel") && QDir().mkpath(system) && QDir().mkpath(entry));
+        {
+            QFile settings(file);
+            ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+            settings.write("JpegQuality=80\nAutosaveInterval=9\n");
+        }
+        ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0644), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(home).constData(), 02775), 0);
+        // ~/.tessel as an earlier run of root's left it, with an autosave:
+        // not root's to take or clear in the user's home.
+        ASSERT_TRUE(QDir().mkpath(home + "/.tessel/.KERNELS") && QDir().mkpath(home + "/.tessel/Autosave"));
+        for (const QString& made : {home + "/.tessel/.KERNELS/Blur", home + "/.tessel/.tessel-run.lock",
+                                    home + "/.tessel/Autosave/0000000100000002-20260101_120000.tessel"})
+            QFile(made).open(QIODevice::WriteOnly);
+        for (const QString& path : {file, home})
+            ASSERT_EQ(lchown(QFile::encodeName(path).constData(), c.owner, gid_t(-1)), 0) << std::strerror(errno);
+        auto password = std::make_unique<ScopedSetting<std::function<QString()>>>(TempDirectory::SetPasswordHome,
+                                                                                  [entry] { return entry; });
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
+        const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
+        const QStringList before = DescribeFolder(home);
+        const auto tessel = [&home] {
+            return DescribeFolder(home + "/.tessel") + DescribeFolder(home + "/.tessel/.KERNELS")
+                   + DescribeFolder(home + "/.tessel/Autosave");
+        };
+        const QStringList beforeTessel = tessel();
 
-    // The same home given back to this user: nothing told, nothing written.
-    for (const QString& path : {file, home + "/.tessel", home})
-        ASSERT_EQ(lchown(QFile::encodeName(path).constData(), geteuid(), gid_t(-1)), 0);
-    const QStringList own = DescribeFolder(home);
-    frame = new ApplicationFrame(TestApplication());
-    frame->SetTerminateHandler([] {});
-    EXPECT_EQ(frame->GetToldTexts(), QStringList());
-    frame->Terminate();
-    delete frame;
-    EXPECT_EQ(DescribeFolder(home), own);
+        testing::internal::CaptureStderr();
+        ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+        frame->SetTerminateHandler([] {});
+        const QString fallback = g_Application->m_qs_TempDirectory;
+        EXPECT_EQ(QFileInfo(fallback).path(), system);
+        const QString told = "Tessel runs as root with the home directory " + home
+                           + " of another user: it makes, changes and removes nothing there. Settings changed in "
+                             "this run hold until it ends, and its temporary files go to "
+                           + fallback
+                           + ", which does not survive a restart of the machine: save your pictures before that.";
+        EXPECT_EQ(said.count("Settings changed in this run"), 1) << said.toStdString();
+        EXPECT_EQ(frame->GetToldTexts(), QStringList{told});
+        ASSERT_NE(frame->GetToldBox(), nullptr);
+        EXPECT_TRUE(frame->GetToldBox()->isVisible());
+        EXPECT_TRUE(frame->GetToldBox()->text().contains(told));
+
+        // The user's values are shown; one changed and applied holds in this
+        // run, and the dialog says it is not saved.
+        SettingsBox* box = frame->GetSettingsBox();
+        frame->OpenSettingsBox();
+        EXPECT_EQ(box->GetJpegQuality()->GetValue(), 80);
+        EXPECT_EQ(box->GetInterval()->GetValue(), 9);
+        box->GetJpegQuality()->GetEdit()->selectAll();
+        QTest::keyClicks(box->GetJpegQuality()->GetEdit(), "60");
+        QTest::mouseClick(box->GetApplyButton(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        EXPECT_TRUE(box->GetSaveProblem()->isVisible());
+        EXPECT_EQ(box->GetSaveProblem()->text(), "The settings could not be saved: " + c.saveWhy.arg(file, home)
+                                                     + ", so it is left alone.\nThey hold until the program ends.");
+        int quality = 0;
+        EXPECT_TRUE(g_Application->m_p_BaseData->GetValue(QString("JpegQuality"), quality));
+        EXPECT_EQ(quality, 60);
+        // A missing temporary directory in the home: not offered, not made.
+        box->GetTempDirectory()->GetEdit()->setText("~/tessel-temp");
+        {
+            QString asked;
+            auto answer = AnswerNextDialog("OK", &asked, WindowAnswer::Optional);
+            QTest::mouseClick(box->GetApplyButton(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+            EXPECT_FALSE(asked.contains("Make it")) << asked.toStdString();
+        }
+        EXPECT_TRUE(box->GetTempDirectoryProblem()->text().contains(c.folderWhy.arg(home)))
+            << box->GetTempDirectoryProblem()->text().toStdString();
+        // Qt keeps the file dialog's state in the run's own directory.
+        delete new QFileDialog();
+        EXPECT_TRUE(QFileInfo(fallback + "/QtProject.conf").isFile());
+        frame->Terminate();
+        EXPECT_EQ(frame->GetToldTexts().count(told), 1);
+        delete frame;
+        EXPECT_EQ(DescribeFolder(home), before);
+        EXPECT_EQ(tessel(), beforeTessel);
+        EXPECT_FALSE(QFileInfo::exists(fallback)) << "the run left its directory behind";
+
+        // The same home as root's own: nothing told, nothing written.
+        for (const QString& path : {file, home + "/.tessel", home})
+            ASSERT_EQ(lchown(QFile::encodeName(path).constData(), geteuid(), gid_t(-1)), 0);
+        password.reset();
+        const QStringList own = DescribeFolder(home);
+        frame = new ApplicationFrame(TestApplication());
+        frame->SetTerminateHandler([] {});
+        EXPECT_EQ(frame->GetToldTexts(), QStringList());
+        frame->Terminate();
+        delete frame;
+        EXPECT_EQ(DescribeFolder(home), own);
+    }
 }
 
 // A save to the file that fails is reported on the dialog, below its

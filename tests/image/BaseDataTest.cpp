@@ -6,6 +6,7 @@
 #include "FolderDescription.h"
 #include "ScopedSetting.h"
 #include "ServicesTestSupport.h"
+#include "TempDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -741,7 +742,7 @@ TEST_F(BaseDataTest, AnotherUsersSettingsAreReadButNeverWritten)
         const char* what;
         // Fills the folder; the settings file is folder + "/.Tessel.rc".
         std::function<bool(const QString& folder)> make;
-        const char* why; // "file" or "folder"
+        const char* why; // "file", "folder", or "home": HOME names the folder, not root's entry
     };
     const auto settings = [](const QString& folder, uid_t owner) {
         const QString file = folder + "/.Tessel.rc";
@@ -770,6 +771,14 @@ TEST_F(BaseDataTest, AnotherUsersSettingsAreReadButNeverWritten)
                  && QFile::link(f + "/dotfiles/.Tessel.rc", f + "/.Tessel.rc");
          },
          "file"},
+        // A shared folder root owns (root:group 2775) as a user's HOME.
+        {"root's own file in a shared home root owns",
+         [&](const QString& f) {
+             return settings(f, geteuid()) && chmod(QFile::encodeName(f).constData(), 02775) == 0;
+         },
+         "home"},
+        {"no file yet in a shared home root owns",
+         [&](const QString& f) { return chmod(QFile::encodeName(f).constData(), 02775) == 0; }, "home"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -780,9 +789,17 @@ TEST_F(BaseDataTest, AnotherUsersSettingsAreReadButNeverWritten)
         const QString file = folder + "/.Tessel.rc";
         const QStringList before = DescribeFolder(folder);
         const QStringList beforeLinked = DescribeFolder(folder + "/dotfiles");
+        // Root's entry names the test's own folder.
+        const bool home = QString(c.why) == "home";
+        const QString entry = m_Dir.path();
+        const ScopedSetting<std::function<QString()>> password(TempDirectory::SetPasswordHome,
+                                                               [entry] { return entry; });
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home ? folder : entry));
 
         BaseData store(file);
-        const QString why = QString(c.why) == "file"
+        const QString why = home ? "the settings file " + file + " is in the home directory " + folder
+                                       + " of another user"
+                            : QString(c.why) == "file"
                                 ? "the settings file " + file + " belongs to another user"
                                 : "the folder " + folder + " of the settings file " + file + " belongs to another user";
         EXPECT_EQ(store.GetOwnerError(), why);

@@ -634,7 +634,8 @@ namespace {
 enum : quint16 { AclOwner = 0x01, AclUser = 0x02, AclGroup = 0x04, AclNamedGroup = 0x08, AclMask = 0x10,
                  AclOther = 0x20 };
 
-bool SetAccessList(const QString& path, const std::vector<std::array<quint32, 3>>& entries)
+bool SetAccessList(const QString& path, const std::vector<std::array<quint32, 3>>& entries,
+                   const char* attribute = "system.posix_acl_access")
 {
     QByteArray raw;
     auto put = [&raw](quint32 value, int bytes) {
@@ -647,9 +648,7 @@ bool SetAccessList(const QString& path, const std::vector<std::array<quint32, 3>
         put(rights, 2);
         put(id, 4);
     }
-    return setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", raw.constData(),
-                    size_t(raw.size()), 0)
-           == 0;
+    return setxattr(QFile::encodeName(path).constData(), attribute, raw.constData(), size_t(raw.size()), 0) == 0;
 }
 
 } // namespace
@@ -743,4 +742,78 @@ TEST(SafeFileSaveTest, AnAccessListGoesWithTheFileAndNobodyGainsOrLoses)
     EXPECT_EQ(FailingCallsChild::Run("SafeFileSaveChild.*", folder, "noacl", save), 0);
     EXPECT_EQ(ReadAll(dir.filePath("said")).toStdString(), "saved");
     EXPECT_EQ(ReadAll(folder + "/pic.png"), "new");
+}
+
+// Where the file system refuses changes of access lists (a user-space one
+// mounted for all users, EPERM; one that lets nobody change them, EACCES),
+// a picture without a list saves as before: there is nothing to carry. One
+// that has a list, or whose new file got one from the folder's default list
+// that must go, is not replaced, and stays as it was.
+TEST(SafeFileSaveTest, AFileWithoutAnAccessListSavesWhereListsCannotBeChanged)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const quint32 none = 0xffffffffu, named = 4322;
+    const char* const saved = "saved";
+    const struct
+    {
+        const char* what;
+        const char* calls;
+        const char* error;
+        bool list; // the old picture has one
+        bool folderDefault; // the folder gives new files one
+        const char* said; // %1 the picture
+    } cases[] = {
+        {"no list, changes refused (EPERM)", "acl-refused", "EPERM", false, false, saved},
+        {"no list, changes refused (EACCES)", "acl-refused", "EACCES", false, false, saved},
+        {"no list, on a FAT stick through FUSE for all users", "fat,acl-refused", "EPERM", false, false, saved},
+        {"a list, changes refused (EPERM)", "acl-refused", "EPERM", true, false,
+         "failed the access list of %1 could not be given to the new file (Operation not permitted)"},
+        {"a list, changes refused (EACCES)", "acl-refused", "EACCES", true, false,
+         "failed the access list of %1 could not be given to the new file (Permission denied)"},
+        {"no list, the folder's default gives one that cannot be taken away", "acl-refused", "EPERM", false, true,
+         "failed the access list of %1 could not be given to the new file (Operation not permitted)"},
+        {"no list, the folder's default gives one, taken away", "", "", false, true, saved},
+    };
+    QTemporaryDir dir;
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = QDir(dir.path()).canonicalPath() + QString("/case-%1").arg(++number);
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString path = folder + "/pic.png";
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_TRUE(WriteAll(path, "old"));
+        if ((c.list && !SetAccessList(path, {{AclOwner, 6, none}, {AclUser, 6, named}, {AclGroup, 4, none},
+                                             {AclMask, 6, none}, {AclOther, 4, none}}))
+            || (c.folderDefault
+                && !SetAccessList(folder, {{AclOwner, 7, none}, {AclUser, 7, named}, {AclGroup, 5, none},
+                                           {AclMask, 7, none}, {AclOther, 5, none}},
+                                  "system.posix_acl_default"))) {
+            std::cout << "[  SKIPPED ] " << c.what << ": no access lists here (" << std::strerror(errno) << ")\n";
+            continue;
+        }
+        struct stat before;
+        ASSERT_EQ(stat(name.constData(), &before), 0);
+        const QString report = dir.filePath(QString("said-%1").arg(number));
+        QProcessEnvironment save;
+        save.insert("TESSEL_TEST_SAVE", path);
+        save.insert("TESSEL_TEST_SAVE_REPORT", report);
+        EXPECT_EQ(FailingCallsChild::Run("SafeFileSaveChild.*", folder, c.calls, save, c.error), 0);
+        EXPECT_EQ(ReadAll(report).toStdString(), QString(c.said).replace("%1", path).toStdString());
+        if (c.said == saved) {
+            EXPECT_EQ(ReadAll(path), "new");
+            // As the old one: without a list.
+            const ssize_t list = getxattr(name.constData(), "system.posix_acl_access", nullptr, 0);
+            const int error = errno;
+            EXPECT_EQ(list, -1);
+            EXPECT_EQ(error, ENODATA);
+        } else {
+            struct stat after;
+            ASSERT_EQ(stat(name.constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(ReadAll(path), "old");
+        }
+        EXPECT_EQ(Listing(folder), QStringList{"pic.png"});
+    }
 }

@@ -289,7 +289,8 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
         QByteArray recorded = QByteArray(); // a record's content
     };
     // Nothing here is locked: every place, record and run's directory the
-    // program made goes, whatever process or machine its name tells of.
+    // program made goes, whatever process its name tells of, where it bears
+    // this machine's mark or none; under another mark it stays.
     const Case cases[] = {
         {m_Temp + "/.unpack-" + dead + "-Ab12Cd", Place, true},
         {m_Temp + "/.staging-" + dead + "-Ab12Cd", Place, true},
@@ -306,16 +307,17 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
         {m_System + "/tessel-" + dead + "-Us12Er", Tree, false},
         // A document's place holds files only: a tree in it stays.
         {m_Temp + "/.unpack-" + dead + "-Tr12Ee", Tree, false},
-        // Named after this machine, or after another one: the lock tells.
+        // Named after this machine: the lock tells. Named after another:
+        // its lock need not reach here, and it stays.
         {m_Temp + "/.unpack-" + here + "-Ab12Cd", Place, true},
         {m_System + "/tessel-" + here + "-Ab12Cd", RunTree, true},
         // Under this process's own number: a start in a fresh PID namespace
         // has the numbers of the one before.
         {m_System + "/tessel-" + self + "-Se12Lf", RunTree, true},
-        {m_Temp + "/.staging-" + elsewhere + "-Ab12Cd", Place, true},
-        {m_System + "/.unpack-" + elsewhere + "-Ab12Cd", Place, true},
-        {m_System + "/tessel-" + elsewhere + "-Ab12Cd", RunTree, true},
-        {m_Temp + "/.staging-my-box_2-" + dead + "-Ab12Cd", Place, true},
+        {m_Temp + "/.staging-" + elsewhere + "-Ab12Cd", Place, false},
+        {m_System + "/.unpack-" + elsewhere + "-Ab12Cd", Place, false},
+        {m_System + "/tessel-" + elsewhere + "-Ab12Cd", RunTree, false},
+        {m_Temp + "/.staging-my-box_2-" + dead + "-Ab12Cd", Place, false},
         // Records and the passing files they name.
         {m_Docs + "/.picture.png." + dead + "-Ps12Ng", Passing, true},
         {m_Temp + "/.passing-" + dead + "-Rc0001", Record, true,
@@ -338,8 +340,8 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
         {m_Docs + "/.picture.png." + here + "-Hs12Ab", Passing, true},
         {m_Temp + "/.passing-" + here + "-Rc0008", Record, true,
          docs + "/.picture.png." + here.toLatin1() + "-Hs12Ab" + '\0'},
-        {m_Docs + "/.picture.png." + elsewhere + "-El12Se", Passing, true},
-        {m_Temp + "/.passing-" + elsewhere + "-Rc0009", Record, true,
+        {m_Docs + "/.picture.png." + elsewhere + "-El12Se", Passing, false},
+        {m_Temp + "/.passing-" + elsewhere + "-Rc0009", Record, false,
          docs + "/.picture.png." + elsewhere.toLatin1() + "-El12Se" + '\0'},
         // This machine's record names a file of the other one's.
         {m_Docs + "/.picture.png." + elsewhere + "-Ot12Hr", Passing, false},
@@ -882,7 +884,7 @@ bool StartThroughNfs(const QString& temp, const QString& system, const QString& 
     if (!host.isEmpty())
         start.insert("TESSEL_TAKEOVER_MACHINE", QString());
     return FailingCallsChild::Available()
-           && FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", root, "nfs,shared", start) == 0;
+           && FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", root, "nfs", start) == 0;
 }
 
 } // namespace
@@ -984,7 +986,7 @@ bool StartOnMachine(const QString& temp, const QString& system, const QString& r
     start.insert("TESSEL_TAKEOVER_SYSTEM", system);
     start.insert("TESSEL_TAKEOVER_MACHINE", id);
     start.insert("TESSEL_TAKEOVER_EARLIER", earlier);
-    return FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", root, "nolock,shared", start) == 0;
+    return FailingCallsChild::Run("StagingDirectoryTakeOver.ChildStep", root, "nolock", start) == 0;
 }
 
 } // namespace
@@ -1099,31 +1101,34 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesAreLeftToItsOwnStart)
     EXPECT_EQ(taken, (QList<QByteArray>{"named", "run"}));
 }
 
-// A folder only this machine reaches, whose names carry another mark: the
-// system was reinstalled keeping the home, or cloned, or its id cannot be
-// read. Every run there is judged by its lock: what killed runs left goes
-// and their work is taken over and offered; a live run keeps its places.
-TEST_F(StagingDirectoryTest, ALocalFolderJudgesEveryMarkByItsLock)
+// A folder only this machine reaches, as far as any program can tell,
+// whose names carry another mark: the system was reinstalled keeping the
+// home, or cloned, or another machine reaches the disk over NFS or sshfs
+// and its locks never reach here. Nothing under that mark is removed or
+// taken over, live or not; the work is found where it lies, by its mark.
+// A start under that mark again judges it by its lock.
+TEST_F(StagingDirectoryTest, AnotherMarksPlacesAndWorkStayOnALocalFolder)
 {
     StagingApplication application(m_Temp);
     ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
     const QString document = m_Document, system = m_System;
-    const QString autosave = "0000000100000002" + [] {
+    const QString before = [] {
         const ScopedSetting<QString> machine(StagingName::SetMachineId, "before the reinstall");
         return StagingName::MachineMark();
-    }() + "-20260101_120000.tessel";
-    auto before = [](const std::function<void()>& step) {
+    }();
+    const QString autosave = "0000000100000002" + before + "-20260101_120000.tessel";
+    auto onBefore = [](const std::function<void()>& step) {
         return KilledAfter([step] {
             StagingName::SetMachineId("before the reinstall");
             step();
         });
     };
-    const pid_t saving = before([=] {
+    const pid_t saving = onBefore([=] {
         TesselFileWriter writer;
         writer.OpenForWrite(document);
         raise(SIGKILL);
     });
-    const pid_t run = before([=] {
+    const pid_t run = onBefore([=] {
         const QString made =
             MadeRunDirectory(system + "/" + StagingName::Prefix(StagingName::RunDirectory) + "XXXXXX");
         if (!made.isEmpty() && QDir().mkpath(made + "/Autosave"))
@@ -1136,16 +1141,34 @@ TEST_F(StagingDirectoryTest, ALocalFolderJudgesEveryMarkByItsLock)
     ASSERT_GT(saving, 0);
     ASSERT_GT(run, 0);
     ASSERT_GT(reading, 0);
+    ASSERT_TRUE(QDir().mkpath(m_Temp + "/Autosave"));
+    ASSERT_TRUE(WriteAll(m_Temp + "/Autosave/" + autosave, "in the home"));
+    const QString runDirectory = m_System + "/" + NamesOf(m_System, "tessel-", run).value(0);
     ASSERT_EQ(NamesOf(m_Temp, ".staging-", saving).size(), 1);
     ASSERT_EQ(NamesOf(m_System, "tessel-", run).size(), 1);
     ASSERT_EQ(NamesOf(m_Temp, ".unpack-", reading).size(), 1);
     {
         const ScopedSetting<QString> machine(StagingName::SetMachineId, "after the reinstall");
         StagingDirectory::RemoveLeftovers(m_Temp);
+        const QList<StagingDirectory::OtherWork> found = StagingDirectory::OtherMachinesWork({m_Temp});
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].mark, before);
+        EXPECT_EQ(found[0].where, (QStringList{m_Temp + "/Autosave", runDirectory}));
+    }
+    EXPECT_EQ(NamesOf(m_Temp, ".staging-", saving).size(), 1);
+    EXPECT_EQ(ReadAll(runDirectory + "/Autosave/" + autosave), "run");
+    EXPECT_EQ(ReadAll(m_Temp + "/Autosave/" + autosave), "in the home");
+    EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading).size(), 1);
+    {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "before the reinstall");
+        EXPECT_EQ(StagingDirectory::OtherMachinesWork({m_Temp}).size(), 0);
+        StagingDirectory::RemoveLeftovers(m_Temp);
     }
     EXPECT_EQ(NamesOf(m_Temp, ".staging-", saving), QStringList());
     EXPECT_EQ(NamesOf(m_System, "tessel-", run), QStringList());
-    EXPECT_EQ(ReadAll(m_Temp + "/Autosave/" + autosave), "run");
+    QList<QByteArray> taken = FolderContents(m_Temp + "/Autosave");
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(taken, (QList<QByteArray>{"in the home", "run"}));
     EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading).size(), 1) << "a live run's";
     ChildProcess::Kill(reading);
 }
@@ -1288,6 +1311,61 @@ TEST_F(StagingDirectoryTest, ACutSavesHiddenCopyKeepsItsRecordUntilItIsGone)
     EXPECT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QDir(docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     EXPECT_EQ(ReadAll(m_Target), "old");
+}
+
+// A share that unmounts itself once its connection drops (sshfs without
+// reconnect) while a save writes beside a picture on it: the save gives up,
+// and the path of its hidden copy leads into the bare mount point, where the
+// copy is not found but not gone. Its record stays through a start without
+// the share; once the share is mounted again, as the directory it was or as
+// another one (a new mount numbers it anew), the next start removes both.
+TEST_F(StagingDirectoryTest, ASaveCutByAShareThatUnmountsItselfKeepsItsRecord)
+{
+    StagingApplication application(m_Temp);
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    const QString share = m_Root.filePath("mnt/share"), server = m_Root.filePath("server");
+    const QString target = share + "/big.tif";
+    ASSERT_TRUE(QDir().mkpath(share));
+    ASSERT_TRUE(WriteAll(target, "old"));
+    for (const bool sameDirectory : {true, false}) {
+        SCOPED_TRACE(sameDirectory ? "mounted again as the directory it was" : "mounted again as another directory");
+        const pid_t child = KilledAfter([&] {
+            // No file without a name there, as through FUSE.
+            SafeFileSave::SetUnnamedFiles(false);
+            SafeFileSave save(target);
+            if (!save.Open())
+                return;
+            const int fd = save.TakeDescriptor();
+            const bool written = write(fd, "half", 4) == 4;
+            // Dropped: the share's files are on the server alone, its mount
+            // point is left, and the save gives up.
+            if (!written || rename(QFile::encodeName(share).constData(), QFile::encodeName(server).constData()) != 0
+                || mkdir(QFile::encodeName(share).constData(), 0755) != 0)
+                _exit(1);
+            close(fd);
+        });
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(NamesOf(server, ".big.tif.", child).size(), 1);
+        const QString hidden = share + "/" + NamesOf(server, ".big.tif.", child)[0];
+        EXPECT_EQ(NamesOf(m_Temp, ".passing-", child).size(), 1) << "the save dropped the record";
+        StagingDirectory::RemoveLeftovers(m_Temp);
+        EXPECT_EQ(NamesOf(m_Temp, ".passing-", child).size(), 1) << "a start without the share dropped the record";
+
+        ASSERT_TRUE(QDir().rmdir(share));
+        if (sameDirectory) {
+            ASSERT_TRUE(QDir().rename(server, share));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(share));
+            for (const QString& name : QDir(server).entryList(QDir::Files | QDir::Hidden))
+                ASSERT_TRUE(QFile::rename(server + "/" + name, share + "/" + name));
+            ASSERT_TRUE(QDir().rmdir(server));
+        }
+        ASSERT_TRUE(Exists(hidden));
+        StagingDirectory::RemoveLeftovers(m_Temp);
+        EXPECT_FALSE(Exists(hidden));
+        EXPECT_EQ(NamesOf(m_Temp, ".passing-", child), QStringList());
+        EXPECT_EQ(ReadAll(target), "old");
+    }
 }
 
 // The start run again under strace, killed at its first unlinkat: in the

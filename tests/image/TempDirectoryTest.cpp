@@ -70,6 +70,8 @@ TEST(TempDirectoryTest, WhatTheStartMakes)
     const QString sticky = scratch.filePath("sticky"), plain = scratch.filePath("plain");
     for (const QString& dir : {home, sticky, plain})
         ASSERT_TRUE(QDir().mkpath(dir));
+    // The home of the run: root's own in the tests (HomeIsRootsOwn).
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
     ASSERT_EQ(chmod(QFile::encodeName(sticky).constData(), 01777), 0);
     const bool root = geteuid() == 0;
     if (root) {
@@ -118,24 +120,64 @@ TEST(TempDirectoryTest, WhatTheStartMakes)
 }
 
 // Root started with a user's home (sudo -E, su -m) makes nothing there, nor
-// in another folder of that user; for a user's own home nothing is said.
+// in another folder of that user; nor in a shared folder it owns itself
+// that is not the home of its entry in the password file. Its own home,
+// however spelled, is like any user's.
 TEST(TempDirectoryTest, RootMakesNothingInAnotherUsersHome)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root runs with another user's home";
     QTemporaryDir scratch;
-    const QString home = scratch.filePath("home");
-    ASSERT_TRUE(QDir().mkpath(home));
-    EXPECT_EQ(TempDirectory::OtherUsersHome(home), QString());
-    ASSERT_TRUE(HandOver(home, k_OtherUser));
-    EXPECT_TRUE(TempDirectory::OtherUsersHome(home).contains(home));
-    for (const QString& setting : {QString(), QString("tessel"), scratch.filePath("elsewhere")}) {
-        const TempDirectory::Choice choice = TempDirectory::Choose(setting, home);
-        EXPECT_EQ(choice.directory, QString()) << setting.toStdString();
-        EXPECT_TRUE(choice.why.contains("runs as root")) << choice.why.toStdString();
+    const QString entry = scratch.filePath("root"), shared = scratch.filePath("shared");
+    const QString users = scratch.filePath("users"), link = scratch.filePath("link");
+    for (const QString& dir : {entry, shared, users})
+        ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 02775), 0);
+    ASSERT_TRUE(HandOver(users, k_OtherUser));
+    ASSERT_TRUE(QFile::link(entry, link));
+    struct Case
+    {
+        const char* what;
+        QString entry, home;
+        bool own;
+    };
+    const Case cases[] = {
+        {"its entry's", entry, entry, true},
+        {"its entry's through a link", entry, link, true},
+        {"its entry's, spelled with dots", entry, scratch.filePath("shared/../root/"), true},
+        {"a shared folder root owns", entry, shared, false},
+        {"a folder of another user", entry, users, false},
+        {"missing, spelled as its entry", scratch.filePath("gone"), scratch.filePath("gone/"), true},
+        {"missing, spelled otherwise", entry, scratch.filePath("gone"), false},
+        {"without an entry", QString(), shared, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedSetting<std::function<QString()>> password(TempDirectory::SetPasswordHome,
+                                                               [&c] { return c.entry; });
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(c.home));
+        const QString other = TempDirectory::OtherUsersHome(c.home);
+        EXPECT_EQ(other.isEmpty(), c.own) << other.toStdString();
+        if (c.own)
+            continue;
+        EXPECT_TRUE(other.contains(c.home)) << other.toStdString();
+        for (const QString& setting : {QString(), QString("tessel"), scratch.filePath("elsewhere")}) {
+            const TempDirectory::Choice choice = TempDirectory::Choose(setting, c.home);
+            EXPECT_EQ(choice.directory, QString()) << setting.toStdString();
+            EXPECT_TRUE(choice.why.contains("runs as root")) << choice.why.toStdString();
+        }
+        // Nor in a place the system empties, nor through the dialog.
+        QString why;
+        EXPECT_FALSE(TempDirectory::MakeFolder(c.home + "/tessel", why));
+        if (QFileInfo::exists(c.home))
+            EXPECT_TRUE(why.contains("another user")) << why.toStdString();
+        EXPECT_FALSE(TempDirectory::WouldBeUsable(c.home + "/tessel", why));
+        EXPECT_EQ(QDir(c.home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
-    QString why;
-    EXPECT_FALSE(TempDirectory::MakeFolder(home + "/tessel", why));
-    EXPECT_TRUE(why.contains("a folder of another user")) << why.toStdString();
-    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    // Without HOME the home is its entry, root's own.
+    const ScopedSetting<std::function<QString()>> password(TempDirectory::SetPasswordHome, [&entry] { return entry; });
+    const ScopedEnvironment unset("HOME", QByteArray());
+    EXPECT_EQ(TempDirectory::Home(), entry);
+    EXPECT_EQ(TempDirectory::OtherUsersHome(TempDirectory::Home()), QString());
+    EXPECT_EQ(TempDirectory::Choose(QString(), TempDirectory::Home()).directory, entry + "/.tessel");
 }

@@ -98,7 +98,7 @@ int RunLock::TakeAlone(int dir, bool ended)
 {
     PlaceLock::Probe probe(dir, StagingName::RunLockName());
     const struct stat& st = probe.Stat();
-    if (!probe.IsFree(ended) || probe.Descriptor() < 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()
+    if (!probe.IsFree(ended) || probe.Descriptor() < 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()
         || HeldTheOldWay(probe.Descriptor()))
         return -1;
     return fcntl(probe.Descriptor(), F_DUPFD_CLOEXEC, 0);
@@ -149,7 +149,7 @@ bool RunLock::IsRunDirectory(int dir)
         return false;
     char mark[sizeof k_RunMark] = {};
     struct stat st;
-    const bool run = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid()
+    const bool run = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()
                      && pread(fd, mark, sizeof k_RunMark - 1, 0) == ssize_t(sizeof k_RunMark - 1)
                      && std::memcmp(mark, k_RunMark, sizeof k_RunMark - 1) == 0;
     close(fd);

@@ -3,7 +3,6 @@
 #include "FileIdentity.h"
 #include "PlaceLock.h"
 #include "RunLock.h"
-#include "SharedFolder.h"
 #include "StagingName.h"
 #include "WorkMover.h"
 
@@ -83,18 +82,17 @@ bool RemoveFile(int dir, const char* name)
 // An empty file of this user under a name of the folder's work is never
 // work: the placeholder of a step that was cut short before it renamed the
 // whole file over it (FreeNameStep). It goes once no step holds it, and
-// only while it is still that empty file; never one of another machine
-// sharing the folder, whose lock need not reach here.
+// only while it is still that empty file; never one under another
+// machine's mark, whose lock need not reach here.
 void RemovePlaceholders(int dir, const WorkFolder& folder)
 {
-    const bool shared = SharedFolder::IsShared(dir);
     for (const auto& entry : Listing(dir)) {
         const struct stat& st = entry.second;
-        if (!S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid != getuid())
+        if (!S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid != geteuid())
             continue;
         const QRegularExpressionMatch match = folder.names().match(QString::fromLocal8Bit(entry.first));
         if (!match.hasMatch()
-            || StagingName::MakerOf(match.captured(u"machine"), shared) != StagingName::Maker::ThisMachine)
+            || StagingName::MakerOf(match.captured(u"machine")) != StagingName::Maker::ThisMachine)
             continue;
         const PlaceLock::Probe probe(dir, entry.first.constData());
         if (probe.IsFree(false) && probe.Stat().st_size == 0 && FileIdentity::Same(probe.Stat(), st))
@@ -184,7 +182,7 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
         result = errno == ENOENT && (!known || (fstat(where, &now) == 0 && FileIdentity::Same(now, recorded)))
                      ? Passing::Gone
                      : Passing::Unknown;
-    else if (S_ISREG(st.st_mode) && st.st_uid == getuid()) {
+    else if (S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
         // The record is free, so its writer has ended; the file's own lock
         // is kept through the removal all the same.
         errno = 0;
@@ -196,17 +194,20 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
     return result;
 }
 
+// Whose work counts.
+enum class OfMachine { This, Any };
+
 // The user's work in a run's folder: a plain file of this user under a
-// name the program gives such work there. In a folder machines share, an
-// autosave of another machine, or of another host that cannot be told from
-// one, is its own run's to judge, there: a lock need not reach from it.
-bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat& st, bool sharedFolder)
+// name the program gives such work there. An autosave under another
+// machine's mark is that machine's to judge: its lock need not reach here.
+bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat& st, OfMachine of)
 {
-    if (!S_ISREG(st.st_mode) || st.st_uid != getuid())
+    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid())
         return false;
     const QRegularExpressionMatch match = folder.names().match(QString::fromLocal8Bit(name));
     return match.hasMatch()
-           && StagingName::MakerOf(match.captured(u"machine"), sharedFolder) == StagingName::Maker::ThisMachine;
+           && (of == OfMachine::Any
+               || StagingName::MakerOf(match.captured(u"machine")) == StagingName::Maker::ThisMachine);
 }
 
 } // namespace
@@ -223,7 +224,7 @@ bool StagingCleaner::HoldsWork(int dir)
         bool found = false;
         // Work of any machine: one whose work lies here looks here again.
         for (const auto& entry : Listing(work))
-            found = found || IsWork(folder, entry.first, entry.second, false);
+            found = found || IsWork(folder, entry.first, entry.second, OfMachine::Any);
         close(work);
         if (found)
             return true;
@@ -247,7 +248,7 @@ void StagingCleaner::Keep(const QString& where, const QString& why)
 int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression& files, bool runs)
 {
     struct stat self;
-    if (fstat(dir, &self) != 0 || (self.st_uid != getuid() && !(self.st_mode & S_ISVTX)))
+    if (fstat(dir, &self) != 0 || (self.st_uid != geteuid() && !(self.st_mode & S_ISVTX)))
         return 0;
     // What a process of this machine left that has ended: where the lock
     // of a place cannot tell, this decides. host is the maker's mark.
@@ -262,11 +263,10 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
         bool ended;
     };
     QList<Found> found;
-    const bool shared = SharedFolder::IsShared(dir);
     for (const auto& entry : Listing(dir)) {
         const QByteArray& bytes = entry.first;
         const struct stat& st = entry.second;
-        if (st.st_uid != getuid())
+        if (st.st_uid != geteuid())
             continue;
         const QString name = QString::fromLatin1(bytes);
         const QRegularExpressionMatch file = files.pattern().isEmpty() ? QRegularExpressionMatch() : files.match(name);
@@ -283,10 +283,9 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
         } else {
             continue;
         }
-        // Another machine's, or another host's that may be one: its lock
-        // may not reach here, and its process ids say nothing here. Its
-        // own start judges it.
-        const StagingName::Maker maker = StagingName::MakerOf(found.last().host, shared);
+        // Another machine's: its lock may not reach here, and its process
+        // ids say nothing here. Its own start judges it.
+        const StagingName::Maker maker = StagingName::MakerOf(found.last().host);
         if (maker != StagingName::Maker::ThisMachine) {
             found.removeLast();
             continue;
@@ -340,7 +339,7 @@ bool StagingCleaner::GiveStagedWork(int parent, const char* place, const QString
     bool given = true;
     for (const auto& entry : Listing(dir)) {
         const struct stat& st = entry.second;
-        if (!S_ISREG(st.st_mode) || st.st_size == 0 || st.st_uid != getuid())
+        if (!S_ISREG(st.st_mode) || st.st_size == 0 || st.st_uid != geteuid())
             continue;
         // The first kind whose names it bears: an autosave's also fits a
         // snapshot's.
@@ -393,16 +392,15 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const Work
     RemovePlaceholders(dir, folder);
     if (target >= 0 && !own)
         RemovePlaceholders(target, folder);
-    const bool shared = SharedFolder::IsShared(dir);
     for (const auto& entry : Listing(dir)) {
         // Half written by a version that named no writer: no run holds the
         // directory, so none writes it any more.
-        if (S_ISREG(entry.second.st_mode) && entry.second.st_uid == getuid()
+        if (S_ISREG(entry.second.st_mode) && entry.second.st_uid == geteuid()
             && StagingName::OldPassingFileName().match(QString::fromLatin1(entry.first)).hasMatch()) {
             unlinkat(dir, entry.first.constData(), 0);
             continue;
         }
-        if (own || !IsWork(folder, entry.first, entry.second, shared))
+        if (own || !IsWork(folder, entry.first, entry.second, OfMachine::This))
             continue;
         // No place that lasts to take it: it stays as it lies.
         if (m_i_Into < 0) {

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -30,6 +31,14 @@ int OpenDirectory(const QString& directory, bool follow)
 {
     return open(QFile::encodeName(directory).constData(),
                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+}
+
+// A name this machine gives its runs' own directories.
+bool IsOwnRunName(const QByteArray& name)
+{
+    const QRegularExpressionMatch match = StagingName::PlaceName().match(QFile::decodeName(name));
+    return match.hasMatch() && StagingName::PlaceOf(match.captured(1)) == StagingName::RunDirectory
+           && StagingName::MakerOf(match.captured(2)) == StagingName::Maker::ThisMachine;
 }
 
 } // namespace
@@ -54,7 +63,7 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
     const OwnPath own(tempDirectory);
     int into = tempDirectory.isEmpty() ? -1 : OpenDirectory(tempDirectory, true);
     struct stat intoStat = {};
-    if (into >= 0 && (fstat(into, &intoStat) != 0 || intoStat.st_uid != getuid())) {
+    if (into >= 0 && (fstat(into, &intoStat) != 0 || intoStat.st_uid != geteuid())) {
         close(into);
         into = -1;
     }
@@ -82,11 +91,15 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
             const QByteArray name = QFile::encodeName(plain.mid(slash + 1));
             const int candidate = FileIdentity::OpenOwnDirectory(parent, name.constData());
             const bool same = candidate >= 0 && into >= 0 && FileIdentity::SameOpen(candidate, into);
+            // A run's own directory in another system temporary directory
+            // (a start with another TMPDIR) goes once emptied, as it would
+            // there; a directory the user named stays.
+            const bool run = candidate >= 0 && IsOwnRunName(name) && RunLock::IsRunDirectory(candidate);
             if (candidate >= 0)
                 close(candidate);
             if (candidate >= 0 && !same)
                 fromEarlier.ClearRun(parent, plain, name, StagingCleaner::RunEnded::Unknown,
-                                     StagingCleaner::Emptied::Stays);
+                                     run ? StagingCleaner::Emptied::Goes : StagingCleaner::Emptied::Stays);
             close(parent);
         }
     }
@@ -109,16 +122,26 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
 StagingDirectory::Found StagingDirectory::WorkIn(const QString& directory)
 {
     const int dir = OpenDirectory(directory, true);
-    if (dir < 0)
+    if (dir < 0) {
         // Something else in its place can be reached; a missing one may be
-        // back at a later start.
-        return errno == ENOTDIR ? Found::NoWork : Found::Away;
+        // back at a later start, but not a run's own directory missing from
+        // a folder that is there: it went with its work, or with a restart.
+        const int error = errno;
+        const QString plain = KernelPath::WithoutTrailingSlash(directory);
+        const int slash = plain.lastIndexOf('/');
+        const int parent = error == ENOENT && slash >= 0 && IsOwnRunName(QFile::encodeName(plain.mid(slash + 1)))
+                               ? OpenDirectory(slash == 0 ? QStringLiteral("/") : plain.left(slash), true)
+                               : -1;
+        if (parent >= 0)
+            close(parent);
+        return error == ENOTDIR || parent >= 0 ? Found::NoWork : Found::Away;
+    }
     struct stat st, lock;
     Found found = Found::Away;
     if (fstat(dir, &st) == 0)
-        found = st.st_uid != getuid() ? Found::NoWork : StagingCleaner::HoldsWork(dir) ? Found::Work : Found::NoWork;
+        found = st.st_uid != geteuid() ? Found::NoWork : StagingCleaner::HoldsWork(dir) ? Found::Work : Found::NoWork;
     // A run still working there may leave work yet.
-    if (found == Found::NoWork && st.st_uid == getuid()
+    if (found == Found::NoWork && st.st_uid == geteuid()
         && fstatat(dir, StagingName::RunLockName(), &lock, AT_SYMLINK_NOFOLLOW) == 0) {
         const int alone = RunLock::TakeAlone(dir, false);
         if (alone >= 0)
@@ -126,6 +149,87 @@ StagingDirectory::Found StagingDirectory::WorkIn(const QString& directory)
         else
             found = Found::Work;
     }
+    close(dir);
+    return found;
+}
+
+namespace {
+
+// The entries of the directory open at dir that are this user's, with
+// what lstat says of each.
+template <typename Visit>
+void ForEachOwn(int dir, Visit&& visit)
+{
+    const int listed = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            close(listed);
+        return;
+    }
+    while (struct dirent* entry = readdir(listing)) {
+        struct stat st;
+        if (fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == geteuid())
+            visit(QByteArray(entry->d_name), st);
+    }
+    closedir(listing);
+}
+
+void AddOtherWork(QList<StagingDirectory::OtherWork>& found, const QString& mark, const QString& where)
+{
+    for (StagingDirectory::OtherWork& work : found)
+        if (work.mark == mark) {
+            if (!work.where.contains(where))
+                work.where << where;
+            return;
+        }
+    found.append({mark, {where}});
+}
+
+// The autosaves under another machine's mark in the autosave folder of the
+// directory at path.
+void OtherAutosaves(QList<StagingDirectory::OtherWork>& found, const QString& path)
+{
+    const QString folder = path + "/" + QLatin1String(StagingName::AutosaveFolder());
+    const int dir = OpenDirectory(folder, false);
+    if (dir < 0)
+        return;
+    ForEachOwn(dir, [&](const QByteArray& name, const struct stat& st) {
+        const QRegularExpressionMatch match = StagingName::AutosaveName().match(QFile::decodeName(name));
+        if (S_ISREG(st.st_mode) && match.hasMatch()
+            && StagingName::MakerOf(match.captured(u"machine")) != StagingName::Maker::ThisMachine)
+            AddOtherWork(found, match.captured(u"machine"), folder);
+    });
+    close(dir);
+}
+
+} // namespace
+
+QList<StagingDirectory::OtherWork> StagingDirectory::OtherMachinesWork(const QStringList& directories)
+{
+    QList<OtherWork> found;
+    for (const QString& directory : directories)
+        OtherAutosaves(found, KernelPath::WithoutTrailingSlash(directory));
+    const QString system = QDir::tempPath();
+    const int dir = OpenDirectory(system, true);
+    if (dir < 0)
+        return found;
+    ForEachOwn(dir, [&](const QByteArray& name, const struct stat& st) {
+        const QRegularExpressionMatch match = StagingName::PlaceName().match(QFile::decodeName(name));
+        if (!S_ISDIR(st.st_mode) || !match.hasMatch()
+            || StagingName::PlaceOf(match.captured(1)) != StagingName::RunDirectory)
+            return;
+        const QString path = system + "/" + QFile::decodeName(name);
+        if (StagingName::MakerOf(match.captured(2)) == StagingName::Maker::ThisMachine) {
+            OtherAutosaves(found, path);
+            return;
+        }
+        const int run = FileIdentity::OpenOwnDirectory(dir, name.constData());
+        if (run >= 0 && StagingCleaner::HoldsWork(run))
+            AddOtherWork(found, match.captured(2), path);
+        if (run >= 0)
+            close(run);
+    });
     close(dir);
     return found;
 }
@@ -202,6 +306,34 @@ QByteArray StagingDirectory::RecordPassing(const QByteArray& path)
         return QByteArray();
     }
     return record;
+}
+
+bool StagingDirectory::InRecordedDirectory(const QByteArray& record)
+{
+    if (record.isEmpty())
+        return true;
+    const int fd = open(record.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QByteArray content(8192, '\0');
+    const ssize_t length = read(fd, content.data(), size_t(content.size()));
+    close(fd);
+    if (length <= 0)
+        return false;
+    content.truncate(length);
+    // The path, then the device and inode of its directory.
+    const QList<QByteArray> parts = content.split('\0');
+    if (parts.size() < 3 || parts[1].isEmpty())
+        return true;
+    const QList<QByteArray> numbers = parts[1].split(' ');
+    bool devOk = false, inoOk = false;
+    const quint64 dev = numbers.size() == 2 ? numbers[0].toULongLong(&devOk) : 0;
+    const quint64 ino = numbers.size() == 2 ? numbers[1].toULongLong(&inoOk) : 0;
+    const QByteArray& path = parts[0];
+    const qsizetype slash = path.lastIndexOf('/');
+    struct stat in;
+    return devOk && inoOk && slash >= 0 && stat(slash == 0 ? "/" : path.left(slash).constData(), &in) == 0
+           && quint64(in.st_dev) == dev && quint64(in.st_ino) == ino;
 }
 
 void StagingDirectory::DropRecord(QByteArray& record)

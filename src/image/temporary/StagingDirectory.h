@@ -21,10 +21,10 @@ class RunLock;
 // it cannot (a file system without such locks), the name does: a process
 // of this machine that has ended. A home shared by several machines holds
 // the names of each; a process id says nothing about another machine's
-// processes, and its lock may not reach here: in a folder machines share,
-// only its own machine's start removes what another machine made. In a
-// folder only this machine reaches, every name is judged here, whatever
-// machine it tells of.
+// processes, and its lock may not reach here (and whether a folder is
+// reached from another machine cannot be known): only names of this
+// machine's own mark, or of none, are judged here; another mark's are left
+// to that machine's start, on every folder.
 class StagingDirectory
 {
 public:
@@ -69,9 +69,21 @@ public:
     // opened), or it holds work of a run of any machine (an autosaved
     // document or a snapshot of this user's, under the names the program
     // gives them) or a run still uses it (and may leave work there), or
-    // neither.
+    // neither. A run's own directory of this machine that is missing from a
+    // folder that can be reached holds nothing: it is never back.
     enum class Found { Away, Work, NoWork };
     static Found WorkIn(const QString& directory);
+
+    // Work under another machine's mark (StagingName::MakerOf), which no
+    // start removes or takes over: where it lies, by mark. Looked for in the
+    // autosave folders of directories and of the run directories in the
+    // system's temporary one, and as such run directories that hold work.
+    struct OtherWork
+    {
+        QString mark;
+        QStringList where;
+    };
+    static QList<OtherWork> OtherMachinesWork(const QStringList& directories);
 
     // Makes a run's own directory for this process in parent: the path, or
     // empty text. holder, when given, holds it from its making.
@@ -98,6 +110,11 @@ public:
     static QByteArray RecordPassing(const QByteArray& path);
     // Removes a record once its passing file is gone or renamed.
     static void DropRecord(QByteArray& record);
+    // Whether the directory now at the path of a record's passing file is
+    // the one the record names (a record without it, or none at all: yes).
+    // A share that unmounts itself once its connection drops (sshfs) leaves
+    // its bare mount point there, where the file is not found but not gone.
+    static bool InRecordedDirectory(const QByteArray& record);
 
 };
 

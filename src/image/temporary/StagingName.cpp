@@ -167,13 +167,11 @@ QString StagingName::SetMachineId(QString id)
     return std::exchange(g_qs_MachineId, id);
 }
 
-StagingName::Maker StagingName::MakerOf(const QString& mark, bool sharedFolder)
+StagingName::Maker StagingName::MakerOf(const QString& mark)
 {
-    if (!sharedFolder || mark.isEmpty() || mark == MachineMark())
-        return Maker::ThisMachine;
-    if (mark.startsWith('@'))
-        return Maker::OtherMachine;
-    return mark == HostName() ? Maker::ThisMachine : Maker::Unknown;
+    return mark.isEmpty() || mark == MachineMark() || (!mark.startsWith('@') && mark == HostName())
+               ? Maker::ThisMachine
+               : Maker::OtherMachine;
 }
 
 QString StagingName::Mark()

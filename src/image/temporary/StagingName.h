@@ -55,28 +55,24 @@ public:
     // Tests make a process act as another machine: the machine id it reads
     // (empty: none). Returns the id it replaces, for a ScopedSetting.
     static QString SetMachineId(QString id);
-    // Whose a name is, by the mark it carries (empty, "@" and a digest, or
-    // a host) and the folder it lies in. In a folder only this machine
-    // reaches, every name is this machine's, whatever mark it carries (a
-    // reinstall or a cloned system changes the mark, a stick moves between
-    // machines): its lock decides, and where the lock cannot tell, its
-    // process. In a folder machines share, a lock need not reach from one
-    // machine to another (sshfs, NFS without locks): another machine's
-    // mark leaves its work to that machine's start. A mark without a
-    // machine (a host name, or none as earlier versions wrote) is this
-    // machine's where the host is this one's or none is named; another
-    // host's cannot be told (another machine without an id, or this one
-    // renamed): its work is left as another machine's, and shown as such.
-    enum class Maker { ThisMachine, OtherMachine, Unknown };
-    static Maker MakerOf(const QString& mark, bool sharedFolder);
+    // Whose a name is, by the mark it carries: this machine's own mark
+    // (its machine mark, or its host name as it wrote before it had an id)
+    // or none (as earlier versions wrote) is this machine's, judged by its
+    // lock. Any other mark is another machine's: one sharing the folder
+    // (whose lock need not reach here, over NFS or sshfs, and no program can
+    // tell whether a folder is exported) or this one before its identity
+    // changed (a reinstall that kept the home). Its work is never removed,
+    // moved or taken over; it is shown instead.
+    enum class Maker { ThisMachine, OtherMachine };
+    static Maker MakerOf(const QString& mark);
     // The mark this machine gives its names: its machine mark, or where the
     // system has no id its host name (empty when it has neither).
     static QString Mark();
     // True when the writer a name tells of, by whose the name is
     // (MakerOf) and its process id (eight hex digits), has
     // ended: a process of this machine no longer running; never this
-    // process, nor one of another machine or of one that cannot be told,
-    // whose process ids say nothing here. A process id used again by a
+    // process, nor one of another machine, whose process ids say nothing
+    // here. A process id used again by a
     // later process keeps what the ended one left until that one ends too.
     static bool WriterEnded(Maker maker, const QString& hexId);
     // The characters a mark takes in a name, for patterns of other names.

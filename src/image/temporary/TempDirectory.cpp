@@ -29,9 +29,17 @@ QString SystemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+std::function<QString()>& PasswordHomeLookup()
+{
+    // Made at its first use: a test may set it before main.
+    static std::function<QString()> lookup;
+    return lookup;
+}
+
+// The folder a typed path names its last folder in: "a/b/" lies in "a".
 QString Parent(const QString& path)
 {
-    return QFileInfo(QDir::cleanPath(path)).path();
+    return QFile::decodeName(KernelPath::FolderOf(QFile::encodeName(QDir::cleanPath(path))));
 }
 
 } // namespace
@@ -42,8 +50,21 @@ QString TempDirectory::Home()
     const QByteArray home = qgetenv("HOME");
     if (!home.isEmpty())
         return QFile::decodeName(home);
+    return PasswordHome();
+}
+
+QString TempDirectory::PasswordHome()
+{
+    if (PasswordHomeLookup())
+        return PasswordHomeLookup()();
     const struct passwd* entry = getpwuid(geteuid());
     return entry && entry->pw_dir && *entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QString();
+}
+
+std::function<QString()> TempDirectory::SetPasswordHome(std::function<QString()> lookup)
+{
+    std::swap(lookup, PasswordHomeLookup());
+    return lookup;
 }
 
 QString TempDirectory::FromSetting(const QString& setting, const QString& home)
@@ -59,11 +80,22 @@ QString TempDirectory::FromSetting(const QString& setting, const QString& home)
 
 QString TempDirectory::OtherUsersHome(const QString& home)
 {
-    struct stat st;
-    if (geteuid() != 0 || home.isEmpty() || stat(QFile::encodeName(home).constData(), &st) != 0
-        || st.st_uid == geteuid())
+    if (geteuid() != 0 || home.isEmpty())
         return QString();
-    return Tr("Tessel runs as root with the home directory %1 of another user").arg(home);
+    // Root's own home is the one of its entry, however HOME spells it; a
+    // shared folder root owns is still the user's home (sudo -E, su -m).
+    const QString own = PasswordHome();
+    struct stat st, entry;
+    const bool seen = stat(QFile::encodeName(home).constData(), &st) == 0;
+    bool ownHome;
+    if (seen && st.st_uid != geteuid())
+        ownHome = false;
+    else if (seen && !own.isEmpty() && stat(QFile::encodeName(own).constData(), &entry) == 0)
+        ownHome = st.st_dev == entry.st_dev && st.st_ino == entry.st_ino;
+    else
+        // Not to be looked at: root's only as its entry spells it.
+        ownHome = !own.isEmpty() && QDir::cleanPath(home) == QDir::cleanPath(own);
+    return ownHome ? QString() : Tr("Tessel runs as root with the home directory %1 of another user").arg(home);
 }
 
 TempDirectory::Choice TempDirectory::Choose(const QString& setting, const QString& home)
@@ -105,7 +137,7 @@ bool TempDirectory::IsSafe(const QString& path)
     const QByteArray name = QFile::encodeName(KernelPath::WithoutTrailingSlash(path));
     if (lstat(name.constData(), &st) != 0)
         return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid();
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
 QString TempDirectory::Usable(const QString& path, QString* why)
@@ -124,12 +156,12 @@ QString TempDirectory::Usable(const QString& path, QString* why)
         struct stat st;
         if (lstat(QFile::encodeName(target).constData(), &st) != 0)
             reason = SystemError(errno);
-        else if (!S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        else if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid())
             reason = Tr("it is not a directory of this user");
         else if (target != plain && (st.st_mode & (S_IWGRP | S_IWOTH)))
             // Through a link, only to a directory nobody else may change.
             reason = Tr("it leads to %1, which others can write to").arg(target);
-        else if (access(QFile::encodeName(target).constData(), W_OK) != 0)
+        else if (faccessat(AT_FDCWD, QFile::encodeName(target).constData(), W_OK, AT_EACCESS) != 0)
             reason = Tr("it cannot be written (%1)").arg(SystemError(errno));
         else
             return target;
@@ -153,7 +185,30 @@ bool TempDirectory::MayMake(const QString& path, QString& why)
         why = Tr("Tessel runs as root and makes nothing in %1, a folder of another user").arg(parent);
         return false;
     }
+    const QString other = OtherUsersHome(Home());
+    if (!other.isEmpty()) {
+        why = Tr("%1, and makes no folder in this run").arg(other);
+        return false;
+    }
     return true;
+}
+
+bool TempDirectory::WouldBeUsable(const QString& path, QString& why)
+{
+    if (!MayMake(path, why))
+        return false;
+    // A fresh name nobody else uses, made only here and removed at once.
+    QByteArray probe = QFile::encodeName(Parent(path)) + "/.tessel-probe-XXXXXX";
+    if (!mkdtemp(probe.data())) {
+        why = Tr("it cannot be made (%1)").arg(SystemError(errno));
+        return false;
+    }
+    QString reason;
+    const bool usable = !Usable(QFile::decodeName(probe), &reason).isEmpty();
+    rmdir(probe.constData());
+    if (!usable)
+        why = Tr("a folder made there cannot be used: %1").arg(reason);
+    return usable;
 }
 
 bool TempDirectory::MakeFolder(const QString& path, QString& why)

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class RunLock;
 
 // The choice of the directory a run keeps its temporary files in (snapshots,
@@ -19,6 +21,13 @@ public:
     // The one home directory of the program: $HOME when set and not empty,
     // else the user's entry in the password file; empty without either.
     static QString Home();
+    // The home directory of this user's entry in the password file; empty
+    // without one.
+    static QString PasswordHome();
+    // For tests, which run as root in homes of their own making: what
+    // PasswordHome gives instead of the password file (none: the file
+    // again). Gives the one before.
+    static std::function<QString()> SetPasswordHome(std::function<QString()> lookup);
 
     // The directory the setting names, as a path: empty text is ~/.tessel,
     // a relative one counts from home.
@@ -36,11 +45,18 @@ public:
     // with another user's home nothing is made, and nothing there is used.
     static Choice Choose(const QString& setting, const QString& home);
 
-    // Not empty when this process runs as root with the home directory of
-    // another user (sudo -E, su -m): then it says so. Nothing may be made,
-    // replaced or removed there: root's files would be lost to the user.
+    // Not empty when this process runs as root with a home directory that
+    // is not root's own (sudo -E, su -m): then it says so. Root's own is
+    // the home of its entry in the password file, the same folder as the
+    // kernel finds it, and not owned by another user; a home that cannot be
+    // looked at is root's only when it is spelled as that entry. Whoever
+    // owns it, nothing may be made, replaced or removed there: root's files
+    // in a user's home (or in a shared folder root owns) would be lost to
+    // the user.
     static QString OtherUsersHome(const QString& home);
 
+    // Ownership is judged against the effective user id throughout: it owns
+    // what this process makes, and the kernel judges its rights by it.
     // True when path is a real directory (no link) owned by this user.
     static bool IsSafe(const QString& path);
     // The directory at path as the kernel reaches it, following a link only
@@ -49,8 +65,16 @@ public:
     // else empty text, and why says why.
     static QString Usable(const QString& path, QString* why = nullptr);
     // Whether the last folder of path may be made: never one above it, and
-    // root makes nothing in a folder of another user. Else why says why.
+    // root makes nothing in a folder of another user, nor anywhere while it
+    // runs with another user's home. Else why says why.
     static bool MayMake(const QString& path, QString& why);
+    // Whether a folder made at path now would be used, judged before it is
+    // made (and before the user is asked to have it made): MayMake, and a
+    // probe folder of the program's own made beside it, checked as Usable
+    // checks and removed again. A home that shows the files of this user as
+    // another's (a share), or one that cannot be written, fails here. Else
+    // why says why.
+    static bool WouldBeUsable(const QString& path, QString& why);
     // Makes the last folder of path where it may, private to the user (0700
     // whatever the umask); true when it is there now. Else why says why.
     static bool MakeFolder(const QString& path, QString& why);

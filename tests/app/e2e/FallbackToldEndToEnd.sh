@@ -139,7 +139,10 @@ set -- $(xdotool search --onlyvisible --name '^Tessel: ' 2>/dev/null || true)
     || fail "the fallback start offers autosaves"
 [ ! -e "$mount_point/tessel" ] || fail "the start made the folder the setting names under the mount point"
 [ "$(work_in_home)" = "$before" ] || fail "the fallback start moved work out of ~/.tessel: $(work_in_home)"
-! grep -q '^UsedTempDirectory-' "$HOME/.Tessel.rc" || fail "the fallback was noted: $(cat "$HOME/.Tessel.rc")"
+# Its own directory is noted, for a start with another TMPDIR; nothing else.
+noted="$(grep '^UsedTempDirectory-' "$HOME/.Tessel.rc" || true)"
+[ "$(printf '%s\n' "$noted" | grep -c '=.*/tessel-[^/]*$')" = 1 ] && [ "$(printf '%s\n' "$noted" | wc -l)" = 1 ] \
+    || fail "the fallback's own directory alone is not noted: $(cat "$HOME/.Tessel.rc")"
 request close
 wait_exit
 [ "$(work_in_home)" = "$before" ] || fail "~/.tessel changed at the run's end: $(work_in_home)"

@@ -1,8 +1,8 @@
 #!/bin/sh
 # One home shared by two machines whose locks do not reach each other (as
 # over sshfs): machine "alpha" runs and autosaves; "beta" starts with every
-# lock under the home seen free (the preloaded calls' "nolock", on a folder
-# said to be a network one, "shared"). Beta's start removes nothing of
+# lock under the home seen free (the preloaded calls' "nolock"). Beta's
+# start removes nothing of
 # alpha's, its own work goes on, and once alpha is killed, a start on beta
 # still offers none of alpha's autosaves but lists them as another
 # machine's, and a real double click opens one there; the next start on
@@ -18,7 +18,7 @@ home="$(cd "$HOME" && pwd -P)"
 start_on_beta() { # log, standard error file, [autosave to pick]
     # A word of its own: alpha's loop takes away the one in $work/step.
     : >"$work/beta-step"
-    LD_PRELOAD="$calls${LD_PRELOAD:+:$LD_PRELOAD}" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" TESSEL_FAILING_CALL=nolock,shared \
+    LD_PRELOAD="$calls${LD_PRELOAD:+:$LD_PRELOAD}" ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" TESSEL_FAILING_CALL=nolock \
         TESSEL_FAILING_IN="$home" TESSEL_TEST_MACHINE_ID=beta TESSEL_TEST_AUTOSAVE_LOG="$1" \
         TESSEL_TEST_AUTOSAVE_STEP="$work/beta-step" TESSEL_TEST_AUTOSAVE_LOOP=400x300 \
         TESSEL_TEST_AUTOSAVE_PICK="${3:-}" "$tessel" 2>"$2" &

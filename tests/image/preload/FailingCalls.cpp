@@ -35,10 +35,17 @@
 //   on a share that went away (ENOTCONN, the error sshfs gives then);
 // - "noacl": under the folder, a file system without access lists: the
 //   calls on their extended attributes say ENOTSUP.
-// - "shared": the folder is on a network file system (NFS, as fstatfs
-//   tells): other machines may reach it.
-// TESSEL_FAILING_ERRNO names the error of "close" and "fsync-folder": EIO
-// (the default), EINVAL, EBADF, EROFS or ENOTSUP.
+// - "acl-refused": under the folder, access lists are read as usual, but
+//   setting or removing one says the error TESSEL_FAILING_ERRNO names, as
+//   a user-space file system mounted for all users answers (EPERM), or one
+//   that lets nobody change them (EACCES).
+// - "foreign": folders under the folder (not the folder itself) show
+//   another user's id (this process's plus one) to stat, lstat and
+//   fstatat, as a share mounted with the server's ids (sshfs) shows the
+//   folders this user makes there.
+// TESSEL_FAILING_ERRNO names the error of "close", "fsync-folder" and
+// "acl-refused": EIO (the default), EINVAL, EBADF, EROFS, ENOTSUP, EPERM or
+// EACCES.
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -49,7 +56,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <sys/xattr.h>
@@ -78,7 +84,8 @@ int FailingErrno()
     {
         const char* name;
         int value;
-    } known[] = {{"EIO", EIO}, {"EINVAL", EINVAL}, {"EBADF", EBADF}, {"EROFS", EROFS}, {"ENOTSUP", ENOTSUP}};
+    } known[] = {{"EIO", EIO}, {"EINVAL", EINVAL}, {"EBADF", EBADF}, {"EROFS", EROFS}, {"ENOTSUP", ENOTSUP},
+                 {"EPERM", EPERM}, {"EACCES", EACCES}};
     for (const auto& k : known)
         if (strcmp(k.name, name) == 0)
             return k.value;
@@ -283,6 +290,69 @@ extern "C" int access(const char* path, int mode)
         return -1;
     }
     return next(path, mode);
+}
+
+extern "C" int faccessat(int dir, const char* path, int mode, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, int, int)>("faccessat");
+    if ((mode & W_OK) && Failing("readonly") && PathIn(dir, path) != Where::Elsewhere) {
+        errno = EROFS;
+        return -1;
+    }
+    return next(dir, path, mode, flags);
+}
+
+// A share that shows the server's user ids.
+namespace {
+
+template <typename Stat>
+int ShownOwner(int result, int dir, const char* path, Stat* st)
+{
+    if (result != 0 || !S_ISDIR(st->st_mode) || !Failing("foreign"))
+        return result;
+    // fstatat with AT_EMPTY_PATH: the descriptor's own.
+    const Where where = *path ? PathIn(dir, path) : DescriptorIn(dir);
+    if (where == Where::Directly || where == Where::Below)
+        st->st_uid = geteuid() + 1;
+    return result;
+}
+
+} // namespace
+
+extern "C" int stat(const char* path, struct stat* st)
+{
+    static const auto next = Next<int (*)(const char*, struct stat*)>("stat");
+    return ShownOwner(next(path, st), AT_FDCWD, path, st);
+}
+
+extern "C" int lstat(const char* path, struct stat* st)
+{
+    static const auto next = Next<int (*)(const char*, struct stat*)>("lstat");
+    return ShownOwner(next(path, st), AT_FDCWD, path, st);
+}
+
+extern "C" int fstatat(int dir, const char* path, struct stat* st, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    return ShownOwner(next(dir, path, st, flags), dir, path, st);
+}
+
+extern "C" int stat64(const char* path, struct stat64* st)
+{
+    static const auto next = Next<int (*)(const char*, struct stat64*)>("stat64");
+    return ShownOwner(next(path, st), AT_FDCWD, path, st);
+}
+
+extern "C" int lstat64(const char* path, struct stat64* st)
+{
+    static const auto next = Next<int (*)(const char*, struct stat64*)>("lstat64");
+    return ShownOwner(next(path, st), AT_FDCWD, path, st);
+}
+
+extern "C" int fstatat64(int dir, const char* path, struct stat64* st, int flags)
+{
+    static const auto next = Next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+    return ShownOwner(next(dir, path, st, flags), dir, path, st);
 }
 
 // Sticks: FAT through FUSE and exFAT, a file system of their own.
@@ -577,12 +647,22 @@ extern "C" int rmdir(const char* path)
     return error ? Refuse(error) : next(path);
 }
 
-// File systems without access lists.
+// File systems without access lists, and ones that refuse changing them.
 namespace {
 
 bool NoAccessList(Where where, const char* name)
 {
     return Failing("noacl") && where != Where::Elsewhere && strncmp(name, "system.posix_acl", 16) == 0;
+}
+
+// The error of a change of an access list under the folder, else 0.
+int AccessListChange(Where where, const char* name)
+{
+    if (NoAccessList(where, name))
+        return ENOTSUP;
+    if (Failing("acl-refused") && where != Where::Elsewhere && strncmp(name, "system.posix_acl", 16) == 0)
+        return FailingErrno();
+    return 0;
 }
 
 } // namespace
@@ -602,37 +682,21 @@ extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
 extern "C" int setxattr(const char* path, const char* name, const void* value, size_t size, int flags)
 {
     static const auto next = Next<int (*)(const char*, const char*, const void*, size_t, int)>("setxattr");
-    return NoAccessList(PathIn(AT_FDCWD, path), name) ? Refuse(ENOTSUP) : next(path, name, value, size, flags);
+    const int error = AccessListChange(PathIn(AT_FDCWD, path), name);
+    return error ? Refuse(error) : next(path, name, value, size, flags);
 }
 
 extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
 {
     static const auto next = Next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
-    return NoAccessList(DescriptorIn(fd), name) ? Refuse(ENOTSUP) : next(fd, name, value, size, flags);
+    const int error = AccessListChange(DescriptorIn(fd), name);
+    return error ? Refuse(error) : next(fd, name, value, size, flags);
 }
 
 extern "C" int fremovexattr(int fd, const char* name)
 {
     static const auto next = Next<int (*)(int, const char*)>("fremovexattr");
-    return NoAccessList(DescriptorIn(fd), name) ? Refuse(ENOTSUP) : next(fd, name);
+    const int error = AccessListChange(DescriptorIn(fd), name);
+    return error ? Refuse(error) : next(fd, name);
 }
 
-// The folder as one that other machines reach: what it is kept on is said
-// to be NFS.
-extern "C" int fstatfs(int fd, struct statfs* st)
-{
-    static const auto next = Next<int (*)(int, struct statfs*)>("fstatfs");
-    const int result = next(fd, st);
-    if (result == 0 && Failing("shared") && DescriptorIn(fd) != Where::Elsewhere)
-        st->f_type = 0x6969;
-    return result;
-}
-
-extern "C" int fstatfs64(int fd, struct statfs64* st)
-{
-    static const auto next = Next<int (*)(int, struct statfs64*)>("fstatfs64");
-    const int result = next(fd, st);
-    if (result == 0 && Failing("shared") && DescriptorIn(fd) != Where::Elsewhere)
-        st->f_type = 0x6969;
-    return result;
-}

@@ -191,6 +191,21 @@ unsigned int AutosaveHooks::Pattern(int x, int y, int n)
     return r << 16 | g << 8 | b;
 }
 
+QString AutosaveHooks::Cells(ApplicationFrame* frame)
+{
+    QString text;
+    AutosaveBox* box = frame->GetAutosaveBox();
+    if (!box)
+        return text;
+    QUFileIconWidget* browser = box->GetFileIconWidget();
+    for (int i = 0; i < browser->GetNumberOfFiles(); ++i) {
+        QPoint centre;
+        text += browser->GetEntry(i)->m_qs_Name;
+        text += CellCentre(browser, i, &centre) ? QString(" %1 %2\n").arg(centre.x()).arg(centre.y()) : " none\n";
+    }
+    return text;
+}
+
 void AutosaveHooks::Install(ApplicationFrame* frame)
 {
     if (!Variable("TESSEL_TEST_AUTOSAVE_LOG").isEmpty()) {

@@ -1,6 +1,8 @@
 #ifndef TESSEL_AUTOSAVEHOOKS_H
 #define TESSEL_AUTOSAVEHOOKS_H
 
+#include <QString>
+
 class ApplicationFrame;
 
 // Hooks for the autosave end-to-end test, active only when their
@@ -23,6 +25,10 @@ class AutosaveHooks
 public:
     static void Install(ApplicationFrame* frame);
     static unsigned int Pattern(int x, int y, int n);
+    // The autosave browser's entries as it lists them now, a line each:
+    // "<name> <x> <y>", the screen centre of its cell ("<name> none" for
+    // one without a cell on the screen).
+    static QString Cells(ApplicationFrame* frame);
 };
 
 #endif

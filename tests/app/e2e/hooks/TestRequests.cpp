@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTabBar>
@@ -25,6 +26,7 @@
 #include <memory>
 
 #include "ApplicationFrame.h"
+#include "AutosaveHooks.h"
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
 #include "ImageFrame.h"
@@ -171,13 +173,16 @@ QString Places(QWidget* top)
 }
 
 // The texts of a window's labels that show, one a line: what a message
-// box says.
+// box says; then those of its read-only text panes, line by line.
 QString Texts(QWidget* top)
 {
     QString text;
     for (QLabel* label : top->findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty())
             text += label->text().replace('\n', ' ') + "\n";
+    for (QPlainTextEdit* pane : top->findChildren<QPlainTextEdit*>())
+        if (pane->isVisible() && !pane->toPlainText().isEmpty())
+            text += pane->toPlainText() + "\n";
     return text;
 }
 
@@ -321,7 +326,9 @@ private:
                 return;
             }
             const QString arg = line.section(' ', 1);
-            if (line == "close")
+            if (line.startsWith("cells "))
+                WriteWhole(arg, AutosaveHooks::Cells(m_p_Frame));
+            else if (line == "close")
                 m_p_Window->ScheduleClose();
             else if (line.startsWith("save "))
                 WriteWhole(arg + ".result", QString::number(m_p_Window->SaveFile(arg)) + "\n");

@@ -31,7 +31,11 @@ class ApplicationFrame;
 //                     and the tabs of its tab bars ("QTabBar <text> <x> <y>");
 //   settings <file> <title>  the values its controls hold, shown or hidden;
 //   window <file.png> <title>  the screen under that window;
+//   texts <file> <title>  what that window says: its labels' texts, a line
+//                     each, then its read-only panes' lines;
 //                     for a window not on the screen, <file>.missing;
+//   cells <file>      the autosave browser's entries and the screen
+//                     centres of their cells (AutosaveHooks::Cells);
 //   close             the window is closed without a question.
 class TestRequests
 {
