@@ -31,8 +31,9 @@ const WorkFolder k_WorkFolders[] = {
     {StagingName::SnapshotFolder(), StagingName::SnapshotName},
 };
 
-// The longest record read: a path the system accepts, and its end.
-constexpr qsizetype k_StagingRecordBytes = 4096 + 1;
+// The longest record read: a path the system accepts, its end, and the
+// device and inode of its folder (two numbers of up to 20 digits) and theirs.
+constexpr qsizetype k_StagingRecordBytes = 4096 + 1 + 20 + 1 + 20 + 1;
 
 // The entries of the directory open at dir (which stays open), but "." and
 // "..", each with what lstat says of it.
@@ -125,43 +126,19 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
     const int fd = openat(dir, record, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? Passing::Gone : Passing::Unknown;
-    QByteArray content(k_StagingRecordBytes, '\0');
-    qsizetype length = 0;
-    bool failed = false;
-    while (length < content.size()) {
-        const ssize_t n = read(fd, content.data() + length, size_t(content.size() - length));
-        if (n < 0 && errno == EINTR)
-            continue;
-        failed = n < 0;
-        if (n <= 0)
-            break;
-        length += n;
-    }
+    StagingCleaner::Record read;
+    const StagingCleaner::RecordRead got = StagingCleaner::ReadRecord(fd, read);
     close(fd);
-    if (failed)
+    if (got == StagingCleaner::RecordRead::Failed)
         return Passing::Unknown;
-    content.truncate(length);
-    // A record cut short by the kill that ended its writer lacks its end:
-    // the file it was to name was never made.
-    if (!content.endsWith('\0') || !content.startsWith('/'))
+    // The file a record cut short was to name was never made.
+    if (got == StagingCleaner::RecordRead::Cut)
         return Passing::Gone;
-    content.chop(1);
-    // The directory the file lay in, by device and inode, after the path
-    // (not in the records of older versions).
-    QByteArray identity;
-    if (const qsizetype end = content.indexOf('\0'); end >= 0) {
-        identity = content.mid(end + 1);
-        content.truncate(end);
-    }
-    const QList<QByteArray> numbers = identity.split(' ');
-    bool known = numbers.size() == 2;
+    const QByteArray& content = read.path;
+    const bool known = read.identified;
     struct stat recorded = {};
-    for (int i = 0; known && i < 2; ++i) {
-        const quint64 number = numbers[i].toULongLong(&known);
-        (i == 0 ? recorded.st_dev : recorded.st_ino) = number;
-    }
-    if (!identity.isEmpty() && !known)
-        return Passing::Gone;
+    recorded.st_dev = read.device;
+    recorded.st_ino = read.inode;
     const qsizetype slash = content.lastIndexOf('/');
     const QByteArray parent = slash == 0 ? QByteArray("/") : content.left(slash);
     const QByteArray name = content.mid(slash + 1);
@@ -211,6 +188,47 @@ bool IsWork(const WorkFolder& folder, const QByteArray& name, const struct stat&
 }
 
 } // namespace
+
+StagingCleaner::RecordRead StagingCleaner::ReadRecord(int fd, Record& record)
+{
+    QByteArray content(k_StagingRecordBytes, '\0');
+    qsizetype length = 0;
+    while (length < content.size()) {
+        const ssize_t n = read(fd, content.data() + length, size_t(content.size() - length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return RecordRead::Failed;
+        if (n == 0)
+            break;
+        length += n;
+    }
+    content.truncate(length);
+    // A record cut short by the kill that ended its writer lacks its end.
+    if (!content.endsWith('\0') || !content.startsWith('/'))
+        return RecordRead::Cut;
+    content.chop(1);
+    // The directory the file lay in, by device and inode, after the path
+    // (not in the records of older versions).
+    QByteArray identity;
+    if (const qsizetype end = content.indexOf('\0'); end >= 0) {
+        identity = content.mid(end + 1);
+        content.truncate(end);
+    }
+    record = Record{content, false, 0, 0};
+    if (identity.isEmpty())
+        return RecordRead::Whole;
+    const QList<QByteArray> numbers = identity.split(' ');
+    bool known = numbers.size() == 2;
+    const quint64 device = known ? numbers[0].toULongLong(&known) : 0;
+    const quint64 inode = known ? numbers[1].toULongLong(&known) : 0;
+    if (!known)
+        return RecordRead::Cut;
+    record.identified = true;
+    record.device = dev_t(device);
+    record.inode = ino_t(inode);
+    return RecordRead::Whole;
+}
 
 bool StagingCleaner::HoldsWork(int dir)
 {

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <sys/types.h>
+
 // Removes what ended processes left in a directory, and only names the
 // program makes: their places, records and the passing files these name,
 // hidden half-written files and, in a run's directory no run holds any
@@ -68,6 +70,21 @@ public:
     // True when the directory open at dir has work of a run of any machine
     // in its folders.
     static bool HoldsWork(int dir);
+
+    // What a record of a passing file says: the file's path and, where the
+    // record has it (not in those of older versions), the device and inode
+    // of the folder it lay in.
+    struct Record
+    {
+        QByteArray path;
+        bool identified;
+        dev_t device;
+        ino_t inode;
+    };
+    // Reads the record open at fd: Cut for one its killed writer never
+    // ended (or whose folder is garbled), Failed where it cannot be read.
+    enum class RecordRead { Whole, Cut, Failed };
+    static RecordRead ReadRecord(int fd, Record& record);
 
 private:
     // Gives the whole work a step cut short left in the staging place named

@@ -315,25 +315,14 @@ bool StagingDirectory::InRecordedDirectory(const QByteArray& record)
     const int fd = open(record.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    QByteArray content(8192, '\0');
-    const ssize_t length = read(fd, content.data(), size_t(content.size()));
+    StagingCleaner::Record read;
+    const bool whole = StagingCleaner::ReadRecord(fd, read) == StagingCleaner::RecordRead::Whole;
     close(fd);
-    if (length <= 0)
-        return false;
-    content.truncate(length);
-    // The path, then the device and inode of its directory.
-    const QList<QByteArray> parts = content.split('\0');
-    if (parts.size() < 3 || parts[1].isEmpty())
-        return true;
-    const QList<QByteArray> numbers = parts[1].split(' ');
-    bool devOk = false, inoOk = false;
-    const quint64 dev = numbers.size() == 2 ? numbers[0].toULongLong(&devOk) : 0;
-    const quint64 ino = numbers.size() == 2 ? numbers[1].toULongLong(&inoOk) : 0;
-    const QByteArray& path = parts[0];
-    const qsizetype slash = path.lastIndexOf('/');
+    if (!whole || !read.identified)
+        return whole;
     struct stat in;
-    return devOk && inoOk && slash >= 0 && stat(slash == 0 ? "/" : path.left(slash).constData(), &in) == 0
-           && quint64(in.st_dev) == dev && quint64(in.st_ino) == ino;
+    return stat(KernelPath::FolderOf(read.path).constData(), &in) == 0 && in.st_dev == read.device
+           && in.st_ino == read.inode;
 }
 
 void StagingDirectory::DropRecord(QByteArray& record)
