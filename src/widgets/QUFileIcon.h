@@ -23,8 +23,8 @@ public:
     QString m_qs_Path;
     PixelBuffer* m_p_Icon = nullptr; // owned; null until loaded
     long long m_i_Time = 0;          // status-change time, seconds since 1970
-    // Why the browser may open it but not delete it; empty for a document
-    // the user may delete here.
+    // Why the browser may open it but not delete it as it deletes others;
+    // empty for a document the user may delete here.
     QString m_qs_Note;
     // With a note, the question asked before it is deleted on its own;
     // empty where it is never deleted here.
