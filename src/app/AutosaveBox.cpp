@@ -73,6 +73,8 @@ QString DeleteQuestion(int, const char* name)
 // answered its question: its lock, free here, may not reach from there.
 bool RemoveLeftBehind(int directory, const char* name)
 {
+    if (!StagingName::AutosaveName().match(QFile::decodeName(name)).hasMatch())
+        return false;
     const StagingName::Maker maker = MakerOf(name);
     return PlaceLock::RemoveIfUnused(directory, name,
                                      maker != StagingName::Maker::ThisMachine || WriterEnded(maker, name),

@@ -317,7 +317,7 @@ QString OtherUsersSettings(const QString& fileName)
     struct stat in;
     if (!TempDirectory::OtherUsersHome(home).isEmpty()
         && stat(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), &in) == 0
-        && stat(QFile::encodeName(home).constData(), &st) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino)
+        && stat(QFile::encodeName(home).constData(), &st) == 0 && FileIdentity::Same(in, st))
         return Tr("the settings file %1 is in the home directory %2 of another user").arg(fileName, home);
     return QString();
 }

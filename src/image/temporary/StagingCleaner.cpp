@@ -35,9 +35,9 @@ const WorkFolder k_WorkFolders[] = {
 // device and inode of its folder (two numbers of up to 20 digits) and theirs.
 constexpr qsizetype k_StagingRecordBytes = 4096 + 1 + 20 + 1 + 20 + 1;
 
-// The entries of the directory open at dir (which stays open), but "." and
-// "..", each with what lstat says of it.
-QList<QPair<QByteArray, struct stat>> Listing(int dir)
+} // namespace
+
+QList<QPair<QByteArray, struct stat>> StagingCleaner::Listing(int dir)
 {
     QList<QPair<QByteArray, struct stat>> entries;
     const int own = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -57,6 +57,8 @@ QList<QPair<QByteArray, struct stat>> Listing(int dir)
     return entries;
 }
 
+namespace {
+
 // Empties a place and removes it. Its files and links go, never what a
 // link points at; directories in it only depth levels down, and only this
 // user's. False when anything stays.
@@ -65,7 +67,7 @@ bool RemoveStagingTree(int parent, const char* name, int depth)
     const int dir = FileIdentity::OpenOwnDirectory(parent, name);
     if (dir < 0)
         return false;
-    for (const auto& entry : Listing(dir)) {
+    for (const auto& entry : StagingCleaner::Listing(dir)) {
         if (!S_ISDIR(entry.second.st_mode))
             unlinkat(dir, entry.first.constData(), 0);
         else if (depth > 0)
@@ -87,7 +89,7 @@ bool RemoveFile(int dir, const char* name)
 // machine's mark, whose lock need not reach here.
 void RemovePlaceholders(int dir, const WorkFolder& folder)
 {
-    for (const auto& entry : Listing(dir)) {
+    for (const auto& entry : StagingCleaner::Listing(dir)) {
         const struct stat& st = entry.second;
         if (!S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid != geteuid())
             continue;
@@ -136,9 +138,7 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
         return Passing::Gone;
     const QByteArray& content = read.path;
     const bool known = read.identified;
-    struct stat recorded = {};
-    recorded.st_dev = read.device;
-    recorded.st_ino = read.inode;
+    const struct stat& recorded = read.folder;
     const qsizetype slash = content.lastIndexOf('/');
     const QByteArray parent = slash == 0 ? QByteArray("/") : content.left(slash);
     const QByteArray name = content.mid(slash + 1);
@@ -215,7 +215,7 @@ StagingCleaner::RecordRead StagingCleaner::ReadRecord(int fd, Record& record)
         identity = content.mid(end + 1);
         content.truncate(end);
     }
-    record = Record{content, false, 0, 0};
+    record = Record{content, false, {}};
     if (identity.isEmpty())
         return RecordRead::Whole;
     const QList<QByteArray> numbers = identity.split(' ');
@@ -225,8 +225,8 @@ StagingCleaner::RecordRead StagingCleaner::ReadRecord(int fd, Record& record)
     if (!known)
         return RecordRead::Cut;
     record.identified = true;
-    record.device = dev_t(device);
-    record.inode = ino_t(inode);
+    record.folder.st_dev = dev_t(device);
+    record.folder.st_ino = ino_t(inode);
     return RecordRead::Whole;
 }
 
@@ -241,7 +241,7 @@ bool StagingCleaner::HoldsWork(int dir)
             continue;
         bool found = false;
         // Work of any machine: one whose work lies here looks here again.
-        for (const auto& entry : Listing(work))
+        for (const auto& entry : StagingCleaner::Listing(work))
             found = found || IsWork(folder, entry.first, entry.second, OfMachine::Any);
         close(work);
         if (found)
@@ -281,7 +281,7 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
         bool ended;
     };
     QList<Found> found;
-    for (const auto& entry : Listing(dir)) {
+    for (const auto& entry : StagingCleaner::Listing(dir)) {
         const QByteArray& bytes = entry.first;
         const struct stat& st = entry.second;
         if (st.st_uid != geteuid())
@@ -355,7 +355,7 @@ bool StagingCleaner::GiveStagedWork(int parent, const char* place, const QString
     if (dir < 0)
         return true;
     bool given = true;
-    for (const auto& entry : Listing(dir)) {
+    for (const auto& entry : StagingCleaner::Listing(dir)) {
         const struct stat& st = entry.second;
         if (!S_ISREG(st.st_mode) || st.st_size == 0 || st.st_uid != geteuid())
             continue;
@@ -410,7 +410,7 @@ void StagingCleaner::ClearWorkFolder(int run, const QString& runPath, const Work
     RemovePlaceholders(dir, folder);
     if (target >= 0 && !own)
         RemovePlaceholders(target, folder);
-    for (const auto& entry : Listing(dir)) {
+    for (const auto& entry : StagingCleaner::Listing(dir)) {
         // Half written by a version that named no writer: no run holds the
         // directory, so none writes it any more.
         if (S_ISREG(entry.second.st_mode) && entry.second.st_uid == geteuid()
@@ -466,7 +466,7 @@ bool StagingCleaner::ClearRun(int parent, const QString& path, const QByteArray&
         RemoveStagingTree(run, StagingName::KernelLibraryName(), StagingName::Depth(StagingName::RunDirectory) - 1);
         // The lock file goes only with the directory: by it a later start
         // knows a directory whose work could not move as a run's.
-        const auto left = Listing(run);
+        const auto left = StagingCleaner::Listing(run);
         if (left.size() == 1 && left[0].first == StagingName::RunLockName()) {
             RunLock::Remove(run, lock);
             removed = unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;

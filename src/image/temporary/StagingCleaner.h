@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 #include <QString>
 
-#include <sys/types.h>
+#include <QPair>
+
+#include <sys/stat.h>
 
 // Removes what ended processes left in a directory, and only names the
 // program makes: their places, records and the passing files these name,
@@ -71,15 +73,18 @@ public:
     // in its folders.
     static bool HoldsWork(int dir);
 
+    // The entries of the directory open at dir (which stays open), but "."
+    // and "..", each with what lstat says of it.
+    static QList<QPair<QByteArray, struct stat>> Listing(int dir);
+
     // What a record of a passing file says: the file's path and, where the
     // record has it (not in those of older versions), the device and inode
-    // of the folder it lay in.
+    // of the folder it lay in (its st_dev and st_ino alone).
     struct Record
     {
         QByteArray path;
         bool identified;
-        dev_t device;
-        ino_t inode;
+        struct stat folder;
     };
     // Reads the record open at fd: Cut for one its killed writer never
     // ended (or whose folder is garbled), Failed where it cannot be read.

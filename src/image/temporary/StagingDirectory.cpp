@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -127,10 +126,9 @@ StagingDirectory::Found StagingDirectory::WorkIn(const QString& directory)
         // back at a later start, but not a run's own directory missing from
         // a folder that is there: it went with its work, or with a restart.
         const int error = errno;
-        const QString plain = KernelPath::WithoutTrailingSlash(directory);
-        const int slash = plain.lastIndexOf('/');
-        const int parent = error == ENOENT && slash >= 0 && IsOwnRunName(QFile::encodeName(plain.mid(slash + 1)))
-                               ? OpenDirectory(slash == 0 ? QStringLiteral("/") : plain.left(slash), true)
+        const QByteArray plain = QFile::encodeName(KernelPath::WithoutTrailingSlash(directory));
+        const int parent = error == ENOENT && IsOwnRunName(plain.mid(plain.lastIndexOf('/') + 1))
+                               ? open(KernelPath::FolderOf(plain).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                : -1;
         if (parent >= 0)
             close(parent);
@@ -155,26 +153,6 @@ StagingDirectory::Found StagingDirectory::WorkIn(const QString& directory)
 
 namespace {
 
-// The entries of the directory open at dir that are this user's, with
-// what lstat says of each.
-template <typename Visit>
-void ForEachOwn(int dir, Visit&& visit)
-{
-    const int listed = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (!listing) {
-        if (listed >= 0)
-            close(listed);
-        return;
-    }
-    while (struct dirent* entry = readdir(listing)) {
-        struct stat st;
-        if (fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == geteuid())
-            visit(QByteArray(entry->d_name), st);
-    }
-    closedir(listing);
-}
-
 void AddOtherWork(QList<StagingDirectory::OtherWork>& found, const QString& mark, const QString& where)
 {
     for (StagingDirectory::OtherWork& work : found)
@@ -194,12 +172,12 @@ void OtherAutosaves(QList<StagingDirectory::OtherWork>& found, const QString& pa
     const int dir = OpenDirectory(folder, false);
     if (dir < 0)
         return;
-    ForEachOwn(dir, [&](const QByteArray& name, const struct stat& st) {
+    for (const auto& [name, st] : StagingCleaner::Listing(dir)) {
         const QRegularExpressionMatch match = StagingName::AutosaveName().match(QFile::decodeName(name));
-        if (S_ISREG(st.st_mode) && match.hasMatch()
+        if (S_ISREG(st.st_mode) && st.st_uid == geteuid() && match.hasMatch()
             && StagingName::MakerOf(match.captured(u"machine")) != StagingName::Maker::ThisMachine)
             AddOtherWork(found, match.captured(u"machine"), folder);
-    });
+    }
     close(dir);
 }
 
@@ -214,22 +192,22 @@ QList<StagingDirectory::OtherWork> StagingDirectory::OtherMachinesWork(const QSt
     const int dir = OpenDirectory(system, true);
     if (dir < 0)
         return found;
-    ForEachOwn(dir, [&](const QByteArray& name, const struct stat& st) {
+    for (const auto& [name, st] : StagingCleaner::Listing(dir)) {
         const QRegularExpressionMatch match = StagingName::PlaceName().match(QFile::decodeName(name));
-        if (!S_ISDIR(st.st_mode) || !match.hasMatch()
+        if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || !match.hasMatch()
             || StagingName::PlaceOf(match.captured(1)) != StagingName::RunDirectory)
-            return;
+            continue;
         const QString path = system + "/" + QFile::decodeName(name);
         if (StagingName::MakerOf(match.captured(2)) == StagingName::Maker::ThisMachine) {
             OtherAutosaves(found, path);
-            return;
+            continue;
         }
         const int run = FileIdentity::OpenOwnDirectory(dir, name.constData());
         if (run >= 0 && StagingCleaner::HoldsWork(run))
             AddOtherWork(found, match.captured(2), path);
         if (run >= 0)
             close(run);
-    });
+    }
     close(dir);
     return found;
 }
@@ -321,8 +299,7 @@ bool StagingDirectory::InRecordedDirectory(const QByteArray& record)
     if (!whole || !read.identified)
         return whole;
     struct stat in;
-    return stat(KernelPath::FolderOf(read.path).constData(), &in) == 0 && in.st_dev == read.device
-           && in.st_ino == read.inode;
+    return stat(KernelPath::FolderOf(read.path).constData(), &in) == 0 && FileIdentity::Same(in, read.folder);
 }
 
 void StagingDirectory::DropRecord(QByteArray& record)

@@ -1,5 +1,6 @@
 #include "TempDirectory.h"
 
+#include "FileIdentity.h"
 #include "KernelPath.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
@@ -91,7 +92,7 @@ QString TempDirectory::OtherUsersHome(const QString& home)
     if (seen && st.st_uid != geteuid())
         ownHome = false;
     else if (seen && !own.isEmpty() && stat(QFile::encodeName(own).constData(), &entry) == 0)
-        ownHome = st.st_dev == entry.st_dev && st.st_ino == entry.st_ino;
+        ownHome = FileIdentity::Same(st, entry);
     else
         // Not to be looked at: root's only as its entry spells it.
         ownHome = !own.isEmpty() && QDir::cleanPath(home) == QDir::cleanPath(own);
