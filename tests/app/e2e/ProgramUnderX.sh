@@ -21,7 +21,7 @@ TMPDIR="$(mktemp -d)"
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 status=0
-xvfb-run -a -s "-screen 0 1024x1100x24 -nolisten tcp" \
+"$(dirname "$0")/InOwnX.sh" \
     env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 ${preload:+"LD_PRELOAD=$preload"} \
     timeout 500 "$@" || status=$?
 if [ $status -eq 124 ]; then

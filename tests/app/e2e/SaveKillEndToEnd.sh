@@ -23,6 +23,20 @@ launch() { # name=value...
     program=$!
 }
 
+# What a wait that failed leaves to look at: the program's output and the
+# windows on the screen (a message box in front of the window, say).
+report() {
+    echo "the program's output: $(cat "$work/stderr")"
+    echo "windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
+}
+
+# Waits for a line of a save log; a program that ends before fails the test
+# at once, with what it printed.
+wait_log() { # pattern, log, what
+    wait_for "grep -qs '$1' '$2' || ! kill -0 $program 2>/dev/null" "$3" report
+    grep -qs "$1" "$2" || { wait "$program" || echo "the program ended with status $?"; report; fail "the program ended before $3"; }
+}
+
 # A restart that opens no document: its start removes what killed saves
 # left in the temporary directory; it closes its window and ends.
 restart() {
@@ -62,7 +76,7 @@ run_rounds() { # kind (saveas or snapshot), target directory, what the program r
     # The old state: a whole save, its points counted.
     log="$work/$kind-whole.log"
     launch TESSEL_TEST_SAVE_LOG="$log" TESSEL_TEST_SAVE_RUN="$what" TESSEL_TEST_SAVE_SIZE=$size TESSEL_TEST_SAVE_SEED=1
-    wait_for "grep -qs '^saved ' '$log'" "the first $kind"
+    wait_log '^saved ' "$log" "the first $kind"
     grep -q '^saved ok$' "$log" || fail "the first $kind failed: $(cat "$work/stderr")"
     kill "$program"
     wait "$program" 2>/dev/null || true
@@ -84,7 +98,7 @@ run_rounds() { # kind (saveas or snapshot), target directory, what the program r
         rlog="$work/$kind-$round.log"
         launch TESSEL_TEST_SAVE_LOG="$rlog" TESSEL_TEST_SAVE_PAUSE=$k TESSEL_TEST_SAVE_RUN="$what" \
             TESSEL_TEST_SAVE_SIZE=$size TESSEL_TEST_SAVE_SEED=$((round + 1))
-        wait_for "grep -qs '^paused $k\$' '$rlog'" "the $kind to reach point $k ($step)"
+        wait_log "^paused $k\$" "$rlog" "the $kind to reach point $k ($step)"
         kill -KILL "$program"
         wait "$program" 2>/dev/null || true
         program=
@@ -106,7 +120,7 @@ run_rounds() { # kind (saveas or snapshot), target directory, what the program r
 # A document to save over: each round's save replaces an existing one.
 log="$work/first.log"
 launch TESSEL_TEST_SAVE_LOG="$log" TESSEL_TEST_SAVE_RUN="saveas:$docs/picture.tessel" TESSEL_TEST_SAVE_SIZE=$size
-wait_for "grep -qs '^saved ' '$log'" "the first save"
+wait_log '^saved ' "$log" "the first save"
 kill "$program"
 wait "$program" 2>/dev/null || true
 program=

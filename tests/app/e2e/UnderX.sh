@@ -9,12 +9,10 @@ if [ -z "${TESSEL_INSIDE_X:-}" ]; then
     # No session bus: Qt's accessibility bridge fails to reach one at once
     # instead of starting dbus-launch.
     export DBUS_SESSION_BUS_ADDRESS="unix:path=/dev/null/no-bus"
-    # Tall enough for the tallest panel (the shapes panel's construction)
-    # without scrolling.
-    exec xvfb-run -a -s "-screen 0 1024x1100x24 -nolisten tcp" \
+    exec "$(dirname "$0")/InOwnX.sh" \
         env TESSEL_INSIDE_X=1 QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1 "$0" "$@"
 fi
-screen_height=1100
+screen_height=1100 # the screen InOwnX.sh makes
 work="$(mktemp -d)"
 trap 'kill "${program:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 export HOME="$work/home"
