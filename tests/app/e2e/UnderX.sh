@@ -49,7 +49,7 @@ wait_window() { # pattern
         wait_window_found="$(timeout 120 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
         [ -n "$wait_window_found" ] && { echo "$wait_window_found"; return 0; }
     done
-    fail "no window titled like $1 appeared within 120 s"
+    fail "no window titled like $1 appeared within 120 s; on the screen: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
 }
 
 # Waits until the condition holds, up to 120 s; then runs the report, if any
