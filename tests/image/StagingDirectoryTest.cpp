@@ -1368,6 +1368,43 @@ TEST_F(StagingDirectoryTest, ASaveCutByAShareThatUnmountsItselfKeepsItsRecord)
     }
 }
 
+// A killed save's hidden copy that shows another owner (a share with the
+// server's user ids, sshfs without their mapping) is not removed, but not
+// hidden either: the start tells where it lies, once, as its record goes.
+TEST_F(StagingDirectoryTest, AKilledSavesCopyOfAnotherOwnerIsToldOnce)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only a superuser can give a file another owner";
+    StagingApplication application(m_Temp);
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    const QString target = m_Docs + "/big.tif";
+    ASSERT_TRUE(WriteAll(target, "old"));
+    const pid_t child = KilledAfter([&] {
+        // A hidden name from the start, as where no file can be made
+        // without one (through FUSE).
+        SafeFileSave::SetUnnamedFiles(false);
+        SafeFileSave save(target);
+        if (!save.Open() || write(save.TakeDescriptor(), "half", 4) != 4)
+            _exit(1);
+        raise(SIGKILL);
+    });
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(NamesOf(m_Docs, ".big.tif.", child).size(), 1);
+    const QString hidden = m_Docs + "/" + NamesOf(m_Docs, ".big.tif.", child)[0];
+    ASSERT_EQ(lchown(QFile::encodeName(hidden).constData(), 65534, 65534), 0);
+    QList<StagingDirectory::Kept> kept;
+    StagingDirectory::RemoveLeftovers(m_Temp, {}, &kept);
+    EXPECT_TRUE(Exists(hidden));
+    EXPECT_EQ(NamesOf(m_Temp, ".passing-", child), QStringList());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].where, hidden);
+    EXPECT_TRUE(kept[0].why.contains("another owner")) << kept[0].why.toStdString();
+    EXPECT_EQ(ReadAll(target), "old");
+    kept.clear();
+    StagingDirectory::RemoveLeftovers(m_Temp, {}, &kept);
+    EXPECT_TRUE(kept.isEmpty());
+}
+
 // The start run again under strace, killed at its first unlinkat: in the
 // take-over, after the new name is linked and before the old one goes.
 TEST(StagingDirectoryTakeOver, ChildStep)

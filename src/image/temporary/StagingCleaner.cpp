@@ -107,6 +107,8 @@ void RemovePlaceholders(int dir, const WorkFolder& folder)
 enum class Passing {
     Removed, // removed now
     Gone,    // not there, or not the program's to remove: the record goes
+    Shown,   // there but not this user's file (a share showing the server's
+             // ids): left, the record goes, and the start tells where it lies
     Unknown  // not reached (a share not mounted, a disk away): the record stays
 };
 
@@ -122,8 +124,10 @@ bool IsGonePlace(int dir, const QByteArray& path)
 
 // The passing file a record of the ended process hexId of host names:
 // removed only while it is this user's regular file under a passing name of
-// that process.
-Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, const QString& hexId)
+// that process. Where something else stands under that name, its path is
+// left in shown.
+Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, const QString& hexId,
+                              QByteArray& shown)
 {
     const int fd = openat(dir, record, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -153,13 +157,16 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
         return errno == ENOENT && IsGonePlace(dir, parent) ? Passing::Gone : Passing::Unknown;
     struct stat st, now;
     Passing result = Passing::Gone;
-    if (fstatat(where, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(where, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         // Not in another directory found at the path: the one it lay in is
         // away (a mount point without its stick or share).
         result = errno == ENOENT && (!known || (fstat(where, &now) == 0 && FileIdentity::Same(now, recorded)))
                      ? Passing::Gone
                      : Passing::Unknown;
-    else if (S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
+    } else if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        shown = content;
+        result = Passing::Shown;
+    } else {
         // The record is free, so its writer has ended; the file's own lock
         // is kept through the removal all the same.
         errno = 0;
@@ -321,9 +328,15 @@ int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression
             const PlaceLock::Probe probe(dir, name);
             if (!probe.IsFree(entry.ended))
                 continue;
-            const Passing passing = RemoveRecordedPassing(dir, name, entry.host, entry.hexId);
+            QByteArray shown;
+            const Passing passing = RemoveRecordedPassing(dir, name, entry.host, entry.hexId, shown);
             if (passing == Passing::Removed)
                 ++removed;
+            // Told once: the record that names it goes.
+            if (passing == Passing::Shown)
+                Keep(QFile::decodeName(shown), QStringLiteral("the unfinished copy of a save that was cut short shows "
+                                                              "another owner there (as a share with the server's user "
+                                                              "ids shows it), so Tessel does not remove it"));
             if (passing != Passing::Unknown)
                 unlinkat(dir, name, 0);
         } else if (entry.kind == Kind::Run) {
