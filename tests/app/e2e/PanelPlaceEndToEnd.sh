@@ -12,7 +12,8 @@ command -v openbox >/dev/null || { echo "openbox is not installed; tools/dev ins
 openbox >"$work/openbox.log" 2>&1 &
 manager=$!
 trap 'kill "${program:-}" "$manager" 2>/dev/null || true; rm -rf "$work"' EXIT
-wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' "the window manager to start"
+wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' "the window manager to start" \
+    'echo "openbox said: $(cat "$work/openbox.log")"; kill -0 "$manager" 2>/dev/null || echo "openbox has ended"'
 
 "$picture" white 160 120 "$work/white.png"
 panel_title=Paint

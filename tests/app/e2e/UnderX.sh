@@ -138,8 +138,17 @@ open_file_menu() { # window
     open_menu $(($1 + 20)) $(($2 + 12))
 }
 
+# The program's dialogs and messages on the screen ("Tessel: ..."), by id.
+tessel_windows() {
+    xdotool search --onlyvisible --name '^Tessel: ' 2>/dev/null | sort | tr '\n' ' '
+}
+
 # File > Save Image with the name typed into the dialog over the one it
-# suggests, then Return; the dialog is left in $dialog.
+# suggests, then Return; the dialog is left in $dialog. The list of names
+# the dialog offers for what is typed may show just before the Return and
+# take it for itself (it only closes): with the request channel, a dialog
+# still open, with no question or message come since, once the program has
+# served two requests gets Return again, as a user presses it again.
 type_save_name() { # window, name
     open_file_menu "$1"
     # New Image, Load Image, Save Image.
@@ -148,7 +157,16 @@ type_save_name() { # window, name
     focus "$dialog"
     xdo key ctrl+a
     xdo type --delay 20 "$2"
+    save_windows="$(tessel_windows)"
     xdo key Return
+    [ -n "${requests:-}" ] || return 0
+    for save_round in 1 2 3; do
+        request "status $work/save-round"
+        request "status $work/save-round"
+        xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || return 0
+        [ "$(tessel_windows)" = "$save_windows" ] || return 0
+        xdo key Return
+    done
 }
 
 # File > Close Image of a window whose image is unchanged.
