@@ -27,7 +27,7 @@ launch() { # name=value...
 # windows on the screen (a message box in front of the window, say).
 report() {
     echo "the program's output: $(cat "$work/stderr")"
-    echo "windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
+    echo "windows: $(windows_shown)"
 }
 
 # Waits for a line of a save log; a program that ends before fails the test

@@ -39,6 +39,11 @@ xdo() { # xdotool arguments
     timeout 20 xdotool "$@" || fail "xdotool $* failed or did not end within 20 s"
 }
 
+# The titles of the windows on the screen, on one line, for a report.
+windows_shown() {
+    xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|'
+}
+
 # The first window whose title matches the pattern, once it is on the screen;
 # the first one of a program started under load may take a while.
 # A search that meets a window closing at that moment ends with an X error
@@ -49,7 +54,7 @@ wait_window() { # pattern
         wait_window_found="$(timeout 120 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
         [ -n "$wait_window_found" ] && { echo "$wait_window_found"; return 0; }
     done
-    fail "no window titled like $1 appeared within 120 s; on the screen: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
+    fail "no window titled like $1 appeared within 120 s; on the screen: $(windows_shown)"
 }
 
 # Waits until the condition holds, up to 120 s; then runs the report, if any
