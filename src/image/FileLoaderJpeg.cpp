@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <sys/stat.h>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -33,8 +35,40 @@ struct FileLoaderJpegState
 {
     jpeg_decompress_struct info;
     FileLoaderJpegError error;
+    jpeg_progress_mgr progress;
     bool failed;
 };
+
+// A file of many scans costs a pass over the whole picture for each, even
+// when the scans hold nothing; real files have a few dozen at most.
+static const int JpegScanLimit = 500;
+
+// A file that holds all its scans at once (a progressive one) keeps the
+// coefficients of the whole picture, 128 bytes a block. Its first scan
+// spends at least a bit on every block, so a real file has a byte for at
+// most eight blocks: the library may use that much beside a floor for its
+// rows, and a header claiming a huge picture over a few bytes is refused
+// before the coefficients are made, while real pictures of any size open.
+static const long JpegBytesPerFileByte = 8 * 128;
+static const long JpegMemoryFloor = 16L << 20;
+
+static long JpegMemoryLimit(FILE* file)
+{
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || st.st_size < 0)
+        return JpegMemoryFloor;
+    const long most = (std::numeric_limits<long>::max() - JpegMemoryFloor) / JpegBytesPerFileByte;
+    return JpegMemoryFloor + std::min<long>(st.st_size, most) * JpegBytesPerFileByte;
+}
+
+static void JpegProgress(j_common_ptr info)
+{
+    j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (info->is_decompressor && decompress->input_scan_number > JpegScanLimit) {
+        fprintf(stderr, "JPEG: more than %d scans; the file is not read\n", JpegScanLimit);
+        longjmp(reinterpret_cast<FileLoaderJpegError*>(info->err)->jump, 1);
+    }
+}
 
 static void JpegErrorExit(j_common_ptr info)
 {
@@ -73,6 +107,9 @@ static int JpegStartDecompress(FileLoaderJpegState* state, FILE* file, unsigned 
     if (setjmp(state->error.jump))
         return -1;
     jpeg_create_decompress(&state->info);
+    state->info.mem->max_memory_to_use = JpegMemoryLimit(file);
+    state->progress.progress_monitor = JpegProgress;
+    state->info.progress = &state->progress;
     jpeg_stdio_src(&state->info, file);
     jpeg_read_header(&state->info, TRUE);
     if (!FileLoader::IsImageSizeAllowed(state->info.image_width, state->info.image_height))

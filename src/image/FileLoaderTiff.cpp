@@ -19,12 +19,68 @@
 #include <new>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include <tiffio.h>
 
 namespace {
+
+// A TIFF written into memory: the library writes the strips in order and
+// then comes back for the header's directory offset.
+struct MemoryTiff
+{
+    QByteArray& data;
+    qint64 size = 0;
+    qint64 position = 0;
+};
+
+tmsize_t MemoryRead(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
+
+tmsize_t MemoryWrite(thandle_t handle, void* buffer, tmsize_t count)
+{
+    MemoryTiff* m = static_cast<MemoryTiff*>(handle);
+    const qint64 end = m->position + count;
+    if (count < 0 || end > qint64(std::numeric_limits<qsizetype>::max() / 2))
+        return -1;
+    if (end > m->data.size())
+        m->data.resize(qsizetype(std::max(end, qint64(m->data.size()) * 3 / 2)));
+    if (m->position > m->size)
+        std::memset(m->data.data() + m->size, 0, size_t(m->position - m->size));
+    std::memcpy(m->data.data() + m->position, buffer, size_t(count));
+    m->position = end;
+    m->size = std::max(m->size, end);
+    return count;
+}
+
+toff_t MemorySeek(thandle_t handle, toff_t offset, int whence)
+{
+    MemoryTiff* m = static_cast<MemoryTiff*>(handle);
+    qint64 base = whence == SEEK_CUR ? m->position : whence == SEEK_END ? m->size : 0;
+    m->position = base + qint64(offset);
+    return toff_t(m->position);
+}
+
+int MemoryClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t MemorySize(thandle_t handle)
+{
+    return toff_t(static_cast<MemoryTiff*>(handle)->size);
+}
+
+int MemoryMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void MemoryUnmap(thandle_t, void*, toff_t) {}
 
 // Stores one row of colour words into the target at its depth: 32 bits take
 // the word, 8 bits the red component (the grey value of our own entries),
@@ -194,8 +250,215 @@ bool EntryFits(TIFF* tif, int width, int height, int depth)
            && TiffDepth(tif) == depth;
 }
 
+// The colour samples a pixel of each kind the readers take.
+int ColourSamples(uint16_t photometric)
+{
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_PALETTE:
+    case PHOTOMETRIC_MASK:
+    case PHOTOMETRIC_LOGL:
+        return 1;
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+    case PHOTOMETRIC_LOGLUV:
+        return 3;
+    case PHOTOMETRIC_SEPARATED:
+        return 4;
+    }
+    return 0;
+}
+
+// Beside its colours a pixel may carry an alpha and a few more channels (the
+// extra masks some programs store), which the readers skip. A count beyond
+// that is no picture this program reads, and sizes every buffer the library
+// makes for a row or a strip by itself.
+const int MaxExtraSamples = 4;
+
+bool SamplesRead(TIFF* tif)
+{
+    uint16_t photometric = 0, samples = 1;
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        return true; // the library's own guess, one sample or three
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const int colours = ColourSamples(photometric);
+    return colours > 0 && samples >= colours && samples <= colours + MaxExtraSamples;
+}
+
+// The library clears every strip or tile buffer it makes, so a header that
+// claims huge strips over a few bytes would cost their whole size. None of
+// the codecs of pictures expands its data by much more than a thousand
+// (deflate 1032 at most, LZW about 1300): a buffer larger than the file can
+// fill is refused, above a floor that lets small pictures of any form open.
+const tmsize_t MaxExpansion = 2048;
+const tmsize_t AllocationFloor = tmsize_t(8) << 20;
+
+// The largest buffer for decoded data that a file of the descriptor's size
+// may need; 0 when its size cannot be known.
+tmsize_t AllocationLimit(int fd)
+{
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return 0;
+    const tmsize_t size = tmsize_t(std::max<off_t>(st.st_size, 0));
+    const tmsize_t most = std::numeric_limits<tmsize_t>::max() / MaxExpansion;
+    return std::max(AllocationFloor, std::min(size, most) * MaxExpansion);
+}
+
+// A TIFF held in memory, read as a file.
+struct MemoryFile
+{
+    const QByteArray& data;
+    qint64 position = 0;
+};
+
+tmsize_t MemoryFileRead(thandle_t handle, void* buffer, tmsize_t count)
+{
+    MemoryFile* m = static_cast<MemoryFile*>(handle);
+    if (count < 0 || m->position < 0 || m->position > m->data.size())
+        return -1;
+    const qint64 n = std::min<qint64>(count, m->data.size() - m->position);
+    std::memcpy(buffer, m->data.constData() + m->position, size_t(n));
+    m->position += n;
+    return tmsize_t(n);
+}
+
+tmsize_t MemoryFileWrite(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t MemoryFileSeek(thandle_t handle, toff_t offset, int whence)
+{
+    MemoryFile* m = static_cast<MemoryFile*>(handle);
+    const qint64 base = whence == SEEK_CUR ? m->position : whence == SEEK_END ? m->data.size() : 0;
+    m->position = base + qint64(offset);
+    return toff_t(m->position);
+}
+
+int MemoryFileClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t MemoryFileSize(thandle_t handle)
+{
+    return toff_t(static_cast<MemoryFile*>(handle)->data.size());
+}
+
+int MemoryFileMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void MemoryFileUnmap(thandle_t, void*, toff_t) {}
+
+bool IsCmyk16(TIFF* tif)
+{
+    uint16_t photometric = 0, bits = 1, inkset = INKSET_CMYK;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+    return photometric == PHOTOMETRIC_SEPARATED && bits == 16 && inkset == INKSET_CMYK;
+}
+
+// The library's RGBA road takes CMYK of 8 bits a sample only. A picture of
+// 16 bits is made the same picture of 8 (each sample rounded as the library
+// rounds 16-bit RGB), strip by strip or tile by tile into a TIFF in memory,
+// which then takes that road with its orientation and layout.
+int ReadCmyk16(TIFF* tif, int width, int height, PixelBuffer* target)
+{
+    uint16_t samples = 4, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT, format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    if (format != SAMPLEFORMAT_UINT)
+        return -1;
+    const bool tiled = TIFFIsTiled(tif);
+    const tmsize_t pieceSize = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    // The buffer for one piece is sized as the library sizes its own.
+    if (pieceSize <= 0 || pieceSize % 2 != 0 || pieceSize > AllocationLimit(TIFFFileno(tif)))
+        return -1;
+    std::vector<uint16_t> wide;
+    std::vector<unsigned char> narrow;
+    try {
+        wide.resize(size_t(pieceSize / 2));
+        narrow.resize(size_t(pieceSize / 2));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    QByteArray data;
+    MemoryTiff memory{data};
+    TIFF* out = TIFFClientOpen("cmyk", "w", &memory, MemoryRead, MemoryWrite, MemorySeek, MemoryClose, MemorySize,
+                               MemoryMap, MemoryUnmap);
+    if (!out)
+        return -1;
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, (uint32_t)width);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, (uint32_t)height);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, (uint16_t)8);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, (uint16_t)PHOTOMETRIC_SEPARATED);
+    TIFFSetField(out, TIFFTAG_INKSET, (uint16_t)INKSET_CMYK);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, planar);
+    TIFFSetField(out, TIFFTAG_ORIENTATION, orientation);
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0)
+        TIFFSetField(out, TIFFTAG_EXTRASAMPLES, extraCount, extra);
+    if (tiled) {
+        uint32_t tileWidth = 0, tileLength = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+        TIFFSetField(out, TIFFTAG_TILEWIDTH, tileWidth);
+        TIFFSetField(out, TIFFTAG_TILELENGTH, tileLength);
+    } else {
+        uint32_t rows = (uint32_t)height;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, std::min(rows, (uint32_t)height));
+    }
+    bool ok = true;
+    for (uint32_t k = 0; k < pieces && ok; k++) {
+        const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, k, wide.data(), pieceSize)
+                                   : TIFFReadEncodedStrip(tif, k, wide.data(), pieceSize);
+        ok = got > 0 && got % 2 == 0;
+        if (!ok)
+            break;
+        const size_t count = size_t(got / 2);
+        for (size_t i = 0; i < count; i++)
+            narrow[i] = (unsigned char)((wide[i] + 128u) / 257u);
+        ok = (tiled ? TIFFWriteEncodedTile(out, k, narrow.data(), tmsize_t(count))
+                    : TIFFWriteEncodedStrip(out, k, narrow.data(), tmsize_t(count)))
+             >= 0;
+    }
+    ok = ok && TIFFFlush(out);
+    TIFFClose(out);
+    if (!ok)
+        return -1;
+    data.truncate(qsizetype(memory.size));
+    wide = std::vector<uint16_t>();
+    narrow = std::vector<unsigned char>();
+    MemoryFile file{data};
+    TIFF* eight = TIFFClientOpen("cmyk", "r", &file, MemoryFileRead, MemoryFileWrite, MemoryFileSeek,
+                                 MemoryFileClose, MemoryFileSize, MemoryFileMap, MemoryFileUnmap);
+    if (!eight)
+        return -1;
+    const int result = ReadRgba(eight, width, height, target);
+    TIFFClose(eight);
+    return result;
+}
+
 int ReadInto(TIFF* tif, int width, int height, PixelBuffer* target)
 {
+    if (!SamplesRead(tif))
+        return -1;
+    if (IsCmyk16(tif))
+        return ReadCmyk16(tif, width, height, target);
     TiffLayout layout = DirectLayout(tif);
     if (layout != LayoutOther)
         return ReadDirect(tif, layout, width, height, target);
@@ -207,8 +470,16 @@ TIFF* OpenTiff(const QString& fileName)
     int fd = FileLoader::OpenImageFile(fileName);
     if (fd < 0)
         return nullptr;
+    const tmsize_t limit = AllocationLimit(fd);
+    TIFFOpenOptions* options = limit > 0 ? TIFFOpenOptionsAlloc() : nullptr;
+    if (!options) {
+        close(fd);
+        return nullptr;
+    }
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, limit);
     QByteArray path = QFile::encodeName(fileName);
-    TIFF* tif = TIFFFdOpen(fd, path.constData(), "r");
+    TIFF* tif = TIFFFdOpenExt(fd, path.constData(), "r", options);
+    TIFFOpenOptionsFree(options);
     if (!tif)
         close(fd);
     return tif;
@@ -223,7 +494,7 @@ PixelBuffer* FileLoader::LoadFileTif(QString fileName)
         return nullptr;
     int width, height;
     PixelBuffer* image = nullptr;
-    if (TiffSize(tif, width, height)) {
+    if (SamplesRead(tif) && TiffSize(tif, width, height)) {
         // Both roads write every row or fail.
         image = CreateImageForRows(width, height);
         if (image && ReadInto(tif, width, height, image) != 0) {
@@ -327,64 +598,6 @@ static bool CanWriteTiff(PixelBuffer* image)
            && (image->GetDepth() == 32 || image->GetDepth() == 8 || image->GetDepth() == 1);
 }
 
-namespace {
-
-// A TIFF written into memory: the library writes the strips in order and
-// then comes back for the header's directory offset.
-struct MemoryTiff
-{
-    QByteArray& data;
-    qint64 size = 0;
-    qint64 position = 0;
-};
-
-tmsize_t MemoryRead(thandle_t, void*, tmsize_t)
-{
-    return 0;
-}
-
-tmsize_t MemoryWrite(thandle_t handle, void* buffer, tmsize_t count)
-{
-    MemoryTiff* m = static_cast<MemoryTiff*>(handle);
-    const qint64 end = m->position + count;
-    if (count < 0 || end > qint64(std::numeric_limits<qsizetype>::max() / 2))
-        return -1;
-    if (end > m->data.size())
-        m->data.resize(qsizetype(std::max(end, qint64(m->data.size()) * 3 / 2)));
-    if (m->position > m->size)
-        std::memset(m->data.data() + m->size, 0, size_t(m->position - m->size));
-    std::memcpy(m->data.data() + m->position, buffer, size_t(count));
-    m->position = end;
-    m->size = std::max(m->size, end);
-    return count;
-}
-
-toff_t MemorySeek(thandle_t handle, toff_t offset, int whence)
-{
-    MemoryTiff* m = static_cast<MemoryTiff*>(handle);
-    qint64 base = whence == SEEK_CUR ? m->position : whence == SEEK_END ? m->size : 0;
-    m->position = base + qint64(offset);
-    return toff_t(m->position);
-}
-
-int MemoryClose(thandle_t)
-{
-    return 0;
-}
-
-toff_t MemorySize(thandle_t handle)
-{
-    return toff_t(static_cast<MemoryTiff*>(handle)->size);
-}
-
-int MemoryMap(thandle_t, void**, toff_t*)
-{
-    return 0;
-}
-
-void MemoryUnmap(thandle_t, void*, toff_t) {}
-
-} // namespace
 
 namespace {
 

@@ -354,7 +354,63 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
                 bits[(size_t)y * ((w + 7) / 8) + x / 8] |= (unsigned char)(0x80 >> (x % 8));
             bitPixels.push_back(set ? 0xFFFFFF : 0);
         }
-    Fixture::TiffLayout rgbLayout, rgbTiled, rgbDeflate, rgbaLayout, greyLayout, bitLayout;
+    // CMYK as the library's RGBA road renders 8-bit inks; 16-bit samples
+    // count by their value rounded to 8 bits, as that road reads 16-bit RGB
+    // (16-bit grey by its high byte).
+    std::vector<unsigned char> cmyk, cmyk16, rgb16, grey16;
+    std::vector<Pixel> cmykPixels, widePixels, wideGreyPixels;
+    auto wide = [](std::vector<unsigned char>& out, unsigned value) {
+        const uint16_t v = (uint16_t)value;
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(&v);
+        out.insert(out.end(), b, b + 2);
+    };
+    auto narrow = [](unsigned value) { return (value + 128) / 257; };
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const int c = x * 19, m = y * 50, ye = (x * y * 7) % 256, k = (x + y) * 11;
+            cmyk.insert(cmyk.end(), {(unsigned char)c, (unsigned char)m, (unsigned char)ye, (unsigned char)k});
+            const unsigned ink[4] = {(unsigned)c * 257 + 100, (unsigned)m * 257, (unsigned)ye * 257 + 128,
+                                     (unsigned)k * 257 + 40};
+            for (unsigned i : ink)
+                wide(cmyk16, i);
+            cmykPixels.push_back(MakePixel((255 - k) * (255 - c) / 255, (255 - k) * (255 - m) / 255,
+                                           (255 - k) * (255 - ye) / 255));
+            const unsigned r = (unsigned)x * 5003, g = (unsigned)y * 12001 + 127, b = 65535u - (unsigned)x * 4001;
+            wide(rgb16, r);
+            wide(rgb16, g);
+            wide(rgb16, b);
+            wide(grey16, g);
+            widePixels.push_back(MakePixel(narrow(r), narrow(g), narrow(b)));
+            wideGreyPixels.push_back((Pixel)(g >> 8) * 0x010101u);
+        }
+    // 16-bit CMYK with the high bytes of the 8-bit picture's inks, a little
+    // off: it reads as that picture.
+    std::vector<Pixel> cmyk16Pixels;
+    for (size_t i = 0; i < cmykPixels.size(); i++) {
+        auto ink = [&](int n) {
+            const unsigned char* p = &cmyk16[(i * 4 + n) * 2];
+            return (int)narrow((unsigned)(p[0] | p[1] << 8));
+        };
+        const int c = ink(0), m = ink(1), ye = ink(2), k = ink(3);
+        cmyk16Pixels.push_back(MakePixel((255 - k) * (255 - c) / 255, (255 - k) * (255 - m) / 255,
+                                         (255 - k) * (255 - ye) / 255));
+    }
+    Fixture::TiffLayout rgbLayout, rgbTiled, rgbDeflate, rgbaLayout, greyLayout, bitLayout, rgbLzw, cmykLayout,
+        cmyk16Layout, cmyk16Tiled, rgb16Layout, grey16Layout;
+    rgbLzw.compression = 5;
+    rgbLzw.rowsPerStrip = 3;
+    cmykLayout.samples = 4;
+    cmykLayout.photometric = 5;
+    cmyk16Layout = cmykLayout;
+    cmyk16Layout.bits = 16;
+    cmyk16Layout.rowsPerStrip = 2;
+    cmyk16Layout.compression = 8;
+    cmyk16Tiled = cmyk16Layout;
+    cmyk16Tiled.tileSize = 16;
+    rgb16Layout.bits = 16;
+    grey16Layout.samples = 1;
+    grey16Layout.photometric = 1;
+    grey16Layout.bits = 16;
     rgbTiled.tileSize = 16;
     rgbDeflate.compression = 8;
     rgbDeflate.rowsPerStrip = 2;
@@ -369,6 +425,10 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
         {"rgb.tif", rgbLayout, &rgb, &photo},        {"tiled.tif", rgbTiled, &rgb, &photo},
         {"deflate.tif", rgbDeflate, &rgb, &photo},   {"rgba.tif", rgbaLayout, &rgba, &rgbaPixels},
         {"grey.tif", greyLayout, &grey, &greyPixels}, {"bits.tif", bitLayout, &bits, &bitPixels},
+        {"lzw.tif", rgbLzw, &rgb, &photo},           {"cmyk.tif", cmykLayout, &cmyk, &cmykPixels},
+        {"cmyk16.tif", cmyk16Layout, &cmyk16, &cmyk16Pixels},
+        {"cmyk16-tiled.tif", cmyk16Tiled, &cmyk16, &cmyk16Pixels},
+        {"rgb16.tif", rgb16Layout, &rgb16, &widePixels}, {"grey16.tif", grey16Layout, &grey16, &wideGreyPixels},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(Fixture::WriteTiff(Path(c.name), w, h, c.layout, *c.samples)) << c.name;

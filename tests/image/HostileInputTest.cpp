@@ -6,6 +6,7 @@
 #include "FileSizeLimit.h"
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
+#include "ImageFileFixtures.h"
 #include "PixelBuffer.h"
 #include "ServicesTestSupport.h"
 #include "TesselControlFile.h"
@@ -58,6 +59,111 @@ public:
 };
 
 } // namespace
+
+// Headers that claim a huge picture over a few bytes, for the readers that
+// hold a whole strip (TIFF) or the coefficients of the whole picture (a
+// progressive JPEG): the TIFF of 1280 x 64004 pixels of 16385 samples once
+// took 5.2 GB, the JPEG of 16000 x 16000 785 MB. Run first, so that the
+// process's peak is still low. Memory grows with the data read: refused
+// before that memory is made, for the picture and its thumbnail alike.
+TEST(HostileInput, HugePicturesClaimedOverAFewBytesCostLittle)
+{
+    QTemporaryDir dir;
+    const std::vector<unsigned char> samples(8 * 8 * 3, 77);
+    QByteArray small = Fixture::ProgressiveJpeg(8, 8, 3, samples), cap = small;
+    ASSERT_TRUE(Fixture::SetJpegFrameSize(small, 16000, 16000));
+    ASSERT_TRUE(Fixture::SetJpegFrameSize(cap, 16384, 16384));
+    QFile tiff(Regression("TiffFuzz", "tiff-16385-samples-a-pixel.tif"));
+    ASSERT_TRUE(tiff.open(QIODevice::ReadOnly));
+    const struct { const char* name; QByteArray bytes; } cases[] = {
+        {"progressive-16000.jpg", small},
+        {"progressive-16384.jpg", cap},
+        {"samples-16385.tif", tiff.readAll()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        ASSERT_TRUE(WriteAll(path, c.bytes));
+        const long before = PeakKilobytes();
+        FileLoader loader(nullptr);
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        EXPECT_EQ(icon, nullptr);
+        // The masks of a refused picture are never touched; what stays is
+        // the library's floor for its rows.
+        EXPECT_LT(PeakKilobytes() - before, 48L * 1024);
+    }
+}
+
+// The other side of the JPEG bound: a flat picture spends about one bit a
+// block, the least a real file can, and opens whatever its size.
+TEST(HostileInput, AFlatProgressivePictureOpens)
+{
+    QTemporaryDir dir;
+    const int w = 3000, h = 3000;
+    std::vector<unsigned char> samples((size_t)w * h * 3);
+    for (size_t i = 0; i < samples.size(); i += 3) {
+        samples[i] = 200;
+        samples[i + 1] = 40;
+        samples[i + 2] = 90;
+    }
+    const QString path = dir.filePath("flat.jpg");
+    const QByteArray bytes = Fixture::ProgressiveJpeg(w, h, 3, samples);
+    // About three bits a block; its coefficients take 27 MB, beyond the
+    // library's floor.
+    ASSERT_LT(bytes.size(), 100 * 1024);
+    ASSERT_TRUE(WriteAll(path, bytes));
+    int width = 0, height = 0, components = 0;
+    std::vector<unsigned char> decoded;
+    ASSERT_TRUE(Fixture::DecodeJpeg(path, width, height, components, decoded));
+    FileLoader loader(nullptr);
+    std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetWidth(), w);
+    ASSERT_EQ(image->GetHeight(), h);
+    for (int y = 0; y < h; y += 499)
+        for (int x = 0; x < w; x += 373) {
+            const unsigned char* p = &decoded[((size_t)y * w + x) * 3];
+            ASSERT_EQ(image->Get(x, y) & 0xFFFFFF, MakePixel(p[0], p[1], p[2])) << x << "," << y;
+        }
+}
+
+// Every scan is a pass over the picture, however little it holds: a file
+// of hundreds of scans is refused, one of dozens (more than any encoder
+// writes) opens.
+TEST(HostileInput, AJpegOfHundredsOfScansIsRefused)
+{
+    QTemporaryDir dir;
+    std::vector<unsigned char> samples(16 * 16);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = (unsigned char)(i * 7);
+    // Spectral bands of one coefficient each: 64 scans. The same bands in
+    // eleven steps of one bit each: 704 scans.
+    std::vector<std::array<int, 5>> dozens = {{0, 0, 0, 0, 0}}, hundreds;
+    for (int k = 1; k < 64; k++)
+        dozens.push_back({0, k, k, 0, 0});
+    for (int bit = 10; bit >= 0; bit--)
+        hundreds.push_back({0, 0, 0, bit == 10 ? 0 : bit + 1, bit});
+    for (int k = 1; k < 64; k++)
+        for (int bit = 10; bit >= 0; bit--)
+            hundreds.push_back({0, k, k, bit == 10 ? 0 : bit + 1, bit});
+    const struct { const char* name; const std::vector<std::array<int, 5>>* script; bool opens; } cases[] = {
+        {"dozens.jpg", &dozens, true},
+        {"hundreds.jpg", &hundreds, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        ASSERT_TRUE(WriteAll(path, Fixture::ProgressiveJpeg(16, 16, 1, samples, *c.script)));
+        FileLoader loader(nullptr);
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        EXPECT_EQ(image != nullptr, c.opens);
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        EXPECT_EQ(icon != nullptr, c.opens);
+    }
+}
 
 // Scans cut short by an end-of-image marker, not by the end of the file: one
 // of them claims 65498 x 2553 pixels in 182 bytes.

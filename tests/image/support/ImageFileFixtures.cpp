@@ -176,6 +176,67 @@ struct JpegFile
     }
 };
 
+QByteArray ProgressiveJpeg(int width, int height, int components, const std::vector<unsigned char>& samples,
+                           const std::vector<std::array<int, 5>>& script)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &bytes, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    std::vector<jpeg_scan_info> scans;
+    if (script.empty()) {
+        jpeg_simple_progression(&info);
+    } else {
+        for (const std::array<int, 5>& s : script) {
+            jpeg_scan_info scan = {};
+            scan.comps_in_scan = 1;
+            scan.component_index[0] = s[0];
+            scan.Ss = s[1];
+            scan.Se = s[2];
+            scan.Ah = s[3];
+            scan.Al = s[4];
+            scans.push_back(scan);
+        }
+        info.scan_info = scans.data();
+        info.num_scans = (int)scans.size();
+    }
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < height; y++) {
+        JSAMPROW row = const_cast<unsigned char*>(samples.data()) + (size_t)y * width * components;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray out(reinterpret_cast<const char*>(bytes), (qsizetype)size);
+    free(bytes);
+    return out;
+}
+
+bool SetJpegFrameSize(QByteArray& jpeg, int width, int height)
+{
+    for (qsizetype i = 2; i + 9 < jpeg.size(); i++) {
+        const unsigned char marker = (unsigned char)jpeg[i + 1];
+        if ((unsigned char)jpeg[i] == 0xFF && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
+            && marker != 0xCC) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool DecodeJpeg(const QString& path, int& width, int& height, int& components, std::vector<unsigned char>& samples)
 {
     JpegFile jpeg;

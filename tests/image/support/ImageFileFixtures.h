@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -42,6 +43,12 @@ PixelBuffer* EnlargedImage(int width, int height);
 // inks as most programs store them). samples: width * height * components.
 bool WriteJpeg(const QString& path, int width, int height, int components, const std::vector<unsigned char>& samples,
                int quality = 90, const char* make = nullptr, const char* model = nullptr);
+// A progressive JPEG in memory: the library's own scans, or with scans the
+// given script (each scan: component, first and last coefficient, Ah, Al).
+QByteArray ProgressiveJpeg(int width, int height, int components, const std::vector<unsigned char>& samples,
+                           const std::vector<std::array<int, 5>>& script = {});
+// Patches the frame header of a JPEG (any SOF marker) to claim another size.
+bool SetJpegFrameSize(QByteArray& jpeg, int width, int height);
 // Decodes a JPEG with libjpeg into its samples (components per pixel).
 bool DecodeJpeg(const QString& path, int& width, int& height, int& components, std::vector<unsigned char>& samples);
 // The luminance quantisation table of a JPEG file, or of the library's
