@@ -282,10 +282,11 @@ const int MaxExtraSamples = 4;
 bool SamplesRead(TIFF* tif)
 {
     uint16_t photometric = 0, samples = 1;
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
-        return true; // the library's own guess, one sample or three
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    const int colours = ColourSamples(photometric);
+    // Without the tag the library takes three samples for RGB, else grey.
+    const int colours = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) ? ColourSamples(photometric)
+                        : samples >= 3                                      ? 3
+                                                                            : 1;
     return colours > 0 && samples >= colours && samples <= colours + MaxExtraSamples;
 }
 
