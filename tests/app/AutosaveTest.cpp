@@ -715,8 +715,10 @@ TEST(AutosaveTest, StaleTemporariesNobodyHoldsAreRemoved)
     const QString dead = QString::asprintf("%08x", (unsigned)child);
     const QString alive = QString::asprintf("%08x", (unsigned)getppid());
     const QString self = QString::asprintf("%08x", (unsigned)getpid());
-    // This machine's names and another's.
+    // This machine's names and another's: a machine without an id, known
+    // by its host name.
     const ScopedSetting<QString> machine(StagingName::SetHostName, "my-box_1");
+    const ScopedSetting<QString> noId(StagingName::SetMachineId, QString());
     const QString here = "my-box_1-" + dead, elsewhere = "elsewhere-" + dead;
     QTemporaryDir outside;
     const QString target = outside.filePath("precious");
@@ -1408,6 +1410,43 @@ TEST(AutosaveTest, AMachineWithoutAnIdMarksItsAutosavesWithItsHostName)
     EXPECT_EQ(match.captured(u"machine"), "my-box_1");
     EXPECT_EQ(StagingName::MakerOf(match.captured(u"machine")), StagingName::Maker::ThisMachine);
     EXPECT_EQ(StagingName::MakerOf("other-box"), StagingName::Maker::OtherMachine);
+}
+
+// A host name is no identity: another machine of the same name (a default
+// one) may share the home. A machine with an id tells the autosaves under
+// its host name, which it wrote before it had one, as another mark's, lists
+// them marked and never offers them; without an id they are its own.
+TEST(AutosaveTest, AHostNameMarkIsThisMachinesOnlyWhileItHasNoId)
+{
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const pid_t ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    const QString autosave = QString::asprintf("%08x00000002", (unsigned)ended) + "debian-20260101_120000.tessel";
+    ASSERT_TRUE(WriteDocument(dir + "/" + autosave));
+    const ScopedSetting<QString> host(StagingName::SetHostName, "debian");
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    const struct
+    {
+        const char* id;
+        bool own;
+    } cases[] = {{"alpha", false}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.id ? "with an id" : "without an id");
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, QString::fromLatin1(c.id));
+        EXPECT_EQ(StagingName::MakerOf("debian") == StagingName::Maker::ThisMachine, c.own);
+        ApplicationFrame frame(TestApplication());
+        frame.SetTerminateHandler([] {});
+        AutosaveBox* box = frame.GetAutosaveBox();
+        EXPECT_EQ(Offered(box), c.own ? QStringList{autosave} : QStringList());
+        EXPECT_EQ(OfAnotherMachine(box), c.own ? QStringList() : QStringList{autosave});
+        EXPECT_EQ(frame.GetAutosaveInfoDialog() != nullptr, c.own);
+        const QString told = frame.GetToldTexts().join('\n');
+        EXPECT_EQ(told.contains("another machine identity (debian) lies in:\n" + dir + "\n"), !c.own)
+            << told.toStdString();
+    }
+    EXPECT_EQ(FolderEntries(dir), QStringList{autosave});
 }
 
 TEST(AutosaveTest, TheNoticeLooksAsDescribedAndCloseOnlyHidesIt)
