@@ -1,6 +1,9 @@
 #ifndef TESSEL_AUTOSAVEBOX_H
 #define TESSEL_AUTOSAVEBOX_H
 
+#include <QString>
+
+#include "StagingName.h"
 #include "StandardDialog.h"
 
 class QUFileIconWidget;
@@ -12,7 +15,9 @@ class QUFileIconWidget;
 // window keeps: what a crashed or killed run left. Those under another
 // machine's mark are listed, marked as such, to be opened; one is deleted
 // only on its own, after a question (its lock need not reach this machine,
-// and it may be that machine's live work), never by "Delete All".
+// and it may be that machine's live work), never by "Delete All". One that
+// a window keeps (of this copy too) is not deleted: it stays listed, and
+// the browser says why.
 class AutosaveBox : public StandardDialog
 {
     Q_OBJECT
@@ -31,6 +36,14 @@ public slots:
     void IconSelected(QString name);
 
 private:
+    // Whose the autosave name in the folder open at directory is: by its
+    // name's mark.
+    StagingName::Maker MakerOf(int directory, const char* name) const;
+    bool LeftBehind(int directory, const char* name) const;
+    // Removes the autosave where it may go: empty when it went, else why
+    // it stays.
+    QString Remove(int directory, const char* name) const;
+
     QUFileIconWidget* m_p_FileIconWidget;
 };
 
