@@ -12,10 +12,12 @@
 #include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "Autosave.h"
+#include "FileIdentity.h"
 #include "MainFrame.h"
 #include "PlaceLock.h"
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
+#include "StagingDirectory.h"
 #include "TempDirectory.h"
 #include "StagingName.h"
 
@@ -50,8 +52,13 @@ QString WhyInUse(PlaceLock::Use use)
 }
 } // namespace
 
-StagingName::Maker AutosaveBox::MakerOf(int, const char* name) const
+StagingName::Maker AutosaveBox::MakerOf(int directory, const char* name) const
 {
+    struct stat folder;
+    if (!m_l_OtherRuns.isEmpty() && fstat(directory, &folder) == 0)
+        for (const struct stat& other : m_l_OtherRuns)
+            if (FileIdentity::Same(folder, other))
+                return StagingName::Maker::OtherMachine;
     const QRegularExpressionMatch match = StagingName::AutosaveName().match(QFile::decodeName(name));
     return StagingName::MakerOf(match.captured(u"machine"));
 }
@@ -141,7 +148,19 @@ AutosaveBox::AutosaveBox(QWidget* parent)
         return;
     // What a save killed half-way left behind is no document.
     Autosave::RemoveStaleTemporaries(dir);
-    m_p_FileIconWidget->SetPath(dir);
+    // Another machine's runs in the system's temporary directory keep their
+    // work there: no start takes it over. Listed where it lies, by the same
+    // rule (never through a link).
+    QStringList folders{dir};
+    for (const QString& run : StagingDirectory::OtherMachinesRuns()) {
+        const QString folder = run + "/" + QLatin1String(StagingName::AutosaveFolder());
+        struct stat st;
+        if (TempDirectory::IsSafe(folder) && lstat(QFile::encodeName(folder).constData(), &st) == 0) {
+            m_l_OtherRuns << st;
+            folders << folder;
+        }
+    }
+    m_p_FileIconWidget->SetPaths(folders);
     m_p_FileIconWidget->ActicateSelection();
 }
 
@@ -156,6 +175,15 @@ int AutosaveBox::GetNumberOfOffered() const
 int AutosaveBox::GetNumberOfListed() const
 {
     return m_p_FileIconWidget->GetNumberOfFiles();
+}
+
+QStringList AutosaveBox::GetListedFolders() const
+{
+    QStringList folders;
+    for (int i = 0; i < m_p_FileIconWidget->GetNumberOfFiles(); ++i)
+        if (!folders.contains(m_p_FileIconWidget->GetEntry(i)->m_qs_Path))
+            folders << m_p_FileIconWidget->GetEntry(i)->m_qs_Path;
+    return folders;
 }
 
 void AutosaveBox::IconSelected(QString name)

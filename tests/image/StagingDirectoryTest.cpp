@@ -1213,6 +1213,8 @@ TEST_F(StagingDirectoryTest, AHostNameIsThisMachinesMarkOnlyWhileItHasNoId)
     ASSERT_EQ(NamesOf(m_Temp, ".staging-debian-", saving).size(), 1);
     ASSERT_EQ(NamesOf(m_System, "tessel-debian-", run).size(), 1);
     const QString runDirectory = m_System + "/" + NamesOf(m_System, "tessel-debian-", run).value(0);
+    // A folder of the user's that only looks like another machine's run.
+    ASSERT_TRUE(QDir().mkpath(m_System + "/tessel-debian-00000001-Us12Er/Autosave"));
     const ScopedSetting<QString> host(StagingName::SetHostName, "debian");
     {
         const ScopedSetting<QString> machine(StagingName::SetMachineId, "alpha");
@@ -1221,6 +1223,7 @@ TEST_F(StagingDirectoryTest, AHostNameIsThisMachinesMarkOnlyWhileItHasNoId)
         ASSERT_EQ(found.size(), 1);
         EXPECT_EQ(found[0].mark, "debian");
         EXPECT_EQ(found[0].where, (QStringList{m_Temp + "/Autosave", runDirectory}));
+        EXPECT_EQ(StagingDirectory::OtherMachinesRuns(), QStringList{runDirectory});
     }
     EXPECT_EQ(NamesOf(m_Temp, ".staging-debian-", saving).size(), 1) << "the other machine's save";
     EXPECT_EQ(ReadAll(runDirectory + "/Autosave/" + autosave), "run");
@@ -1228,6 +1231,7 @@ TEST_F(StagingDirectoryTest, AHostNameIsThisMachinesMarkOnlyWhileItHasNoId)
     {
         const ScopedSetting<QString> machine(StagingName::SetMachineId, QString());
         EXPECT_EQ(StagingDirectory::OtherMachinesWork({m_Temp}).size(), 0);
+        EXPECT_EQ(StagingDirectory::OtherMachinesRuns(), QStringList());
         StagingDirectory::RemoveLeftovers(m_Temp);
     }
     EXPECT_EQ(NamesOf(m_Temp, ".staging-debian-", saving), QStringList());
