@@ -33,7 +33,6 @@
 #include "GlobalStorage.h"
 #include "IconLibrary.h"
 #include "IconLibraryMemoryData.h"
-#include "KernelPath.h"
 #include "MainFrame.h"
 #include "PictureEditor.h"
 #include "QtUtility.h"
@@ -155,6 +154,8 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
                              "used takes them over:\n%1")
                      .arg(left.join("\n")));
 
+    // The tale of other machines' work says where the browser lists it.
+    m_p_AutosaveBox = new AutosaveBox(nullptr);
     TellOtherMachinesWork(QStringList{temp} + earlier);
 
     // Only the path through Terminate ends the program (after the settings).
@@ -162,7 +163,6 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
         application->setQuitOnLastWindowClosed(false);
 
     m_p_SettingsBox = new SettingsBox(nullptr, nullptr);
-    m_p_AutosaveBox = new AutosaveBox(nullptr);
     if (m_p_AutosaveBox->GetNumberOfOffered() > 0) {
         bool tell = true;
         m_p_Storage->m_p_BaseData->GetValue(QString("AutosaveTellAtStartup"), tell);
@@ -439,8 +439,8 @@ void ApplicationFrame::RecordUsedDirectory()
 void ApplicationFrame::TellOtherMachinesWork(const QStringList& directories)
 {
     BaseData* settings = m_p_Storage->m_p_BaseData;
-    const QString browsed = KernelPath::WithoutTrailingSlash(m_p_Storage->m_qs_TempDirectory) + "/"
-                            + QLatin1String(StagingName::AutosaveFolder());
+    const QStringList browsed = m_p_AutosaveBox ? m_p_AutosaveBox->GetListedFolders() : QStringList();
+    const QString autosaves = "/" + QLatin1String(StagingName::AutosaveFolder());
     bool changed = false;
     for (const StagingDirectory::OtherWork& work : StagingDirectory::OtherMachinesWork(directories)) {
         // Told once for each mark, not at every start.
@@ -452,8 +452,15 @@ void ApplicationFrame::TellOtherMachinesWork(const QStringList& directories)
                                    "another machine sharing the folder, or this machine's from before its identity "
                                    "changed, as after a reinstall. Tessel neither removes it nor takes it over.")
                            .arg(work.mark, work.where.join("\n"));
-        if (work.where.contains(browsed))
-            text += QObject::tr(" File > \"Automatic saved Images\" lists its automatic saves in %1.").arg(browsed);
+        // Told as a folder of autosaves, or as a run's directory holding one.
+        QStringList listed;
+        for (const QString& where : work.where)
+            for (const QString& folder : {where, where + autosaves})
+                if (browsed.contains(folder))
+                    listed << folder;
+        if (!listed.isEmpty())
+            text += QObject::tr(" File > \"Automatic saved Images\" lists its automatic saves in %1.")
+                        .arg(listed.join(", "));
         TellOnce(text);
         if (settings) {
             settings->SetValue(key, work.mark);

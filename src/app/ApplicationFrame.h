@@ -51,7 +51,8 @@ public:
 
     // Tells once for each mark not told of before where work under another
     // machine's mark lies in directories (or the system's temporary one),
-    // and remembers the marks told in the settings.
+    // and in which of those folders the autosave browser lists it, and
+    // remembers the marks told in the settings.
     void TellOtherMachinesWork(const QStringList& directories);
     // Says text once in this run where the user looks: a window that is
     // not modal (and the standard error stream). Repeats are left out.

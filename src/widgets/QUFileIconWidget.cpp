@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -81,26 +83,44 @@ int OpenDirectory(const QString& path)
     return open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Removes only what the listing saw: a plain file of that name in the
-// entry's directory, looked at again just before, never what a link points
-// to; remove, when given, has the last word. A failure or a refusal is not
-// reported; the entry goes all the same.
-void RemoveDocument(const QUFileIcon& entry, const QUFileIconWidget::FileChoice& remove)
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Calls act with the entry's directory, open, and its name, while that name
+// still leads to a plain file there (never through a link): its answer.
+// Empty where the document is no longer there; why, where it cannot be
+// reached.
+QString OnListedFile(const QUFileIcon& entry, const QUFileIconWidget::FileNote& act)
 {
     const QByteArray name = QFile::encodeName(entry.m_qs_Name);
     if (name.isEmpty() || name.contains('/'))
-        return;
+        return QString();
     const int directory = OpenDirectory(entry.m_qs_Path);
     if (directory < 0)
-        return;
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? QString() : SystemError(errno);
     struct stat status;
-    if (IsPlainFile(directory, name.constData(), DT_UNKNOWN, status)) {
-        if (remove)
-            remove(directory, name.constData());
-        else
-            unlinkat(directory, name.constData(), 0);
+    QString answer;
+    if (fstatat(directory, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            answer = SystemError(errno);
+    } else if (S_ISREG(status.st_mode)) {
+        answer = act(directory, name.constData());
     }
     ::close(directory);
+    return answer;
+}
+
+// Removes only what the listing saw: a plain file of that name in the
+// entry's directory, looked at again just before, never what a link points
+// to; remove, when given, has the last word. Empty when it went, or was
+// gone; else why it stays.
+QString RemoveDocument(const QUFileIcon& entry, const QUFileIconWidget::FileNote& remove)
+{
+    return OnListedFile(entry, remove ? remove : [](int directory, const char* name) {
+        return unlinkat(directory, name, 0) == 0 || errno == ENOENT ? QString() : SystemError(errno);
+    });
 }
 
 QString LocalTime(long long seconds, const char* format)
@@ -110,7 +130,7 @@ QString LocalTime(long long seconds, const char* format)
 } // namespace
 
 QUFileIconWidget::QUFileIconWidget(QWidget* parent, unsigned int flags)
-    : QWidget(parent), m_qs_Wildcard("*"), m_qs_Path("./"), m_ui_Flags(flags)
+    : QWidget(parent), m_qs_Wildcard("*"), m_qsl_Paths{"./"}, m_ui_Flags(flags)
 {
     QVBoxLayout* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -175,9 +195,9 @@ void QUFileIconWidget::ClearEntries()
     m_i_NextIcon = 0;
 }
 
-void QUFileIconWidget::SetPath(QString path)
+void QUFileIconWidget::SetPaths(QStringList paths)
 {
-    m_qs_Path = path;
+    m_qsl_Paths = std::move(paths);
 }
 
 void QUFileIconWidget::SetWildcard(QString wildcard)
@@ -196,7 +216,16 @@ void QUFileIconWidget::ActicateSelection()
 
 void QUFileIconWidget::ReadFileList()
 {
-    const int directory = OpenDirectory(m_qs_Path);
+    for (const QString& path : std::as_const(m_qsl_Paths))
+        ReadFolder(path);
+    // Oldest first; equal times keep the order the directories gave.
+    std::stable_sort(m_l_Entries.begin(), m_l_Entries.end(),
+                     [](const QUFileIcon* a, const QUFileIcon* b) { return a->m_i_Time < b->m_i_Time; });
+}
+
+void QUFileIconWidget::ReadFolder(const QString& path)
+{
+    const int directory = OpenDirectory(path);
     if (directory < 0)
         return;
     DIR* listing = fdopendir(directory);
@@ -219,16 +248,13 @@ void QUFileIconWidget::ReadFileList()
             continue;
         if (m_Filter && !m_Filter(directory, entry->d_name))
             continue;
-        m_l_Entries.append(new QUFileIcon(name, m_qs_Path, (long long)status.st_ctime));
+        m_l_Entries.append(new QUFileIcon(name, path, (long long)status.st_ctime));
         if (m_Note)
             m_l_Entries.last()->m_qs_Note = m_Note(directory, entry->d_name);
         if (m_Question && !m_l_Entries.last()->m_qs_Note.isEmpty())
             m_l_Entries.last()->m_qs_Question = m_Question(directory, entry->d_name);
     }
     closedir(listing);
-    // Oldest first; equal times keep the order the directory gave.
-    std::stable_sort(m_l_Entries.begin(), m_l_Entries.end(),
-                     [](const QUFileIcon* a, const QUFileIcon* b) { return a->m_i_Time < b->m_i_Time; });
 }
 
 void QUFileIconWidget::FillGrid()
@@ -326,11 +352,19 @@ void QUFileIconWidget::UpdateButtons()
 
 void QUFileIconWidget::IconClicked(int index)
 {
+    ShowKept(index, QString());
+}
+
+void QUFileIconWidget::ShowKept(int index, const QString& why)
+{
     m_p_Info->clear();
     if (index >= 0 && index < m_l_Entries.size()) {
         const QUFileIcon* entry = m_l_Entries[index];
         m_p_Info->appendPlainText(entry->GetFullname());
         m_p_Info->appendPlainText(tr("File saved at") + " " + LocalTime(entry->m_i_Time, "yyyy-M-d hh:mm:ss"));
+        // Before the note, which may take the pane's few lines.
+        if (!why.isEmpty())
+            m_p_Info->appendPlainText(tr("Not deleted: %1").arg(why));
         if (!entry->m_qs_Note.isEmpty())
             m_p_Info->appendPlainText(entry->m_qs_Note);
         m_p_IconBox->SetSelected(index);
@@ -365,14 +399,32 @@ bool QUFileIconWidget::AskToDelete(const QString& title, const QString& text)
     return question.clickedButton() == remove;
 }
 
+void QUFileIconWidget::DropEntry(int index)
+{
+    const std::unique_ptr<QUFileIcon> entry(m_l_Entries.takeAt(index));
+    m_p_IconBox->DeleteImage(index);
+    if (!entry->m_p_Icon)
+        --m_i_PendingIcons;
+    m_i_NextIcon = 0;
+    UpdateCountLabel();
+}
+
 void QUFileIconWidget::DeleteIcon()
 {
     const int index = m_p_IconBox->GetSelected();
     if (index < 0 || index >= m_l_Entries.size())
         return;
-    if (!m_l_Entries[index]->m_qs_Note.isEmpty()) {
-        if (m_l_Entries[index]->m_qs_Question.isEmpty())
+    const bool noted = !m_l_Entries[index]->m_qs_Note.isEmpty();
+    if (noted && m_l_Entries[index]->m_qs_Question.isEmpty())
+        return;
+    if (m_Keeper) {
+        const QString why = OnListedFile(*m_l_Entries[index], m_Keeper);
+        if (!why.isEmpty()) {
+            ShowKept(index, why);
             return;
+        }
+    }
+    if (noted) {
         const QString name = m_l_Entries[index]->GetFullname();
         if (!AskToDelete(tr("Tessel: Delete File"), m_l_Entries[index]->m_qs_Question))
             return;
@@ -381,14 +433,14 @@ void QUFileIconWidget::DeleteIcon()
             || m_l_Entries[index]->m_qs_Question.isEmpty())
             return;
     }
-    const std::unique_ptr<QUFileIcon> entry(m_l_Entries.takeAt(index));
-    m_p_IconBox->DeleteImage(index);
+    // One that stays is no deleted one: it is kept listed, and why is said.
+    const QString why = RemoveDocument(*m_l_Entries[index], m_Remover);
+    if (!why.isEmpty()) {
+        ShowKept(index, why);
+        return;
+    }
+    DropEntry(index);
     m_p_Info->clear();
-    UpdateCountLabel();
-    RemoveDocument(*entry, m_Remover);
-    if (!entry->m_p_Icon)
-        --m_i_PendingIcons;
-    m_i_NextIcon = 0;
     UpdateButtons();
 }
 
@@ -397,19 +449,20 @@ void QUFileIconWidget::DeleteAllIcons()
     if (!AskToDelete(tr("Tessel: Delete all Files"), tr("Really delete all images?") + "\n"))
         return;
     m_p_IconTimer->stop();
+    QStringList kept;
     for (int index = m_l_Entries.size() - 1; index >= 0; --index) {
         if (!m_l_Entries[index]->m_qs_Note.isEmpty())
             continue;
-        const std::unique_ptr<QUFileIcon> entry(m_l_Entries.takeAt(index));
-        m_p_IconBox->DeleteImage(index);
-        RemoveDocument(*entry, m_Remover);
-        if (!entry->m_p_Icon)
-            --m_i_PendingIcons;
+        const QString why = RemoveDocument(*m_l_Entries[index], m_Remover);
+        if (why.isEmpty())
+            DropEntry(index);
+        else
+            kept.prepend(tr("%1 is not deleted: %2").arg(m_l_Entries[index]->GetFullname(), why));
     }
-    m_i_NextIcon = 0;
     if (m_i_PendingIcons > 0)
         m_p_IconTimer->start();
     m_p_Info->clear();
-    UpdateCountLabel();
+    for (const QString& line : std::as_const(kept))
+        m_p_Info->appendPlainText(line);
     UpdateButtons();
 }

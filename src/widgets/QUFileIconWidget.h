@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -15,9 +16,10 @@ class QTimer;
 class QUFileIcon;
 class ScrollIconBox;
 
-// The documents (".tessel") of one directory as a grid of thumbnails, oldest
-// first. The user opens one (the browser only names it), deletes one, or,
-// with flag 1, deletes all after a question.
+// The documents (".tessel") of one directory, or of a few, as a grid of
+// thumbnails, oldest first. The user opens one (the browser only names it),
+// deletes one, or, with flag 1, deletes all after a question. One that
+// cannot be deleted stays listed, and the browser says why.
 //
 // Thumbnails are read after the grid is filled, a few at a time between
 // events and the visible cells first, so that a directory of thousands of
@@ -31,19 +33,26 @@ public:
     QUFileIconWidget(QWidget* parent, unsigned int flags);
     ~QUFileIconWidget() override;
 
-    void SetPath(QString path);
+    void SetPath(QString path) { SetPaths({path}); }
+    // Several directories listed as one.
+    void SetPaths(QStringList paths);
     void SetWildcard(QString wildcard);
     // For a folder whose documents are not all the user's to take: which
-    // plain files of a fitting name are listed, and how a listed one is
-    // deleted (true when it was). Each is asked with the listed directory,
-    // open, and the name in it. Without them every one is listed and
-    // deleted at once.
+    // plain files of a fitting name are listed. It is asked with the listed
+    // directory, open, and the name in it, as are the functions below.
+    // Without it every one is listed.
     using FileChoice = std::function<bool(int directory, const char* name)>;
     void SetFilter(FileChoice admits) { m_Filter = std::move(admits); }
-    void SetRemover(FileChoice remove) { m_Remover = std::move(remove); }
+    // A text about a listed document: empty where there is nothing to say.
+    using FileNote = std::function<QString(int directory, const char* name)>;
+    // How a listed document is deleted: an empty text when it was, else why
+    // it stays. Without it, it is removed at once.
+    void SetRemover(FileNote remove) { m_Remover = std::move(remove); }
+    // Why a listed document cannot be deleted now (empty: it may be), asked
+    // before "Delete" puts its question, which would be asked in vain.
+    void SetKeeper(FileNote why) { m_Keeper = std::move(why); }
     // A listed document that is not the user's to delete here: the text
     // says whose it is, shown with it; "Delete" and "Delete All" leave it.
-    using FileNote = std::function<QString(int directory, const char* name)>;
     void SetNote(FileNote note) { m_Note = std::move(note); }
     // A listed noted document that may be deleted here all the same, but
     // only on its own: the text asks the question "Delete" puts before it.
@@ -81,6 +90,7 @@ protected:
 
 private:
     void ReadFileList();
+    void ReadFolder(const QString& path);
     void FillGrid();
     void UpdateCountLabel();
     void UpdateButtons();
@@ -90,11 +100,16 @@ private:
     void ClearEntries();
     // Asks with Delete and Cancel (the default); true for Delete.
     bool AskToDelete(const QString& title, const QString& text);
+    // Takes the entry at index off the list and the grid.
+    void DropEntry(int index);
+    // Shows the entry at index selected, with why it stays.
+    void ShowKept(int index, const QString& why);
 
     QString m_qs_Wildcard;
-    QString m_qs_Path;
+    QStringList m_qsl_Paths;
     FileChoice m_Filter;
-    FileChoice m_Remover;
+    FileNote m_Remover;
+    FileNote m_Keeper;
     FileNote m_Note;
     FileNote m_Question;
     QList<QUFileIcon*> m_l_Entries;

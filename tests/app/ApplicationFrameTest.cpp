@@ -1,9 +1,12 @@
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -45,6 +48,7 @@
 #include "SaveProgress.h"
 #include "TempDirectory.h"
 #include "ScopedSetting.h"
+#include "StagingName.h"
 #include "TesselFileWriter.h"
 
 namespace {
@@ -1294,6 +1298,83 @@ TEST(ApplicationFrameTest, AFallbackRunsWorkIsFoundWithAnotherTmpdir)
     EXPECT_FALSE(QFileInfo::exists(fallback));
     EXPECT_FALSE(SettingsText(places).contains("UsedTempDirectory-")) << SettingsText(places).toStdString();
     delete frame;
+}
+
+// A run under another machine identity worked in a directory of its own in
+// TMPDIR, inside the home, which lasts, and was killed after it autosaved,
+// once under its mark and once without one (taken over from an older
+// version). No start takes that work over: the first start tells of it,
+// once, and the browser lists both where they lie, as that machine's (one
+// in its run's directory is, whatever its name says), so the File menu has
+// "Automatic saved Images" and they open; "Delete All" leaves them. A later
+// start tells nothing and lists them still.
+TEST(ApplicationFrameTest, AnotherIdentitysAutosavesInALastingRunDirectoryAreListed)
+{
+    const QByteArray document = AutosavedDocument(20, 10, 0x336699);
+    ASSERT_FALSE(document.isEmpty());
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString system = places.home + "/tmp";
+    ASSERT_TRUE(QDir().mkpath(system));
+    const ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(system));
+    const QString mark = [] {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "another machine");
+        return StagingName::MachineMark();
+    }();
+    const QString marked = "0000000100000002" + mark + "-20260101_120000.tessel";
+    const QString unmarked = "0000000100000003-20260101_110000.tessel";
+    const pid_t child = ChildProcess::KilledAfter([&] {
+        StagingName::SetMachineId("another machine");
+        RunLock lock;
+        const QString dir = TempDirectory::MakeSystemRunDirectory(&lock);
+        QDir().mkpath(dir + "/Autosave");
+        for (const QString& name : {marked, unmarked}) {
+            QFile file(dir + "/Autosave/" + name);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(document);
+        }
+    });
+    const QStringList runs = QDir(system).entryList({QString::asprintf("tessel-*%08x-*", unsigned(child))}, QDir::Dirs);
+    ASSERT_EQ(runs.size(), 1);
+    const QString folder = system + "/" + runs[0] + "/Autosave";
+    ASSERT_EQ(Entries(folder), (QStringList{marked, unmarked}));
+
+    for (bool again : {false, true}) {
+        SCOPED_TRACE(again ? "a later start" : "the first start");
+        ApplicationFrame frame(TestApplication());
+        frame.SetTerminateHandler([] {});
+        EXPECT_EQ(g_Application->m_qs_TempDirectory, places.home + "/.tessel");
+        const QString told = frame.GetToldTexts().join('\n');
+        EXPECT_EQ(told.contains("(" + mark + ")"), !again) << told.toStdString();
+        const QString listed = " File > \"Automatic saved Images\" lists its automatic saves in " + folder + ".";
+        EXPECT_EQ(told.contains(listed), !again) << told.toStdString();
+        AutosaveBox* box = frame.GetAutosaveBox();
+        QUFileIconWidget* browser = box->GetFileIconWidget();
+        EXPECT_EQ(Listed(&frame), (QStringList{marked, unmarked}));
+        EXPECT_EQ(box->GetNumberOfOffered(), 0);
+        EXPECT_EQ(frame.GetAutosaveInfoDialog(), nullptr);
+        for (int i = 0; i < browser->GetNumberOfFiles(); ++i) {
+            EXPECT_EQ(browser->GetEntry(i)->m_qs_Path, folder);
+            EXPECT_FALSE(browser->GetEntry(i)->m_qs_Note.isEmpty()) << browser->GetEntry(i)->m_qs_Name.toStdString();
+        }
+        EXPECT_FALSE(browser->GetDeleteAllButton()->isEnabled());
+
+        MainFrame* window = new MainFrame(nullptr, TestApplication(), &frame, 24, 16);
+        frame.AddMainFrame(window);
+        QStringList file;
+        for (QAction* entry : window->menuBar()->actions().value(0)->menu()->actions())
+            file << entry->text();
+        EXPECT_TRUE(file.contains("Automatic saved Images")) << file.join(", ").toStdString();
+        box->IconSelected(folder + "/" + unmarked);
+        ASSERT_EQ(frame.GetNumberOfMainFrames(), 2);
+        const PixelBuffer* image = frame.GetMainFrame(1)->GetImageFrame()->GetActualPixelBuffer();
+        EXPECT_EQ(image->GetWidth(), 20);
+        EXPECT_EQ(image->GetHeight(), 10);
+        EXPECT_EQ(image->Get(19, 9) & 0xFFFFFF, 0x336699u);
+        for (int i = frame.GetNumberOfMainFrames() - 1; i >= 0; --i)
+            delete frame.GetMainFrame(i);
+    }
+    EXPECT_EQ(Entries(folder), (QStringList{marked, unmarked}));
 }
 
 // A directory an earlier run used is on a stick that is not plugged in at

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -39,12 +40,14 @@
 #include "DrawingArea.h"
 #include "GlobalStorage.h"
 #include "Selection.h"
+#include "IconBox.h"
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "PixelBuffer.h"
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
 #include "ScopedSetting.h"
+#include "ScrollIconBox.h"
 #include "PlaceLock.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
@@ -715,8 +718,10 @@ TEST(AutosaveTest, StaleTemporariesNobodyHoldsAreRemoved)
     const QString dead = QString::asprintf("%08x", (unsigned)child);
     const QString alive = QString::asprintf("%08x", (unsigned)getppid());
     const QString self = QString::asprintf("%08x", (unsigned)getpid());
-    // This machine's names and another's.
+    // This machine's names and another's: a machine without an id, known
+    // by its host name.
     const ScopedSetting<QString> machine(StagingName::SetHostName, "my-box_1");
+    const ScopedSetting<QString> noId(StagingName::SetMachineId, QString());
     const QString here = "my-box_1-" + dead, elsewhere = "elsewhere-" + dead;
     QTemporaryDir outside;
     const QString target = outside.filePath("precious");
@@ -926,6 +931,22 @@ QStringList OfAnotherMachine(AutosaveBox* box)
     return Listed(box, true);
 }
 
+// Where the browser lists the autosave name; -1 where it does not.
+int IndexOf(const QUFileIconWidget* browser, const QString& name)
+{
+    for (int i = 0; i < browser->GetNumberOfFiles(); ++i)
+        if (browser->GetEntry(i)->m_qs_Name == name)
+            return i;
+    return -1;
+}
+
+// The mark of the machine of that id.
+QString MarkOf(const QString& id)
+{
+    const ScopedSetting<QString> machine(StagingName::SetMachineId, id);
+    return StagingName::MachineMark();
+}
+
 // Everything in a folder, hidden entries too.
 QStringList FolderEntries(const QString& dir)
 {
@@ -1123,6 +1144,83 @@ TEST(AutosaveTest, AnAutosaveOpenedFromTheBrowserIsHeldUntilTheWindowsOwnStandsF
     }
 }
 
+// "Delete" on an autosave a window of this copy opened from the browser,
+// this machine's or another mark's: the window keeps it, so it stays
+// listed and counted, and the browser says why, without asking first about
+// another machine's. "Delete All" leaves it too and says so. Once the
+// windows are gone, both can be deleted.
+TEST(AutosaveTest, AnAutosaveOpenInAWindowOfThisCopyStaysListedOnDeleteAndSaysWhy)
+{
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const pid_t ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    const QString other = MarkOf("another machine");
+    const QString ours = QString::asprintf("%08x00000002-20260101_120000.tessel", (unsigned)ended);
+    const QString theirs = QString::asprintf("%08x00000003", (unsigned)ended) + other + "-20260101_110000.tessel";
+    {
+        AutosaveShell first;
+        MainFrame* window = first.NewWindow(0x336699, 20, 10);
+        Save(window->GetAutosave());
+        for (const QString& name : {ours, theirs})
+            ASSERT_TRUE(QFile::copy(window->GetAutosave()->GetNames().value(0), dir + "/" + name));
+    }
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    ApplicationFrame frame(TestApplication());
+    frame.SetTerminateHandler([] {});
+    AutosaveBox* box = frame.GetAutosaveBox();
+    QUFileIconWidget* browser = box->GetFileIconWidget();
+    ASSERT_EQ(Offered(box), QStringList{ours});
+    ASSERT_EQ(OfAnotherMachine(box), QStringList{theirs});
+    const QString why = "it is open in a window of this copy of Tessel, which keeps it until the window's own "
+                        "automatic save stands for it or the window is closed";
+    for (const QString& name : {ours, theirs}) {
+        SCOPED_TRACE(name.toStdString());
+        box->IconSelected(dir + "/" + name);
+        const int index = IndexOf(browser, name);
+        ASSERT_GE(index, 0);
+        browser->IconClicked(index);
+        {
+            auto answer = AnswerNextDialog("Delete", nullptr, WindowAnswer::Optional);
+            browser->DeleteIcon();
+            EXPECT_FALSE(answer.Answered()) << "asked to delete what stays";
+        }
+        EXPECT_TRUE(QFileInfo(dir + "/" + name).isFile());
+        EXPECT_EQ(IndexOf(browser, name), index);
+        EXPECT_EQ(browser->GetNumberOfFiles(), 2);
+        EXPECT_EQ(browser->GetCountLabel()->text(), "2 Files");
+        EXPECT_EQ(browser->GetIconBox()->GetIconBox()->GetSelected(), index);
+        const QString shown = browser->GetInfoPane()->toPlainText();
+        EXPECT_TRUE(shown.startsWith(dir + "/" + name + "\n")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("\nNot deleted: " + why + "\n") || shown.endsWith("\nNot deleted: " + why))
+            << shown.toStdString();
+    }
+    ASSERT_EQ(frame.GetNumberOfMainFrames(), 2);
+    {
+        auto answer = AnswerNextDialog("Delete");
+        browser->GetDeleteAllButton()->click();
+        EXPECT_TRUE(answer.Answered());
+    }
+    EXPECT_EQ(browser->GetNumberOfFiles(), 2);
+    EXPECT_EQ(browser->GetInfoPane()->toPlainText(), dir + "/" + ours + " is not deleted: " + why);
+    EXPECT_EQ(FolderEntries(dir), (QStringList{ours, theirs}));
+
+    for (int i = frame.GetNumberOfMainFrames() - 1; i >= 0; --i)
+        delete frame.GetMainFrame(i);
+    for (const QString& name : {ours, theirs}) {
+        SCOPED_TRACE(name.toStdString());
+        browser->IconClicked(IndexOf(browser, name));
+        // Another machine's is asked about first.
+        auto answer =
+            AnswerNextDialog("Delete", nullptr, name == theirs ? WindowAnswer::Required : WindowAnswer::Optional);
+        browser->DeleteIcon();
+        EXPECT_EQ(IndexOf(browser, name), -1);
+    }
+    EXPECT_EQ(browser->GetNumberOfFiles(), 0);
+    EXPECT_EQ(FolderEntries(dir), QStringList());
+}
+
 // A window of this run keeps each autosave it has from the box, and lets go
 // of those it removes: a removed document held on to would keep its room
 // on the disk until the program ends.
@@ -1315,11 +1413,7 @@ TEST(AutosaveTest, AnotherMachinesAutosavesAreNeverOfferedOrDeletedThere)
     ASSERT_TRUE(QDir().mkpath(dir));
     const pid_t ended = EndedProcessId();
     ASSERT_GT(ended, 0);
-    auto markOf = [](const QString& id) {
-        const ScopedSetting<QString> machine(StagingName::SetMachineId, id);
-        return StagingName::MachineMark();
-    };
-    const QString alpha = markOf("alpha"), beta = markOf("beta");
+    const QString alpha = MarkOf("alpha"), beta = MarkOf("beta");
     ASSERT_NE(alpha, beta);
     auto name = [ended](unsigned window, const QString& mark, const char* time) {
         return QString::asprintf("%08x%08x", (unsigned)ended, window) + mark + "-20260101_" + time + ".tessel";
@@ -1374,9 +1468,7 @@ TEST(AutosaveTest, AnotherMachinesAutosavesAreNeverOfferedOrDeletedThere)
         ApplicationFrame frame(TestApplication());
         frame.SetTerminateHandler([] {});
         QUFileIconWidget* browser = frame.GetAutosaveBox()->GetFileIconWidget();
-        int index = -1;
-        for (int i = 0; i < browser->GetNumberOfFiles(); ++i)
-            index = browser->GetEntry(i)->m_qs_Name == crashed ? i : index;
+        const int index = IndexOf(browser, crashed);
         ASSERT_GE(index, 0);
         browser->IconClicked(index);
         EXPECT_TRUE(browser->GetDeleteButton()->isEnabled());
@@ -1408,6 +1500,43 @@ TEST(AutosaveTest, AMachineWithoutAnIdMarksItsAutosavesWithItsHostName)
     EXPECT_EQ(match.captured(u"machine"), "my-box_1");
     EXPECT_EQ(StagingName::MakerOf(match.captured(u"machine")), StagingName::Maker::ThisMachine);
     EXPECT_EQ(StagingName::MakerOf("other-box"), StagingName::Maker::OtherMachine);
+}
+
+// A host name is no identity: another machine of the same name (a default
+// one) may share the home. A machine with an id tells the autosaves under
+// its host name, which it wrote before it had one, as another mark's, lists
+// them marked and never offers them; without an id they are its own.
+TEST(AutosaveTest, AHostNameMarkIsThisMachinesOnlyWhileItHasNoId)
+{
+    QTemporaryDir home;
+    const QString dir = home.filePath(".tessel/Autosave");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const pid_t ended = EndedProcessId();
+    ASSERT_GT(ended, 0);
+    const QString autosave = QString::asprintf("%08x00000002", (unsigned)ended) + "debian-20260101_120000.tessel";
+    ASSERT_TRUE(WriteDocument(dir + "/" + autosave));
+    const ScopedSetting<QString> host(StagingName::SetHostName, "debian");
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    const struct
+    {
+        const char* id;
+        bool own;
+    } cases[] = {{"alpha", false}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.id ? "with an id" : "without an id");
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, QString::fromLatin1(c.id));
+        EXPECT_EQ(StagingName::MakerOf("debian") == StagingName::Maker::ThisMachine, c.own);
+        ApplicationFrame frame(TestApplication());
+        frame.SetTerminateHandler([] {});
+        AutosaveBox* box = frame.GetAutosaveBox();
+        EXPECT_EQ(Offered(box), c.own ? QStringList{autosave} : QStringList());
+        EXPECT_EQ(OfAnotherMachine(box), c.own ? QStringList() : QStringList{autosave});
+        EXPECT_EQ(frame.GetAutosaveInfoDialog() != nullptr, c.own);
+        const QString told = frame.GetToldTexts().join('\n');
+        EXPECT_EQ(told.contains("another machine identity (debian) lies in:\n" + dir + "\n"), !c.own)
+            << told.toStdString();
+    }
+    EXPECT_EQ(FolderEntries(dir), QStringList{autosave});
 }
 
 TEST(AutosaveTest, TheNoticeLooksAsDescribedAndCloseOnlyHidesIt)

@@ -269,8 +269,10 @@ TEST_F(StagingDirectoryTest, OnlyThisProgramsOwnLeftoversGoAndNoLinkIsFollowed)
     const pid_t ended = KilledAfter([] {});
     ASSERT_GT(ended, 0);
     const QString dead = HexOf(ended), alive = HexOf(getppid()), self = HexOf(getpid());
-    // A name with a "-" in it is still read from its end.
+    // A name with a "-" in it is still read from its end. A machine without
+    // an id, known by its host name.
     const ScopedSetting<QString> machine(StagingName::SetHostName, "my-box_1");
+    const ScopedSetting<QString> noId(StagingName::SetMachineId, QString());
     const QString here = "my-box_1-" + dead, elsewhere = "elsewhere-" + dead;
     const QString precious = m_Root.filePath("precious");
     ASSERT_TRUE(QDir().mkpath(precious));
@@ -1171,6 +1173,72 @@ TEST_F(StagingDirectoryTest, AnotherMarksPlacesAndWorkStayOnALocalFolder)
     EXPECT_EQ(taken, (QList<QByteArray>{"in the home", "run"}));
     EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading).size(), 1) << "a live run's";
     ChildProcess::Kill(reading);
+}
+
+// A home shared by a machine without an id named "debian" and one with an
+// id under the same host name (a default one). The first's save was killed
+// (or is live, its lock not reaching here), and a run of it in a directory
+// of its own in TMPDIR, inside the home, left an autosave; another lies in
+// the home. The machine with the id leaves all of it, telling it as
+// another mark's; a start of the machine without an id removes the place
+// and takes the work over.
+TEST_F(StagingDirectoryTest, AHostNameIsThisMachinesMarkOnlyWhileItHasNoId)
+{
+    StagingApplication application(m_Temp);
+    ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
+    const QString document = m_Document, system = m_System;
+    const QString autosave = "0000000100000002debian-20260101_120000.tessel";
+    auto onDebian = [](const std::function<void()>& step) {
+        return KilledAfter([step] {
+            StagingName::SetMachineId(QString());
+            StagingName::SetHostName("debian");
+            step();
+        });
+    };
+    const pid_t saving = onDebian([=] {
+        TesselFileWriter writer;
+        writer.OpenForWrite(document);
+        raise(SIGKILL);
+    });
+    const pid_t run = onDebian([=] {
+        const QString made =
+            MadeRunDirectory(system + "/" + StagingName::Prefix(StagingName::RunDirectory) + "XXXXXX");
+        if (!made.isEmpty() && QDir().mkpath(made + "/Autosave"))
+            WriteAll(made + "/Autosave/" + autosave, "run");
+    });
+    ASSERT_GT(saving, 0);
+    ASSERT_GT(run, 0);
+    ASSERT_TRUE(QDir().mkpath(m_Temp + "/Autosave"));
+    ASSERT_TRUE(WriteAll(m_Temp + "/Autosave/" + autosave, "in the home"));
+    ASSERT_EQ(NamesOf(m_Temp, ".staging-debian-", saving).size(), 1);
+    ASSERT_EQ(NamesOf(m_System, "tessel-debian-", run).size(), 1);
+    const QString runDirectory = m_System + "/" + NamesOf(m_System, "tessel-debian-", run).value(0);
+    // A folder of the user's that only looks like another machine's run.
+    ASSERT_TRUE(QDir().mkpath(m_System + "/tessel-debian-00000001-Us12Er/Autosave"));
+    const ScopedSetting<QString> host(StagingName::SetHostName, "debian");
+    {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "alpha");
+        StagingDirectory::RemoveLeftovers(m_Temp);
+        const QList<StagingDirectory::OtherWork> found = StagingDirectory::OtherMachinesWork({m_Temp});
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].mark, "debian");
+        EXPECT_EQ(found[0].where, (QStringList{m_Temp + "/Autosave", runDirectory}));
+        EXPECT_EQ(StagingDirectory::OtherMachinesRuns(), QStringList{runDirectory});
+    }
+    EXPECT_EQ(NamesOf(m_Temp, ".staging-debian-", saving).size(), 1) << "the other machine's save";
+    EXPECT_EQ(ReadAll(runDirectory + "/Autosave/" + autosave), "run");
+    EXPECT_EQ(ReadAll(m_Temp + "/Autosave/" + autosave), "in the home");
+    {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, QString());
+        EXPECT_EQ(StagingDirectory::OtherMachinesWork({m_Temp}).size(), 0);
+        EXPECT_EQ(StagingDirectory::OtherMachinesRuns(), QStringList());
+        StagingDirectory::RemoveLeftovers(m_Temp);
+    }
+    EXPECT_EQ(NamesOf(m_Temp, ".staging-debian-", saving), QStringList());
+    EXPECT_FALSE(Exists(runDirectory));
+    QList<QByteArray> taken = FolderContents(m_Temp + "/Autosave");
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(taken, (QList<QByteArray>{"in the home", "run"}));
 }
 
 namespace {

@@ -512,6 +512,103 @@ TEST_F(FileBrowser, ANotedDocumentIsListedAndNeverDeleted)
     EXPECT_FALSE(QFile::exists(Path("c.tessel")));
 }
 
+// A document that cannot be deleted is no deleted one: it stays listed,
+// counted and selected, and the pane says why, before its note. A keeper
+// that says it stays is heard before the question, which is then not
+// asked. "Delete All" takes the others and says which stay.
+TEST_F(FileBrowser, ADocumentThatStaysIsListedAndTheBrowserSaysWhy)
+{
+    for (const char* name : {"a.tessel", "b.tessel", "c.tessel", "d.tessel"})
+        Document(name);
+    QUFileIconWidget browser(nullptr, 1);
+    browser.show();
+    browser.SetPaths({m_Dir.path()});
+    browser.SetRemover([](int directory, const char* name) {
+        if (QByteArray(name) == "b.tessel")
+            return QString("it is busy");
+        return unlinkat(directory, name, 0) == 0 ? QString() : QString("unexpected");
+    });
+    auto noted = [](int, const char* name) { return QByteArray(name) == "c.tessel" ? "Not here." : QString(); };
+    browser.SetNote(noted);
+    browser.SetQuestion(noted);
+    browser.SetKeeper([](int, const char* name) { return QByteArray(name) == "c.tessel" ? "it is open" : QString(); });
+    browser.ActicateSelection();
+    ASSERT_EQ(browser.GetNumberOfFiles(), 4);
+
+    const struct
+    {
+        const char* name;
+        const char* why;
+    } cases[] = {{"b.tessel", "it is busy"}, {"c.tessel", "it is open"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int index = Listed(browser).indexOf(c.name);
+        ASSERT_GE(index, 0);
+        browser.IconClicked(index);
+        bool asked = false;
+        {
+            WindowAnswer reply = AnswerNextModal(
+                "question",
+                [&asked](QWidget* window) {
+                    asked = true;
+                    window->close();
+                    return true;
+                },
+                WindowAnswer::Optional);
+            browser.DeleteIcon();
+        }
+        EXPECT_FALSE(asked);
+        EXPECT_TRUE(QFile::exists(Path(c.name)));
+        EXPECT_EQ(Listed(browser).indexOf(c.name), index);
+        EXPECT_EQ(browser.GetCountLabel()->text(), "4 Files");
+        EXPECT_EQ(browser.GetIconBox()->GetIconBox()->GetSelected(), index);
+        QStringList pane{Path(c.name), browser.GetInfoPane()->toPlainText().split('\n').value(1),
+                         QString("Not deleted: ") + c.why};
+        if (QByteArray(c.name) == "c.tessel")
+            pane << "Not here.";
+        EXPECT_EQ(browser.GetInfoPane()->toPlainText(), pane.join('\n'));
+    }
+
+    {
+        auto reply = AnswerDialog("Delete");
+        QTest::mouseClick(browser.GetDeleteAllButton(), Qt::LeftButton);
+    }
+    QStringList left = Listed(browser);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"b.tessel", "c.tessel"}));
+    EXPECT_EQ(browser.GetIconBox()->GetIconBox()->GetCount(), 2);
+    EXPECT_EQ(browser.GetCountLabel()->text(), "2 Files");
+    EXPECT_EQ(browser.GetInfoPane()->toPlainText(), Path("b.tessel") + " is not deleted: it is busy");
+    EXPECT_FALSE(QFile::exists(Path("a.tessel")));
+    EXPECT_FALSE(QFile::exists(Path("d.tessel")));
+}
+
+// Several folders are listed as one, oldest first, and each document is
+// opened and deleted in its own folder.
+TEST_F(FileBrowser, SeveralFoldersAreListedAsOne)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("other")));
+    Document("first.tessel");
+    NextSecond(Path("first.tessel"));
+    Document("other/second.tessel");
+    NextSecond(Path("other/second.tessel"));
+    Document("third.tessel");
+    QUFileIconWidget browser(nullptr, 1);
+    browser.show();
+    browser.SetPaths({m_Dir.path(), Path("other")});
+    browser.ActicateSelection();
+    EXPECT_EQ(Listed(browser), (QStringList{"first.tessel", "second.tessel", "third.tessel"}));
+    QSignalSpy opened(&browser, qOverload<QString>(&QUFileIconWidget::IconSelected));
+    browser.IconSelected(1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].toString(), Path("other") + "/second.tessel");
+    browser.IconClicked(1);
+    browser.DeleteIcon();
+    EXPECT_FALSE(QFile::exists(Path("other/second.tessel")));
+    EXPECT_TRUE(QFile::exists(Path("first.tessel")));
+    EXPECT_EQ(Listed(browser), (QStringList{"first.tessel", "third.tessel"}));
+}
+
 TEST_F(FileBrowser, VisibleThumbnailsAreReadFirst)
 {
     for (int i = 0; i < 40; ++i)

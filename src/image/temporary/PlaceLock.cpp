@@ -195,7 +195,7 @@ PlaceLock::Probe::Probe(int dir, const char* name)
     // flock's locks of one process over NFS are one lock: what this process
     // holds is known here.
     if (HeldHere(m_Stat)) {
-        m_Use = Use::InUse;
+        m_Use = Use::HeldHere;
         return;
     }
     const int error = Flock(m_i_Fd, LOCK_EX);

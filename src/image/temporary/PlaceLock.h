@@ -82,10 +82,11 @@ public:
     }
 
     enum class Use {
-        Unused, // held alone now, by the probe
-        InUse,  // held by someone, this process included
-        Unknown, // the lock cannot tell
-        Gone     // not there, or no longer under that name
+        Unused,   // held alone now, by the probe
+        InUse,    // held by someone else (another process, or another opening)
+        HeldHere, // held by this process, through Hold
+        Unknown,  // the lock cannot tell
+        Gone      // not there, or no longer under that name
     };
 
     // The lock of name in dir (never through a link) taken alone without
@@ -101,6 +102,8 @@ public:
         // Nobody uses it: the lock says so, or, where it cannot tell, ended
         // (the caller's reading of the name) does.
         bool IsFree(bool ended) const { return m_Use == Use::Unused || (m_Use == Use::Unknown && ended); }
+        // What the lock said: why a place that is not free stays.
+        Use GetUse() const { return m_Use; }
         // The opening the lock is held through, and what it is; -1 when gone.
         int Descriptor() const { return m_i_Fd; }
         const struct stat& Stat() const { return m_Stat; }

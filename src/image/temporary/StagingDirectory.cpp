@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,6 +182,23 @@ void OtherAutosaves(QList<StagingDirectory::OtherWork>& found, const QString& pa
     close(dir);
 }
 
+// Calls each(directory, name, path, mark) for every directory of this user
+// in the system's temporary directory (open at directory) named as a run's.
+void EachSystemRun(const std::function<void(int, const QByteArray&, const QString&, const QString&)>& each)
+{
+    const QString system = QDir::tempPath();
+    const int dir = OpenDirectory(system, true);
+    if (dir < 0)
+        return;
+    for (const auto& [name, st] : StagingCleaner::Listing(dir)) {
+        const QRegularExpressionMatch match = StagingName::PlaceName().match(QFile::decodeName(name));
+        if (S_ISDIR(st.st_mode) && st.st_uid == geteuid() && match.hasMatch()
+            && StagingName::PlaceOf(match.captured(1)) == StagingName::RunDirectory)
+            each(dir, name, system + "/" + QFile::decodeName(name), match.captured(2));
+    }
+    close(dir);
+}
+
 } // namespace
 
 QList<StagingDirectory::OtherWork> StagingDirectory::OtherMachinesWork(const QStringList& directories)
@@ -188,28 +206,33 @@ QList<StagingDirectory::OtherWork> StagingDirectory::OtherMachinesWork(const QSt
     QList<OtherWork> found;
     for (const QString& directory : directories)
         OtherAutosaves(found, KernelPath::WithoutTrailingSlash(directory));
-    const QString system = QDir::tempPath();
-    const int dir = OpenDirectory(system, true);
-    if (dir < 0)
-        return found;
-    for (const auto& [name, st] : StagingCleaner::Listing(dir)) {
-        const QRegularExpressionMatch match = StagingName::PlaceName().match(QFile::decodeName(name));
-        if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || !match.hasMatch()
-            || StagingName::PlaceOf(match.captured(1)) != StagingName::RunDirectory)
-            continue;
-        const QString path = system + "/" + QFile::decodeName(name);
-        if (StagingName::MakerOf(match.captured(2)) == StagingName::Maker::ThisMachine) {
+    EachSystemRun([&found](int dir, const QByteArray& name, const QString& path, const QString& mark) {
+        if (StagingName::MakerOf(mark) == StagingName::Maker::ThisMachine) {
             OtherAutosaves(found, path);
-            continue;
+            return;
         }
         const int run = FileIdentity::OpenOwnDirectory(dir, name.constData());
         if (run >= 0 && StagingCleaner::HoldsWork(run))
-            AddOtherWork(found, match.captured(2), path);
+            AddOtherWork(found, mark, path);
         if (run >= 0)
             close(run);
-    }
-    close(dir);
+    });
     return found;
+}
+
+QStringList StagingDirectory::OtherMachinesRuns()
+{
+    QStringList runs;
+    EachSystemRun([&runs](int dir, const QByteArray& name, const QString& path, const QString& mark) {
+        if (StagingName::MakerOf(mark) == StagingName::Maker::ThisMachine)
+            return;
+        const int run = FileIdentity::OpenOwnDirectory(dir, name.constData());
+        if (run >= 0 && RunLock::IsRunDirectory(run))
+            runs << path;
+        if (run >= 0)
+            close(run);
+    });
+    return runs;
 }
 
 QString StagingDirectory::MakeRunDirectory(const QString& parent, RunLock* holder)

@@ -84,6 +84,10 @@ public:
         QStringList where;
     };
     static QList<OtherWork> OtherMachinesWork(const QStringList& directories);
+    // The run directories under another machine's mark in the system's
+    // temporary directory (directories of this user made as runs' own, by
+    // their lock file): everything in them is that machine's.
+    static QStringList OtherMachinesRuns();
 
     // Makes a run's own directory for this process in parent: the path, or
     // empty text. holder, when given, holds it from its making.

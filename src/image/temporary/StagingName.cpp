@@ -169,9 +169,13 @@ QString StagingName::SetMachineId(QString id)
 
 StagingName::Maker StagingName::MakerOf(const QString& mark)
 {
-    return mark.isEmpty() || mark == MachineMark() || (!mark.startsWith('@') && mark == HostName())
-               ? Maker::ThisMachine
-               : Maker::OtherMachine;
+    // A host name is no identity: another machine of the same name (a
+    // default one, as "localhost") may share the folder. Once this machine
+    // has an id, what it wrote under its host name before is told and
+    // shown as another mark's.
+    const QString machine = MachineMark();
+    return mark.isEmpty() || mark == (machine.isEmpty() ? HostName() : machine) ? Maker::ThisMachine
+                                                                                : Maker::OtherMachine;
 }
 
 QString StagingName::Mark()

@@ -56,13 +56,15 @@ public:
     // (empty: none). Returns the id it replaces, for a ScopedSetting.
     static QString SetMachineId(QString id);
     // Whose a name is, by the mark it carries: this machine's own mark
-    // (its machine mark, or its host name as it wrote before it had an id)
+    // (Mark(): its machine mark, or its host name only while it has no id)
     // or none (as earlier versions wrote) is this machine's, judged by its
     // lock. Any other mark is another machine's: one sharing the folder
     // (whose lock need not reach here, over NFS or sshfs, and no program can
-    // tell whether a folder is exported) or this one before its identity
-    // changed (a reinstall that kept the home). Its work is never removed,
-    // moved or taken over; it is shown instead.
+    // tell whether a folder is exported; a machine without an id may bear
+    // this one's host name, as "localhost") or this one before its identity
+    // changed (a reinstall that kept the home, or its host name from before
+    // it had an id). Its work is never removed, moved or taken over; it is
+    // shown instead.
     enum class Maker { ThisMachine, OtherMachine };
     static Maker MakerOf(const QString& mark);
     // The mark this machine gives its names: its machine mark, or where the
