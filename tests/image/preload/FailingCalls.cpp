@@ -30,7 +30,9 @@
 //   locks), under the folder: flock always says it got the lock.
 // - "no-remove": what is under the folder cannot be removed: unlink,
 //   unlinkat and rmdir say EROFS, as a stick locked or mounted read-only
-//   after an error says it (reading as usual).
+//   after an error says it (reading as usual); or the error
+//   TESSEL_FAILING_ERRNO names, when it names one (EPERM: an append-only
+//   folder, chattr +a).
 // - "unlink": unlink and unlinkat of a file directly in the folder fail, as
 //   on a share that went away (ENOTCONN, the error sshfs gives then);
 // - "noacl": under the folder, a file system without access lists: the
@@ -43,9 +45,9 @@
 //   another user's id (this process's plus one) to stat, lstat and
 //   fstatat, as a share mounted with the server's ids (sshfs) shows the
 //   folders this user makes there.
-// TESSEL_FAILING_ERRNO names the error of "close", "fsync-folder" and
-// "acl-refused": EIO (the default), EINVAL, EBADF, EROFS, ENOTSUP, EPERM or
-// EACCES.
+// TESSEL_FAILING_ERRNO names the error of "close", "fsync-folder",
+// "acl-refused" and "no-remove": EIO (the default but for "no-remove"),
+// EINVAL, EBADF, EROFS, ENOTSUP, EPERM or EACCES.
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -618,7 +620,7 @@ namespace {
 int RemoveRefused(int dir, const char* path, bool folder)
 {
     if (Failing("no-remove") && PathIn(dir, path) != Where::Elsewhere)
-        return EROFS;
+        return getenv("TESSEL_FAILING_ERRNO") ? FailingErrno() : EROFS;
     if (Failing("unlink") && !folder && PathIn(dir, path) == Where::Directly)
         return ENOTCONN;
     return 0;
