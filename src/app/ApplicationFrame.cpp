@@ -142,18 +142,7 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
                     .arg(temp),
                 [&] { StagingDirectory::RemoveLeftovers(temp, earlier, &kept, lasting); });
     RecordUsedDirectory();
-    QStringList left;
-    for (const StagingDirectory::Kept& work : kept) {
-        if (work.why.isEmpty())
-            left << work.where;
-        else
-            TellOnce(QObject::tr("The work of an ended run stays in %1: %2").arg(work.where, work.why));
-    }
-    if (!left.isEmpty())
-        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs stay where they are, as they last "
-                             "longer there than in this run's directory; a start whose temporary directory can be "
-                             "used takes them over:\n%1")
-                     .arg(left.join("\n")));
+    TellKeptWork(kept);
 
     TellOtherMachinesWork(QStringList{temp} + earlier);
 
@@ -434,6 +423,40 @@ void ApplicationFrame::RecordUsedDirectory()
     // At once: the run may be killed before it ends.
     if (changed)
         settings->SaveFile();
+}
+
+void ApplicationFrame::TellKeptWork(const QList<StagingDirectory::Kept>& kept)
+{
+    // Left as it lies, each folder with the reason it stays: a place that
+    // lasts longer than this run's fallback, a run directory under another
+    // TMPDIR, which is not known to last as long as this run's (it may
+    // survive a restart, or this one may), or no directory of this run's
+    // own at all.
+    QStringList lasting, otherTemporary;
+    for (const StagingDirectory::Kept& work : kept) {
+        if (!work.why.isEmpty())
+            TellOnce(QObject::tr("The work of an ended run stays in %1: %2").arg(work.where, work.why));
+        else if (work.otherTemporary && !m_b_NoDirectory)
+            otherTemporary << work.where;
+        else
+            lasting << work.where;
+    }
+    if (m_b_NoDirectory && !lasting.isEmpty())
+        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs stay where they are, as this run has "
+                             "no directory of its own to take them into; a start whose temporary directory can be "
+                             "used takes them over:\n%1")
+                     .arg(lasting.join("\n")));
+    else if (!lasting.isEmpty())
+        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs stay where they are, as they last "
+                             "longer there than in this run's directory; a start whose temporary directory can be "
+                             "used takes them over:\n%1")
+                     .arg(lasting.join("\n")));
+    if (!otherTemporary.isEmpty())
+        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs under another temporary directory of "
+                             "the system (another TMPDIR) stay where they are, as Tessel cannot tell whether this "
+                             "run's directory lasts as long as theirs; a start whose temporary directory can be used "
+                             "takes them over:\n%1")
+                     .arg(otherTemporary.join("\n")));
 }
 
 void ApplicationFrame::TellOtherMachinesWork(const QStringList& directories)

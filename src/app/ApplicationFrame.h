@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "RunLock.h"
+#include "StagingDirectory.h"
 
 class ApplicationStorage;
 class AutosaveBox;
@@ -104,6 +105,9 @@ private:
     // the system's temporary directory). Forgets a noted directory once it
     // can be reached, holds no work and no run uses it.
     void RecordUsedDirectory();
+    // Tells where the work of ended runs stays that the start did not take
+    // over, and why.
+    void TellKeptWork(const QList<StagingDirectory::Kept>& kept);
     // Runs work while the window is drawn; one that lasts longer than
     // WaitToldAfter shows the waiting window with text until it is done.
     void WaitInSight(const QString& text, const std::function<void()>& work);

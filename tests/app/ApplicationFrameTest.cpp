@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <functional>
 #include <sys/stat.h>
@@ -1140,6 +1141,71 @@ TEST(ApplicationFrameTest, ADirectoryThatCannotBeLockedIsToldInTheWindow)
     ASSERT_NE(frame->GetToldBox(), nullptr);
     EXPECT_TRUE(frame->GetToldBox()->isVisible());
     delete frame;
+}
+
+// A fallback start tells the work it leaves where it lies with the reason
+// it stays: that of ~/.tessel lasts longer there; that of a run directory
+// under another TMPDIR is not known to last as long as this run's (nor
+// less); and a start with no directory of its own at all takes nothing.
+TEST(ApplicationFrameTest, WorkLeftWhereItLiesIsToldWithTheReasonItStays)
+{
+    const QString autosave = "0000000100000002-20260101_120000.tessel";
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    // An earlier run used ~/.tessel.
+    delete new ApplicationFrame(TestApplication());
+    ASSERT_TRUE(places.SetTempDirectory(places.blocked));
+    // A run under another TMPDIR fell back there and left an autosave.
+    const QString other = places.scratch.filePath("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    QString fallback;
+    {
+        const ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(other));
+        const auto frame = std::make_unique<ApplicationFrame>(TestApplication());
+        frame->SetTerminateHandler([] {});
+        fallback = g_Application->m_qs_TempDirectory;
+        ASSERT_EQ(QFileInfo(fallback).path(), other);
+        ASSERT_TRUE(QDir().mkpath(fallback + "/Autosave"));
+        WriteFile(fallback + "/Autosave/" + autosave);
+    }
+    const QString tessel = places.home + "/.tessel/Autosave", run = fallback + "/Autosave";
+    ASSERT_TRUE(QDir().mkpath(tessel));
+    WriteFile(tessel + "/" + autosave);
+
+    const QString lasts = "as they last longer there than in this run's directory";
+    const QString unknown = "under another temporary directory of the system (another TMPDIR) stay where they are, as "
+                            "Tessel cannot tell whether this run's directory lasts as long as theirs";
+    const QString none = "as this run has no directory of its own to take them into";
+    const struct
+    {
+        const char* what;
+        QString tmpdir;
+        QString tesselWhy, runWhy;
+    } cases[] = {
+        {"a fallback", places.system, lasts, unknown},
+        {"no directory at all", places.blocked, none, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(c.tmpdir));
+        auto frame = std::make_unique<ApplicationFrame>(TestApplication());
+        frame->SetTerminateHandler([] {});
+        EXPECT_EQ(Listed(frame.get()), QStringList());
+        const QStringList told = frame->GetToldTexts();
+        for (const auto& [folder, why] : {std::pair{tessel, c.tesselWhy}, std::pair{run, c.runWhy}}) {
+            QStringList naming;
+            for (const QString& text : told)
+                if (text.split('\n').contains(folder))
+                    naming << text;
+            ASSERT_EQ(naming.size(), 1) << folder.toStdString() << " in " << told.join("\n").toStdString();
+            EXPECT_TRUE(naming[0].contains(why)) << naming[0].toStdString();
+            EXPECT_TRUE(naming[0].contains("a start whose temporary directory can be used takes them over"))
+                << naming[0].toStdString();
+        }
+        frame.reset();
+        EXPECT_EQ(Entries(tessel), QStringList{autosave});
+        EXPECT_EQ(Entries(run), QStringList{autosave});
+    }
 }
 
 namespace {

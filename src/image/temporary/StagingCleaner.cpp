@@ -287,7 +287,7 @@ void StagingCleaner::Keep(const QString& where, const QString& why)
     for (const Kept& kept : m_Kept)
         if (kept.where == where && kept.why == why)
             return;
-    m_Kept.append({where, why});
+    m_Kept.append({where, why, false});
 }
 
 int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression& files, bool runs)
