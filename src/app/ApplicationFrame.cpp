@@ -145,6 +145,7 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     TellKeptWork(kept);
 
     TellOtherMachinesWork(QStringList{temp} + earlier);
+    TellSettingsNotSaved();
 
     // Only the path through Terminate ends the program (after the settings).
     if (application)
@@ -415,14 +416,20 @@ void ApplicationFrame::RecordUsedDirectory()
     // launcher and a terminal often differ) would not look at otherwise.
     const bool fallback = !m_qs_OwnTempDirectory.isEmpty() && own == m_qs_OwnTempDirectory;
     QString known;
+    bool noted = false;
     if (((m_b_Lasting && own != m_qs_DefaultTempDirectory && !TempDirectory::IsSystemRunDirectory(own)) || fallback)
         && (!settings->GetValue(UsedDirectoryKey(own), known) || known != own)) {
         settings->SetValue(UsedDirectoryKey(own), own);
-        changed = true;
+        changed = noted = true;
     }
-    // At once: the run may be killed before it ends.
-    if (changed)
-        settings->SaveFile();
+    // At once: the run may be killed before it ends. A directory not
+    // forgotten now is looked at again by the next start.
+    if (!changed)
+        return;
+    const QString lost = QObject::tr("a start with another temporary directory (another setting or TMPDIR) does not "
+                                     "look for what this run leaves in %1")
+                             .arg(own);
+    SaveForTheStart(noted ? lost : QString());
 }
 
 void ApplicationFrame::TellKeptWork(const QList<StagingDirectory::Kept>& kept)
@@ -484,7 +491,28 @@ void ApplicationFrame::TellOtherMachinesWork(const QStringList& directories)
         }
     }
     if (changed)
-        settings->SaveFile();
+        SaveForTheStart(QObject::tr("the notice of work under another machine identity comes again at every start"));
+}
+
+void ApplicationFrame::SaveForTheStart(const QString& lost)
+{
+    BaseData* settings = m_p_Storage->m_p_BaseData;
+    if (!settings || settings->SaveFile())
+        return;
+    // Root's settings of another user are told as such when the start finds them.
+    if (!lost.isEmpty() && settings->GetOwnerError().isEmpty()) {
+        m_qs_StartSaveError = settings->GetSaveError();
+        if (!m_qsl_StartSaveLost.contains(lost))
+            m_qsl_StartSaveLost << lost;
+    }
+}
+
+void ApplicationFrame::TellSettingsNotSaved()
+{
+    if (m_qsl_StartSaveLost.isEmpty())
+        return;
+    TellOnce(QObject::tr("Tessel cannot save its settings: %1. Until they can be saved, %2.")
+                 .arg(m_qs_StartSaveError, m_qsl_StartSaveLost.join(QObject::tr("; and "))));
 }
 
 void ApplicationFrame::TellOnce(const QString& text)
