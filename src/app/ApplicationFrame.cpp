@@ -141,22 +141,12 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
                     .arg(temp),
                 [&] { StagingDirectory::RemoveLeftovers(temp, earlier, &kept, lasting); });
     RecordUsedDirectory();
-    QStringList left;
-    for (const StagingDirectory::Kept& work : kept) {
-        if (work.why.isEmpty())
-            left << work.where;
-        else
-            TellOnce(QObject::tr("The work of an ended run stays in %1: %2").arg(work.where, work.why));
-    }
-    if (!left.isEmpty())
-        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs stay where they are, as they last "
-                             "longer there than in this run's directory; a start whose temporary directory can be "
-                             "used takes them over:\n%1")
-                     .arg(left.join("\n")));
+    TellKeptWork(kept);
 
     // The tale of other machines' work says where the browser lists it.
     m_p_AutosaveBox = new AutosaveBox(nullptr);
     TellOtherMachinesWork(QStringList{temp} + earlier);
+    TellSettingsNotSaved();
 
     // Only the path through Terminate ends the program (after the settings).
     if (application)
@@ -426,14 +416,54 @@ void ApplicationFrame::RecordUsedDirectory()
     // launcher and a terminal often differ) would not look at otherwise.
     const bool fallback = !m_qs_OwnTempDirectory.isEmpty() && own == m_qs_OwnTempDirectory;
     QString known;
+    bool noted = false;
     if (((m_b_Lasting && own != m_qs_DefaultTempDirectory && !TempDirectory::IsSystemRunDirectory(own)) || fallback)
         && (!settings->GetValue(UsedDirectoryKey(own), known) || known != own)) {
         settings->SetValue(UsedDirectoryKey(own), own);
-        changed = true;
+        changed = noted = true;
     }
-    // At once: the run may be killed before it ends.
-    if (changed)
-        settings->SaveFile();
+    // At once: the run may be killed before it ends. A directory not
+    // forgotten now is looked at again by the next start.
+    if (!changed)
+        return;
+    const QString lost = QObject::tr("a start with another temporary directory (another setting or TMPDIR) does not "
+                                     "look for what this run leaves in %1")
+                             .arg(own);
+    SaveForTheStart(noted ? lost : QString());
+}
+
+void ApplicationFrame::TellKeptWork(const QList<StagingDirectory::Kept>& kept)
+{
+    // Left as it lies, each folder with the reason it stays: a place that
+    // lasts longer than this run's fallback, a run directory under another
+    // TMPDIR, which is not known to last as long as this run's (it may
+    // survive a restart, or this one may), or no directory of this run's
+    // own at all.
+    QStringList lasting, otherTemporary;
+    for (const StagingDirectory::Kept& work : kept) {
+        if (!work.why.isEmpty())
+            TellOnce(QObject::tr("The work of an ended run stays in %1: %2").arg(work.where, work.why));
+        else if (work.otherTemporary && !m_b_NoDirectory)
+            otherTemporary << work.where;
+        else
+            lasting << work.where;
+    }
+    if (m_b_NoDirectory && !lasting.isEmpty())
+        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs stay where they are, as this run has "
+                             "no directory of its own to take them into; a start whose temporary directory can be "
+                             "used takes them over:\n%1")
+                     .arg(lasting.join("\n")));
+    else if (!lasting.isEmpty())
+        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs stay where they are, as they last "
+                             "longer there than in this run's directory; a start whose temporary directory can be "
+                             "used takes them over:\n%1")
+                     .arg(lasting.join("\n")));
+    if (!otherTemporary.isEmpty())
+        TellOnce(QObject::tr("The automatic saves and snapshots of ended runs under another temporary directory of "
+                             "the system (another TMPDIR) stay where they are, as Tessel cannot tell whether this "
+                             "run's directory lasts as long as theirs; a start whose temporary directory can be used "
+                             "takes them over:\n%1")
+                     .arg(otherTemporary.join("\n")));
 }
 
 void ApplicationFrame::TellOtherMachinesWork(const QStringList& directories)
@@ -468,7 +498,28 @@ void ApplicationFrame::TellOtherMachinesWork(const QStringList& directories)
         }
     }
     if (changed)
-        settings->SaveFile();
+        SaveForTheStart(QObject::tr("the notice of work under another machine identity comes again at every start"));
+}
+
+void ApplicationFrame::SaveForTheStart(const QString& lost)
+{
+    BaseData* settings = m_p_Storage->m_p_BaseData;
+    if (!settings || settings->SaveFile())
+        return;
+    // Root's settings of another user are told as such when the start finds them.
+    if (!lost.isEmpty() && settings->GetOwnerError().isEmpty()) {
+        m_qs_StartSaveError = settings->GetSaveError();
+        if (!m_qsl_StartSaveLost.contains(lost))
+            m_qsl_StartSaveLost << lost;
+    }
+}
+
+void ApplicationFrame::TellSettingsNotSaved()
+{
+    if (m_qsl_StartSaveLost.isEmpty())
+        return;
+    TellOnce(QObject::tr("Tessel cannot save its settings: %1. Until they can be saved, %2.")
+                 .arg(m_qs_StartSaveError, m_qsl_StartSaveLost.join(QObject::tr("; and "))));
 }
 
 void ApplicationFrame::TellOnce(const QString& text)

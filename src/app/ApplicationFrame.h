@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "RunLock.h"
+#include "StagingDirectory.h"
 
 class ApplicationStorage;
 class AutosaveBox;
@@ -105,6 +106,16 @@ private:
     // the system's temporary directory). Forgets a noted directory once it
     // can be reached, holds no work and no run uses it.
     void RecordUsedDirectory();
+    // Tells where the work of ended runs stays that the start did not take
+    // over, and why.
+    void TellKeptWork(const QList<StagingDirectory::Kept>& kept);
+    // Saves what the start changed in the settings. Where they cannot be
+    // saved, lost (when not empty) says what this costs, and the start's
+    // end tells it once with the reason (TellSettingsNotSaved): what the
+    // settings would remember is otherwise told again at every start with
+    // nothing to say why.
+    void SaveForTheStart(const QString& lost);
+    void TellSettingsNotSaved();
     // Runs work while the window is drawn; one that lasts longer than
     // WaitToldAfter shows the waiting window with text until it is done.
     void WaitInSight(const QString& text, const std::function<void()>& work);
@@ -122,6 +133,8 @@ private:
     bool m_b_Lasting = true;     // the temporary directory is one that lasts, not a fallback
     bool m_b_NoDirectory = false; // not even a fallback could be made
     QString m_qs_OtherUsersHome;  // says so when root runs with a user's home
+    QString m_qs_StartSaveError;     // why the start could not save the settings
+    QStringList m_qsl_StartSaveLost; // and what that costs
     bool m_b_QtStateMoved = false;
     QObject* m_p_ScreenKeeper = nullptr; // keeps new windows on a screen
     bool m_b_Terminating = false;

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <functional>
 #include <sys/stat.h>
@@ -1144,6 +1145,175 @@ TEST(ApplicationFrameTest, ADirectoryThatCannotBeLockedIsToldInTheWindow)
     ASSERT_NE(frame->GetToldBox(), nullptr);
     EXPECT_TRUE(frame->GetToldBox()->isVisible());
     delete frame;
+}
+
+namespace {
+// An ended run's autosave under another machine's mark in folder; the mark.
+QString OtherMachinesAutosave(const QString& folder)
+{
+    QString mark;
+    {
+        const ScopedSetting<QString> machine(StagingName::SetMachineId, "another machine");
+        mark = StagingName::MachineMark();
+    }
+    QDir().mkpath(folder);
+    WriteFile(folder + "/0000000100000002" + mark + "-20260101_120000.tessel");
+    return mark;
+}
+} // namespace
+
+// Settings that cannot be saved (a file of mode 0444, as a start of root's
+// with the user's HOME once left it): the notice of another machine's work,
+// which the settings would remember, comes at every start, and the start
+// says once, in the same window, why it comes again. Once the file can be
+// written, the notice is told once more and remembered.
+TEST(ApplicationFrameTest, SettingsThatCannotBeSavedAreToldWithWhatComesBack)
+{
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString file = places.home + "/.Tessel.rc";
+    {
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("JpegQuality=80\n");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0444), 0);
+    // Nothing to remember: nothing to tell.
+    auto frame = std::make_unique<ApplicationFrame>(TestApplication());
+    EXPECT_EQ(frame->GetToldTexts(), QStringList());
+    frame.reset();
+
+    const QString mark = OtherMachinesAutosave(places.home + "/.tessel/Autosave");
+    const QString notSaved = "Tessel cannot save its settings: " + file
+                             + " is write-protected. Until they can be saved, the notice of work under another "
+                               "machine identity comes again at every start.";
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        frame = std::make_unique<ApplicationFrame>(TestApplication());
+        frame->SetTerminateHandler([] {});
+        const QStringList told = frame->GetToldTexts();
+        ASSERT_EQ(told.size(), 2) << told.join("\n").toStdString();
+        EXPECT_TRUE(told[0].startsWith("Work made under another machine identity (" + mark + ")"))
+            << told[0].toStdString();
+        EXPECT_EQ(told[1], notSaved);
+        ASSERT_NE(frame->GetToldBox(), nullptr);
+        EXPECT_TRUE(frame->GetToldBox()->isVisible());
+        EXPECT_EQ(VisibleMessageBoxes(), 1);
+        frame.reset();
+    }
+    EXPECT_EQ(Content(file), "JpegQuality=80\n");
+
+    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0644), 0);
+    for (const int notices : {1, 0}) {
+        frame = std::make_unique<ApplicationFrame>(TestApplication());
+        frame->SetTerminateHandler([] {});
+        EXPECT_EQ(frame->GetToldTexts().size(), notices) << frame->GetToldTexts().join("\n").toStdString();
+        frame.reset();
+    }
+}
+
+// The same where the home cannot be written (here a file system mounted
+// read-only): the start falls back to a directory of its own, which it
+// cannot note for a start with another TMPDIR either, and says both.
+TEST(ApplicationFrameTest, SettingsInAHomeThatCannotBeWrittenAreToldWithWhatComesBack)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    const QString file = places.home + "/.Tessel.rc";
+    ASSERT_TRUE(QDir().mkpath(places.home + "/.tessel"));
+    OtherMachinesAutosave(places.home + "/.tessel/Autosave");
+    const QString report = places.scratch.filePath("report");
+    QProcessEnvironment start;
+    start.insert("TESSEL_TEST_START_REPORT", report);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(FailingCallsChild::Run("ApplicationFrameChild.*", places.home, "readonly", start), 0);
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString said = QString::fromUtf8(file.readAll());
+        // In the system's temporary directory (the child's test program
+        // makes one of its own in it).
+        const QString fallback = said.section('\n', 0, 0);
+        EXPECT_TRUE(fallback.startsWith(places.system + "/")) << fallback.toStdString();
+        EXPECT_TRUE(said.contains("Work made under another machine identity")) << said.toStdString();
+        EXPECT_TRUE(said.contains("Tessel cannot save its settings: this user may not make files in the folder "
+                                  + places.home
+                                  + " (Read-only file system). Until they can be saved, a start with another "
+                                    "temporary directory (another setting or TMPDIR) does not look for what this run "
+                                    "leaves in "
+                                  + fallback
+                                  + "; and the notice of work under another machine identity comes again at every "
+                                    "start.\n"))
+            << said.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// A fallback start tells the work it leaves where it lies with the reason
+// it stays: that of ~/.tessel lasts longer there; that of a run directory
+// under another TMPDIR is not known to last as long as this run's (nor
+// less); and a start with no directory of its own at all takes nothing.
+TEST(ApplicationFrameTest, WorkLeftWhereItLiesIsToldWithTheReasonItStays)
+{
+    const QString autosave = "0000000100000002-20260101_120000.tessel";
+    const RunPlaces places;
+    ASSERT_TRUE(places.made);
+    // An earlier run used ~/.tessel.
+    delete new ApplicationFrame(TestApplication());
+    ASSERT_TRUE(places.SetTempDirectory(places.blocked));
+    // A run under another TMPDIR fell back there and left an autosave.
+    const QString other = places.scratch.filePath("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    QString fallback;
+    {
+        const ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(other));
+        const auto frame = std::make_unique<ApplicationFrame>(TestApplication());
+        frame->SetTerminateHandler([] {});
+        fallback = g_Application->m_qs_TempDirectory;
+        ASSERT_EQ(QFileInfo(fallback).path(), other);
+        ASSERT_TRUE(QDir().mkpath(fallback + "/Autosave"));
+        WriteFile(fallback + "/Autosave/" + autosave);
+    }
+    const QString tessel = places.home + "/.tessel/Autosave", run = fallback + "/Autosave";
+    ASSERT_TRUE(QDir().mkpath(tessel));
+    WriteFile(tessel + "/" + autosave);
+
+    const QString lasts = "as they last longer there than in this run's directory";
+    const QString unknown = "under another temporary directory of the system (another TMPDIR) stay where they are, as "
+                            "Tessel cannot tell whether this run's directory lasts as long as theirs";
+    const QString none = "as this run has no directory of its own to take them into";
+    const struct
+    {
+        const char* what;
+        QString tmpdir;
+        QString tesselWhy, runWhy;
+    } cases[] = {
+        {"a fallback", places.system, lasts, unknown},
+        {"no directory at all", places.blocked, none, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(c.tmpdir));
+        auto frame = std::make_unique<ApplicationFrame>(TestApplication());
+        frame->SetTerminateHandler([] {});
+        EXPECT_EQ(Listed(frame.get()), QStringList());
+        const QStringList told = frame->GetToldTexts();
+        for (const auto& [folder, why] : {std::pair{tessel, c.tesselWhy}, std::pair{run, c.runWhy}}) {
+            QStringList naming;
+            for (const QString& text : told)
+                if (text.split('\n').contains(folder))
+                    naming << text;
+            ASSERT_EQ(naming.size(), 1) << folder.toStdString() << " in " << told.join("\n").toStdString();
+            EXPECT_TRUE(naming[0].contains(why)) << naming[0].toStdString();
+            EXPECT_TRUE(naming[0].contains("a start whose temporary directory can be used takes them over"))
+                << naming[0].toStdString();
+        }
+        frame.reset();
+        EXPECT_EQ(Entries(tessel), QStringList{autosave});
+        EXPECT_EQ(Entries(run), QStringList{autosave});
+    }
 }
 
 namespace {

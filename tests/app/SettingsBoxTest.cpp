@@ -332,7 +332,8 @@ TEST_F(SettingsBoxTest, ATemporaryDirectoryIsCheckedWhenApplied)
 // The other side of the test below: "Apply" of a missing folder in the
 // folder the failing calls answer for (TESSEL_TEST_APPLY_IN), in a child
 // they are preloaded into. No question is asked, the reason
-// (TESSEL_TEST_APPLY_WHY) is shown, and the setting is not stored.
+// (TESSEL_TEST_APPLY_WHY, "%1" for the probe folder left there, if any) is
+// shown, and the setting is not stored.
 TEST_F(SettingsBoxTest, DISABLED_ApplyChild)
 {
     const QString place = qEnvironmentVariable("TESSEL_TEST_APPLY_IN");
@@ -350,10 +351,10 @@ TEST_F(SettingsBoxTest, DISABLED_ApplyChild)
         Click(box->GetApplyButton());
         EXPECT_FALSE(answer.Answered()) << asked.toStdString();
     }
-    EXPECT_EQ(box->GetTempDirectoryProblem()->text(), "Not applied: Tessel cannot use " + wanted
-                                                          + " for its temporary files: a folder made there cannot be "
-                                                            "used: "
-                                                          + qEnvironmentVariable("TESSEL_TEST_APPLY_WHY") + ".");
+    const QStringList probes = QDir(place).entryList({".tessel-probe-*"}, QDir::Dirs | QDir::Hidden);
+    EXPECT_EQ(box->GetTempDirectoryProblem()->text(),
+              "Not applied: Tessel cannot use " + wanted + " for its temporary files: "
+                  + qEnvironmentVariable("TESSEL_TEST_APPLY_WHY").replace("%1", place + "/" + probes.value(0)) + ".");
     EXPECT_TRUE(box->GetTempDirectoryProblem()->isVisible());
     QString stored;
     EXPECT_FALSE(BaseData(SettingsFile()).GetValue(QString("TempDirectory"), stored)) << stored.toStdString();
@@ -361,7 +362,9 @@ TEST_F(SettingsBoxTest, DISABLED_ApplyChild)
 
 // Judged before the question: a missing folder in a place that would show
 // it as another user's (a share with the server's user ids, as sshfs), or
-// that cannot be written, is not offered, and nothing stays there.
+// that cannot be written, is not offered, and nothing stays there. Nor is
+// one in a place where what is made cannot be removed (an append-only
+// folder): the probe made to find that out stays, and the page names it.
 TEST(SettingsBoxWouldNotBeUsedTest, IsNeitherOfferedNorMade)
 {
     if (!FailingCallsChild::Available())
@@ -369,10 +372,16 @@ TEST(SettingsBoxWouldNotBeUsedTest, IsNeitherOfferedNorMade)
     const struct
     {
         const char* calls;
+        const char* error;
         const char* why;
+        bool probeStays;
     } cases[] = {
-        {"foreign", "it is not a directory of this user"},
-        {"readonly", "it cannot be written (Read-only file system)"},
+        {"foreign", "", "a folder made there cannot be used: it is not a directory of this user", false},
+        {"readonly", "", "a folder made there cannot be used: it cannot be written (Read-only file system)", false},
+        {"no-remove", "EPERM",
+         "a folder made there cannot be removed (Operation not permitted), so Tessel could not clear its temporary "
+         "files there; the folder %1 it made to find that out stays",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.calls);
@@ -382,8 +391,12 @@ TEST(SettingsBoxWouldNotBeUsedTest, IsNeitherOfferedNorMade)
         QProcessEnvironment apply;
         apply.insert("TESSEL_TEST_APPLY_IN", place);
         apply.insert("TESSEL_TEST_APPLY_WHY", c.why);
-        EXPECT_EQ(FailingCallsChild::Run("SettingsBoxTest.DISABLED_ApplyChild", place, c.calls, apply), 0);
-        EXPECT_EQ(DescribeFolder(place), QStringList());
+        EXPECT_EQ(FailingCallsChild::Run("SettingsBoxTest.DISABLED_ApplyChild", place, c.calls, apply, c.error), 0);
+        const QStringList left = QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (c.probeStays)
+            EXPECT_TRUE(left.size() == 1 && left[0].startsWith(".tessel-probe-")) << left.join(' ').toStdString();
+        else
+            EXPECT_EQ(DescribeFolder(place), QStringList());
     }
 }
 

@@ -115,6 +115,18 @@ bool SaveOver(const QString& target)
     return written && save.Commit() == 0;
 }
 
+// A save over target killed once its hidden copy beside it is open (a
+// hidden name from the start, as where no file can be made without one):
+// the save's process, which left the copy and its record.
+pid_t SaveKilledBesideItsTarget(const QString& target)
+{
+    return KilledAfter([&] {
+        SafeFileSave::SetUnnamedFiles(false);
+        KilledAtStep("opened");
+        SaveOver(target);
+    });
+}
+
 class StagingDirectoryTest : public testing::Test
 {
 protected:
@@ -490,11 +502,7 @@ TEST_F(StagingDirectoryTest, ARecordStaysWhileItsStickIsAway)
     ASSERT_TRUE(WriteAll(target, "old"));
     for (const bool sameDirectory : {true, false}) {
         SCOPED_TRACE(sameDirectory ? "the stick is back as it was" : "the stick is back as another directory");
-        const pid_t child = KilledAfter([&] {
-            SafeFileSave::SetUnnamedFiles(false);
-            KilledAtStep("opened");
-            SaveOver(target);
-        });
+        const pid_t child = SaveKilledBesideItsTarget(target);
         ASSERT_GT(child, 0);
         ASSERT_EQ(NamesOf(stick, ".photo.png.", child).size(), 1);
         ASSERT_EQ(NamesOf(m_Temp, ".passing-", child).size(), 1);
@@ -523,11 +531,7 @@ TEST_F(StagingDirectoryTest, ARecordStaysWhileItsStickIsAway)
         EXPECT_EQ(ReadAll(target), "old");
     }
     // A file gone from the very directory it lay in: its record goes.
-    const pid_t child = KilledAfter([&] {
-        SafeFileSave::SetUnnamedFiles(false);
-        KilledAtStep("opened");
-        SaveOver(target);
-    });
+    const pid_t child = SaveKilledBesideItsTarget(target);
     ASSERT_GT(child, 0);
     const QStringList hidden = NamesOf(stick, ".photo.png.", child);
     ASSERT_EQ(hidden.size(), 1);
@@ -1433,6 +1437,52 @@ TEST_F(StagingDirectoryTest, ASaveCutByAShareThatUnmountsItselfKeepsItsRecord)
         EXPECT_FALSE(Exists(hidden));
         EXPECT_EQ(NamesOf(m_Temp, ".passing-", child), QStringList());
         EXPECT_EQ(ReadAll(target), "old");
+    }
+}
+
+// A save killed beside its picture on a stick left a hidden copy, which is
+// gone from the stick by the time its folder is back (removed on another
+// machine): a folder mounted again (the root of a file system of its own,
+// empty or not) or one that holds files is reached, and the record goes.
+// An empty folder of the file system above it may be the bare mount point
+// of the stick that is still away: the record stays.
+TEST_F(StagingDirectoryTest, ARecordGoesOnceItsFolderIsBackWithoutTheCopy)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    StagingApplication application(m_Temp);
+    const QString stick = m_Root.filePath("media/stick"), away = m_Root.filePath("away");
+    const QString target = stick + "/photo.png";
+    const struct
+    {
+        const char* what;
+        bool withPicture;
+        const char* calls;
+        bool stays;
+    } cases[] = {
+        {"a bare mount point", false, "", true},
+        {"mounted again, empty", false, "mounted", false},
+        {"mounted again, with the picture", true, "mounted", false},
+        {"made again, with the picture", true, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(stick));
+        ASSERT_TRUE(WriteAll(target, "old"));
+        const pid_t child = SaveKilledBesideItsTarget(target);
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(NamesOf(stick, ".photo.png.", child).size(), 1);
+        ASSERT_EQ(NamesOf(m_Temp, ".passing-", child).size(), 1);
+        // Back as another directory, without the copy.
+        ASSERT_TRUE(QDir().rename(stick, away));
+        ASSERT_TRUE(QDir().mkpath(stick));
+        if (c.withPicture)
+            ASSERT_TRUE(QFile::rename(away + "/photo.png", target));
+        ASSERT_TRUE(QDir(away).removeRecursively());
+        ASSERT_TRUE(StartInChild(m_Temp, m_System, stick, QString::fromLatin1(c.calls)));
+        EXPECT_EQ(NamesOf(m_Temp, ".passing-", child).size(), c.stays ? 1 : 0);
+        EXPECT_EQ(ReadAll(target), c.withPicture ? QByteArray("old") : QByteArray());
+        ASSERT_TRUE(QDir(stick).removeRecursively());
     }
 }
 

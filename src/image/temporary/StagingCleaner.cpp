@@ -122,6 +122,22 @@ bool IsGonePlace(int dir, const QByteArray& path)
     return stat(path.left(slash).constData(), &in) == 0 && fstat(dir, &own) == 0 && FileIdentity::Same(in, own);
 }
 
+// Whether the directory open at dir, found at a recorded folder's path in
+// place of the folder the record names, may be the bare mount point of a
+// stick or share that is away: a folder of the file system above it (no
+// root of one of its own) with nothing in it. Anything else is the folder
+// back as another directory (mounted again, or made anew), reached.
+bool MayBeBareMountPoint(int dir)
+{
+    struct stat st, up;
+    if (fstat(dir, &st) != 0 || fstatat(dir, "..", &up, 0) != 0)
+        return true;
+    // Its own file system, or the root of all.
+    if (st.st_dev != up.st_dev || FileIdentity::Same(st, up))
+        return false;
+    return StagingCleaner::Listing(dir).isEmpty();
+}
+
 // The passing file a record of the ended process hexId of host names:
 // removed only while it is this user's regular file under a passing name of
 // that process. Where something else stands under that name, its path is
@@ -158,9 +174,13 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
     struct stat st, now;
     Passing result = Passing::Gone;
     if (fstatat(where, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        // Not in another directory found at the path: the one it lay in is
-        // away (a mount point without its stick or share).
-        result = errno == ENOENT && (!known || (fstat(where, &now) == 0 && FileIdentity::Same(now, recorded)))
+        // Not in another directory found at the path: the one it lay in may
+        // be away (a mount point without its stick or share). Once that
+        // folder is back as another directory (mounted anew, the copy gone
+        // from it meanwhile), nothing is left to wait for.
+        result = errno == ENOENT
+                         && (!known || (fstat(where, &now) == 0 && FileIdentity::Same(now, recorded))
+                             || !MayBeBareMountPoint(where))
                      ? Passing::Gone
                      : Passing::Unknown;
     } else if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
@@ -267,7 +287,7 @@ void StagingCleaner::Keep(const QString& where, const QString& why)
     for (const Kept& kept : m_Kept)
         if (kept.where == where && kept.why == why)
             return;
-    m_Kept.append({where, why});
+    m_Kept.append({where, why, false});
 }
 
 int StagingCleaner::Clean(int dir, const QString& path, const QRegularExpression& files, bool runs)

@@ -33,11 +33,14 @@ class StagingCleaner
 public:
     // Work of an ended run that was not taken over: the folder it stays in,
     // and why; empty why where it was left as it lies, this start's
-    // directory not lasting.
+    // directory not lasting. otherTemporary: so left in a run's own
+    // directory in another system temporary directory (a run with another
+    // TMPDIR), which need not last as long as this start's, nor less.
     struct Kept
     {
         QString where;
         QString why;
+        bool otherTemporary;
     };
 
     // own: this start's directory; into (>= 0): the directory open there

@@ -73,7 +73,10 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
     // lasts longer (the usual directory, one the user named) stays there
     // for a start whose directory lasts too.
     StagingCleaner staying(own, -1, tempDirectory);
-    StagingCleaner& fromEarlier = lasting ? cleaner : staying;
+    // A run's own directory in another system temporary directory (a run
+    // with another TMPDIR) may last longer than this one, or less: its
+    // work stays too, told apart.
+    StagingCleaner stayingRuns(own, -1, tempDirectory);
     int removed = 0;
     if (into >= 0)
         removed += cleaner.Clean(into, tempDirectory, QRegularExpression(), true);
@@ -97,9 +100,10 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
             const bool run = candidate >= 0 && IsOwnRunName(name) && RunLock::IsRunDirectory(candidate);
             if (candidate >= 0)
                 close(candidate);
+            StagingCleaner& from = lasting ? cleaner : run ? stayingRuns : staying;
             if (candidate >= 0 && !same)
-                fromEarlier.ClearRun(parent, plain, name, StagingCleaner::RunEnded::Unknown,
-                                     run ? StagingCleaner::Emptied::Goes : StagingCleaner::Emptied::Stays);
+                from.ClearRun(parent, plain, name, StagingCleaner::RunEnded::Unknown,
+                              run ? StagingCleaner::Emptied::Goes : StagingCleaner::Emptied::Stays);
             close(parent);
         }
     }
@@ -114,8 +118,12 @@ int StagingDirectory::RemoveLeftovers(const QString& tempDirectory, const QStrin
         close(dir);
     if (into >= 0)
         close(into);
-    if (kept)
-        *kept = staying.GetKept() + cleaner.GetKept();
+    if (kept) {
+        QList<Kept> runs = stayingRuns.GetKept();
+        for (Kept& work : runs)
+            work.otherTemporary = work.why.isEmpty();
+        *kept = staying.GetKept() + runs + cleaner.GetKept();
+    }
     return removed;
 }
 

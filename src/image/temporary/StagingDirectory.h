@@ -59,8 +59,10 @@ public:
     // that lasts as long: where tempDirectory does not last (a run's own
     // directory in the system's temporary one), only the work of other such
     // run directories moves, and that of the earlier directories is told in
-    // kept. A directory that is, holds or lies inside tempDirectory (by
-    // device and inode, however it is spelled) only has its work taken.
+    // kept (marked otherTemporary for run directories in another system
+    // temporary directory, which are not known to last as long). A
+    // directory that is, holds or lies inside tempDirectory (by device and
+    // inode, however it is spelled) only has its work taken.
     static int RemoveLeftovers(const QString& tempDirectory, const QStringList& earlier = QStringList(),
                                QList<Kept>* kept = nullptr, bool lasting = true);
 

@@ -206,7 +206,15 @@ bool TempDirectory::WouldBeUsable(const QString& path, QString& why)
     }
     QString reason;
     const bool usable = !Usable(QFile::decodeName(probe), &reason).isEmpty();
-    rmdir(probe.constData());
+    // A place where what is made cannot be removed again (an append-only
+    // folder, a stick that turned read-only) would keep every file of every
+    // run: the probe says so too, and stays, named for the user.
+    if (rmdir(probe.constData()) != 0) {
+        why = Tr("a folder made there cannot be removed (%1), so Tessel could not clear its temporary files there; "
+                 "the folder %2 it made to find that out stays")
+                  .arg(SystemError(errno), QFile::decodeName(probe));
+        return false;
+    }
     if (!usable)
         why = Tr("a folder made there cannot be used: %1").arg(reason);
     return usable;

@@ -72,8 +72,9 @@ public:
     // made (and before the user is asked to have it made): MayMake, and a
     // probe folder of the program's own made beside it, checked as Usable
     // checks and removed again. A home that shows the files of this user as
-    // another's (a share), or one that cannot be written, fails here. Else
-    // why says why.
+    // another's (a share), one that cannot be written, or one where the
+    // probe cannot be removed (an append-only folder) fails here; the probe
+    // then stays, and why names it. Else why says why.
     static bool WouldBeUsable(const QString& path, QString& why);
     // Makes the last folder of path where it may, private to the user (0700
     // whatever the umask); true when it is there now. Else why says why.

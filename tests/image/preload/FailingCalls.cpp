@@ -30,7 +30,9 @@
 //   locks), under the folder: flock always says it got the lock.
 // - "no-remove": what is under the folder cannot be removed: unlink,
 //   unlinkat and rmdir say EROFS, as a stick locked or mounted read-only
-//   after an error says it (reading as usual).
+//   after an error says it (reading as usual); or the error
+//   TESSEL_FAILING_ERRNO names, when it names one (EPERM: an append-only
+//   folder, chattr +a).
 // - "unlink": unlink and unlinkat of a file directly in the folder fail, as
 //   on a share that went away (ENOTCONN, the error sshfs gives then);
 // - "noacl": under the folder, a file system without access lists: the
@@ -43,9 +45,13 @@
 //   another user's id (this process's plus one) to stat, lstat and
 //   fstatat, as a share mounted with the server's ids (sshfs) shows the
 //   folders this user makes there.
-// TESSEL_FAILING_ERRNO names the error of "close", "fsync-folder" and
-// "acl-refused": EIO (the default), EINVAL, EBADF, EROFS, ENOTSUP, EPERM or
-// EACCES.
+// - "mounted": the folder itself is the root of a file system of its own:
+//   stat, lstat, fstatat and fstat show it on another device than the
+//   folder above it (its own number plus one), as a stick or share mounted
+//   there shows it.
+// TESSEL_FAILING_ERRNO names the error of "close", "fsync-folder",
+// "acl-refused" and "no-remove": EIO (the default but for "no-remove"),
+// EINVAL, EBADF, EROFS, ENOTSUP, EPERM or EACCES.
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -302,22 +308,46 @@ extern "C" int faccessat(int dir, const char* path, int mode, int flags)
     return next(dir, path, mode, flags);
 }
 
-// A share that shows the server's user ids.
+// A share that shows the server's user ids, and a folder something is
+// mounted on.
 namespace {
+
+template <typename Stat>
+int ShownAt(int result, Where where, Stat* st)
+{
+    if (result != 0 || !S_ISDIR(st->st_mode))
+        return result;
+    if (Failing("foreign") && (where == Where::Directly || where == Where::Below))
+        st->st_uid = geteuid() + 1;
+    if (Failing("mounted") && where == Where::Itself)
+        st->st_dev += 1;
+    return result;
+}
 
 template <typename Stat>
 int ShownOwner(int result, int dir, const char* path, Stat* st)
 {
-    if (result != 0 || !S_ISDIR(st->st_mode) || !Failing("foreign"))
+    if (result != 0 || !S_ISDIR(st->st_mode) || !(Failing("foreign") || Failing("mounted")))
         return result;
     // fstatat with AT_EMPTY_PATH: the descriptor's own.
-    const Where where = *path ? PathIn(dir, path) : DescriptorIn(dir);
-    if (where == Where::Directly || where == Where::Below)
-        st->st_uid = geteuid() + 1;
-    return result;
+    return ShownAt(result, *path ? PathIn(dir, path) : DescriptorIn(dir), st);
 }
 
 } // namespace
+
+extern "C" int fstat(int fd, struct stat* st)
+{
+    static const auto next = Next<int (*)(int, struct stat*)>("fstat");
+    const int result = next(fd, st);
+    return Failing("mounted") ? ShownAt(result, DescriptorIn(fd), st) : result;
+}
+
+extern "C" int fstat64(int fd, struct stat64* st)
+{
+    static const auto next = Next<int (*)(int, struct stat64*)>("fstat64");
+    const int result = next(fd, st);
+    return Failing("mounted") ? ShownAt(result, DescriptorIn(fd), st) : result;
+}
 
 extern "C" int stat(const char* path, struct stat* st)
 {
@@ -618,7 +648,7 @@ namespace {
 int RemoveRefused(int dir, const char* path, bool folder)
 {
     if (Failing("no-remove") && PathIn(dir, path) != Where::Elsewhere)
-        return EROFS;
+        return getenv("TESSEL_FAILING_ERRNO") ? FailingErrno() : EROFS;
     if (Failing("unlink") && !folder && PathIn(dir, path) == Where::Directly)
         return ENOTCONN;
     return 0;
