@@ -289,7 +289,7 @@ void ApplicationFrame::FallBack(const QString& dir, const QString& why)
         }
         TellOnce(QObject::tr("Tessel cannot use %1 for its temporary files (%2), nor a folder in %3 (%4): snapshots "
                              "and automatic saves cannot be kept in this run.")
-                     .arg(dir, why, QDir::tempPath(), SystemError(error)));
+                     .arg(dir, why, TempDirectory::SystemTemporaryName(), SystemError(error)));
         m_p_Storage->m_qs_TempDirectory = dir;
         m_b_NoDirectory = true;
         return;

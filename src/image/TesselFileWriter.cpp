@@ -111,7 +111,9 @@ QString TesselFileWriter::MakeTempDirectory(bool staging)
         prefix = StagingName::Prefix(staging ? StagingName::Staging : StagingName::Unpack);
         if (g_Application && !g_Application->GetTempDir().isEmpty())
             parents.append(g_Application->GetTempDir());
-        parents.append(QDir::tempPath());
+        // Empty where TMPDIR names no folder: never the root directory.
+        if (!QDir::tempPath().isEmpty())
+            parents.append(QDir::tempPath());
     }
     QString dir;
     for (const QString& parent : parents) {

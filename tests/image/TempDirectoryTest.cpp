@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ScopedSetting.h"
+#include "StagingDirectory.h"
 #include "TempDirectory.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +119,23 @@ TEST(TempDirectoryTest, WhatTheStartMakes)
         EXPECT_EQ(taken.directory, QString());
         EXPECT_TRUE(taken.why.contains("not a directory of this user")) << taken.why.toStdString();
     }
+}
+
+// TMPDIR naming a folder that is not there: no run directory, and none in
+// the root directory, where Qt's empty name for it would lead.
+TEST(TempDirectoryTest, NoRunDirectoryWhereTmpdirNamesNothing)
+{
+    QTemporaryDir scratch;
+    const QString missing = scratch.filePath("missing");
+    const ScopedEnvironment tmp("TMPDIR", QFile::encodeName(missing));
+    errno = 0;
+    const QString made = TempDirectory::MakeSystemRunDirectory();
+    const int error = errno;
+    if (!made.isEmpty())
+        StagingDirectory::RemoveRunDirectory(made);
+    EXPECT_EQ(made, QString());
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(TempDirectory::SystemTemporaryName(), missing);
 }
 
 // Root started with a user's home (sudo -E, su -m) makes nothing there, nor

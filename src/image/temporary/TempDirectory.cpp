@@ -251,7 +251,20 @@ QString TempDirectory::MakeSystemRunDirectory(RunLock* holder)
 {
     // Cleared at its end, or by a start after it was killed (its work
     // taken over by the next start).
-    return StagingDirectory::MakeRunDirectory(QDir::tempPath(), holder);
+    const QString system = QDir::tempPath();
+    // Qt names no folder where TMPDIR names a missing one: nothing is made
+    // then, least of all in the root directory.
+    if (system.isEmpty()) {
+        errno = ENOENT;
+        return QString();
+    }
+    return StagingDirectory::MakeRunDirectory(system, holder);
+}
+
+QString TempDirectory::SystemTemporaryName()
+{
+    const QString system = QDir::tempPath();
+    return system.isEmpty() ? qEnvironmentVariable("TMPDIR") : system;
 }
 
 bool TempDirectory::IsSystemRunDirectory(const QString& path)

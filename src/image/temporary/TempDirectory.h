@@ -90,6 +90,9 @@ public:
     // file made with it (holder, when given, holds it). Empty when it cannot
     // be made.
     static QString MakeSystemRunDirectory(RunLock* holder = nullptr);
+    // The system's temporary directory for messages: as TMPDIR names it
+    // where that is no folder.
+    static QString SystemTemporaryName();
     // True when path is a run's own directory in the system's temporary one.
     static bool IsSystemRunDirectory(const QString& path);
 };
