@@ -180,8 +180,11 @@ int ReadDirect(TIFF* tif, TiffLayout layout, int width, int height, PixelBuffer*
     return 0;
 }
 
-// The general road through the library's RGBA interface; its raster starts
-// with the bottom row and holds A, B, G, R from the high byte down.
+// The general road through the library's RGBA interface; its raster holds
+// A, B, G, R from the high byte down. A picture stored top row first is read
+// a strip or a row of tiles at a time, into a raster of that many rows; any
+// other whole, as the library turns it, its raster starting with the bottom
+// row.
 int ReadRgba(TIFF* tif, int width, int height, PixelBuffer* target)
 {
     char message[1024];
@@ -190,23 +193,40 @@ int ReadRgba(TIFF* tif, int width, int height, PixelBuffer* target)
     // unwritten, and the image is made uncleared.
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))
         return -1;
-    uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc((tmsize_t)width * height * (tmsize_t)sizeof(uint32_t)));
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    const bool topDown = orientation == ORIENTATION_TOPLEFT;
+    uint32_t band = (uint32_t)height;
+    if (topDown) {
+        uint32_t rows = 0;
+        if ((TIFFIsTiled(tif) ? TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows)
+                              : TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows))
+            && rows > 0)
+            band = std::min(rows, (uint32_t)height);
+        rgba.req_orientation = ORIENTATION_TOPLEFT;
+    }
+    uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc((tmsize_t)width * band * (tmsize_t)sizeof(uint32_t)));
     if (!raster) {
         TIFFRGBAImageEnd(&rgba);
         return -1;
     }
-    int result = -1;
-    if (TIFFRGBAImageGet(&rgba, raster, (uint32_t)width, (uint32_t)height)) {
-        std::vector<Pixel> row((size_t)width);
-        for (int i = 0; i < height; i++) {
+    int result = 0;
+    std::vector<Pixel> row((size_t)width);
+    for (uint32_t top = 0; top < (uint32_t)height && result == 0; top += band) {
+        const uint32_t rows = std::min(band, (uint32_t)height - top);
+        rgba.row_offset = (int)top;
+        if (!TIFFRGBAImageGet(&rgba, raster, (uint32_t)width, rows)) {
+            result = -1;
+            break;
+        }
+        for (uint32_t i = 0; i < rows; i++) {
             const uint32_t* in = raster + (size_t)i * width;
             for (int x = 0; x < width; x++) {
                 uint32_t w = in[x];
                 row[x] = ((w & 0xFF) << 16) + (w & 0xFF00) + ((w >> 16) & 0xFF);
             }
-            StoreRow(target, height - 1 - i, row.data(), width);
+            StoreRow(target, topDown ? int(top + i) : height - 1 - int(i), row.data(), width);
         }
-        result = 0;
     }
     _TIFFfree(raster);
     TIFFRGBAImageEnd(&rgba);

@@ -336,7 +336,8 @@ TEST_F(FileLoaderTest, PngOfManyRowsIsOneValidStream)
 
 TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
 {
-    const int w = 13, h = 5;
+    // Tall enough for several strips and rows of tiles.
+    const int w = 13, h = 37;
     std::vector<Pixel> photo = Fixture::PhotoPixels(w, h);
     std::vector<unsigned char> rgb = Rgb(photo), rgba, grey, bits((size_t)((w + 7) / 8) * h, 0);
     std::vector<Pixel> greyPixels, bitPixels, rgbaPixels;
@@ -348,7 +349,7 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
                                      (unsigned char)PixelBlue(p), (unsigned char)(transparent ? 0 : 255)});
             rgbaPixels.push_back(transparent ? 0 : p);
             grey.push_back((unsigned char)(x * 19 + y));
-            greyPixels.push_back((Pixel)(x * 19 + y) * 0x010101u);
+            greyPixels.push_back((Pixel)((x * 19 + y) & 0xFF) * 0x010101u);
             bool set = (x + y) % 3 == 0;
             if (set)
                 bits[(size_t)y * ((w + 7) / 8) + x / 8] |= (unsigned char)(0x80 >> (x % 8));
@@ -367,7 +368,7 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
     auto narrow = [](unsigned value) { return (value + 128) / 257; };
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            const int c = x * 19, m = y * 50, ye = (x * y * 7) % 256, k = (x + y) * 11;
+            const int c = x * 19, m = (y * 50) % 256, ye = (x * y * 7) % 256, k = ((x + y) * 11) % 256;
             cmyk.insert(cmyk.end(), {(unsigned char)c, (unsigned char)m, (unsigned char)ye, (unsigned char)k});
             const unsigned ink[4] = {(unsigned)c * 257 + 100, (unsigned)m * 257, (unsigned)ye * 257 + 128,
                                      (unsigned)k * 257 + 40};
@@ -375,7 +376,7 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
                 wide(cmyk16, i);
             cmykPixels.push_back(MakePixel((255 - k) * (255 - c) / 255, (255 - k) * (255 - m) / 255,
                                            (255 - k) * (255 - ye) / 255));
-            const unsigned r = (unsigned)x * 5003, g = (unsigned)y * 12001 + 127, b = 65535u - (unsigned)x * 4001;
+            const unsigned r = (unsigned)x * 5003, g = ((unsigned)y * 12001 + 127) % 65536, b = 65535u - (unsigned)x * 4001;
             wide(rgb16, r);
             wide(rgb16, g);
             wide(rgb16, b);
@@ -416,6 +417,13 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
     rgbDeflate.rowsPerStrip = 2;
     rgbaLayout.samples = 4;
     rgbaLayout.extraAlpha = true;
+    // Stored bottom row first: shown the other way up.
+    Fixture::TiffLayout bottomUp = rgbaLayout;
+    bottomUp.orientation = 4;
+    bottomUp.rowsPerStrip = 4;
+    std::vector<Pixel> upsideDown;
+    for (int y = h - 1; y >= 0; y--)
+        upsideDown.insert(upsideDown.end(), rgbaPixels.begin() + (size_t)y * w, rgbaPixels.begin() + (size_t)(y + 1) * w);
     greyLayout.samples = 1;
     greyLayout.photometric = 1;
     bitLayout = greyLayout;
@@ -428,6 +436,7 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
         {"lzw.tif", rgbLzw, &rgb, &photo},           {"cmyk.tif", cmykLayout, &cmyk, &cmykPixels},
         {"cmyk16.tif", cmyk16Layout, &cmyk16, &cmyk16Pixels},
         {"cmyk16-tiled.tif", cmyk16Tiled, &cmyk16, &cmyk16Pixels},
+        {"bottom-up.tif", bottomUp, &rgba, &upsideDown},
         {"rgb16.tif", rgb16Layout, &rgb16, &widePixels}, {"grey16.tif", grey16Layout, &grey16, &wideGreyPixels},
     };
     for (const auto& c : cases) {

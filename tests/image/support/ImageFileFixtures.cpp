@@ -363,6 +363,7 @@ bool WriteTiff(const QString& path, int width, int height, const TiffLayout& lay
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, (uint16_t)layout.photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, (uint16_t)PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, (uint16_t)layout.compression);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, (uint16_t)layout.orientation);
     if (layout.extraAlpha) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, (uint16_t)1, &extra);

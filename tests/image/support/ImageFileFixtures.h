@@ -73,6 +73,7 @@ struct TiffLayout
     int rowsPerStrip = 1;
     int compression = 1;
     bool extraAlpha = false;   // fourth sample as unassociated alpha
+    int orientation = 1;       // 1: top row first; 4: bottom row first
 };
 bool WriteTiff(const QString& path, int width, int height, const TiffLayout& layout,
                const std::vector<unsigned char>& samples);
