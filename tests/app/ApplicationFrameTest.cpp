@@ -528,16 +528,11 @@ TEST(ApplicationFrameTest, TheStartRemovesWhatKilledRunsUnpackedAndStaged)
     const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system.path()));
     // Each child runs the program's own code and is killed before it cleans up.
     auto killedAfter = [](const std::function<void(ApplicationStorage&)>& step) {
-        const pid_t child = fork();
-        if (child == 0) {
+        return ChildProcess::KilledAfter([&step] {
             ApplicationStorage storage;
             g_Application = &storage;
             step(storage);
-            raise(SIGKILL);
-        }
-        if (child > 0)
-            waitpid(child, nullptr, 0);
-        return child;
+        });
     };
     const pid_t reader = killedAfter([&](ApplicationStorage& storage) {
         storage.m_qs_TempDirectory = temp;
@@ -635,9 +630,7 @@ TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextSt
     const QString autosave = "0000000100000002-20260101_120000.tessel", snapshot = "photo-20260101_120000.tessel";
 
     QString killed;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const pid_t child = ChildProcess::KilledAfter([&] {
         const QString dir = TempDirectory::MakeSystemRunDirectory();
         QDir().mkpath(dir + "/Autosave");
         QDir().mkpath(dir + "/Snapshot");
@@ -648,9 +641,8 @@ TEST(ApplicationFrameTest, AKilledRunsAutosavesAndSnapshotsAreOfferedAtTheNextSt
         }
         a.close();
         b.close();
-        raise(SIGKILL);
-    }
-    waitpid(child, nullptr, 0);
+    });
+    ASSERT_GT(child, 0);
     const QStringList runs = QDir(system).entryList({QString::asprintf("tessel-*%08x-*", unsigned(child))}, QDir::Dirs);
     ASSERT_EQ(runs.size(), 1);
     killed = system + "/" + runs[0];
@@ -809,26 +801,25 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
     int ready[2], go[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(go), 0);
-    const pid_t live = fork();
-    ASSERT_GE(live, 0);
-    if (live == 0) {
+    ChildProcess::Child live = ChildProcess::Started([&] {
         // Copy B, as its start does: its lock, then its work.
         close(ready[0]);
         close(go[1]);
         RunLock lock;
         if (lock.Take(killed) != RunLock::Taken::Held)
-            _exit(2);
+            return 2;
         auto write = [&](const QString& path, const QByteArray& content) {
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
         };
         if (!write(killed + "/Autosave/0000000200000001-20260101_120000.tessel", "b's autosave") || !write(killed + "/Snapshot/b-20260101_120000.tessel", "b's snapshot"))
-            _exit(3);
+            return 3;
         char byte = 0;
         if (::write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1)
-            _exit(4);
-        _exit(write(killed + "/Autosave/0000000200000001-20260101_120500.tessel", "b's next autosave") ? 0 : 5);
-    }
+            return 4;
+        return write(killed + "/Autosave/0000000200000001-20260101_120500.tessel", "b's next autosave") ? 0 : 5;
+    });
+    ASSERT_GT(live.Pid(), 0);
     close(ready[1]);
     close(go[0]);
     char byte = 0;
@@ -846,8 +837,7 @@ TEST(ApplicationFrameTest, AStartLeavesTheDirectoryOfARunningCopyAlone)
 
     ASSERT_EQ(write(go[1], "g", 1), 1);
     close(go[1]);
-    int status = -1;
-    ASSERT_EQ(waitpid(live, &status, 0), live);
+    const int status = live.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(Content(killed + "/Autosave/0000000200000001-20260101_120500.tessel"), "b's next autosave");
     delete frame;
@@ -921,9 +911,9 @@ TEST(ApplicationFrameTest, WorkThatStaysIsToldInTheWindow)
 
 namespace {
 // Another start's take-over of dir, as far as the lock goes: a child that
-// holds the directory's lock alone until it is killed. Its process id, or
-// -1.
-pid_t HoldingAlone(const QString& dir)
+// holds the directory's lock alone until it is killed; none when it could
+// not take the lock.
+ChildProcess::Child HoldingAlone(const QString& dir)
 {
     return ChildProcess::RunningAfter([dir] {
         const int fd = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
@@ -948,8 +938,8 @@ TEST(ApplicationFrameTest, AStartThatMustWaitSaysSoAndWaitsNoLongerThanItsBound)
             RunLock first;
             ASSERT_EQ(first.Take(temp), RunLock::Taken::Held);
         }
-        pid_t other = HoldingAlone(temp);
-        ASSERT_GT(other, 0);
+        ChildProcess::Child other = HoldingAlone(temp);
+        ASSERT_GT(other.Pid(), 0);
         // Seen while the start waits: its window, then the other start ends.
         QApplication* application = TestApplication();
         bool seen = false;
@@ -961,10 +951,8 @@ TEST(ApplicationFrameTest, AStartThatMustWaitSaysSoAndWaitsNoLongerThanItsBound)
                 return;
             seen = true;
             EXPECT_TRUE(wait->text().contains(temp)) << wait->text().toStdString();
-            if (released) {
-                ChildProcess::Kill(other);
-                other = -1;
-            }
+            if (released)
+                other.Kill();
         });
         watch.start(10);
         const ScopedSetting<int> bound(ApplicationFrame::SetRunLockWait, released ? 60000 : 1500);
@@ -983,7 +971,7 @@ TEST(ApplicationFrameTest, AStartThatMustWaitSaysSoAndWaitsNoLongerThanItsBound)
                 << told.toStdString();
         }
         delete frame;
-        ChildProcess::Kill(other);
+        other.Kill();
     }
 }
 
@@ -1014,18 +1002,18 @@ TEST(ApplicationFrameTest, AKilledRunsWorkIsFoundAfterTheTemporaryDirectoryChang
     ASSERT_EQ(settings.SaveFile(), 1);
 
     // A copy still runs in the first one.
-    const pid_t copy = ChildProcess::RunningAfter([first] {
+    ChildProcess::Child copy = ChildProcess::RunningAfter([first] {
         static RunLock lock; // held until the child is killed
         return lock.Take(first) == RunLock::Taken::Held;
     });
-    ASSERT_GT(copy, 0);
+    ASSERT_GT(copy.Pid(), 0);
     frame = new ApplicationFrame(TestApplication());
     frame->SetTerminateHandler([] {});
     EXPECT_EQ(g_Application->m_qs_TempDirectory, second);
     EXPECT_EQ(Listed(frame), QStringList());
     EXPECT_TRUE(QFileInfo(first + "/Autosave/" + autosave).isFile());
     delete frame;
-    ChildProcess::Kill(copy);
+    copy.Kill();
 
     // It has ended too.
     frame = new ApplicationFrame(TestApplication());
@@ -1369,13 +1357,13 @@ TEST(ApplicationFrameTest, AFallbackStartTakesNothingFromALastingPlace)
         const QString stick = mountPoint + "/tessel", named = places.scratch.filePath("named");
         ASSERT_TRUE(QDir().mkpath(mountPoint) && QDir().mkpath(named));
         ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, busy ? named : stick));
-        pid_t holder = -1;
+        ChildProcess::Child holder;
         if (busy) {
             RunLock first;
             ASSERT_EQ(first.Take(named), RunLock::Taken::Held);
             first.Release();
             holder = HoldingAlone(named);
-            ASSERT_GT(holder, 0);
+            ASSERT_GT(holder.Pid(), 0);
         }
         // A run killed in a fallback of its own: its directory lasts as
         // long as the next fallback, which takes its work over and offers
@@ -1412,7 +1400,7 @@ TEST(ApplicationFrameTest, AFallbackStartTakesNothingFromALastingPlace)
             EXPECT_TRUE(settings.contains("=" + QFile::encodeName(used) + "\n")) << settings.toStdString();
             delete frame;
         }
-        ChildProcess::Kill(holder);
+        holder.Kill();
 
         ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, ""));
         ApplicationFrame* frame = new ApplicationFrame(TestApplication());
@@ -1591,14 +1579,14 @@ TEST(ApplicationFrameTest, ANotedDirectoryThatIsAwayIsKept)
     ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, live));
     delete new ApplicationFrame(TestApplication());
     ASSERT_TRUE(SetTempDirectoryKeepingNotes(places, ""));
-    const pid_t copy = ChildProcess::RunningAfter([live] {
+    ChildProcess::Child copy = ChildProcess::RunningAfter([live] {
         static RunLock lock; // held until the child is killed
         return lock.Take(live) == RunLock::Taken::Held;
     });
-    ASSERT_GT(copy, 0);
+    ASSERT_GT(copy.Pid(), 0);
     delete new ApplicationFrame(TestApplication());
     EXPECT_TRUE(SettingsText(places).contains("=" + QFile::encodeName(live) + "\n")) << SettingsText(places).toStdString();
-    ChildProcess::Kill(copy);
+    copy.Kill();
     delete new ApplicationFrame(TestApplication());
     EXPECT_FALSE(SettingsText(places).contains("UsedTempDirectory-")) << SettingsText(places).toStdString();
 }

@@ -29,6 +29,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "FailingCallsChild.h"
 #include "../image/support/FileSizeLimit.h"
 #include "AppTestSupport.h"
@@ -392,16 +393,14 @@ void SaveInAnotherProcess(const QString& path, const QByteArray& bytes)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray hidden = QFile::encodeName(QFileInfo(path).path() + "/." + QFileInfo(path).fileName() + ".other");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ChildProcess::Child child = ChildProcess::Started([&] {
         const int fd = open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         const bool written = fd >= 0 && write(fd, bytes.constData(), bytes.size()) == bytes.size() && fsync(fd) == 0;
         const bool closed = fd >= 0 && close(fd) == 0;
-        _exit(written && closed && rename(hidden.constData(), target.constData()) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        return written && closed && rename(hidden.constData(), target.constData()) == 0 ? 0 : 1;
+    });
+    ASSERT_GT(child.Pid(), 0);
+    const int status = child.Wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process could not save";
 }
 

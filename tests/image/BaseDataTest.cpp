@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "FailingCallsChild.h"
 #include "BaseData.h"
 #include "FileSizeLimit.h"
@@ -454,7 +455,9 @@ class SettingsWriterProcess
 public:
     // hold: the stages the writer waits at, "" for none.
     SettingsWriterProcess(const QString& file, const QString& line, const char* hold);
-    ~SettingsWriterProcess() { Finish(); }
+    // One the test left early is killed: let go, a held writer might wait
+    // for another's lock, whose holder waits for this one's end.
+    ~SettingsWriterProcess() { Kill(); }
     SettingsWriterProcess(const SettingsWriterProcess&) = delete;
     SettingsWriterProcess& operator=(const SettingsWriterProcess&) = delete;
 
@@ -831,18 +834,16 @@ TEST_F(BaseDataTest, OnlyRootIsHeldBackByTheOwner)
     ASSERT_TRUE(WriteAll(file, "Keep=1\n") && chmod(QFile::encodeName(file).constData(), 0666) == 0);
     // The child starts in the shared folder: the test's own folders above it
     // are root's alone.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ChildProcess::Child child = ChildProcess::Started([&] {
         if (chdir(QFile::encodeName(shared).constData()) != 0 || setgid(4321) != 0 || setuid(4321) != 0)
-            _exit(2);
+            return 2;
         BaseData store(".Tessel.rc");
         store.SetValue("Mine", 2);
-        _exit(store.GetOwnerError().isEmpty() && store.SaveFile() == 1 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+        return store.GetOwnerError().isEmpty() && store.SaveFile() == 1 ? 0 : 1;
+    });
+    ASSERT_GT(child.Pid(), 0);
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadAll(file), "Keep=1\nMine=2\n");
 }

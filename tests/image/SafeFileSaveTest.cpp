@@ -3,6 +3,7 @@
 // without a name, and a save given up leaves the old file as it was.
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "FailingCallsChild.h"
 #include "FileLoader.h"
 #include "KernelPath.h"
@@ -29,7 +30,6 @@
 #include <memory>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -395,8 +395,7 @@ QByteArray AsUser(uid_t uid, const std::vector<gid_t>& groups, const QString& fo
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
+    ChildProcess::Child child = ChildProcess::Started([&] {
         close(out[0]);
         // Dumpable again, as any process of a user's: its own entries in
         // /proc are then its own.
@@ -406,8 +405,8 @@ QByteArray AsUser(uid_t uid, const std::vector<gid_t>& groups, const QString& fo
                           && prctl(PR_SET_DUMPABLE, 1) == 0;
         const QByteArray said = user ? what() : QByteArray("not that user");
         const bool written = write(out[1], said.constData(), size_t(said.size())) == said.size();
-        _exit(written ? 0 : 1);
-    }
+        return written ? 0 : 1;
+    });
     close(out[1]);
     QByteArray said;
     char buffer[512];
@@ -418,8 +417,7 @@ QByteArray AsUser(uid_t uid, const std::vector<gid_t>& groups, const QString& fo
             break;
     }
     close(out[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
+    child.Wait();
     return said;
 }
 

@@ -75,6 +75,7 @@ struct StagingApplication
     ~StagingApplication() { g_Application = old; }
 };
 
+using ChildProcess::Child;
 using ChildProcess::KilledAfter;
 using ChildProcess::RunningAfter;
 
@@ -237,12 +238,12 @@ TEST_F(StagingDirectoryTest, WhatKilledProcessesLeftGoesAtTheNextStart)
     EXPECT_EQ(ReadAll(m_Target), "old");
 
     // A process reading a document while the start cleans up.
-    const pid_t reading = RunningAfter([&] {
+    Child reading = RunningAfter([&] {
         static TesselFileWriter writer;
         writer.OpenForRead(document);
         return true;
     });
-    ASSERT_GT(reading, 0);
+    ASSERT_GT(reading.Pid(), 0);
     // This process's own reading too.
     TesselFileWriter own;
     ASSERT_EQ(own.OpenForRead(document), 0);
@@ -254,19 +255,19 @@ TEST_F(StagingDirectoryTest, WhatKilledProcessesLeftGoesAtTheNextStart)
         EXPECT_EQ(NamesOf(m_Temp, ".passing-", killed[i]), QStringList());
     }
     EXPECT_EQ(ReadAll(m_Target), "old");
-    EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading).size(), 1);
+    EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading.Pid()).size(), 1);
     EXPECT_EQ(NamesOf(m_Temp, ".unpack-", getpid()).size(), 1);
     EXPECT_EQ(QDir(m_Docs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"picture.png", "picture.tessel"}));
 
     // Once the reading process is killed too, its place goes as well, even
     // before its parent has collected it.
-    kill(reading, SIGKILL);
+    kill(reading.Pid(), SIGKILL);
     siginfo_t info;
-    ASSERT_EQ(waitid(P_PID, id_t(reading), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(waitid(P_PID, id_t(reading.Pid()), &info, WEXITED | WNOWAIT), 0);
     EXPECT_EQ(StagingDirectory::RemoveLeftovers(m_Temp), 1);
-    waitpid(reading, nullptr, 0);
-    EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading), QStringList());
+    reading.Wait();
+    EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading.Pid()), QStringList());
     EXPECT_EQ(NamesOf(m_Temp, ".unpack-", getpid()).size(), 1);
 }
 
@@ -1029,11 +1030,11 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesAreLeftToItsOwnStart)
     struct Case
     {
         const char* what;
-        pid_t pid;
+        Child child;
         QString where;
         QString prefix;
     };
-    const Case cases[] = {
+    Case cases[] = {
         {"a save", onAlpha([=] { return (new TesselFileWriter)->OpenForWrite(document) == 0; }), m_Temp, ".staging-"},
         {"a read", onAlpha([=] { return (new TesselFileWriter)->OpenForRead(document) == 0; }), m_Temp, ".unpack-"},
         {"a file passing beside its target", onAlpha([=] {
@@ -1058,23 +1059,23 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesAreLeftToItsOwnStart)
          }),
          m_Root.path(), "named"},
     };
-    const pid_t passing = cases[2].pid;
+    const pid_t passing = cases[2].child.Pid();
     auto left = [&] {
         QStringList all;
         for (const Case& c : cases)
             if (c.where != m_Root.path())
-                all << NamesOf(c.where, c.prefix, c.pid);
+                all << NamesOf(c.where, c.prefix, c.child.Pid());
         all << NamesOf(m_Temp, ".passing-", passing);
         return all;
     };
     for (const Case& c : cases)
-        ASSERT_GT(c.pid, 0) << c.what;
+        ASSERT_GT(c.child.Pid(), 0) << c.what;
     const QStringList made = left();
     ASSERT_EQ(made.size(), 5) << made.join(' ').toStdString();
     for (const QString& name : made.mid(0, 4))
         EXPECT_TRUE(name.contains(alpha + "-")) << name.toStdString();
     ASSERT_EQ(NamesOf(m_Temp, ".passing-", passing).size(), 1);
-    const QString runDirectory = m_System + "/" + NamesOf(m_System, "tessel-", cases[3].pid).value(0);
+    const QString runDirectory = m_System + "/" + NamesOf(m_System, "tessel-", cases[3].child.Pid()).value(0);
 
     for (bool alive : {true, false}) {
         SCOPED_TRACE(alive ? "alpha's runs live" : "alpha's runs killed");
@@ -1085,8 +1086,8 @@ TEST_F(StagingDirectoryTest, AnotherMachinesPlacesAreLeftToItsOwnStart)
         EXPECT_EQ(ReadAll(named + "/Autosave/" + autosave), "named");
         EXPECT_FALSE(Exists(m_Temp + "/Autosave/" + autosave));
         if (alive)
-            for (const Case& c : cases)
-                ChildProcess::Kill(c.pid);
+            for (Case& c : cases)
+                c.child.Kill();
     }
     {
         // Its note stays on beta too: alpha's work is there.
@@ -1140,19 +1141,19 @@ TEST_F(StagingDirectoryTest, AnotherMarksPlacesAndWorkStayOnALocalFolder)
         if (!made.isEmpty() && QDir().mkpath(made + "/Autosave"))
             WriteAll(made + "/Autosave/" + autosave, "run");
     });
-    const pid_t reading = RunningAfter([=] {
+    const Child reading = RunningAfter([=] {
         StagingName::SetMachineId("before the reinstall");
         return (new TesselFileWriter)->OpenForRead(document) == 0;
     });
     ASSERT_GT(saving, 0);
     ASSERT_GT(run, 0);
-    ASSERT_GT(reading, 0);
+    ASSERT_GT(reading.Pid(), 0);
     ASSERT_TRUE(QDir().mkpath(m_Temp + "/Autosave"));
     ASSERT_TRUE(WriteAll(m_Temp + "/Autosave/" + autosave, "in the home"));
     const QString runDirectory = m_System + "/" + NamesOf(m_System, "tessel-", run).value(0);
     ASSERT_EQ(NamesOf(m_Temp, ".staging-", saving).size(), 1);
     ASSERT_EQ(NamesOf(m_System, "tessel-", run).size(), 1);
-    ASSERT_EQ(NamesOf(m_Temp, ".unpack-", reading).size(), 1);
+    ASSERT_EQ(NamesOf(m_Temp, ".unpack-", reading.Pid()).size(), 1);
     {
         const ScopedSetting<QString> machine(StagingName::SetMachineId, "after the reinstall");
         StagingDirectory::RemoveLeftovers(m_Temp);
@@ -1164,7 +1165,7 @@ TEST_F(StagingDirectoryTest, AnotherMarksPlacesAndWorkStayOnALocalFolder)
     EXPECT_EQ(NamesOf(m_Temp, ".staging-", saving).size(), 1);
     EXPECT_EQ(ReadAll(runDirectory + "/Autosave/" + autosave), "run");
     EXPECT_EQ(ReadAll(m_Temp + "/Autosave/" + autosave), "in the home");
-    EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading).size(), 1);
+    EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading.Pid()).size(), 1);
     {
         const ScopedSetting<QString> machine(StagingName::SetMachineId, "before the reinstall");
         EXPECT_EQ(StagingDirectory::OtherMachinesWork({m_Temp}).size(), 0);
@@ -1175,8 +1176,7 @@ TEST_F(StagingDirectoryTest, AnotherMarksPlacesAndWorkStayOnALocalFolder)
     QList<QByteArray> taken = FolderContents(m_Temp + "/Autosave");
     std::sort(taken.begin(), taken.end());
     EXPECT_EQ(taken, (QList<QByteArray>{"in the home", "run"}));
-    EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading).size(), 1) << "a live run's";
-    ChildProcess::Kill(reading);
+    EXPECT_EQ(NamesOf(m_Temp, ".unpack-", reading.Pid()).size(), 1) << "a live run's";
 }
 
 // A home shared by a machine without an id named "debian" and one with an
@@ -1309,13 +1309,10 @@ TEST_F(StagingDirectoryTest, WithoutADescriptorLeftNoLockIsHeld)
 {
     const QString dir = m_Root.filePath("places");
     ASSERT_TRUE(QDir().mkpath(dir));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        _exit(WithoutDescriptors(dir));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    Child child = ChildProcess::Started([&] { return WithoutDescriptors(dir); });
+    ASSERT_GT(child.Pid(), 0);
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // Only the file held and the run's directory with its lock file: no
     // place made for a lock that could not be held stays.
@@ -1643,7 +1640,7 @@ namespace {
 // A process that holds the lock its maker would on a place, record or run's
 // directory, until it is killed: one of another system sharing the
 // directory, whose process number means nothing here.
-pid_t HoldingLock(const QString& path, bool run)
+Child HoldingLock(const QString& path, bool run)
 {
     return RunningAfter([=] {
         static RunLock lock;
@@ -1677,7 +1674,7 @@ TEST_F(StagingDirectoryTest, WhatALockSaysIsInUseStaysWhateverItsNumber)
         {m_System + "/tessel-" + dead + "-Ab12Cd", true},
     };
     ASSERT_TRUE(WriteAll(passing, "whole"));
-    QList<pid_t> holders;
+    std::vector<Child> holders;
     for (const Case& c : cases) {
         if (c.path.contains(".passing-")) {
             ASSERT_TRUE(WriteAll(c.path, QFile::encodeName(passing) + '\0'));
@@ -1689,9 +1686,8 @@ TEST_F(StagingDirectoryTest, WhatALockSaysIsInUseStaysWhateverItsNumber)
             ASSERT_TRUE(QDir().mkpath(c.path));
             ASSERT_TRUE(WriteAll(c.path + "/FILE00000000", "entry"));
         }
-        const pid_t holder = HoldingLock(c.path, c.run);
-        ASSERT_GT(holder, 0) << c.path.toStdString();
-        holders.append(holder);
+        holders.push_back(HoldingLock(c.path, c.run));
+        ASSERT_GT(holders.back().Pid(), 0) << c.path.toStdString();
     }
     StagingApplication application(m_Temp);
     ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(m_System).constData());
@@ -1702,9 +1698,8 @@ TEST_F(StagingDirectoryTest, WhatALockSaysIsInUseStaysWhateverItsNumber)
     EXPECT_EQ(ReadAll(cases[4].path + "/Autosave/0000000100000002-20260101_120000.tessel"), "work");
     EXPECT_FALSE(Exists(m_Temp + "/Autosave"));
 
-    for (const pid_t holder : holders) {
-        ChildProcess::Kill(holder);
-    }
+    for (Child& holder : holders)
+        holder.Kill();
     StagingDirectory::RemoveLeftovers(m_Temp);
     for (const Case& c : cases)
         EXPECT_FALSE(Exists(c.path)) << c.path.toStdString();
@@ -1720,15 +1715,15 @@ TEST_F(StagingDirectoryTest, AHalfWrittenFileStaysWhileItsSaveHoldsIt)
     const pid_t ended = KilledAfter([] {});
     ASSERT_GT(ended, 0);
     const QString renamed = m_Docs + "/.picture.png." + HexOf(ended) + "-Ps12Ng";
-    const pid_t writer = RunningAfter([this, renamed] {
+    Child writer = RunningAfter([this, renamed] {
         SafeFileSave::SetUnnamedFiles(false);
         static SafeFileSave save(m_Docs + "/picture.png");
         return save.Open() && rename(save.GetTempPath(), QFile::encodeName(renamed).constData()) == 0;
     });
-    ASSERT_GT(writer, 0);
+    ASSERT_GT(writer.Pid(), 0);
     EXPECT_EQ(StagingDirectory::RemoveStale(m_Docs, StagingName::PassingFileName()), 0);
     EXPECT_TRUE(Exists(renamed)) << "removed while its save runs";
-    ChildProcess::Kill(writer);
+    writer.Kill();
     EXPECT_EQ(StagingDirectory::RemoveStale(m_Docs, StagingName::PassingFileName()), 1);
     EXPECT_FALSE(Exists(renamed));
 }

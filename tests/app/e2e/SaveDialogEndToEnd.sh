@@ -2,11 +2,13 @@
 # The real save dialog with names typed as a user types them: an extension
 # Tessel writes chooses the format whatever filter is current, a name
 # without one gets the filter's, and the question about replacing a file is
-# asked about the name that is written.
+# asked about the name that is written. A name that begins like a folder's
+# is saved under that name, though the list of names shows.
 set -eu
 tessel="$1"
 picture="$2"
 . "$(dirname "$0")/UnderX.sh"
+. "$(dirname "$0")/RequestsUnderX.sh"
 
 "$picture" make "$work/photo.png"
 cp "$work/photo.png" "$work/photo-before.png"
@@ -21,7 +23,8 @@ is_format() { # file, format
         *) fail "$(basename "$1") is not a $2 file (it begins $(magic "$1"))" ;;
     esac
 }
-start_program "$tessel" "$work/photo.png"
+# Through the request channel the program tells where each Return went.
+open_program "$work/photo.png" "$work/requests"
 window="$(wait_window "^$work/photo.png\$")"
 
 echo "== a picture's name under the document filter"
@@ -71,6 +74,14 @@ type_save_name "$window" "$work/plain"
 wait_gone "$dialog"
 wait_for '[ -s "$work/plain.tif" ]' "plain.tif to be written"
 is_format "$work/plain.tif" tiff
+
+echo "== a name that begins like a folder's, which the list of names offers"
+mkdir "$work/shots"
+type_save_name "$window" "$work/sh"
+wait_gone "$dialog"
+wait_for '[ -s "$work/sh.tif" ]' "sh.tif to be written"
+is_format "$work/sh.tif" tiff
+[ -z "$(ls -A "$work/shots")" ] || fail "the save went into the folder shots: $(ls -A "$work/shots")"
 
 close_window "$window"
 wait_exit

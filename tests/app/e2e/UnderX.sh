@@ -143,17 +143,19 @@ open_file_menu() { # window
     open_menu $(($1 + 20)) $(($2 + 12))
 }
 
-# The program's dialogs and messages on the screen ("Tessel: ..."), by id.
-tessel_windows() {
-    xdotool search --onlyvisible --name '^Tessel: ' 2>/dev/null | sort | tr '\n' ' '
+# With the request channel, the Returns the program has taken so far.
+returns_logged() {
+    if [ -e "$requests/keys" ]; then wc -l <"$requests/keys"; else echo 0; fi
 }
 
 # File > Save Image with the name typed into the dialog over the one it
 # suggests, then Return; the dialog is left in $dialog. The list of names
 # the dialog offers for what is typed may show just before the Return and
-# take it for itself (it only closes): with the request channel, a dialog
-# still open, with no question or message come since, once the program has
-# served two requests gets Return again, as a user presses it again.
+# take it for itself (it only closes): with the request channel, the
+# program tells where each Return went, and one the list took is given
+# again, as a user presses it again, with a line that says so. Any other
+# Return is given once: one that does nothing, or a question that comes
+# late, is the caller's to see.
 type_save_name() { # window, name
     open_file_menu "$1"
     # New Image, Load Image, Save Image.
@@ -162,16 +164,18 @@ type_save_name() { # window, name
     focus "$dialog"
     xdo key ctrl+a
     xdo type --delay 20 "$2"
-    save_windows="$(tessel_windows)"
-    xdo key Return
-    [ -n "${requests:-}" ] || return 0
-    for save_round in 1 2 3; do
-        request "status $work/save-round"
-        request "status $work/save-round"
-        xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || return 0
-        [ "$(tessel_windows)" = "$save_windows" ] || return 0
+    if [ -z "${requests:-}" ]; then
         xdo key Return
+        return 0
+    fi
+    for save_round in 1 2 3; do
+        save_returns="$(returns_logged)"
+        xdo key Return
+        wait_for '[ "$(returns_logged)" -gt "$save_returns" ]' "the Return in the save dialog to reach the program"
+        tail -n +$((save_returns + 1)) "$requests/keys" | grep -qx 'Return list' || return 0
+        echo "the save dialog's list of names for $2 took the Return: Return again"
     done
+    fail "the save dialog's list of names for $2 took $save_round Returns"
 }
 
 # File > Close Image of a window whose image is unchanged.

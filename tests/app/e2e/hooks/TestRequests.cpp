@@ -1,11 +1,13 @@
 #include "TestRequests.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -288,6 +290,41 @@ private:
     QPoint m_LastPlace;
 };
 
+// Every Return or Enter that reaches the program, once, as it comes:
+// "Return list" while the list of a completer is shown (the list takes
+// every key then, and a Return only closes it), otherwise "Return". A test
+// looks here to learn whether its Return went to the list.
+class ReturnLog : public QObject
+{
+public:
+    ReturnLog(QObject* parent, const QString& name) : QObject(parent), m_o_File(name)
+    {
+        m_o_File.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_o_File.isOpen())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        // A key the widget leaves goes on to its parents: logged once.
+        if (key->timestamp() == m_u_LastTime)
+            return false;
+        m_u_LastTime = key->timestamp();
+        const bool list = qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget());
+        m_o_File.write(list ? "Return list\n" : "Return\n");
+        m_o_File.flush();
+        return false;
+    }
+
+private:
+    QFile m_o_File;
+    quint64 m_u_LastTime = 0;
+};
+
 // Serves one request file at a time; a shot waits for the screen, and the
 // request file goes only when all its lines were carried out.
 class Server
@@ -382,6 +419,7 @@ void TestRequests::Install(ApplicationFrame* frame)
     window->GetImageFrame()->GetGlobalStorage()->m_p_DrawingArea->installEventFilter(
         new EventLog(window, directory + "/events"));
     new ClickLog(window, directory + "/clicks");
+    new ReturnLog(window, directory + "/keys");
     ScreenSettle::WhenShown(window, [window, directory, server](const QImage&) {
         WritePlaces(window, directory + "/places");
         QTimer* poll = new QTimer(window); // ends with the window

@@ -13,8 +13,10 @@ class ApplicationFrame;
 // reaches the surface is appended to the file "events" ("press|move|release
 // <x> <y>", surface pixels), and every mouse release that reaches a control
 // to the file "clicks" ("release <class> <label> <x> <y>", screen pixels; a
-// tree row as "QTreeWidgetItem <a/b/c>", a tab as "QTabBar <text>"). The
-// program then watches for a file "request" and carries out its lines,
+// tree row as "QTreeWidgetItem <a/b/c>", a tab as "QTabBar <text>"), and
+// every Return or Enter to the file "keys" ("Return list" while a
+// completer's list of names is shown, which takes it; otherwise "Return").
+// The program then watches for a file "request" and carries out its lines,
 // removing it when done:
 //   shot <file.png>   once the screen shows what the drawing surface paints,
 //                     the screen under it is saved;
