@@ -170,6 +170,9 @@ type_save_name() { # window, name
     fi
     for save_round in 1 2 3; do
         save_returns="$(returns_logged)"
+        # The list that took a Return closed: the key goes to the dialog
+        # again only once it has the focus back.
+        [ "$save_round" -eq 1 ] || focus "$dialog"
         xdo key Return
         wait_for '[ "$(returns_logged)" -gt "$save_returns" ]' "the Return in the save dialog to reach the program"
         tail -n +$((save_returns + 1)) "$requests/keys" | grep -qx 'Return list' || return 0

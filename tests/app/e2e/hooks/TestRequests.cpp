@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -315,8 +316,15 @@ public:
             return false;
         m_u_LastTime = key->timestamp();
         const bool list = qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget());
-        m_o_File.write(list ? "Return list\n" : "Return\n");
-        m_o_File.flush();
+        // Written once the key was handled: a list shown when it came took
+        // it only where the file dialog is still the window in front (with
+        // no name chosen in the list, the dialog takes the key too).
+        QTimer::singleShot(0, this, [this, list] {
+            QWidget* front = QApplication::activeModalWidget();
+            const bool taken = list && qobject_cast<QFileDialog*>(front) && front->isVisible();
+            m_o_File.write(taken ? "Return list\n" : "Return\n");
+            m_o_File.flush();
+        });
         return false;
     }
 
