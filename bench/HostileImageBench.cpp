@@ -16,6 +16,7 @@
 //                                 (python with OpenCV loaded; vips on an
 //                                 8 x 8 picture)
 //   opencv_ms, vips_ms            imread's own time; vips's whole run
+// and, for the real pictures, file_MB: the size of the file.
 // A child beyond TESSEL_BENCH_MEMORY_CAP_MB resident (6144 by default: the
 // machine is shared) or running two minutes is ended, and the label says so.
 // Child output goes to /dev/null unless TESSEL_BENCH_VERBOSE is set.
@@ -26,6 +27,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -548,7 +550,7 @@ void BM_EmptyWindow(benchmark::State& state)
     state.SetLabel(m.ended ? "the window alone, no file" : m.stopped);
 }
 
-void OpenFile(benchmark::State& state, const QString& path, Road road)
+void OpenFile(benchmark::State& state, const QString& path, Road road, bool real)
 {
     if (path.isEmpty() || !QFile::exists(path)) {
         state.SkipWithError("the file is missing");
@@ -566,6 +568,8 @@ void OpenFile(benchmark::State& state, const QString& path, Road road)
     state.counters["peak_MB"] = m.peakMB;
     state.counters["window_MB"] = window;
     state.counters["over_MB"] = m.peakMB - window;
+    if (real)
+        state.counters["file_MB"] = double(QFileInfo(path).size()) / MB;
     std::string label;
     if (!m.ended)
         label = "ours: " + m.stopped;
@@ -612,7 +616,7 @@ std::string FileName(const char* path)
             const std::string title =
                 std::string("HostileImage/") + (road == Open ? "open/" : "thumbnail/") + FileName(name);
             benchmark::RegisterBenchmark(title.c_str(),
-                                         [name, road](benchmark::State& s) { OpenFile(s, HostilePath(name), road); })
+                                         [name, road](benchmark::State& s) { OpenFile(s, HostilePath(name), road, false); })
                 ->UseManualTime()
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
@@ -625,7 +629,7 @@ std::string FileName(const char* path)
             benchmark::RegisterBenchmark(title.c_str(),
                                          [name, road](benchmark::State& s) {
                                              const QString dir = RealPictureDirectory();
-                                             OpenFile(s, dir.isEmpty() ? QString() : dir + "/" + name, road);
+                                             OpenFile(s, dir.isEmpty() ? QString() : dir + "/" + name, road, true);
                                          })
                 ->UseManualTime()
                 ->Iterations(1)
