@@ -3,6 +3,7 @@
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
 #include "PixelBuffer.h"
+#include "PixelPlane.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,14 @@
 namespace {
 
 QByteArray s_Root;
+
+// Freed picture blocks are not kept for reuse as the program keeps them (up
+// to a gigabyte): a run's resident limit then weighs each input alone, not
+// the blocks earlier inputs left behind.
+[[maybe_unused]] const bool s_NoKeptBlocks = [] {
+    PixelPlane::SetKeptPixelLimit(0);
+    return true;
+}();
 
 void RemoveRoot()
 {

@@ -20,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +39,31 @@ long PeakKilobytes()
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// The kernel's high-water mark of the process's resident memory, in
+// kilobytes; the peak so far where there is none.
+long HighWaterKilobytes()
+{
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return PeakKilobytes();
+}
+
+// Sets the mark back to what is resident now, so that the mark after a step
+// is the step's own peak. Where the kernel does not allow it, a later step
+// shows only what it takes beyond the earlier peak.
+long ResetHighWaterKilobytes()
+{
+    const int clear = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (clear >= 0) {
+        [[maybe_unused]] const ssize_t written = write(clear, "5", 1);
+        close(clear);
+    }
+    return HighWaterKilobytes();
 }
 
 // A window section whose reading runs out of memory, as a hostile document
@@ -356,6 +383,70 @@ TEST(HostileInput, ImageHeadersAloneCostNoPixelMemory)
     EXPECT_EQ(image, nullptr);
     // The three cleared one-bit masks are 100 MB; the pixels would be 1 GB.
     EXPECT_LT(PeakKilobytes() - before, 400L * 1024);
+}
+
+// Headers of a few hundred bytes declaring huge pictures over almost no data,
+// one of each reader and layout (written by fuzz/tools/HostileImages.py, but
+// the first, which a fuzzer found): 16385 samples a pixel, and 3000 of 16
+// bits, which the library's RGBA road sizes a strip by; progressive JPEG
+// frames of 16000 and 16384 pixels a side over the scans of an 8 x 8
+// picture, whose coefficients the library holds whole; and 16384 x 16384
+// PNG, GIF, BMP and TIFF strips, tiles, planes and deflate. Each is damage,
+// whether opened or made a thumbnail of, and costs no memory that its data
+// did not fill: beyond the picture buffer's untouched pages only what
+// reading keeps resident.
+TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // And the shadow of that buffer, an eighth of its gigabyte, which the
+    // tests' sanitizer options have cleared in place.
+    const long limit = (64L + 128) * 1024;
+#else
+    const long limit = 64L * 1024;
+#endif
+    const struct
+    {
+        const char *target, *name;
+    } cases[] = {
+        {"TiffFuzz", "tiff-16385-samples-a-pixel.tif"},
+        {"TiffFuzz", "tiff-16bit-3000-samples-a-pixel.tif"},
+        {"TiffFuzz", "tiff-cmyk-one-strip-16384.tif"},
+        {"TiffFuzz", "tiff-cmyk-one-tile-16384.tif"},
+        {"TiffFuzz", "tiff-separate-planes-16384.tif"},
+        {"TiffFuzz", "tiff-rgb-tiles-16384.tif"},
+        {"TiffFuzz", "tiff-rgb-deflate-one-strip-16384.tif"},
+        {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg"},
+        {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg"},
+        {"PngFuzz", "png-16384-over-a-few-bytes.png"},
+        {"PngFuzz", "png-interlaced-16384-over-a-few-bytes.png"},
+        {"GifFuzz", "gif-16384-over-a-few-bytes.gif"},
+        {"GifFuzz", "gif-interlaced-16384-over-a-few-bytes.gif"},
+        {"BmpFuzz", "bmp-16384-over-a-few-bytes.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Regression(c.target, c.name);
+        ASSERT_TRUE(QFile::exists(path));
+        ASSERT_LT(QFileInfo(path).size(), 1024);
+        FileLoader loader(nullptr);
+        FileLoaderOptions options;
+        testing::internal::CaptureStderr();
+        long before = ResetHighWaterKilobytes();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path, &options));
+        const long opening = HighWaterKilobytes() - before;
+        before = ResetHighWaterKilobytes();
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        const long thumbnail = HighWaterKilobytes() - before;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
+        // A JPEG thumbnail keeps the rows decoded before the data ran out.
+        if (icon) {
+            EXPECT_TRUE(icon->GetWidth() <= 128 && icon->GetHeight() <= 128);
+        }
+        EXPECT_LT(opening, limit) << "kilobytes to open";
+        EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
+    }
 }
 
 TEST(HostileInput, RunningOutOfMemoryWhileReadingADocumentIsAFailedLoad)

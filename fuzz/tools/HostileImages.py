@@ -1,0 +1,359 @@
+#!/usr/bin/env python3
+"""Writes the small hostile image files kept as regression inputs:
+    fuzz/tools/HostileImages.py <fuzz/regressions directory>
+
+Each is a few hundred bytes whose header declares a picture of the size cap
+(16384 x 16384) or one that a reader sizes far beyond its data, over almost
+no data: plain and interlaced PNG and GIF, BMP, a progressive JPEG (the scans
+of an 8 x 8 picture behind a frame of 16000 x 16000 or 16384 x 16384), and
+TIFFs in each layout the library reads differently: one strip and one tile of
+CMYK, separate planes, tiles of RGB, one deflate strip of RGB, and 3000
+samples of 16 bits a pixel. Made from their bytes with the standard library
+alone, so that each says exactly what it holds; the output is the same every
+time.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+SIDE = 16384
+
+
+def png(interlace):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    # 8-bit RGB, the form the reader takes; the data, a stream that never
+    # ends, stops a little into the second row.
+    header = struct.pack(">IIBBBBB", SIDE, SIDE, 8, 2, 0, 0, interlace)
+    rows = zlib.compressobj(9)
+    data = rows.compress(b"\0" + bytes(range(256)) * (SIDE * 3 // 256) + b"\0\x80" * 1000)
+    data += rows.flush(zlib.Z_SYNC_FLUSH)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b"")
+
+
+def gif(interlace):
+    # A screen and a first image of 16384 x 16384 with a two-colour map,
+    # whose LZW data ends after a few codes.
+    screen = b"GIF89a" + struct.pack("<HHBBB", SIDE, SIDE, 0x80, 0, 0) + b"\0\0\0\xff\xff\xff"
+    image = b"\x2c" + struct.pack("<HHHHB", 0, 0, SIDE, SIDE, 0x40 if interlace else 0)
+    # Minimum code size 2: three-bit codes, a clear (4) before every two
+    # indices, so that the table never grows to need a fourth bit.
+    codes = [4, 1, 0] * 6
+    bits, count, out = 0, 0, bytearray()
+    for c in codes:
+        bits |= c << count
+        count += 3
+        while count >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            count -= 8
+    if count:
+        out.append(bits & 0xFF)
+    return screen + image + b"\x02" + bytes([len(out)]) + bytes(out) + b"\0;"
+
+
+def bmp():
+    # A 24-bit picture of 16384 x 16384 with 16 bytes of pixels.
+    pixels = bytes(16)
+    header = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, SIDE, SIDE, 1, 24, 0, 0, 2835, 2835, 0, 0)
+    return header + info + pixels
+
+
+# TIFF field types.
+SHORT, LONG = 3, 4
+
+
+def tiff(fields, data=b""):
+    """A little-endian TIFF of one directory: fields maps tag -> (type,
+    values); data follows the directory, and values "@data" in offsets are
+    its start."""
+    count = len(fields)
+    directory_end = 8 + 2 + 12 * count + 4
+    extra = bytearray()
+    entries = []
+    for tag in sorted(fields):
+        kind, values = fields[tag]
+        values = [directory_end if v == "@data" else v for v in values]
+        packed = b"".join(struct.pack("<H" if kind == SHORT else "<I", v) for v in values)
+        if len(packed) <= 4:
+            entries.append(struct.pack("<HHI", tag, kind, len(values)) + packed.ljust(4, b"\0"))
+        else:
+            entries.append((tag, kind, len(values), packed))
+    # Values too long for their entry follow the data.
+    extra_at = directory_end + len(data)
+    out = []
+    for e in entries:
+        if isinstance(e, tuple):
+            tag, kind, n, packed = e
+            out.append(struct.pack("<HHII", tag, kind, n, extra_at + len(extra)))
+            extra += packed
+            if len(extra) % 2:
+                extra += b"\0"
+        else:
+            out.append(e)
+    return b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", count) + b"".join(out) + b"\0\0\0\0" + data + extra
+
+
+def tiff_cmyk_strip():
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8, 8]), 259: (SHORT, [1]),
+        262: (SHORT, [5]), 273: (LONG, ["@data"]), 277: (SHORT, [4]), 278: (LONG, [SIDE]),
+        279: (LONG, [16]), 284: (SHORT, [1]), 332: (SHORT, [1]),
+    }, bytes(16))
+
+
+def tiff_cmyk_tile():
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8, 8]), 259: (SHORT, [1]),
+        262: (SHORT, [5]), 277: (SHORT, [4]), 284: (SHORT, [1]), 322: (LONG, [SIDE]), 323: (LONG, [SIDE]),
+        324: (LONG, ["@data"]), 325: (LONG, [16]), 332: (SHORT, [1]),
+    }, bytes(16))
+
+
+def tiff_separate_planes():
+    # RGB in three planes of one strip each, all pointing at the same bytes.
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [1]),
+        262: (SHORT, [2]), 273: (LONG, ["@data"] * 3), 277: (SHORT, [3]), 278: (LONG, [SIDE]),
+        279: (LONG, [16] * 3), 284: (SHORT, [2]),
+    }, bytes(16))
+
+
+def tiff_rgb_tiles():
+    # Sixteen tiles of 4096 x 4096, all pointing at the same bytes.
+    tiles = (SIDE // 4096) ** 2
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [1]),
+        262: (SHORT, [2]), 277: (SHORT, [3]), 284: (SHORT, [1]), 322: (LONG, [4096]), 323: (LONG, [4096]),
+        324: (LONG, ["@data"] * tiles), 325: (LONG, [16] * tiles),
+    }, bytes(16))
+
+
+def tiff_rgb_deflate_strip():
+    # One deflate strip for the whole picture; its stream stops a little into
+    # the second row and never ends.
+    rows = zlib.compressobj(9)
+    data = rows.compress(bytes(range(256)) * (SIDE * 3 // 256) + b"\x40" * 2000) + rows.flush(zlib.Z_SYNC_FLUSH)
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [8]),
+        262: (SHORT, [2]), 273: (LONG, ["@data"]), 277: (SHORT, [3]), 278: (LONG, [SIDE]),
+        279: (LONG, [len(data)]), 284: (SHORT, [1]),
+    }, data)
+
+
+def tiff_16bit_3000_samples():
+    # Grey with 2999 extra samples of 16 bits: one strip of 256 rows of 1000
+    # pixels is 1.5 GB to the library, over 16 bytes of data.
+    return tiff({
+        256: (LONG, [1000]), 257: (LONG, [60000]), 258: (SHORT, [16]), 259: (SHORT, [1]),
+        262: (SHORT, [1]), 273: (LONG, ["@data"] * 4), 277: (SHORT, [3000]), 278: (LONG, [256]),
+        279: (LONG, [16] * 4), 284: (SHORT, [1]),
+    }, bytes(16))
+
+
+# --- JPEG ---------------------------------------------------------------
+
+ZIGZAG = [
+    0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21,
+    28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61,
+    54, 47, 55, 62, 63,
+]
+QUANT = 8
+
+
+def dct_block(samples):
+    """The quantised coefficients of an 8 x 8 block (row-major samples), in
+    zigzag order."""
+    out = [0] * 64
+    for v in range(8):
+        for u in range(8):
+            s = 0.0
+            for y in range(8):
+                for x in range(8):
+                    s += (samples[y * 8 + x] - 128) * math.cos((2 * x + 1) * u * math.pi / 16) * math.cos(
+                        (2 * y + 1) * v * math.pi / 16)
+            cu = math.sqrt(0.5) if u == 0 else 1.0
+            cv = math.sqrt(0.5) if v == 0 else 1.0
+            out[v * 8 + u] = int(round(0.25 * cu * cv * s / QUANT))
+    return [out[z] for z in ZIGZAG]
+
+
+def category(value):
+    return 0 if value == 0 else abs(value).bit_length()
+
+
+def magnitude_bits(value, size):
+    return value if value >= 0 else value + (1 << size) - 1
+
+
+class Bits:
+    def __init__(self):
+        self.out = bytearray()
+        self.acc = 0
+        self.count = 0
+
+    def put(self, value, size):
+        for i in range(size - 1, -1, -1):
+            self.acc = (self.acc << 1) | ((value >> i) & 1)
+            self.count += 1
+            if self.count == 8:
+                self.out.append(self.acc)
+                if self.acc == 0xFF:
+                    self.out.append(0)
+                self.acc = self.count = 0
+
+    def finish(self):
+        while self.count:
+            self.put(1, 1)
+        return bytes(self.out)
+
+
+def huffman(symbols):
+    """A table giving each symbol a code of one length, never all ones."""
+    symbols = sorted(set(symbols))
+    length = 1
+    while (1 << length) - 1 < len(symbols):
+        length += 1
+    codes = {s: (i, length) for i, s in enumerate(symbols)}
+    counts = [0] * 16
+    counts[length - 1] = len(symbols)
+    return codes, bytes(counts) + bytes(symbols)
+
+
+def marker(code, payload):
+    return bytes([0xFF, code]) + struct.pack(">H", len(payload) + 2) + payload
+
+
+def progressive_jpeg(width, height):
+    """The scans of an 8 x 8 colour picture in 4:2:0 (a DC scan of its one
+    MCU, then an AC scan of each component's one block) behind a frame that
+    declares width x height."""
+    rgb = [((x * 32) & 0xFF, (y * 32) & 0xFF, 96 + 8 * (x ^ y)) for y in range(8) for x in range(8)]
+    ycc = [(0.299 * r + 0.587 * g + 0.114 * b, 128 - 0.168736 * r - 0.331264 * g + 0.5 * b,
+            128 + 0.5 * r - 0.418688 * g - 0.081312 * b) for r, g, b in rgb]
+    luma = [min(255, max(0, round(p[0]))) for p in ycc]
+    # The MCU is 16 x 16: the picture's edge repeated for the luma blocks
+    # beside and below it, the chroma of each 2 x 2 square averaged.
+    blocks_y = []
+    for by in range(2):
+        for bx in range(2):
+            blocks_y.append(dct_block([luma[min(7, by * 8 + y) * 8 + min(7, bx * 8 + x)]
+                                       for y in range(8) for x in range(8)]))
+    chroma = []
+    for c in (1, 2):
+        samples = []
+        for y in range(8):
+            for x in range(8):
+                sx, sy = min(7, 2 * x), min(7, 2 * y)
+                pts = [ycc[min(7, sy + j) * 8 + min(7, sx + i)][c] for j in range(2) for i in range(2)]
+                samples.append(min(255, max(0, round(sum(pts) / 4))))
+        chroma.append(dct_block(samples))
+    components = [blocks_y, [chroma[0]], [chroma[1]]]
+
+    # The symbols of each kind of scan, for their tables.
+    dc_symbols, ac_symbols = [], []
+    for blocks in components:
+        pred = 0
+        for b in blocks:
+            dc_symbols.append(category(b[0] - pred))
+            pred = b[0]
+    # Only the first block of a component is in its AC scan: a component of
+    # an 8 x 8 picture is one block wide and high.
+    for blocks in components:
+        run = 0
+        for k in range(1, 64):
+            c = blocks[0][k]
+            if c == 0:
+                run += 1
+                continue
+            while run > 15:
+                ac_symbols.append(0xF0)
+                run -= 16
+            ac_symbols.append((run << 4) | category(c))
+            run = 0
+        if run:
+            ac_symbols.append(0x00)
+    dc_codes, dc_table = huffman(dc_symbols)
+    ac_codes, ac_table = huffman(ac_symbols)
+
+    out = b"\xff\xd8"
+    out += marker(0xE0, b"JFIF\0\x01\x01\0\0\x01\0\x01\0\0")
+    out += marker(0xDB, b"\0" + bytes([QUANT] * 64))
+    out += marker(0xC2, struct.pack(">BHHB", 8, height, width, 3) + b"\x01\x22\x00\x02\x11\x00\x03\x11\x00")
+    out += marker(0xC4, b"\x00" + dc_table + b"\x10" + ac_table)
+
+    scan = Bits()
+    for blocks in components:
+        pred = 0
+        for b in blocks:
+            diff = b[0] - pred
+            pred = b[0]
+            size = category(diff)
+            scan.put(*dc_codes[size])
+            scan.put(magnitude_bits(diff, size), size)
+    out += marker(0xDA, b"\x03\x01\x00\x02\x00\x03\x00" + b"\x00\x00\x00") + scan.finish()
+    # Interleaved DC: the MCU holds the four luma blocks, then Cb, then Cr,
+    # which is the order written above.
+    for index, blocks in enumerate(components):
+        scan = Bits()
+        run = 0
+        for k in range(1, 64):
+            c = blocks[0][k]
+            if c == 0:
+                run += 1
+                continue
+            while run > 15:
+                scan.put(*ac_codes[0xF0])
+                run -= 16
+            size = category(c)
+            scan.put(*ac_codes[(run << 4) | size])
+            scan.put(magnitude_bits(c, size), size)
+            run = 0
+        if run:
+            scan.put(*ac_codes[0x00])
+        out += marker(0xDA, bytes([1, index + 1, 0x00, 1, 63, 0])) + scan.finish()
+    return out + b"\xff\xd9"
+
+
+FILES = {
+    "PngFuzz/png-16384-over-a-few-bytes.png": lambda: png(0),
+    "PngFuzz/png-interlaced-16384-over-a-few-bytes.png": lambda: png(1),
+    "GifFuzz/gif-16384-over-a-few-bytes.gif": lambda: gif(False),
+    "GifFuzz/gif-interlaced-16384-over-a-few-bytes.gif": lambda: gif(True),
+    "BmpFuzz/bmp-16384-over-a-few-bytes.bmp": bmp,
+    "TiffFuzz/tiff-cmyk-one-strip-16384.tif": tiff_cmyk_strip,
+    "TiffFuzz/tiff-cmyk-one-tile-16384.tif": tiff_cmyk_tile,
+    "TiffFuzz/tiff-separate-planes-16384.tif": tiff_separate_planes,
+    "TiffFuzz/tiff-rgb-tiles-16384.tif": tiff_rgb_tiles,
+    "TiffFuzz/tiff-rgb-deflate-one-strip-16384.tif": tiff_rgb_deflate_strip,
+    "TiffFuzz/tiff-16bit-3000-samples-a-pixel.tif": tiff_16bit_3000_samples,
+    "JpegFuzz/jpeg-progressive-16000-over-8x8-scans.jpg": lambda: progressive_jpeg(16000, 16000),
+    "JpegFuzz/jpeg-progressive-16384-over-8x8-scans.jpg": lambda: progressive_jpeg(SIDE, SIDE),
+    # The thumbnails read JPEG files with the same decoder set-up.
+    "JpegThumbnailFuzz/jpeg-progressive-16000-over-8x8-scans.jpg": lambda: progressive_jpeg(16000, 16000),
+}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    root = sys.argv[1]
+    for name, make in FILES.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(make())
+
+
+if __name__ == "__main__":
+    # "--jpeg-8x8 <file>": the same scans behind a frame of their own size, for
+    # checking them with any decoder.
+    if len(sys.argv) == 3 and sys.argv[1] == "--jpeg-8x8":
+        with open(sys.argv[2], "wb") as f:
+            f.write(progressive_jpeg(8, 8))
+    else:
+        main()
