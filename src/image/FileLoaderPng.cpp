@@ -51,9 +51,18 @@ static PixelBuffer* PngReadImage(FILE* file)
     }
     PixelBuffer* volatile image = nullptr;
     unsigned char* volatile rows = nullptr;
+    // An interlaced file's rows, each made when its first pass reaches it.
+    unsigned char** volatile interlaced = nullptr;
+    volatile png_uint_32 interlacedRows = 0;
+    auto freeInterlaced = [&] {
+        for (png_uint_32 y = 0; interlaced && y < interlacedRows; y++)
+            free(interlaced[y]);
+        free(interlaced);
+    };
     if (setjmp(png_jmpbuf(png))) {
         delete image;
         free(rows);
+        freeInterlaced();
         png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }
@@ -85,18 +94,33 @@ static PixelBuffer* PngReadImage(FILE* file)
             PngRowToImage(rows, image, (int)y, alpha);
         }
     } else {
-        rows = static_cast<unsigned char*>(calloc(height, rowBytes));
-        if (!rows)
+        // Every pass fills its pixels of the rows it reaches into what the
+        // earlier ones left; the last two reach every row. A row is made
+        // only once the data gets to it.
+        interlaced = static_cast<unsigned char**>(calloc(height, sizeof(unsigned char*)));
+        if (!interlaced)
             png_error(png, "out of memory");
+        interlacedRows = height;
         for (int pass = 0; pass < passes; pass++)
-            for (png_uint_32 y = 0; y < height; y++)
-                png_read_row(png, rows + y * rowBytes, nullptr);
-        for (png_uint_32 y = 0; y < height; y++)
-            PngRowToImage(rows + y * rowBytes, image, (int)y, alpha);
+            for (png_uint_32 y = 0; y < height; y++) {
+                if (!PNG_ROW_IN_INTERLACE_PASS(y, pass)) {
+                    png_read_row(png, nullptr, nullptr);
+                    continue;
+                }
+                if (!interlaced[y] && !(interlaced[y] = static_cast<unsigned char*>(calloc(1, rowBytes))))
+                    png_error(png, "out of memory");
+                png_read_row(png, interlaced[y], nullptr);
+            }
+        for (png_uint_32 y = 0; y < height; y++) {
+            if (!interlaced[y])
+                png_error(png, "a row no pass reached");
+            PngRowToImage(interlaced[y], image, (int)y, alpha);
+        }
     }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     free(rows);
+    freeInterlaced();
     return image;
 }
 

@@ -185,8 +185,13 @@ int ReadDirect(TIFF* tif, TiffLayout layout, int width, int height, PixelBuffer*
 // a strip or a row of tiles at a time, into a raster of that many rows; any
 // other whole, as the library turns it, its raster starting with the bottom
 // row.
-int ReadRgba(TIFF* tif, int width, int height, PixelBuffer* target)
+int ReadRgba(TIFF* tif, int width, int height, PixelBuffer* target, tmsize_t limit)
 {
+    // The library's buffer for a strip or tile would be refused: so is the
+    // raster for its rows, before it is made.
+    const tmsize_t piece = TIFFIsTiled(tif) ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    if (piece <= 0 || piece > limit)
+        return -1;
     char message[1024];
     TIFFRGBAImage rgba;
     // Stop at the first damaged strip: going on would leave raster rows
@@ -404,7 +409,8 @@ int ReadCmyk16(TIFF* tif, int width, int height, PixelBuffer* target)
     const tmsize_t pieceSize = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     // The buffer for one piece is sized as the library sizes its own.
-    if (pieceSize <= 0 || pieceSize % 2 != 0 || pieceSize > AllocationLimit(TIFFFileno(tif)))
+    const tmsize_t limit = AllocationLimit(TIFFFileno(tif));
+    if (pieceSize <= 0 || pieceSize % 2 != 0 || pieceSize > limit)
         return -1;
     std::vector<uint16_t> wide;
     std::vector<unsigned char> narrow;
@@ -469,7 +475,7 @@ int ReadCmyk16(TIFF* tif, int width, int height, PixelBuffer* target)
                                  MemoryFileClose, MemoryFileSize, MemoryFileMap, MemoryFileUnmap);
     if (!eight)
         return -1;
-    const int result = ReadRgba(eight, width, height, target);
+    const int result = ReadRgba(eight, width, height, target, limit);
     TIFFClose(eight);
     return result;
 }
@@ -483,7 +489,7 @@ int ReadInto(TIFF* tif, int width, int height, PixelBuffer* target)
     TiffLayout layout = DirectLayout(tif);
     if (layout != LayoutOther)
         return ReadDirect(tif, layout, width, height, target);
-    return ReadRgba(tif, width, height, target);
+    return ReadRgba(tif, width, height, target, AllocationLimit(TIFFFileno(tif)));
 }
 
 TIFF* OpenTiff(const QString& fileName)
