@@ -3,11 +3,13 @@
 
 #include "Pixel.h"
 #include "PixelBuffer.h"
+#include "PixelPlane.h"
 #include "PixelRow.h"
 
 #include <QFile>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -35,11 +37,36 @@ void FileLoader::SetGifLine(int y, unsigned char*& pixels, PixelBuffer* image, G
 }
 
 // The image is made uncleared, so that a header claiming a huge screen costs
-// nothing before its data is read: each row is cleared as it is reached.
-static void ClearRow(PixelBuffer* image, int y)
+// nothing before its data is read. Each row of the first image is cleared
+// where the image lies as it is reached, for indices beyond the colour map.
+static void ClearSpan(PixelBuffer* image, int y, int left, int width)
 {
-    if (y >= 0 && y < image->GetHeight())
-        std::memset(image->GetPixelAddress(0, y), 0, (size_t)image->GetWidth() * sizeof(Pixel));
+    const int from = std::clamp(left, 0, image->GetWidth());
+    const int to = std::clamp((long long)left + width, 0LL, (long long)image->GetWidth());
+    if (y >= 0 && y < image->GetHeight() && from < to)
+        std::memset(FileLoader::RowWords(image, y) + from, 0, (size_t)(to - from) * sizeof(Pixel));
+}
+
+// The screen outside the first image stays black. Cleared without being
+// made resident: a huge screen around a small image costs the image.
+static void ClearAround(PixelBuffer* image, int left, int top, int width, int height)
+{
+    const long long w = image->GetWidth(), h = image->GetHeight();
+    const long long from = std::clamp<long long>(top, 0, h), to = std::clamp<long long>((long long)top + height, 0, h);
+    unsigned char* data = image->GetData();
+    const size_t row = (size_t)w * sizeof(Pixel);
+    PixelPlane::ZeroUntouched(data, (size_t)from * row);
+    const long long l = std::clamp<long long>(left, 0, w), r = std::clamp<long long>((long long)left + width, 0, w);
+    for (long long y = from; y < to; y++) {
+        unsigned char* start = data + (size_t)y * row;
+        if (l >= r) {
+            PixelPlane::ZeroUntouched(start, row);
+            continue;
+        }
+        PixelPlane::ZeroUntouched(start, (size_t)l * sizeof(Pixel));
+        PixelPlane::ZeroUntouched(start + (size_t)r * sizeof(Pixel), (size_t)(w - r) * sizeof(Pixel));
+    }
+    PixelPlane::ZeroUntouched(data + (size_t)to * row, (size_t)(h - to) * row);
 }
 
 // Reads the first image record row by row straight into the image; later
@@ -80,15 +107,12 @@ static bool ReadFirstGifImage(FileLoader* loader, GifFileType* gif, PixelBuffer*
                     if (DGifGetLine(gif, row.data(), desc.Width) == GIF_ERROR)
                         return false;
                     unsigned char* pixels = row.data();
-                    ClearRow(image, desc.Top + y);
+                    ClearSpan(image, desc.Top + y, desc.Left, desc.Width);
                     loader->SetGifLine(desc.Top + y, pixels, image, map->Colors, map->ColorCount, desc.Left,
                                        desc.Width);
                 }
             }
-            // The screen outside the first image stays black.
-            for (int y = 0; y < image->GetHeight(); y++)
-                if (y < desc.Top || y - desc.Top >= desc.Height)
-                    ClearRow(image, y);
+            ClearAround(image, desc.Left, desc.Top, desc.Width, desc.Height);
             return true;
         }
     } while (type != TERMINATE_RECORD_TYPE);

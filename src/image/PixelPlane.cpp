@@ -411,6 +411,19 @@ void PixelPlane::ZeroPixels(unsigned char* dst, size_t bytes)
     ForChunks(bytes, [&](size_t from, size_t to) { std::memset(dst + from, 0, to - from); });
 }
 
+void PixelPlane::ZeroUntouched(unsigned char* dst, size_t bytes)
+{
+    const uintptr_t begin = (uintptr_t)dst, end = begin + bytes;
+    const uintptr_t first = (begin + SmallPage - 1) & ~(uintptr_t)(SmallPage - 1);
+    const uintptr_t last = end & ~(uintptr_t)(SmallPage - 1);
+    if (first >= last || madvise((void*)first, last - first, MADV_DONTNEED) != 0) {
+        std::memset(dst, 0, bytes);
+        return;
+    }
+    std::memset(dst, 0, first - begin);
+    std::memset((void*)last, 0, end - last);
+}
+
 int PixelPlane::WorkerCount(size_t pixels)
 {
     if (pixels < (1u << 18))

@@ -72,6 +72,10 @@ void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
 bool IsZero(const unsigned char* data, size_t bytes);
 // memset to zero, split the same way as CopyPixels.
 void ZeroPixels(unsigned char* dst, size_t bytes);
+// Zeroes bytes of storage of AllocPixels without making them resident: the
+// whole pages inside are given back to the system, which reads them as zero
+// again; only the parts of pages at the ends are written.
+void ZeroUntouched(unsigned char* dst, size_t bytes);
 // Number of worker threads worth using for a job of the given number of pixels.
 int WorkerCount(size_t pixels);
 // Runs body(begin, end) over [0, count) split into contiguous bands, up to a

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QPoint>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -370,8 +371,9 @@ TEST(HostileInput, DocumentTextIsReadWithACap)
     EXPECT_TRUE(control.GetLines().isEmpty());
 }
 
-// A 13-byte GIF claiming a 65535 x 4096 screen: the image is allocated but
-// not cleared before its data proves missing, so it costs no gigabyte.
+// A 13-byte GIF claiming a 65535 x 4096 screen: the image is made of fresh
+// pages that are never touched before its data proves missing, so it costs
+// no gigabyte.
 TEST(HostileInput, ImageHeadersAloneCostNoPixelMemory)
 {
     QTemporaryDir dir;
@@ -446,6 +448,29 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         }
         EXPECT_LT(opening, limit) << "kilobytes to open";
         EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
+    }
+}
+
+// A 49-byte GIF whose 7 x 5 image lies in a screen of 1799 x 64512 pixels,
+// or 64519 x 1532 (found by fuzzing): a picture that opens, black around
+// the image, once cost the whole screen (630 MB) as its rows were cleared.
+TEST(HostileInput, AHugeGifScreenAroundASmallImageCostsItsImage)
+{
+    for (const char* name : {"gif-tall-screen-around-7x5.gif", "gif-wide-screen-around-7x5.gif"}) {
+        SCOPED_TRACE(name);
+        const QString path = Regression("GifFuzz", name);
+        ASSERT_TRUE(QFile::exists(path));
+        FileLoader loader(nullptr);
+        const long before = ResetHighWaterKilobytes();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        const long cost = HighWaterKilobytes() - before;
+        ASSERT_NE(image, nullptr);
+        const int w = image->GetWidth(), h = image->GetHeight();
+        EXPECT_GT((long long)w * h, 90000000LL);
+        for (const QPoint p : {QPoint(7, 0), QPoint(0, 5), QPoint(w - 1, h - 1), QPoint(w / 2, h / 2)})
+            EXPECT_EQ(image->Get(p.x(), p.y()) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
+        // The three masks are cleared as every picture's are: 3 bits a pixel.
+        EXPECT_LT(cost, 64L * 1024);
     }
 }
 
