@@ -334,6 +334,21 @@ TEST_F(FileLoaderTest, PngOfManyRowsIsOneValidStream)
     }
 }
 
+// Interlaced rows are made as the passes reach them: shapes where passes
+// have no columns or no rows of their own, and rows only the last passes
+// reach.
+TEST_F(FileLoaderTest, InterlacedPngsOfEveryShapeLoad)
+{
+    const struct { int w, h; } shapes[] = {{1, 1}, {3, 19}, {9, 2}, {17, 11}, {4, 8}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h));
+        const std::vector<Pixel> pixels = Fixture::PhotoPixels(shape.w, shape.h);
+        ASSERT_TRUE(Fixture::WritePng(Path("shape.png"), shape.w, shape.h, 2, 8, Rgb(pixels), true));
+        Image image(m_Loader.LoadFile(Path("shape.png")));
+        ExpectPixels(image.get(), shape.w, shape.h, pixels);
+    }
+}
+
 TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
 {
     // Tall enough for several strips and rows of tiles.
