@@ -27,8 +27,8 @@
 
 namespace {
 
-// A TIFF written into memory: the library writes the strips in order and
-// then comes back for the header's directory offset.
+// A TIFF in memory: written, the library writes the strips in order and
+// then comes back for the header's directory offset; or read as a file.
 struct MemoryTiff
 {
     QByteArray& data;
@@ -36,9 +36,15 @@ struct MemoryTiff
     qint64 position = 0;
 };
 
-tmsize_t MemoryRead(thandle_t, void*, tmsize_t)
+tmsize_t MemoryRead(thandle_t handle, void* buffer, tmsize_t count)
 {
-    return 0;
+    MemoryTiff* m = static_cast<MemoryTiff*>(handle);
+    if (count < 0 || m->position < 0 || m->position > m->size)
+        return -1;
+    const qint64 n = std::min<qint64>(count, m->size - m->position);
+    std::memcpy(buffer, m->data.constData() + m->position, size_t(n));
+    m->position += n;
+    return tmsize_t(n);
 }
 
 tmsize_t MemoryWrite(thandle_t handle, void* buffer, tmsize_t count)
@@ -335,54 +341,6 @@ tmsize_t AllocationLimit(int fd)
     return std::max(AllocationFloor, std::min(size, most) * MaxExpansion);
 }
 
-// A TIFF held in memory, read as a file.
-struct MemoryFile
-{
-    const QByteArray& data;
-    qint64 position = 0;
-};
-
-tmsize_t MemoryFileRead(thandle_t handle, void* buffer, tmsize_t count)
-{
-    MemoryFile* m = static_cast<MemoryFile*>(handle);
-    if (count < 0 || m->position < 0 || m->position > m->data.size())
-        return -1;
-    const qint64 n = std::min<qint64>(count, m->data.size() - m->position);
-    std::memcpy(buffer, m->data.constData() + m->position, size_t(n));
-    m->position += n;
-    return tmsize_t(n);
-}
-
-tmsize_t MemoryFileWrite(thandle_t, void*, tmsize_t)
-{
-    return -1;
-}
-
-toff_t MemoryFileSeek(thandle_t handle, toff_t offset, int whence)
-{
-    MemoryFile* m = static_cast<MemoryFile*>(handle);
-    const qint64 base = whence == SEEK_CUR ? m->position : whence == SEEK_END ? m->data.size() : 0;
-    m->position = base + qint64(offset);
-    return toff_t(m->position);
-}
-
-int MemoryFileClose(thandle_t)
-{
-    return 0;
-}
-
-toff_t MemoryFileSize(thandle_t handle)
-{
-    return toff_t(static_cast<MemoryFile*>(handle)->data.size());
-}
-
-int MemoryFileMap(thandle_t, void**, toff_t*)
-{
-    return 0;
-}
-
-void MemoryFileUnmap(thandle_t, void*, toff_t) {}
-
 bool IsCmyk16(TIFF* tif)
 {
     uint16_t photometric = 0, bits = 1, inkset = INKSET_CMYK;
@@ -470,9 +428,9 @@ int ReadCmyk16(TIFF* tif, int width, int height, PixelBuffer* target)
     data.truncate(qsizetype(memory.size));
     wide = std::vector<uint16_t>();
     narrow = std::vector<unsigned char>();
-    MemoryFile file{data};
-    TIFF* eight = TIFFClientOpen("cmyk", "r", &file, MemoryFileRead, MemoryFileWrite, MemoryFileSeek,
-                                 MemoryFileClose, MemoryFileSize, MemoryFileMap, MemoryFileUnmap);
+    MemoryTiff file{data, memory.size};
+    TIFF* eight = TIFFClientOpen("cmyk", "r", &file, MemoryRead, MemoryWrite, MemorySeek, MemoryClose, MemorySize,
+                                 MemoryMap, MemoryUnmap);
     if (!eight)
         return -1;
     const int result = ReadRgba(eight, width, height, target, limit);
