@@ -438,9 +438,22 @@ int ReadCmyk16(TIFF* tif, int width, int height, PixelBuffer* target)
     return result;
 }
 
+// Whether the file names a place for every strip or tile. The library pads
+// a table of offsets that is too short with zeros, and would read the
+// file's header, at offset 0, as the pixels of every strip it lacks: a few
+// hundred bytes would fill a picture of any height.
+bool PiecesPlaced(TIFF* tif)
+{
+    const uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t k = 0; k < pieces; k++)
+        if (TIFFGetStrileOffset(tif, k) == 0)
+            return false;
+    return pieces > 0;
+}
+
 int ReadInto(TIFF* tif, int width, int height, PixelBuffer* target)
 {
-    if (!SamplesRead(tif))
+    if (!SamplesRead(tif) || !PiecesPlaced(tif))
         return -1;
     if (IsCmyk16(tif))
         return ReadCmyk16(tif, width, height, target);

@@ -417,6 +417,10 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         {"TiffFuzz", "tiff-separate-planes-16384.tif"},
         {"TiffFuzz", "tiff-rgb-tiles-16384.tif"},
         {"TiffFuzz", "tiff-rgb-deflate-one-strip-16384.tif"},
+        // Found by fuzzing: 1280 x 65532 pixels of one bit, a strip a row,
+        // four strip offsets; the library padded the rest with zeros and
+        // read the header as every other row, 335 MB of picture.
+        {"TiffFuzz", "tiff-strip-offsets-padded-with-zeros.tif"},
         {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg"},
         {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg"},
         {"PngFuzz", "png-16384-over-a-few-bytes.png"},
