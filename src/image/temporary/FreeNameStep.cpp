@@ -13,9 +13,6 @@
 
 namespace {
 
-// Far more than anyone makes of one name; a bound all the same.
-constexpr int k_MostFreeNames = 10000;
-
 // A file system without hard links: exFAT says EPERM, FAT through FUSE
 // ENOSYS, others EOPNOTSUPP; EMLINK is a file with too many.
 bool NoLinks(int error)
@@ -99,7 +96,7 @@ QByteArray FreeNameStep::Give(int from, const QByteArray& name, int to, const QB
 {
     bool links = true;
     bool plainRename = false;
-    for (int n = 1; n <= k_MostFreeNames; ++n) {
+    for (int n = 1; n <= k_i_MostFreeNames; ++n) {
         const QByteArray candidate = StagingName::FreeName(first, n);
         Outcome outcome = Outcome::Failed;
         if (links) {

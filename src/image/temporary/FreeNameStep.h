@@ -26,6 +26,10 @@ public:
     // (StagingCleaner) once no step holds it, and names the other.
     static QByteArray Give(int from, const QByteArray& name, int to, const QByteArray& first, Kept& kept);
 
+    // Far more than anyone makes of one name; a bound all the same, on the
+    // names tried here and on those looked at for a copy already there.
+    static constexpr int k_i_MostFreeNames = 10000;
+
 private:
     enum class Outcome { Given, Taken, Failed };
     static Outcome Link(int from, const QByteArray& name, int to, const QByteArray& candidate);

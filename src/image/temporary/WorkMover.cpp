@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int k_MostFreeNames = 10000;
-
 // Up to length bytes of fd at offset; the count read, or -1.
 ssize_t ReadAt(int fd, char* buffer, size_t length, off_t offset)
 {
@@ -129,7 +127,7 @@ QByteArray WorkMover::AlreadyThere(int from, const QByteArray& name, int to)
         return QByteArray();
     QByteArray found;
     // The names are taken in turn: the first free one ends the search.
-    for (int n = 1; n <= k_MostFreeNames && found.isEmpty(); ++n) {
+    for (int n = 1; n <= FreeNameStep::k_i_MostFreeNames && found.isEmpty(); ++n) {
         const QByteArray candidate = StagingName::FreeName(name, n);
         struct stat there;
         if (fstatat(to, candidate.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
