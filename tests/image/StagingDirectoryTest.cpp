@@ -1483,6 +1483,67 @@ TEST_F(StagingDirectoryTest, ARecordGoesOnceItsFolderIsBackWithoutTheCopy)
     }
 }
 
+// The other side of the test below: a save beside its picture on a stick,
+// killed once its hidden copy is open.
+TEST(StagingDirectorySaveChild, DISABLED_SaveKilledOnAStick)
+{
+    const QString temp = qEnvironmentVariable("TESSEL_TEST_KILLED_TEMP");
+    if (temp.isEmpty())
+        GTEST_SKIP() << "run by the test of a save killed on a stick";
+    StagingApplication application(temp);
+    SafeFileSave::SetUnnamedFiles(false);
+    KilledAtStep("opened");
+    SaveOver(qEnvironmentVariable("TESSEL_TEST_KILLED_TARGET"));
+    ADD_FAILURE() << "the save was not killed";
+}
+
+// Two sticks of one label (as udisks mounts by label) mounted in turn at
+// one mount point: a save killed beside its picture on the first left a
+// hidden copy there. While the second stands in its place, holding a
+// picture of the same name or nothing, the record stays, at every start;
+// once the first is back, the copy and its record go.
+TEST_F(StagingDirectoryTest, ARecordStaysWhileAnotherStickOfItsLabelIsMounted)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const QString stick = m_Root.filePath("media/NO NAME"), first = m_Root.filePath("first");
+    const QString target = stick + "/photo.png";
+    const QString recorded = "mounted:5eed0001", other = "mounted:5eed0002";
+    for (const bool otherHoldsAPicture : {true, false}) {
+        SCOPED_TRACE(otherHoldsAPicture ? "the other stick holds a picture" : "the other stick is empty");
+        ASSERT_TRUE(QDir().mkpath(stick));
+        ASSERT_TRUE(WriteAll(target, "old"));
+        QProcessEnvironment killed;
+        killed.insert("TESSEL_TEST_KILLED_TEMP", m_Temp);
+        killed.insert("TESSEL_TEST_KILLED_TARGET", target);
+        FailingCallsChild::Run("StagingDirectorySaveChild.DISABLED_SaveKilledOnAStick", stick, recorded, killed);
+        const QStringList hidden = QDir(stick).entryList({".photo.png.*"}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(hidden.size(), 1);
+        ASSERT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden).size(), 1);
+
+        ASSERT_TRUE(QDir().rename(stick, first));
+        ASSERT_TRUE(QDir().mkpath(stick));
+        if (otherHoldsAPicture)
+            ASSERT_TRUE(WriteAll(target, "another"));
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            ASSERT_TRUE(StartInChild(m_Temp, m_System, stick, other));
+            EXPECT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden).size(), 1);
+            EXPECT_EQ(FolderNames(stick), otherHoldsAPicture ? QStringList{"photo.png"} : QStringList());
+        }
+        if (otherHoldsAPicture)
+            EXPECT_EQ(ReadAll(target), "another");
+
+        ASSERT_TRUE(QDir(stick).removeRecursively());
+        ASSERT_TRUE(QDir().rename(first, stick));
+        ASSERT_TRUE(StartInChild(m_Temp, m_System, stick, recorded));
+        EXPECT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(FolderNames(stick), QStringList{"photo.png"});
+        EXPECT_EQ(ReadAll(target), "old");
+        ASSERT_TRUE(QDir(stick).removeRecursively());
+    }
+}
+
 // A killed save's hidden copy that shows another owner (a share with the
 // server's user ids, sshfs without their mapping) is not removed, but not
 // hidden either: the start tells where it lies, once, as its record goes.

@@ -1,6 +1,8 @@
 #include "StagingCleaner.h"
 
 #include "FileIdentity.h"
+#include "FileSystemIdentity.h"
+#include "KernelPath.h"
 #include "PlaceLock.h"
 #include "RunLock.h"
 #include "StagingName.h"
@@ -31,9 +33,13 @@ const WorkFolder k_WorkFolders[] = {
     {StagingName::SnapshotFolder(), StagingName::SnapshotName},
 };
 
-// The longest record read: a path the system accepts, its end, and the
-// device and inode of its folder (two numbers of up to 20 digits) and theirs.
-constexpr qsizetype k_StagingRecordBytes = 4096 + 1 + 20 + 1 + 20 + 1;
+// The longest record the version before read: a path the system accepts,
+// its end, and the device and inode of its folder (two numbers of up to 20
+// digits) and theirs.
+constexpr qsizetype k_OlderRecordBytes = 4096 + 1 + 20 + 1 + 20 + 1;
+// The longest record read: besides, the folder's depth (4 digits) and its
+// file system's identity, each with its end.
+constexpr qsizetype k_StagingRecordBytes = k_OlderRecordBytes + 4 + 1 + 66 + 1;
 
 } // namespace
 
@@ -138,6 +144,21 @@ bool MayBeBareMountPoint(int dir)
     return StagingCleaner::Listing(dir).isEmpty();
 }
 
+// Whether the directory open at dir, found at a record's path, is known to
+// lie on another file system than the recorded one, at the same depth below
+// its root: another stick of the same label mounted in the same place (as
+// udisks mounts by label), while the recorded one may come back. A folder
+// at another depth is one of the file system above, judged by what it
+// holds; where either file system tells no identity (FUSE, NFS, a record
+// of an older version), nothing is known.
+bool AnotherFileSystemInItsPlace(int dir, const StagingCleaner::Record& record)
+{
+    if (record.fileSystem.isEmpty())
+        return false;
+    const QByteArray now = FileSystemIdentity::Of(dir);
+    return !now.isEmpty() && now != record.fileSystem && FileSystemIdentity::Depth(dir) == record.depth;
+}
+
 // The passing file a record of the ended process hexId of host names:
 // removed only while it is this user's regular file under a passing name of
 // that process. Where something else stands under that name, its path is
@@ -177,10 +198,12 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
         // Not in another directory found at the path: the one it lay in may
         // be away (a mount point without its stick or share). Once that
         // folder is back as another directory (mounted anew, the copy gone
-        // from it meanwhile), nothing is left to wait for.
+        // from it meanwhile), nothing is left to wait for; but another file
+        // system in its place is not it.
         result = errno == ENOENT
                          && (!known || (fstat(where, &now) == 0 && FileIdentity::Same(now, recorded))
                              || !MayBeBareMountPoint(where))
+                         && !AnotherFileSystemInItsPlace(where, read)
                      ? Passing::Gone
                      : Passing::Unknown;
     } else if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
@@ -235,18 +258,15 @@ StagingCleaner::RecordRead StagingCleaner::ReadRecord(int fd, Record& record)
     if (!content.endsWith('\0') || !content.startsWith('/'))
         return RecordRead::Cut;
     content.chop(1);
-    // The directory the file lay in, by device and inode, after the path
-    // (not in the records of older versions).
-    QByteArray identity;
-    if (const qsizetype end = content.indexOf('\0'); end >= 0) {
-        identity = content.mid(end + 1);
-        content.truncate(end);
-    }
-    record = Record{content, false, {}};
-    if (identity.isEmpty())
+    // After the path, the directory the file lay in, by device and inode,
+    // then its file system and depth (neither in the records of older
+    // versions).
+    const QList<QByteArray> fields = content.split('\0');
+    record = Record{fields[0], false, {}, QByteArray(), -1};
+    if (fields.size() == 1)
         return RecordRead::Whole;
-    const QList<QByteArray> numbers = identity.split(' ');
-    bool known = numbers.size() == 2;
+    const QList<QByteArray> numbers = fields[1].split(' ');
+    bool known = fields.size() <= 4 && numbers.size() == 2;
     const quint64 device = known ? numbers[0].toULongLong(&known) : 0;
     const quint64 inode = known ? numbers[1].toULongLong(&known) : 0;
     if (!known)
@@ -254,7 +274,38 @@ StagingCleaner::RecordRead StagingCleaner::ReadRecord(int fd, Record& record)
     record.identified = true;
     record.folder.st_dev = dev_t(device);
     record.folder.st_ino = ino_t(inode);
+    if (fields.size() == 2)
+        return RecordRead::Whole;
+    const int depth = fields.size() == 4 ? fields[2].toInt(&known) : -1;
+    if (!known || depth < 0 || fields[3].isEmpty())
+        return RecordRead::Cut;
+    record.fileSystem = fields[3];
+    record.depth = depth;
     return RecordRead::Whole;
+}
+
+QByteArray StagingCleaner::RecordOf(const QByteArray& path)
+{
+    QByteArray content = path + '\0';
+    const int dir = open(KernelPath::FolderOf(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat in;
+    if (dir < 0 || fstat(dir, &in) != 0) {
+        if (dir >= 0)
+            close(dir);
+        return content;
+    }
+    content += QByteArray::number(quint64(in.st_dev)) + ' ' + QByteArray::number(quint64(in.st_ino)) + '\0';
+    const QByteArray fileSystem = FileSystemIdentity::Of(dir);
+    const int depth = FileSystemIdentity::Depth(dir);
+    close(dir);
+    // Each after an end of its own: the version before reads the inode up
+    // to the end after it, and no blank may follow. It reads a record no
+    // longer than its bound: past that it would take the record for one cut
+    // short, and drop it with the file still there.
+    const QByteArray place = QByteArray::number(depth) + '\0' + fileSystem + '\0';
+    if (!fileSystem.isEmpty() && depth >= 0 && content.size() + place.size() <= k_OlderRecordBytes)
+        content += place;
+    return content;
 }
 
 bool StagingCleaner::HoldsWork(int dir)

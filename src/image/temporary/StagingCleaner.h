@@ -82,17 +82,24 @@ public:
 
     // What a record of a passing file says: the file's path and, where the
     // record has it (not in those of older versions), the device and inode
-    // of the folder it lay in (its st_dev and st_ino alone).
+    // of the folder it lay in (its st_dev and st_ino alone), and where that
+    // could be told, the identity of its file system (FileSystemIdentity)
+    // and the folder's depth below that file system's root.
     struct Record
     {
         QByteArray path;
         bool identified;
         struct stat folder;
+        QByteArray fileSystem;
+        int depth;
     };
     // Reads the record open at fd: Cut for one its killed writer never
     // ended (or whose folder is garbled), Failed where it cannot be read.
     enum class RecordRead { Whole, Cut, Failed };
     static RecordRead ReadRecord(int fd, Record& record);
+    // What a record of the passing file at the absolute path holds, as
+    // ReadRecord reads it.
+    static QByteArray RecordOf(const QByteArray& path);
 
 private:
     // Gives the whole work a step cut short left in the staging place named

@@ -300,14 +300,11 @@ QByteArray StagingDirectory::RecordPassing(const QByteArray& path)
     const int fd = PlaceLock::MakeFile(record);
     if (fd < 0)
         return QByteArray();
-    // Which directory the file lies in, by device and inode: a start that
-    // finds another one at that path (a stick's mount point without the
-    // stick) keeps the record. A record without it is read as before.
-    QByteArray content = absolute + '\0';
-    struct stat in;
-    const qsizetype slash = absolute.lastIndexOf('/');
-    if (stat(slash == 0 ? "/" : absolute.left(slash).constData(), &in) == 0)
-        content += QByteArray::number(quint64(in.st_dev)) + ' ' + QByteArray::number(quint64(in.st_ino)) + '\0';
+    // Which directory the file lies in, by device and inode, and on which
+    // file system: a start that finds another one at that path (a stick's
+    // mount point without the stick, or with another stick of its label)
+    // keeps the record. A record without them is read as before.
+    const QByteArray content = StagingCleaner::RecordOf(absolute);
     const bool written = WriteAll(fd, content.constData(), size_t(content.size()));
     if (close(fd) != 0 || !written) {
         unlink(record.constData());

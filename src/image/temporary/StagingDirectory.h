@@ -108,9 +108,10 @@ public:
 
     // Records, in the program's temporary directory, the path of a passing
     // file about to be made and which directory (device and inode) it lies
-    // in, so that the next start finds it should this process be killed
-    // before it is gone, and knows a folder that is away (a stick's mount
-    // point without the stick) from one the file left; the record is in
+    // in, on which file system, so that the next start finds it should this
+    // process be killed before it is gone, and knows a folder that is away
+    // (a stick's mount point without the stick, or with another stick) from
+    // one the file left; the record is in
     // use (locked) until DropRecord. The record's path, or empty text where nothing
     // could be recorded.
     static QByteArray RecordPassing(const QByteArray& path);

@@ -48,7 +48,10 @@
 // - "mounted": the folder itself is the root of a file system of its own:
 //   stat, lstat, fstatat and fstat show it on another device than the
 //   folder above it (its own number plus one), as a stick or share mounted
-//   there shows it.
+//   there shows it. "mounted:ID" (ID in hex, not 0) the same, of a file
+//   system of that identity: statfs and fstatfs of the folder and of what
+//   is under it tell ID as its f_fsid, as two ext4 sticks mounted in turn
+//   in one slot differ by it alone.
 // TESSEL_FAILING_ERRNO names the error of "close", "fsync-folder",
 // "acl-refused" and "no-remove": EIO (the default but for "no-remove"),
 // EINVAL, EBADF, EROFS, ENOTSUP, EPERM or EACCES.
@@ -62,6 +65,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <sys/xattr.h>
@@ -312,6 +316,22 @@ extern "C" int faccessat(int dir, const char* path, int mode, int flags)
 // mounted on.
 namespace {
 
+// Whether "mounted" is in the list, with or without an identity; fsid is
+// the identity, 0 without one.
+bool Mounted(unsigned long long* fsid = nullptr)
+{
+    const char* failing = getenv("TESSEL_FAILING_CALL");
+    const size_t n = strlen("mounted");
+    for (const char* at = failing; at && *at; at = strchr(at, ',') ? strchr(at, ',') + 1 : nullptr) {
+        if (strncmp(at, "mounted", n) != 0 || (at[n] != '\0' && at[n] != ',' && at[n] != ':'))
+            continue;
+        if (fsid)
+            *fsid = at[n] == ':' ? strtoull(at + n + 1, nullptr, 16) : 0;
+        return true;
+    }
+    return false;
+}
+
 template <typename Stat>
 int ShownAt(int result, Where where, Stat* st)
 {
@@ -319,7 +339,7 @@ int ShownAt(int result, Where where, Stat* st)
         return result;
     if (Failing("foreign") && (where == Where::Directly || where == Where::Below))
         st->st_uid = geteuid() + 1;
-    if (Failing("mounted") && where == Where::Itself)
+    if (Mounted() && where == Where::Itself)
         st->st_dev += 1;
     return result;
 }
@@ -327,7 +347,7 @@ int ShownAt(int result, Where where, Stat* st)
 template <typename Stat>
 int ShownOwner(int result, int dir, const char* path, Stat* st)
 {
-    if (result != 0 || !S_ISDIR(st->st_mode) || !(Failing("foreign") || Failing("mounted")))
+    if (result != 0 || !S_ISDIR(st->st_mode) || !(Failing("foreign") || Mounted()))
         return result;
     // fstatat with AT_EMPTY_PATH: the descriptor's own.
     return ShownAt(result, *path ? PathIn(dir, path) : DescriptorIn(dir), st);
@@ -339,14 +359,55 @@ extern "C" int fstat(int fd, struct stat* st)
 {
     static const auto next = Next<int (*)(int, struct stat*)>("fstat");
     const int result = next(fd, st);
-    return Failing("mounted") ? ShownAt(result, DescriptorIn(fd), st) : result;
+    return Mounted() ? ShownAt(result, DescriptorIn(fd), st) : result;
 }
 
 extern "C" int fstat64(int fd, struct stat64* st)
 {
     static const auto next = Next<int (*)(int, struct stat64*)>("fstat64");
     const int result = next(fd, st);
-    return Failing("mounted") ? ShownAt(result, DescriptorIn(fd), st) : result;
+    return Mounted() ? ShownAt(result, DescriptorIn(fd), st) : result;
+}
+
+// The identity of a file system mounted on the folder.
+namespace {
+
+template <typename Fs>
+int ShownFileSystem(int result, Where where, Fs* st)
+{
+    unsigned long long fsid = 0;
+    if (result != 0 || where == Where::Elsewhere || !Mounted(&fsid) || fsid == 0)
+        return result;
+    const unsigned int halves[2] = {static_cast<unsigned int>(fsid), static_cast<unsigned int>(fsid >> 32)};
+    static_assert(sizeof halves == sizeof st->f_fsid);
+    memcpy(&st->f_fsid, halves, sizeof halves);
+    return result;
+}
+
+} // namespace
+
+extern "C" int statfs(const char* path, struct statfs* st)
+{
+    static const auto next = Next<int (*)(const char*, struct statfs*)>("statfs");
+    return ShownFileSystem(next(path, st), PathIn(AT_FDCWD, path), st);
+}
+
+extern "C" int statfs64(const char* path, struct statfs64* st)
+{
+    static const auto next = Next<int (*)(const char*, struct statfs64*)>("statfs64");
+    return ShownFileSystem(next(path, st), PathIn(AT_FDCWD, path), st);
+}
+
+extern "C" int fstatfs(int fd, struct statfs* st)
+{
+    static const auto next = Next<int (*)(int, struct statfs*)>("fstatfs");
+    return ShownFileSystem(next(fd, st), DescriptorIn(fd), st);
+}
+
+extern "C" int fstatfs64(int fd, struct statfs64* st)
+{
+    static const auto next = Next<int (*)(int, struct statfs64*)>("fstatfs64");
+    return ShownFileSystem(next(fd, st), DescriptorIn(fd), st);
 }
 
 extern "C" int stat(const char* path, struct stat* st)
