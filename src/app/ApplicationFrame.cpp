@@ -294,16 +294,25 @@ void ApplicationFrame::FallBack(const QString& dir, const QString& why)
         m_b_NoDirectory = true;
         return;
     }
+    // Gone after a restart only where the system empties it (a sticky
+    // folder everyone may write to, as /tmp); a TMPDIR of the user's own,
+    // as ~/tmp, keeps it.
+    const bool emptied = TempDirectory::InEmptiedPlace(fallback);
     if (!m_qs_OtherUsersHome.isEmpty()) {
         // The file dialog's state too: Qt would keep it in the home.
         ChangeQtStatePath(fallback);
-        TellOnce(QObject::tr("%1: it makes, changes and removes nothing there. Settings changed in this run hold "
-                             "until it ends, and its temporary files go to %2, which does not survive a restart of "
-                             "the machine: save your pictures before that.")
+        TellOnce((emptied ? QObject::tr("%1: it makes, changes and removes nothing there. Settings changed in this "
+                                        "run hold until it ends, and its temporary files go to %2, which does not "
+                                        "survive a restart of the machine: save your pictures before that.")
+                          : QObject::tr("%1: it makes, changes and removes nothing there. Settings changed in this "
+                                        "run hold until it ends, and its temporary files go to %2."))
                      .arg(m_qs_OtherUsersHome, fallback));
     } else {
-        TellOnce(QObject::tr("Tessel cannot use %1 for its temporary files (%2). In this run they go to %3, which "
-                             "does not survive a restart of the machine: save your pictures before that.")
+        TellOnce((emptied ? QObject::tr("Tessel cannot use %1 for its temporary files (%2). In this run they go to "
+                                        "%3, which does not survive a restart of the machine: save your pictures "
+                                        "before that.")
+                          : QObject::tr("Tessel cannot use %1 for its temporary files (%2). In this run they go to "
+                                        "%3."))
                      .arg(dir, why, fallback));
     }
     m_qs_OwnTempDirectory = fallback;

@@ -190,6 +190,8 @@ TEST(ApplicationFrameTest, ALinkToAFolderOthersMayWriteIsReplacedByAPrivateOne)
     for (const QString& dir : {home, elsewhere, system})
         QDir().mkpath(dir);
     ASSERT_EQ(chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
+    // As /tmp, which the system empties: sticky and writable by all.
+    ASSERT_EQ(chmod(QFile::encodeName(system).constData(), 01777), 0);
     ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(home + "/.tessel").constData()), 0);
     const QString snapshot = "a-20260101_120000.tessel";
     {
@@ -248,6 +250,46 @@ TEST(ApplicationFrameTest, ALinkToAFolderOthersMayWriteIsReplacedByAPrivateOne)
     ASSERT_EQ(symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(scratch.filePath("link")).constData()), 0);
     EXPECT_FALSE(TempDirectory::IsSafe(scratch.filePath("link/")));
     EXPECT_TRUE(TempDirectory::IsSafe(elsewhere + "/"));
+}
+
+// A run that falls back to a directory of its own in the system's temporary
+// directory says in its window where its files go; that they do not survive
+// a restart only where the system empties that folder (sticky and writable
+// by all, as /tmp), not under a TMPDIR of the user's own (~/tmp).
+TEST(ApplicationFrameTest, TheFallbacksNoticeWarnsOfARestartOnlyWhereTheSystemEmptiesIt)
+{
+    const struct
+    {
+        const char* what;
+        const char* system;
+        mode_t mode;
+        const char* after;
+    } cases[] = {
+        {"a folder the system empties", "tmp", 01777,
+         ", which does not survive a restart of the machine: save your pictures before that."},
+        {"a folder in the home", "home/tmp", 0700, "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir scratch;
+        const QString home = scratch.filePath("home"), system = scratch.filePath(c.system);
+        ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(system));
+        ASSERT_EQ(chmod(QFile::encodeName(system).constData(), c.mode), 0);
+        // ~/.tessel cannot be used: it is a file.
+        WriteFile(home + "/.tessel");
+        const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
+        const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(system));
+        ApplicationFrame* frame = new ApplicationFrame(TestApplication());
+        const QString fallback = g_Application->m_qs_TempDirectory;
+        EXPECT_EQ(QFileInfo(fallback).path(), system);
+        ASSERT_NE(frame->GetToldBox(), nullptr);
+        const QString shown = frame->GetToldBox()->text();
+        EXPECT_TRUE(shown.contains("Tessel cannot use " + home + "/.tessel for its temporary files")
+                    && shown.contains("). In this run they go to " + fallback + QLatin1String(c.after)))
+            << shown.toStdString();
+        EXPECT_EQ(shown.contains("restart"), c.mode == 01777) << shown.toStdString();
+        delete frame;
+    }
 }
 
 // The user moved the temporary directory and left a link of their own in

@@ -434,6 +434,8 @@ TEST(SettingsOfAnotherUserTest, AreUsedAndTheWindowSaysOnceThatChangesAreNotKept
         const QString entry = scratch.filePath("root");
         const QString file = home + "/.Tessel.rc";
         ASSERT_TRUE(QDir().mkpath(home + "/.tessel") && QDir().mkpath(system) && QDir().mkpath(entry));
+        // As /tmp, which the system empties: sticky and writable by all.
+        ASSERT_EQ(chmod(QFile::encodeName(system).constData(), 01777), 0);
         {
             QFile settings(file);
             ASSERT_TRUE(settings.open(QIODevice::WriteOnly));

@@ -18,6 +18,8 @@ tessel="$1"
 window_shot="$2"
 shots="$3"
 . "$(dirname "$0")/UnderX.sh"
+# As /tmp, which the system empties: sticky and writable by all.
+chmod 1777 "$TMPDIR"
 . "$(dirname "$0")/RequestsUnderX.sh"
 . "$(dirname "$0")/OfferedUnderX.sh"
 keep_shots "$shots" fallback

@@ -21,6 +21,8 @@ if [ "$(id -u)" != 0 ]; then
     exit 77
 fi
 . "$(dirname "$0")/UnderX.sh"
+# As /tmp, which the system empties: sticky and writable by all.
+chmod 1777 "$TMPDIR"
 . "$(dirname "$0")/RequestsUnderX.sh"
 
 root_home="$work/root-home"
