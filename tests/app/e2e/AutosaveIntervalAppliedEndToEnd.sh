@@ -15,14 +15,6 @@ picture="$2"
 . "$(dirname "$0")/RequestsUnderX.sh"
 . "$(dirname "$0")/OfferedUnderX.sh"
 
-# Clicks a control of the settings dialog, found by its class and label.
-click_setting() { # class, label
-    request "places $work/settings-places Settings"
-    set -- "$1 $2" $(sed -n "s|^$1 $2 ||p" "$work/settings-places")
-    [ $# -eq 3 ] || { cat "$work/settings-places" >&2; fail "the settings dialog shows no $1"; }
-    click_logged "$2" "$3" "$1" 1
-}
-
 export HOME="$work/home"
 mkdir -p "$HOME"
 printf 'AutosaveInterval=5\n' >"$HOME/.Tessel.rc"
