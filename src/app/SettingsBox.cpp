@@ -224,7 +224,10 @@ QString SettingsBox::NextStartText() const
     QString tempDirectory, languageFile;
     settings->GetValue(QString("TempDirectory"), tempDirectory);
     settings->GetValue(QString("LanguageFilename"), languageFile);
-    const bool temp = tempDirectory != m_qs_StartTempDirectory;
+    // Compared as the start reads them: "tessel" and "$HOME/tessel" are one folder.
+    const QString home = TempDirectory::Home();
+    const bool temp =
+        TempDirectory::FromSetting(tempDirectory, home) != TempDirectory::FromSetting(m_qs_StartTempDirectory, home);
     const bool language = languageFile != m_qs_StartLanguageFile;
     if (temp && language)
         return tr("The temporary directory and the language file apply from the next start of Tessel.");

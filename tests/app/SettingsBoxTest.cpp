@@ -263,6 +263,8 @@ TEST_F(SettingsBoxTest, ApplySaysWhatCountsOnlyFromTheNextStart)
         {"both", other, "/home/me/Tessel_de.qm", 11,
          "Saved. The temporary directory and the language file apply from the next start of Tessel."},
         {"both back as the run started", "", "", 11, ""},
+        // The folder the run uses, by its whole name.
+        {"the usual folder written out", m_Shell.Home() + "/.tessel", "", 12, ""},
     };
     SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
     box->show();
