@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "ApplicationStorage.h"
+#include "Autosave.h"
 #include "AutosaveBox.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
@@ -635,4 +636,11 @@ void ApplicationFrame::OpenSettingsBox()
 {
     if (m_p_SettingsBox)
         m_p_SettingsBox->show();
+}
+
+void ApplicationFrame::TakeUpSettings()
+{
+    for (MainFrame* window : std::as_const(m_l_MainFrames))
+        if (window->GetAutosave())
+            window->GetAutosave()->TakeSettings();
 }

@@ -45,6 +45,10 @@ public:
     // with status 0.
     void Terminate();
     void OpenSettingsBox();
+    // Gives every open window what the settings dialog applied that a
+    // running program takes up: its autosave's enabled flag, interval and
+    // number of documents.
+    void TakeUpSettings();
 
     void LoadBaseData();
     void LoadTranslator();

@@ -91,16 +91,7 @@ Autosave::Autosave(MainFrame* window)
       m_i_Interval(5),
       m_b_Enabled(true)
 {
-    BaseData* settings = g_Application ? g_Application->m_p_BaseData : nullptr;
-    if (settings) {
-        settings->GetValue(QString("AutosaveEnabled"), m_b_Enabled);
-        settings->GetValue(QString("AutosaveInterval"), m_i_Interval);
-        settings->GetValue(QString("AutosaveNumberOfImages"), m_i_NumberOfImages);
-    }
-    // A hand-edited settings file may say anything; the settings dialog
-    // offers 1 to 5 documents and at least a minute.
-    m_i_NumberOfImages = qBound(1, m_i_NumberOfImages, 5);
-    m_i_Interval = qMax(1, m_i_Interval);
+    TakeSettings();
 
     // Without the application there is no temporary directory to save to.
     if (g_Application)
@@ -164,6 +155,35 @@ void Autosave::SetPath(QString directory)
 void Autosave::SetEnabled(bool on)
 {
     m_b_Enabled = on;
+}
+
+void Autosave::TakeSettings()
+{
+    bool enabled = true;
+    int interval = 5;
+    int images = 2;
+    BaseData* settings = g_Application ? g_Application->m_p_BaseData : nullptr;
+    if (settings) {
+        settings->GetValue(QString("AutosaveEnabled"), enabled);
+        settings->GetValue(QString("AutosaveInterval"), interval);
+        settings->GetValue(QString("AutosaveNumberOfImages"), images);
+    }
+    SetEnabled(enabled);
+    // A hand-edited settings file may say anything; the settings dialog
+    // offers 1 to 5 documents and at least a minute.
+    m_i_Interval = qMax(1, interval);
+    m_i_NumberOfImages = qBound(1, images, 5);
+    DropBeyondNumber(QString());
+}
+
+void Autosave::DropBeyondNumber(const QString& newest)
+{
+    while (m_l_Written.size() > m_i_NumberOfImages) {
+        const Written oldest = m_l_Written.takeLast();
+        // A name listed again leads to a newer document: kept.
+        if (oldest.path != newest && !GetNames().contains(oldest.path))
+            Remove(oldest);
+    }
 }
 
 std::function<time_t()> Autosave::SetClock(std::function<time_t()> clock)
@@ -369,11 +389,7 @@ void Autosave::Finish(bool ok, const QString& failure)
     written.file = job->m_Written;
     written.held = job->m_b_Held;
     m_l_Written.prepend(written);
-    while (m_l_Written.size() > m_i_NumberOfImages) {
-        const Written oldest = m_l_Written.takeLast();
-        if (oldest.path != path && !GetNames().contains(oldest.path))
-            Remove(oldest);
-    }
+    DropBeyondNumber(path);
     Tell(this, Stage::Finished, path, ok);
 }
 

@@ -44,6 +44,12 @@ public:
     void DoSave();
     void SetPath(QString directory);
     void SetEnabled(bool on);
+    // The settings' enabled flag, interval and number of documents, read
+    // when the window is made and again when the settings dialog applies
+    // them. The clock runs on from the last save: a shorter interval that
+    // has passed since then saves at the next tick. A smaller number deletes
+    // this window's oldest documents beyond it at once.
+    void TakeSettings();
 
     // The autosave this window opened from the browser (a crash's work) is
     // held like its own, until its own first save stands for it or the
@@ -105,6 +111,8 @@ private:
     // A message in the window, unless this cause was said since the last save that succeeded.
     void TellFailure(const QString& cause, const QString& text);
     void ReleaseOpened();
+    // Deletes the oldest documents beyond the number kept, never newest.
+    void DropBeyondNumber(const QString& newest);
 
     MainFrame* m_p_MainFrame;
     time_t m_t_LastSave;

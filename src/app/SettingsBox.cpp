@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ApplicationFrame.h"
 #include "ApplicationStorage.h"
 #include "BaseData.h"
 #include "QUFileSelectEdit.h"
@@ -118,6 +119,12 @@ SettingsBox::SettingsBox(QWidget* parent, GlobalStorage*) : StandardDialog(paren
 
     connect(m_p_Apply, &QPushButton::clicked, this, &SettingsBox::ApplyPressed);
     connect(m_p_Reset, &QPushButton::clicked, this, &SettingsBox::ResetPressed);
+    // The application makes the dialog as it starts, right after reading
+    // the settings: these are the values the run took up.
+    if (BaseData* settings = Settings()) {
+        settings->GetValue(QString("TempDirectory"), m_qs_StartTempDirectory);
+        settings->GetValue(QString("LanguageFilename"), m_qs_StartLanguageFile);
+    }
     LoadDefaults();
 }
 
@@ -188,19 +195,47 @@ void SettingsBox::ApplyPressed()
     Store(settings, "AutosaveInterval", m_p_Interval->GetValue(), k_DefaultAutosaveInterval);
     Store(settings, "AutosaveNumberOfImages", m_p_NumberOfImages->GetValue(), k_DefaultAutosaveImages);
     Store(settings, "AutosaveTellAtStartup", m_p_TellAtStartup->isChecked(), k_DefaultTellAtStartup);
+    // The open windows autosave by the new values from now on; the image
+    // directory and the JPEG quality are read at each use anyway.
+    if (g_Application && g_Application->m_p_ApplicationFrame)
+        g_Application->m_p_ApplicationFrame->TakeUpSettings();
     // The values stay in effect for this run; the user must learn that the
     // file does not hold them, or that the disk did not confirm it does.
     const bool saved = settings->SaveFile();
     const QString error = settings->GetSaveError();
-    if (error.isEmpty()) {
-        m_p_SaveProblem->clear();
-        m_p_SaveProblem->hide();
+    if (!saved) {
+        m_p_SaveProblem->setText(tr("The settings could not be saved: %1.").arg(error) + "\n"
+                                 + tr("They hold until the program ends."));
+        m_p_SaveProblem->show();
         return;
     }
-    m_p_SaveProblem->setText(saved ? tr("The settings were saved: %1.").arg(error)
-                                   : tr("The settings could not be saved: %1.").arg(error) + "\n"
-                                         + tr("They hold until the program ends."));
-    m_p_SaveProblem->show();
+    // What only a start reads must not look as if it were in effect now.
+    const QString later = NextStartText();
+    QString text = error.isEmpty() ? QString() : tr("The settings were saved: %1.").arg(error);
+    if (!later.isEmpty())
+        text = text.isEmpty() ? tr("Saved.") + " " + later : text + "\n" + later;
+    m_p_SaveProblem->setText(text);
+    m_p_SaveProblem->setVisible(!text.isEmpty());
+}
+
+QString SettingsBox::NextStartText() const
+{
+    BaseData* settings = Settings();
+    QString tempDirectory, languageFile;
+    settings->GetValue(QString("TempDirectory"), tempDirectory);
+    settings->GetValue(QString("LanguageFilename"), languageFile);
+    // Compared as the start reads them: "tessel" and "$HOME/tessel" are one folder.
+    const QString home = TempDirectory::Home();
+    const bool temp =
+        TempDirectory::FromSetting(tempDirectory, home) != TempDirectory::FromSetting(m_qs_StartTempDirectory, home);
+    const bool language = languageFile != m_qs_StartLanguageFile;
+    if (temp && language)
+        return tr("The temporary directory and the language file apply from the next start of Tessel.");
+    if (temp)
+        return tr("The temporary directory applies from the next start of Tessel.");
+    if (language)
+        return tr("The language file applies from the next start of Tessel.");
+    return QString();
 }
 
 void SettingsBox::ResetPressed()

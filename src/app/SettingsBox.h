@@ -13,7 +13,10 @@ class QULabelSlider;
 // The settings dialog: the translation file, the image directory, the JPEG
 // quality, the temporary directory and the autosave values of the settings
 // file. "Apply" stores them and writes the file at once; "Reset" shows the
-// stored values again. Each value counts from its next use. A temporary
+// stored values again. The open windows take the autosave values up at once;
+// the image directory and the JPEG quality count from their next use; the
+// temporary directory and the language file count from the next start, and
+// the line below the pages says so once they differ from this run's. A temporary
 // directory the user changed is checked on "Apply": a leading "~" is the
 // home directory, a missing folder that would be used is made when the
 // user agrees (one that would not is not offered), and one
@@ -38,8 +41,9 @@ public:
     QUFileSelectEdit* GetTempDirectory() const { return m_p_TempDirectory; }
     // Why the temporary directory last applied was not stored; hidden when it was.
     QLabel* GetTempDirectoryProblem() const { return m_p_TempDirectoryProblem; }
-    // Why the settings file does not hold the values last applied, below
-    // the pages; hidden when it does.
+    // Below the pages: why the settings file does not hold the values last
+    // applied, or which of them apply only from the next start; hidden when
+    // there is nothing to say.
     QLabel* GetSaveProblem() const { return m_p_SaveProblem; }
     QCheckBox* GetAutosaveEnabled() const { return m_p_AutosaveEnabled; }
     QULabelSlider* GetNumberOfImages() const { return m_p_NumberOfImages; }
@@ -60,6 +64,9 @@ private:
     // (TempDirectory), making it when it is missing and the user agrees;
     // else why says why.
     bool CheckTempDirectory(const QString& directory, QString& why);
+    // Which stored values differ from those this run started with and
+    // count only from the next start, in words; empty when none.
+    QString NextStartText() const;
 
     QTabWidget* m_p_Tabs = nullptr;
     QWidget* m_p_LanguagePage = nullptr;
@@ -78,6 +85,8 @@ private:
     QCheckBox* m_p_TellAtStartup = nullptr;
     QPushButton* m_p_Apply = nullptr;
     QPushButton* m_p_Reset = nullptr;
+    QString m_qs_StartTempDirectory;
+    QString m_qs_StartLanguageFile;
 };
 
 #endif

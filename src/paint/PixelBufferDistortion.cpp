@@ -21,6 +21,7 @@ struct Warp
     int lines = 0;
     int outLength = 0;
     double shift = 0.0;
+    bool level = false;    // refused because the lines meet level with the image
     bool tooLarge = false; // refused because the result could not be held
     std::vector<double> factor;
     std::vector<double> offset;
@@ -54,8 +55,10 @@ bool PlanWarp(GeoCoordinate p, Warp& w)
     const float pu = Along(vt, p), pv = Across(vt, p);
     if (!std::isfinite(pu) || !std::isfinite(pv))
         return false;
-    if (pv >= 0.0f && pv <= (float)N)
-        return false; // the lines meet level with the image
+    if (pv >= 0.0f && pv <= (float)N) {
+        w.level = true;
+        return false;
+    }
 
     // Rays from the two corners of the edge away from P; the base line is the
     // one nearest to P, where the stretch is largest.
@@ -278,12 +281,13 @@ PixelBuffer* PixelBufferDistortion::AdjustLinesToHorizontal(PixelBuffer* image, 
 
 PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, GeoLine line2, bool vertical)
 {
-    m_b_TooLarge = false;
+    m_Refusal = Refusal::NoImage;
     if (!image || !image->IsValid() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
         return nullptr;
     const int depth = image->GetDepth();
     if (depth != 1 && depth != 8 && depth != 32)
         return nullptr;
+    m_Refusal = Refusal::NoCrossing;
     // The crossing is worked out along the first line, and rounds a little
     // differently along the second: take the lines in a fixed order so that
     // which one was drawn first cannot move a pixel.
@@ -293,7 +297,7 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
     if (std::lexicographical_compare(b, b + 4, a, a + 4))
         std::swap(line1, line2);
     GeoCoordinate p;
-    if (!line1.CutsLineExtended(line2, p, nullptr, nullptr))
+    if (!line1.CutsLineExtended(line2, p, nullptr, nullptr) || !std::isfinite(p.GetX()) || !std::isfinite(p.GetY()))
         return nullptr; // parallel, or a line of no length
 
     Warp w;
@@ -301,14 +305,14 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
     w.length = vertical ? image->GetWidth() : image->GetHeight();
     w.lines = vertical ? image->GetHeight() : image->GetWidth();
     if (!PlanWarp(p, w)) {
-        m_b_TooLarge = w.tooLarge;
+        m_Refusal = w.level ? Refusal::MeetLevel : w.tooLarge ? Refusal::TooLarge : Refusal::NoStretch;
         return nullptr;
     }
 
     auto result = vertical ? std::make_unique<PixelBuffer>(w.outLength, w.lines, depth, true, true, true)
                            : std::make_unique<PixelBuffer>(w.lines, w.outLength, depth, true, true, true);
     if (!result->IsValid()) {
-        m_b_TooLarge = true;
+        m_Refusal = Refusal::TooLarge;
         return nullptr;
     }
 
@@ -346,6 +350,8 @@ PixelBuffer* PixelBufferDistortion::Adjust(PixelBuffer* image, GeoLine line1, Ge
                 CopyLines(w, plane, first, count, maps.data());
         }
     });
-    // A band that failed (out of memory) left lines unfilled: no result then.
+    // A band that failed (out of memory) left lines unfilled: no result then,
+    // for want of memory as when the result itself cannot be made.
+    m_Refusal = done ? Refusal::None : Refusal::TooLarge;
     return done ? result.release() : nullptr;
 }

@@ -13,6 +13,18 @@ class PixelBuffer;
 class PixelBufferDistortion
 {
 public:
+    // Why the last call gave no result, so that the user can be told how to
+    // draw the lines instead.
+    enum class Refusal
+    {
+        None,
+        NoImage,    // empty, or of a depth the correction does not handle
+        NoCrossing, // parallel lines, or a line of no length: no vanishing point
+        MeetLevel,  // they meet level with the image (within its height, or width)
+        NoStretch,  // the image is too thin across the lines to stretch anything
+        TooLarge,   // the result could not be held
+    };
+
     PixelBufferDistortion();
     ~PixelBufferDistortion();
 
@@ -24,12 +36,13 @@ public:
     PixelBuffer* AdjustLinesToHorizontal(PixelBuffer* image, GeoLine line1, GeoLine line2);
     // Whether the last null result came from a corrected image too large to
     // be held (rather than from lines that allow no correction).
-    bool WasTooLarge() const { return m_b_TooLarge; }
+    bool WasTooLarge() const { return m_Refusal == Refusal::TooLarge; }
+    Refusal GetRefusal() const { return m_Refusal; }
 
 private:
     PixelBuffer* Adjust(PixelBuffer* image, GeoLine line1, GeoLine line2, bool vertical);
 
-    bool m_b_TooLarge = false;
+    Refusal m_Refusal = Refusal::None;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -158,6 +159,11 @@ QGroupBox* RotationBox::BuildGeometricGroup(QWidget* line)
     geometricColumn->addWidget(m_p_SecondLineModeBox);
     geometricColumn->addWidget(m_p_AdjustHorizontalButton);
     geometricColumn->addWidget(m_p_AdjustVerticalButton);
+    m_p_AdjustProblem = NewNamed<QLabel>("AdjustProblem", QString(), m_p_GeometricGroup);
+    m_p_AdjustProblem->setTextFormat(Qt::PlainText);
+    m_p_AdjustProblem->setWordWrap(true);
+    m_p_AdjustProblem->hide();
+    geometricColumn->addWidget(m_p_AdjustProblem);
     connect(m_p_SecondLineModeBox, &QCheckBox::toggled, this, &RotationBox::SecondLineModeToggled);
     connect(m_p_AdjustHorizontalButton, &QPushButton::clicked, this, &RotationBox::AdjustToHorizontal);
     connect(m_p_AdjustVerticalButton, &QPushButton::clicked, this, &RotationBox::AdjustToVertical);
@@ -295,6 +301,26 @@ void RotationBox::RotateToVertical()
     RotateByRadians(a);
 }
 
+QString RotationBox::AdjustRefusalText(PixelBufferDistortion::Refusal refusal, bool vertical)
+{
+    using R = PixelBufferDistortion::Refusal;
+    QString why;
+    if (refusal == R::NoCrossing)
+        why = tr("Nothing was changed: the two lines are parallel (or one has no length), so they meet nowhere.");
+    else if (refusal == R::MeetLevel)
+        why = vertical ? tr("Nothing was changed: the two lines, extended, meet within the picture's height.")
+                       : tr("Nothing was changed: the two lines, extended, meet within the picture's width.");
+    else if (refusal == R::NoStretch)
+        why = tr("Nothing was changed: the lines allow no correction of this picture.");
+    else
+        return tr("Nothing was changed: there is no picture to correct.");
+    return why + " "
+           + (vertical ? tr("To make them vertical, draw them along two edges that should be vertical, so that, "
+                            "extended, they meet above or below the picture.")
+                       : tr("To make them horizontal, draw them along two edges that should be horizontal, so "
+                            "that, extended, they meet left or right of the picture."));
+}
+
 void RotationBox::AdjustToHorizontal() { Adjust(false); }
 void RotationBox::AdjustToVertical() { Adjust(true); }
 
@@ -312,12 +338,19 @@ void RotationBox::Adjust(bool vertical)
                              : distortion.AdjustLinesToHorizontal(image, first, second);
     }
     if (!corrected) {
-        // Lines that allow no correction are no error; a result beyond
-        // the limits is one the user should hear of.
-        if (distortion.WasTooLarge())
+        // A result beyond the limits is said in a window, as for the other
+        // operations; lines that allow no correction are said in the panel,
+        // with how they must lie, since a button that does nothing looks broken.
+        if (distortion.WasTooLarge()) {
+            m_p_AdjustProblem->hide();
             ShowTooLarge(tr("Geometric Correction"));
+        } else {
+            m_p_AdjustProblem->setText(AdjustRefusalText(distortion.GetRefusal(), vertical));
+            m_p_AdjustProblem->show();
+        }
         return;
     }
+    m_p_AdjustProblem->hide();
     TakeNewImage(corrected);
 }
 
@@ -379,6 +412,7 @@ void RotationBox::LineModeToggled(bool on)
 void RotationBox::SecondLineModeToggled(bool on)
 {
     m_b_SecondLineMode = on;
+    m_p_AdjustProblem->hide();
     if (m_p_SecondLine)
         m_p_SecondLine->SetVisible(on);
     if (m_p_GlobalStorage && m_p_GlobalStorage->m_p_ImageFrame)

@@ -5,6 +5,7 @@
 
 #include "DocumentSection.h"
 #include "FixedRotation.h"
+#include "PixelBufferDistortion.h"
 
 class GlobalStorage;
 class GraphicObjectLayer;
@@ -12,6 +13,7 @@ class GraphicObjectLine;
 class PixelBuffer;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QUIconButton;
@@ -92,6 +94,8 @@ private:
     // Left and right exchanged, or top and bottom.
     void Mirror(bool leftRight);
     void Adjust(bool vertical);
+    // What the panel says when the correction changed nothing, and why.
+    static QString AdjustRefusalText(PixelBufferDistortion::Refusal refusal, bool vertical);
     void TakeNewImage(PixelBuffer* image);
     void ImageChanged();
     void ShowTooLarge(const QString& what);
@@ -110,6 +114,8 @@ private:
     QCheckBox* m_p_SecondLineModeBox = nullptr;
     QPushButton* m_p_AdjustHorizontalButton = nullptr;
     QPushButton* m_p_AdjustVerticalButton = nullptr;
+    // Why the last correction changed nothing, and how the lines must lie.
+    QLabel* m_p_AdjustProblem = nullptr;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
 #include <QTimerEvent>
 #include <QDateTime>
 #include <QDir>
@@ -49,6 +50,8 @@
 #include "QUFileIconWidget.h"
 #include "ScopedSetting.h"
 #include "ScrollIconBox.h"
+#include "SettingsBox.h"
+#include "QULabelSlider.h"
 #include "PlaceLock.h"
 #include "StagingDirectory.h"
 #include "StagingName.h"
@@ -227,6 +230,86 @@ TEST(AutosaveTest, TheIntervalAndTheSwitchDecideWhenTheTickSaves)
         autosave->TimerEvent();
         autosave->WaitForSave();
         EXPECT_EQ(shell.Documents().size(), c.enabled ? 1 : 0);
+    }
+}
+
+// What "Apply" in the settings dialog stores reaches the windows already
+// open: each window's clock runs on from its own last save, so a shorter
+// interval that has passed saves at the next tick; "Enabled" off stops it;
+// a smaller number deletes each window's oldest documents at once, and
+// nothing else in the folder.
+TEST(AutosaveTest, AppliedSettingsReachTheOpenWindowsAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        int interval, number;
+        int firstSave[2]; // seconds after the windows were made; 0: none up to 1200
+        int kept;         // documents of each window right after "Apply"
+    } cases[] = {
+        // The windows saved last at 300 and 360; "Apply" at 390.
+        {"one minute", true, 1, 2, {390, 420}, 2},
+        {"two minutes, one document", true, 2, 1, {420, 480}, 1},
+        {"unchanged", true, 5, 2, {600, 660}, 2},
+        {"longer", true, 10, 5, {900, 960}, 2},
+        {"switched off", false, 1, 2, {0, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutosaveShell shell;
+        const time_t start = 1800000000;
+        time_t now = start;
+        ScopedSetting<std::function<time_t()>> clock(Autosave::SetClock, [&now] { return now; });
+        MainFrame* windows[2] = {shell.NewWindow(0x102030), shell.NewWindow(0x405060)};
+        // Two documents each, then each window's own last save by its tick.
+        for (MainFrame* window : windows)
+            for (int i = 0; i < 2; ++i) {
+                ++now;
+                Save(window->GetAutosave());
+            }
+        for (int i = 0; i < 2; ++i) {
+            now = start + 300 + 60 * i;
+            windows[i]->GetAutosave()->TimerEvent();
+            windows[i]->GetAutosave()->WaitForSave();
+            ASSERT_EQ(windows[i]->GetAutosave()->GetNames().size(), 2);
+        }
+        // A document of the user's own in the folder.
+        QFile mine(shell.AutosaveDir() + "/mine.tessel");
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.close();
+
+        now = start + 390;
+        SettingsBox* box = shell.Frame()->GetSettingsBox();
+        box->GetAutosaveEnabled()->setChecked(c.enabled);
+        box->GetInterval()->SetValue(c.interval, "");
+        box->GetNumberOfImages()->SetValue(c.number, "");
+        box->ApplyPressed();
+        QStringList kept{"mine.tessel"};
+        for (MainFrame* window : windows) {
+            EXPECT_EQ(window->GetAutosave()->IsEnabled(), c.enabled);
+            EXPECT_EQ(window->GetAutosave()->GetInterval(), c.interval);
+            EXPECT_EQ(window->GetAutosave()->GetNumberOfImages(), c.number);
+            EXPECT_EQ(window->GetAutosave()->GetNames().size(), c.kept);
+            for (const QString& name : window->GetAutosave()->GetNames())
+                kept << QFileInfo(name).fileName();
+        }
+        kept.sort();
+        EXPECT_EQ(shell.Documents(), kept);
+
+        int firstSave[2] = {0, 0};
+        for (int second = 390; second <= 1200; ++second) {
+            now = start + second;
+            for (int i = 0; i < 2; ++i) {
+                Autosave* autosave = windows[i]->GetAutosave();
+                autosave->TimerEvent();
+                if (autosave->IsSaving() && !firstSave[i])
+                    firstSave[i] = second;
+                autosave->WaitForSave();
+            }
+        }
+        EXPECT_EQ(firstSave[0], c.firstSave[0]);
+        EXPECT_EQ(firstSave[1], c.firstSave[1]);
     }
 }
 

@@ -241,6 +241,51 @@ TEST_F(SettingsBoxTest, ApplyWithoutAChangeLeavesTheFileUntouched)
     EXPECT_EQ(FileContents(), "JpegQuality=99\n");
 }
 
+// What a running program does not take up says so below the pages once
+// "Apply" stores it: the temporary directory and the language file count
+// from the next start. Values that count at once say nothing, and going
+// back to what this run started with takes the words away.
+TEST_F(SettingsBoxTest, ApplySaysWhatCountsOnlyFromTheNextStart)
+{
+    const QString other = m_Shell.File("other-temp");
+    ASSERT_TRUE(QDir().mkdir(other));
+    struct Case
+    {
+        const char* name;
+        QString temp, language; // typed; as the run started when empty
+        int interval;
+        const char* said;       // below the pages; hidden when empty
+    } cases[] = {
+        {"autosave and quality only", "", "", 9, ""},
+        {"temporary directory", other, "", 9, "Saved. The temporary directory applies from the next start of Tessel."},
+        {"language file", "", "/home/me/Tessel_de.qm", 9,
+         "Saved. The language file applies from the next start of Tessel."},
+        {"both", other, "/home/me/Tessel_de.qm", 11,
+         "Saved. The temporary directory and the language file apply from the next start of Tessel."},
+        {"both back as the run started", "", "", 11, ""},
+        // The folder the run uses, by its whole name.
+        {"the usual folder written out", m_Shell.Home() + "/.tessel", "", 12, ""},
+    };
+    SettingsBox* box = m_Shell.Frame()->GetSettingsBox();
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowPage(box, 0);
+        Type(box->GetLanguageFile()->GetEdit(), c.language);
+        ShowPage(box, 1);
+        Type(box->GetJpegQuality()->GetEdit(), QString::number(60 + c.interval));
+        ShowPage(box, 2);
+        Type(box->GetTempDirectory()->GetEdit(), c.temp);
+        ShowPage(box, 3);
+        Type(box->GetInterval()->GetEdit(), QString::number(c.interval));
+        Click(box->GetApplyButton());
+        EXPECT_EQ(box->GetSaveProblem()->text(), QString(c.said));
+        EXPECT_EQ(box->GetSaveProblem()->isVisible(), QString(c.said) != "");
+        EXPECT_TRUE(FileContents().contains(QString("AutosaveInterval=%1\n").arg(c.interval).toUtf8()));
+    }
+}
+
 // The temporary directory as the user types it and applies it: "~" is the
 // home directory; a changed folder is checked, a missing one made (mode 0700)
 // when the user agrees, and one that cannot be used is not stored, with the

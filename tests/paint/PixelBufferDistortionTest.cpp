@@ -317,8 +317,11 @@ TEST(PixelBufferDistortionTest, ImageWithoutMasksGivesClearMasks)
 }
 
 // No correction is possible: null, never a crash or a runaway allocation.
-TEST(PixelBufferDistortionTest, OddInputsGiveNull)
+// Each refusal says why, so that the panel can tell the user how the lines
+// must lie instead.
+TEST(PixelBufferDistortionTest, OddInputsGiveNullAndSayWhy)
 {
+    using R = PixelBufferDistortion::Refusal;
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     struct Case
     {
@@ -326,31 +329,39 @@ TEST(PixelBufferDistortionTest, OddInputsGiveNull)
         int width, height;
         bool vertical;
         GeoLine line1, line2;
+        R why;
     };
     const Case cases[] = {
-        {"parallel", 100, 100, true, GeoLine(10, 0, 20, 50), GeoLine(60, 0, 70, 50)},
-        {"both vertical already", 100, 100, true, GeoLine(10, 0, 10, 99), GeoLine(90, 0, 90, 99)},
-        {"both horizontal already", 100, 100, false, GeoLine(0, 10, 99, 10), GeoLine(0, 90, 99, 90)},
-        {"meeting at y = H", 100, 100, true, GeoLine(0, 0, 50, 100), GeoLine(100, 0, 50, 100)},
-        {"meeting at y = 0", 100, 100, true, GeoLine(0, 50, 50, 0), GeoLine(100, 50, 50, 0)},
-        {"meeting inside", 100, 100, true, GeoLine(0, 0, 99, 99), GeoLine(99, 0, 0, 99)},
-        {"meeting level, far right", 100, 100, true, GeoLine(0, 0, 500, 50), GeoLine(0, 100, 500, 50)},
-        {"meeting at x = W", 100, 100, false, GeoLine(0, 0, 100, 50), GeoLine(0, 100, 100, 50)},
-        {"meeting inside, horizontal", 100, 100, false, GeoLine(0, 0, 99, 99), GeoLine(99, 0, 0, 99)},
-        {"zero-length line", 100, 100, true, GeoLine(10, 10, 10, 10), GeoLine(60, 0, 70, 50)},
-        {"two zero-length lines", 100, 100, true, GeoLine(10, 10, 10, 10), GeoLine(20, 20, 20, 20)},
-        {"not a number", 100, 100, true, GeoLine(nan, 0, 20, 70), GeoLine(65, 0, 80, 70)},
-        {"infinite", 100, 100, true, GeoLine(35, 0, 20, inf), GeoLine(65, 0, 80, 70)},
-        {"empty image", 0, 0, true, GeoLine(35, 0, 20, 70), GeoLine(65, 0, 80, 70)},
-        {"empty image, horizontal", 0, 0, false, GeoLine(0, 35, 70, 20), GeoLine(0, 65, 70, 80)},
+        {"parallel", 100, 100, true, GeoLine(10, 0, 20, 50), GeoLine(60, 0, 70, 50), R::NoCrossing},
+        {"both vertical already", 100, 100, true, GeoLine(10, 0, 10, 99), GeoLine(90, 0, 90, 99), R::NoCrossing},
+        {"both horizontal already", 100, 100, false, GeoLine(0, 10, 99, 10), GeoLine(0, 90, 99, 90), R::NoCrossing},
+        {"meeting at y = H", 100, 100, true, GeoLine(0, 0, 50, 100), GeoLine(100, 0, 50, 100), R::MeetLevel},
+        {"meeting at y = 0", 100, 100, true, GeoLine(0, 50, 50, 0), GeoLine(100, 50, 50, 0), R::MeetLevel},
+        {"meeting inside", 100, 100, true, GeoLine(0, 0, 99, 99), GeoLine(99, 0, 0, 99), R::MeetLevel},
+        {"meeting level, far right", 100, 100, true, GeoLine(0, 0, 500, 50), GeoLine(0, 100, 500, 50), R::MeetLevel},
+        {"meeting at x = W", 100, 100, false, GeoLine(0, 0, 100, 50), GeoLine(0, 100, 100, 50), R::MeetLevel},
+        {"meeting inside, horizontal", 100, 100, false, GeoLine(0, 0, 99, 99), GeoLine(99, 0, 0, 99), R::MeetLevel},
+        // Below the image for the vertical correction, within its width for
+        // the horizontal one.
+        {"meeting below, horizontal", 100, 100, false, GeoLine(40, 0, 50, 200), GeoLine(60, 0, 50, 200),
+         R::MeetLevel},
+        {"zero-length line", 100, 100, true, GeoLine(10, 10, 10, 10), GeoLine(60, 0, 70, 50), R::NoCrossing},
+        {"two zero-length lines", 100, 100, true, GeoLine(10, 10, 10, 10), GeoLine(20, 20, 20, 20), R::NoCrossing},
+        {"not a number", 100, 100, true, GeoLine(nan, 0, 20, 70), GeoLine(65, 0, 80, 70), R::NoCrossing},
+        {"infinite", 100, 100, true, GeoLine(35, 0, 20, inf), GeoLine(65, 0, 80, 70), R::NoCrossing},
+        {"empty image", 0, 0, true, GeoLine(35, 0, 20, 70), GeoLine(65, 0, 80, 70), R::NoImage},
+        {"empty image, horizontal", 0, 0, false, GeoLine(0, 35, 70, 20), GeoLine(0, 65, 70, 80), R::NoImage},
         // Just above the image the top row's factor grows beyond any buffer.
-        {"meeting a hair above", 100, 100, true, GeoLine(40, 0.5f, 50, -1e-4f), GeoLine(60, 0.5f, 50, -1e-4f)},
-        {"meeting a hair left", 100, 100, false, GeoLine(0.5f, 40, -1e-4f, 50), GeoLine(0.5f, 60, -1e-4f, 50)},
+        {"meeting a hair above", 100, 100, true, GeoLine(40, 0.5f, 50, -1e-4f), GeoLine(60, 0.5f, 50, -1e-4f),
+         R::TooLarge},
+        {"meeting a hair left", 100, 100, false, GeoLine(0.5f, 40, -1e-4f, 50), GeoLine(0.5f, 60, -1e-4f, 50),
+         R::TooLarge},
         // Width times height beyond 2^28 pixels although each side fits.
-        {"too many pixels", 16384, 16384, true, GeoLine(8000, 0, 7000, 16383), GeoLine(9000, 0, 10000, 16383)},
+        {"too many pixels", 16384, 16384, true, GeoLine(8000, 0, 7000, 16383), GeoLine(9000, 0, 10000, 16383),
+         R::TooLarge},
         // A one-pixel line has no second corner to stretch from.
-        {"one column, meeting below", 1, 10, true, GeoLine(0, 0, 0.5f, 20), GeoLine(1, 0, 0.5f, 20)},
-        {"one row, horizontal", 10, 1, false, GeoLine(0, 0, 20, 0.5f), GeoLine(0, 1, 20, 0.5f)},
+        {"one column, meeting below", 1, 10, true, GeoLine(0, 0, 0.5f, 20), GeoLine(1, 0, 0.5f, 20), R::NoStretch},
+        {"one row, horizontal", 10, 1, false, GeoLine(0, 0, 20, 0.5f), GeoLine(0, 1, 20, 0.5f), R::NoStretch},
     };
     PixelBufferDistortion distortion;
     for (const Case& c : cases) {
@@ -360,8 +371,16 @@ TEST(PixelBufferDistortionTest, OddInputsGiveNull)
         Buffer result(c.vertical ? distortion.AdjustLinesToVertical(image.get(), c.line1, c.line2)
                                  : distortion.AdjustLinesToHorizontal(image.get(), c.line1, c.line2));
         EXPECT_FALSE(result) << c.what;
+        EXPECT_EQ(distortion.GetRefusal(), c.why) << c.what;
+        EXPECT_EQ(distortion.WasTooLarge(), c.why == R::TooLarge) << c.what;
     }
     EXPECT_EQ(nullptr, distortion.AdjustLinesToVertical(nullptr, GeoLine(35, 0, 20, 70), GeoLine(65, 0, 80, 70)));
+    EXPECT_EQ(distortion.GetRefusal(), R::NoImage);
+    // A result clears the last refusal.
+    Buffer image(new PixelBuffer(100, 100, 32, false, false, false));
+    Buffer result(distortion.AdjustLinesToVertical(image.get(), GeoLine(35, 0, 20, 70), GeoLine(65, 0, 80, 70)));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(distortion.GetRefusal(), R::None);
 }
 
 // Small images of every depth, with and without masks, and lines all around

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -230,15 +231,52 @@ TEST_F(RotationBoxTest, LineAngle)
     }
 }
 
-TEST_F(RotationBoxTest, ParallelLinesAdjustNothing)
+// Lines that allow no correction change no pixel, and the panel says why
+// and how they must lie; a correction that works takes the words away.
+TEST_F(RotationBoxTest, LinesThatAllowNoCorrectionSayWhy)
 {
-    Panel()->GetFirstLine()->SetPosition(10, 5, 10, 35);
-    Panel()->GetSecondLine()->SetPosition(50, 5, 50, 35);
-    std::unique_ptr<PixelBuffer> before = CopyOfImage();
-    Panel()->AdjustToVertical();
-    Panel()->AdjustToHorizontal();
-    EXPECT_EQ(ImageDifference(Image(), before.get()), "");
-    EXPECT_TRUE(m_l_Messages.isEmpty());
+    struct Case
+    {
+        const char* name;
+        float first[4], second[4];
+        bool vertical;
+        std::vector<const char*> words;
+    };
+    const Case cases[] = {
+        {"parallel, vertical", {10, 5, 10, 35}, {50, 5, 50, 35}, true, {"parallel", "above or below the picture"}},
+        {"parallel, horizontal", {10, 5, 10, 35}, {50, 5, 50, 35}, false, {"parallel", "left or right of the picture"}},
+        {"crossing inside, vertical", {10, 5, 50, 35}, {50, 5, 10, 35}, true,
+         {"meet within the picture's height", "above or below the picture"}},
+        {"crossing inside, horizontal", {10, 5, 50, 35}, {50, 5, 10, 35}, false,
+         {"meet within the picture's width", "left or right of the picture"}},
+        // Meeting far below suits the vertical correction only.
+        {"meeting below, horizontal", {25, 5, 28, 35}, {35, 5, 32, 35}, false,
+         {"meet within the picture's width", "left or right of the picture"}},
+    };
+    QLabel* said = Named<QLabel>(Panel(), "AdjustProblem");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewImage(60, 40);
+        Panel()->GetFirstLine()->SetPosition(c.first[0], c.first[1], c.first[2], c.first[3]);
+        Panel()->GetSecondLine()->SetPosition(c.second[0], c.second[1], c.second[2], c.second[3]);
+        std::unique_ptr<PixelBuffer> before = CopyOfImage();
+        if (c.vertical)
+            Panel()->AdjustToVertical();
+        else
+            Panel()->AdjustToHorizontal();
+        EXPECT_EQ(ImageDifference(Image(), before.get()), "");
+        EXPECT_EQ(Messages("ImageChanged"), 0);
+        EXPECT_TRUE(said->isVisibleTo(Panel()));
+        for (const char* word : c.words)
+            EXPECT_TRUE(said->text().contains(word)) << said->text().toStdString();
+
+        // Lines meeting below the picture made vertical: the words go.
+        Panel()->GetFirstLine()->SetPosition(25, 5, 28, 35);
+        Panel()->GetSecondLine()->SetPosition(35, 5, 32, 35);
+        Panel()->AdjustToVertical();
+        EXPECT_EQ(Messages("ImageChanged"), 1);
+        EXPECT_FALSE(said->isVisibleTo(Panel()));
+    }
 }
 
 // Results beyond the size limits are refused with a message; the image stays.

@@ -56,6 +56,13 @@ click_place() { # name
     set -- $(place "$1")
     click_logged "$1" "$2" "" 1
 }
+# Clicks a control of the settings dialog, found by its class and label.
+click_setting() { # class, label
+    request "places $work/settings-places Settings"
+    set -- "$1 $2" $(sed -n "s|^$1 $2 ||p" "$work/settings-places")
+    [ $# -eq 3 ] || { cat "$work/settings-places" >&2; fail "the settings dialog shows no $1"; }
+    click_logged "$2" "$3" "$1" 1
+}
 # Opens a menu of the menu bar, by its title.
 open_place_menu() { # title
     open_menu $(place "menu $1")

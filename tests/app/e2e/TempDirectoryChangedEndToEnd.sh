@@ -15,14 +15,6 @@ shots="$2"
 . "$(dirname "$0")/OfferedUnderX.sh"
 keep_shots "$shots" tempdir
 
-# Clicks a control of the settings dialog, found by its class and label.
-click_setting() { # class, label
-    request "places $work/settings-places Settings"
-    set -- "$1 $2" $(sed -n "s|^$1 $2 ||p" "$work/settings-places")
-    [ $# -eq 3 ] || { cat "$work/settings-places" >&2; fail "the settings dialog shows no $1"; }
-    click_logged "$2" "$3" "$1" 1
-}
-
 for old in usual named; do
     echo "== the killed run worked in the $old directory"
     export HOME="$work/home-$old"

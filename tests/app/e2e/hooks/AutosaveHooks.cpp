@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -221,6 +222,14 @@ void AutosaveHooks::Install(ApplicationFrame* frame)
                 QTimer::singleShot(0, g_Loop, [] { g_Loop->Next(); });
         });
     }
+
+    const QString clock = Variable("TESSEL_TEST_AUTOSAVE_CLOCK");
+    if (!clock.isEmpty())
+        Autosave::SetClock([clock] {
+            QFile file(clock);
+            const long long ahead = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+            return time(nullptr) + (time_t)ahead;
+        });
 
     const QString loop = Variable("TESSEL_TEST_AUTOSAVE_LOOP");
     MainFrame* window = frame->GetMainFrame(0);

@@ -15,6 +15,9 @@ class ApplicationFrame;
 //       set to AutosaveHooks::Pattern(x, y, n) before save n;
 //   TESSEL_TEST_AUTOSAVE_STEP=file  with the loop: each save waits until
 //       the file exists and removes it;
+//   TESSEL_TEST_AUTOSAVE_CLOCK=file  the autosave clock runs as many seconds
+//       ahead of the real one as the file says (none, or no file: 0), so
+//       that a test moves it on by minutes instead of waiting for them;
 //   TESSEL_TEST_AUTOSAVE_PICK=name:n  when the autosave browser is shown,
 //       the log gets "listed <name>" for each document it lists and
 //       "cell <name> <x> <y>", the screen centre of the named one; a window
