@@ -194,7 +194,7 @@ TEST(HostileInput, AJpegOfHundredsOfScansIsRefused)
 }
 
 // Scans cut short by an end-of-image marker, not by the end of the file: one
-// of them claims 65498 x 2553 pixels in 182 bytes.
+// of them claims 65498 x 2553 pixels in 182 bytes. Neither opens.
 TEST(HostileInput, JpegScanCutByAMarkerIsAFailedLoad)
 {
     for (const char* name : {"jpeg-scan-cut-by-marker.jpg", "jpeg-scan-cut-by-marker-huge.jpg"}) {
@@ -203,11 +203,9 @@ TEST(HostileInput, JpegScanCutByAMarkerIsAFailedLoad)
         FileLoader loader(nullptr);
         std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
         EXPECT_EQ(image, nullptr) << name;
-        // The thumbnail keeps the rows decoded before the cut, within the box.
+        // Nor a thumbnail of the rows before the cut.
         std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
-        if (icon) {
-            EXPECT_TRUE(icon->GetWidth() <= 128 && icon->GetHeight() <= 128) << name;
-        }
+        EXPECT_EQ(icon, nullptr) << name;
     }
 }
 
@@ -446,10 +444,7 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(image, nullptr);
         EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
-        // A JPEG thumbnail keeps the rows decoded before the data ran out.
-        if (icon) {
-            EXPECT_TRUE(icon->GetWidth() <= 128 && icon->GetHeight() <= 128);
-        }
+        EXPECT_EQ(icon, nullptr);
         EXPECT_LT(opening, limit) << "kilobytes to open";
         EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
     }
