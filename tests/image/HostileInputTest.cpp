@@ -67,6 +67,25 @@ long ResetHighWaterKilobytes()
     return HighWaterKilobytes();
 }
 
+// AddressSanitizer keeps a shadow of every block the libraries allocate, an
+// eighth of its size, and writes it when the block is made and freed. The
+// JPEG library makes the coefficients of a progressive picture at once,
+// 820 MB for a frame of 16384 x 16384, and reading touches them only as far
+// as the data reaches; their shadow is 103 MB.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOSTILE_INPUT_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(HOSTILE_INPUT_ASAN)
+#define HOSTILE_INPUT_ASAN 1
+#endif
+#if defined(HOSTILE_INPUT_ASAN)
+const long CoefficientShadowKilobytes = 128L * 1024;
+#else
+const long CoefficientShadowKilobytes = 0;
+#endif
+
 // A window section whose reading runs out of memory, as a hostile document
 // can make it; it notes where the document was unpacked.
 class StarvedSection : public DocumentSection
@@ -92,8 +111,9 @@ public:
 // hold a whole strip (TIFF) or the coefficients of the whole picture (a
 // progressive JPEG): the TIFF of 1280 x 64004 pixels of 16385 samples once
 // took 5.2 GB, the JPEG of 16000 x 16000 785 MB. Run first, so that the
-// process's peak is still low. Memory grows with the data read: refused
-// before that memory is made, for the picture and its thumbnail alike.
+// process's peak is still low. Memory grows with the data read: the TIFF is
+// refused before that memory is made, the JPEG's reading stops where its
+// data runs out, for the picture and its thumbnail alike.
 TEST(HostileInput, HugePicturesClaimedOverAFewBytesCostLittle)
 {
     QTemporaryDir dir;
@@ -103,10 +123,10 @@ TEST(HostileInput, HugePicturesClaimedOverAFewBytesCostLittle)
     ASSERT_TRUE(Fixture::SetJpegFrameSize(cap, 16384, 16384));
     QFile tiff(Regression("TiffFuzz", "tiff-16385-samples-a-pixel.tif"));
     ASSERT_TRUE(tiff.open(QIODevice::ReadOnly));
-    const struct { const char* name; QByteArray bytes; } cases[] = {
-        {"progressive-16000.jpg", small},
-        {"progressive-16384.jpg", cap},
-        {"samples-16385.tif", tiff.readAll()},
+    const struct { const char* name; QByteArray bytes; long shadow; } cases[] = {
+        {"progressive-16000.jpg", small, CoefficientShadowKilobytes},
+        {"progressive-16384.jpg", cap, CoefficientShadowKilobytes},
+        {"samples-16385.tif", tiff.readAll(), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,15 +139,17 @@ TEST(HostileInput, HugePicturesClaimedOverAFewBytesCostLittle)
         EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
         std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
         EXPECT_EQ(icon, nullptr);
-        // The masks of a refused picture are never touched; what stays is
-        // the library's floor for its rows.
-        EXPECT_LT(PeakKilobytes() - before, 48L * 1024);
+        // The masks of a refused picture are never touched.
+        EXPECT_LT(PeakKilobytes() - before, 48L * 1024 + c.shadow);
     }
 }
 
-// The other side of the JPEG bound: a flat picture spends about one bit a
-// block, the least a real file can, and opens whatever its size.
-TEST(HostileInput, AFlatProgressivePictureOpens)
+// Flat pictures open whatever their size and however few bytes they take:
+// Huffman coding spends about a bit a block on them, arithmetic coding next
+// to nothing (the fixture, 4000 x 3000 pixels in 368 bytes, made by cjpeg
+// -arithmetic -progressive). Their coefficients (27 and 36 MB) are what the
+// data decodes to, not made up.
+TEST(HostileInput, FlatProgressivePicturesOpen)
 {
     QTemporaryDir dir;
     const int w = 3000, h = 3000;
@@ -137,25 +159,35 @@ TEST(HostileInput, AFlatProgressivePictureOpens)
         samples[i + 1] = 40;
         samples[i + 2] = 90;
     }
-    const QString path = dir.filePath("flat.jpg");
+    const QString huffman = dir.filePath("flat.jpg");
     const QByteArray bytes = Fixture::ProgressiveJpeg(w, h, 3, samples);
-    // About three bits a block; its coefficients take 27 MB, beyond the
-    // library's floor.
     ASSERT_LT(bytes.size(), 100 * 1024);
-    ASSERT_TRUE(WriteAll(path, bytes));
-    int width = 0, height = 0, components = 0;
-    std::vector<unsigned char> decoded;
-    ASSERT_TRUE(Fixture::DecodeJpeg(path, width, height, components, decoded));
-    FileLoader loader(nullptr);
-    std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
-    ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->GetWidth(), w);
-    ASSERT_EQ(image->GetHeight(), h);
-    for (int y = 0; y < h; y += 499)
-        for (int x = 0; x < w; x += 373) {
-            const unsigned char* p = &decoded[((size_t)y * w + x) * 3];
-            ASSERT_EQ(image->Get(x, y) & 0xFFFFFF, MakePixel(p[0], p[1], p[2])) << x << "," << y;
-        }
+    ASSERT_TRUE(WriteAll(huffman, bytes));
+    const struct { QString path; int width, height; } cases[] = {
+        {huffman, w, h},
+        {Regression("JpegFuzz", "jpeg-arithmetic-progressive-flat-4000x3000.jpg"), 4000, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        int width = 0, height = 0, components = 0;
+        std::vector<unsigned char> decoded;
+        ASSERT_TRUE(Fixture::DecodeJpeg(c.path, width, height, components, decoded));
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        ASSERT_EQ(components, 3);
+        FileLoader loader(nullptr);
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(c.path));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->GetWidth(), width);
+        ASSERT_EQ(image->GetHeight(), height);
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                const unsigned char* p = &decoded[((size_t)y * width + x) * 3];
+                ASSERT_EQ(image->Get(x, y) & 0xFFFFFF, MakePixel(p[0], p[1], p[2])) << x << "," << y;
+            }
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(c.path));
+        EXPECT_NE(icon, nullptr);
+    }
 }
 
 // Every scan is a pass over the picture, however little it holds: a file
@@ -393,8 +425,8 @@ TEST(HostileInput, ImageHeadersAloneCostNoPixelMemory)
 // picture, whose coefficients the library holds whole; and 16384 x 16384
 // PNG, GIF, BMP and TIFF strips, tiles, planes and deflate. Each is damage,
 // whether opened or made a thumbnail of, and costs no memory that its data
-// did not fill: beyond the picture buffer's untouched pages only what
-// reading keeps resident.
+// did not fill: beyond the untouched pages of the picture buffer and of the
+// JPEG coefficients only what reading keeps resident.
 TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -407,6 +439,7 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
     const struct
     {
         const char *target, *name;
+        long shadow = 0;
     } cases[] = {
         {"TiffFuzz", "tiff-16385-samples-a-pixel.tif"},
         {"TiffFuzz", "tiff-16bit-3000-samples-a-pixel.tif"},
@@ -419,8 +452,8 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         // four strip offsets; the library padded the rest with zeros and
         // read the header as every other row, 335 MB of picture.
         {"TiffFuzz", "tiff-strip-offsets-padded-with-zeros.tif"},
-        {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg"},
-        {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg"},
+        {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg", CoefficientShadowKilobytes},
+        {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg", CoefficientShadowKilobytes},
         {"PngFuzz", "png-16384-over-a-few-bytes.png"},
         {"PngFuzz", "png-interlaced-16384-over-a-few-bytes.png"},
         {"GifFuzz", "gif-16384-over-a-few-bytes.gif"},
@@ -445,8 +478,8 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         EXPECT_EQ(image, nullptr);
         EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
         EXPECT_EQ(icon, nullptr);
-        EXPECT_LT(opening, limit) << "kilobytes to open";
-        EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
+        EXPECT_LT(opening, limit + c.shadow) << "kilobytes to open";
+        EXPECT_LT(thumbnail, limit + c.shadow) << "kilobytes for the thumbnail";
     }
 }
 
