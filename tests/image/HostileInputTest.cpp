@@ -225,19 +225,47 @@ TEST(HostileInput, AJpegOfHundredsOfScansIsRefused)
     }
 }
 
-// Scans cut short by an end-of-image marker, not by the end of the file: one
-// of them claims 65498 x 2553 pixels in 182 bytes. Neither opens.
-TEST(HostileInput, JpegScanCutByAMarkerIsAFailedLoad)
+// Scans cut short, so that the library makes up what is missing: by an
+// end-of-image marker, where one of them claims 65498 x 2553 pixels in 182
+// bytes; by the end of the file between two scans, where only the file's
+// end is reported and the picture would lack the later scans; or within an
+// arithmetic-coded scan, whose coding fills a scan ended early with zeros
+// by rule. None opens, nor gives a thumbnail of what was read before.
+TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
 {
-    for (const char* name : {"jpeg-scan-cut-by-marker.jpg", "jpeg-scan-cut-by-marker-huge.jpg"}) {
-        QString path = Regression("JpegFuzz", name);
-        ASSERT_TRUE(QFile::exists(path)) << name;
+    QTemporaryDir dir;
+    std::vector<unsigned char> samples(64 * 48 * 3);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = (unsigned char)(i * 13 % 251);
+    const QByteArray progressive = Fixture::ProgressiveJpeg(64, 48, 3, samples);
+    QFile flat(Regression("JpegFuzz", "jpeg-arithmetic-progressive-flat-4000x3000.jpg"));
+    ASSERT_TRUE(flat.open(QIODevice::ReadOnly));
+    const QByteArray arithmetic = flat.readAll();
+    const qsizetype lastScan = progressive.lastIndexOf("\xff\xda");
+    ASSERT_GT(lastScan, progressive.indexOf("\xff\xda"));
+    const qsizetype firstScan = arithmetic.indexOf("\xff\xda");
+    ASSERT_GT(firstScan, 0);
+    const struct { const char* name; QString path; QByteArray bytes; } cases[] = {
+        {"marker", Regression("JpegFuzz", "jpeg-scan-cut-by-marker.jpg"), {}},
+        {"marker, huge", Regression("JpegFuzz", "jpeg-scan-cut-by-marker-huge.jpg"), {}},
+        {"between scans", dir.filePath("between.jpg"), progressive.left(lastScan)},
+        // Its first scan, the DC coefficients of all three components, has
+        // a header of 14 bytes and 7 bytes of data.
+        {"arithmetic", dir.filePath("arithmetic.jpg"), arithmetic.left(firstScan + 14 + 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.isEmpty())
+            ASSERT_TRUE(WriteAll(c.path, c.bytes));
+        ASSERT_TRUE(QFile::exists(c.path));
         FileLoader loader(nullptr);
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
-        EXPECT_EQ(image, nullptr) << name;
-        // Nor a thumbnail of the rows before the cut.
-        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
-        EXPECT_EQ(icon, nullptr) << name;
+        testing::internal::CaptureStderr();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(c.path));
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(c.path));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
+        EXPECT_EQ(icon, nullptr);
     }
 }
 
