@@ -96,13 +96,17 @@ static int JpegStartDecompress(FileLoaderJpegState* state, FILE* file, unsigned 
     jpeg_read_header(&state->info, TRUE);
     if (!FileLoader::IsImageSizeAllowed(state->info.image_width, state->info.image_height))
         return -1;
-    jpeg_start_decompress(&state->info);
+    // Told before decompression starts, which decodes every scan of a
+    // progressive file into coefficients for all its components, also for a
+    // picture whose colours are then not read.
+    jpeg_calc_output_dimensions(&state->info);
     J_COLOR_SPACE space = state->info.out_color_space;
     int components = state->info.output_components;
     bool known = (space == JCS_GRAYSCALE && components == 1) || (space == JCS_RGB && components == 3)
                  || (space == JCS_CMYK && components == 4);
     if (!known)
         return -1;
+    jpeg_start_decompress(&state->info);
     JSAMPARRAY rows = (*state->info.mem->alloc_sarray)((j_common_ptr)&state->info, JPOOL_IMAGE,
                                                        state->info.output_width * components, 1);
     *line = rows[0];

@@ -447,11 +447,13 @@ TEST(HostileInput, ImageHeadersAloneCostNoPixelMemory)
 
 // Headers of a few hundred bytes declaring huge pictures over almost no data,
 // one of each reader and layout (written by fuzz/tools/HostileImages.py, but
-// the first, which a fuzzer found): 16385 samples a pixel, and 3000 of 16
-// bits, which the library's RGBA road sizes a strip by; progressive JPEG
-// frames of 16000 and 16384 pixels a side over the scans of an 8 x 8
-// picture, whose coefficients the library holds whole; and 16384 x 16384
-// PNG, GIF, BMP and TIFF strips, tiles, planes and deflate. Each is damage,
+// the first, which a fuzzer found, and the arithmetic-coded JPEG, written by
+// libjpeg): 16385 samples a pixel, and 3000 of 16 bits, which the library's
+// RGBA road sizes a strip by; progressive JPEG frames of 16000 and 16384
+// pixels a side over the scans of an 8 x 8 picture, whose coefficients the
+// library holds whole, and one of 16384 of two components whose scans, coded
+// arithmetically, fill it by rule; and 16384 x 16384 PNG, GIF, BMP and TIFF
+// strips, tiles, planes and deflate. Each is damage,
 // whether opened or made a thumbnail of, and costs no memory that its data
 // did not fill: beyond the untouched pages of the picture buffer and of the
 // JPEG coefficients only what reading keeps resident.
@@ -482,6 +484,9 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         {"TiffFuzz", "tiff-strip-offsets-padded-with-zeros.tif"},
         {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg", CoefficientShadowKilobytes},
         {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg", CoefficientShadowKilobytes},
+        // Two components, which no picture Tessel reads has: 1 GB of
+        // coefficients, filled before the colours were looked at.
+        {"JpegFuzz", "jpeg-arithmetic-two-components-16384.jpg"},
         {"PngFuzz", "png-16384-over-a-few-bytes.png"},
         {"PngFuzz", "png-interlaced-16384-over-a-few-bytes.png"},
         {"GifFuzz", "gif-16384-over-a-few-bytes.gif"},
