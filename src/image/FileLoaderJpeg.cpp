@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <jerror.h>
-#include <jpeglib.h>
 #include <memory>
+
+// The library's configuration, which its messages' list depends on, comes
+// with jpeglib.h.
+#include <jpeglib.h>
+#include <jerror.h>
 
 // libjpeg's standard error handler ends the process; this one jumps back to
 // the call that started the library work, which then gives up cleanly.
@@ -58,19 +60,22 @@ static void JpegErrorExit(j_common_ptr info)
 
 // A scan cut short is decoded by libjpeg as grey rows with only a warning,
 // whether the file ends (JWRN_JPEG_EOF) or a marker such as the end of image
-// comes early (JWRN_HIT_MARKER): the file is damaged, and reading stops at
-// that warning. A file of several scans (a progressive one) has the
-// coefficients of the whole picture made when decompression starts, but each
-// of their rows is cleared and filled only as a scan reaches it: stopping
-// where the data runs out keeps a header that claims a huge picture over a
-// few bytes from costing more than those bytes decode to. No bound on the
-// file's size could do that, as arithmetic coding holds a flat picture of
-// 4000 x 3000 pixels in 368 bytes.
+// comes early (JWRN_HIT_MARKER); an arithmetic-coded scan whose code goes
+// wrong, as it does where a few bytes stand for a larger frame, is given up
+// for its remaining blocks (JWRN_ARITH_BAD_CODE). The file is damaged, and
+// reading stops at that warning. A file of several scans (a progressive one)
+// has the coefficients of the whole picture made when decompression starts,
+// but each of their rows is cleared and filled only as a scan reaches it:
+// stopping where the data runs out keeps a header that claims a huge picture
+// over a few bytes from costing more than those bytes decode to. No bound on
+// the file's size could do that, as arithmetic coding holds a flat picture
+// of 4000 x 3000 pixels in 368 bytes.
 static void JpegEmitMessage(j_common_ptr info, int level)
 {
     FileLoaderJpegError* error = reinterpret_cast<FileLoaderJpegError*>(info->err);
     error->standardEmit(info, level);
-    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_ARITH_BAD_CODE))
         longjmp(error->jump, 1);
 }
 

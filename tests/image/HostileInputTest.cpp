@@ -230,7 +230,8 @@ TEST(HostileInput, AJpegOfHundredsOfScansIsRefused)
 // bytes; by the end of the file between two scans, where only the file's
 // end is reported and the picture would lack the later scans; or within an
 // arithmetic-coded scan, whose coding fills a scan ended early with zeros
-// by rule. None opens, nor gives a thumbnail of what was read before.
+// by rule, until its code goes wrong and the library gives the rest of the
+// scan up. None opens, nor gives a thumbnail of what was read before.
 TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
 {
     QTemporaryDir dir;
@@ -252,6 +253,9 @@ TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
         // Its first scan, the DC coefficients of all three components, has
         // a header of 14 bytes and 7 bytes of data.
         {"arithmetic", dir.filePath("arithmetic.jpg"), arithmetic.left(firstScan + 14 + 3)},
+        // The 64 arithmetic-coded scans of an 8 x 8 picture behind a frame of
+        // 2048 x 2048: their code goes wrong where the data gives out.
+        {"arithmetic code gone wrong", Regression("JpegFuzz", "jpeg-arithmetic-8x8-scans-in-2048.jpg"), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
