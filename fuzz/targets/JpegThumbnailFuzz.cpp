@@ -1,5 +1,5 @@
-// JPEG thumbnails, decoded row by row and sampled into the icon box; a
-// damaged file may give a partly filled thumbnail, never a larger one.
+// JPEG thumbnails, decoded row by row and sampled into the icon box: never
+// larger than the box, and none of a file that does not open.
 #include "FileLoader.h"
 #include "FuzzSupport.h"
 #include "PixelBuffer.h"

@@ -157,7 +157,7 @@ PixelBuffer* FileLoader::GetIconforPngFile(QString path)
 }
 
 // Decoded row by row and sampled, so that a large photograph is never held
-// whole.
+// whole; the same damage as for opening it gives none.
 PixelBuffer* FileLoader::GetIconforJpegFile(QString path)
 {
     int width, height;
@@ -174,22 +174,26 @@ PixelBuffer* FileLoader::GetIconforJpegFile(QString path)
     // A very long strip would sample to nothing; keep one pixel of it.
     int iconWidth = width / step > 0 ? width / step : 1;
     int iconHeight = height / step > 0 ? height / step : 1;
-    PixelBuffer* icon = CreateImage(iconWidth, iconHeight);
+    std::unique_ptr<PixelBuffer> icon(CreateImage(iconWidth, iconHeight));
     if (!icon) {
         JpegClose();
         return nullptr;
     }
+    // Every row is read, also below the last one sampled: a file that does
+    // not open gives no thumbnail.
     for (int y = 0; y < height; y++) {
         unsigned char* line = JpegReadLine();
-        if (!line)
-            break;
+        if (!line) {
+            JpegClose();
+            return nullptr;
+        }
         if (y % step == 0 && y / step < iconHeight) {
-            Pixel* row = FileLoader::RowWords(icon, y / step);
+            Pixel* row = FileLoader::RowWords(icon.get(), y / step);
             JpegLineToPixels(line, row, iconWidth, step);
         }
     }
     JpegClose();
-    return icon;
+    return icon.release();
 }
 
 int FileLoader::LoadExifData(QString path)

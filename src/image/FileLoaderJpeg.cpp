@@ -14,12 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <sys/stat.h>
-
-#include <jerror.h>
-#include <jpeglib.h>
 #include <memory>
+
+// The library's configuration, which its messages' list depends on, comes
+// with jpeglib.h.
+#include <jpeglib.h>
+#include <jerror.h>
 
 // libjpeg's standard error handler ends the process; this one jumps back to
 // the call that started the library work, which then gives up cleanly.
@@ -28,7 +28,6 @@ struct FileLoaderJpegError
     jpeg_error_mgr pub;
     jmp_buf jump;
     void (*standardEmit)(j_common_ptr, int);
-    bool truncated;
 };
 
 struct FileLoaderJpegState
@@ -42,24 +41,6 @@ struct FileLoaderJpegState
 // A file of many scans costs a pass over the whole picture for each, even
 // when the scans hold nothing; real files have a few dozen at most.
 static const int JpegScanLimit = 500;
-
-// A file that holds all its scans at once (a progressive one) keeps the
-// coefficients of the whole picture, 128 bytes a block. Its first scan
-// spends at least a bit on every block, so a real file has a byte for at
-// most eight blocks: the library may use that much beside a floor for its
-// rows, and a header claiming a huge picture over a few bytes is refused
-// before the coefficients are made, while real pictures of any size open.
-static const long JpegBytesPerFileByte = 8 * 128;
-static const long JpegMemoryFloor = 16L << 20;
-
-static long JpegMemoryLimit(FILE* file)
-{
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || st.st_size < 0)
-        return JpegMemoryFloor;
-    const long most = (std::numeric_limits<long>::max() - JpegMemoryFloor) / JpegBytesPerFileByte;
-    return JpegMemoryFloor + std::min<long>(st.st_size, most) * JpegBytesPerFileByte;
-}
 
 static void JpegProgress(j_common_ptr info)
 {
@@ -79,15 +60,23 @@ static void JpegErrorExit(j_common_ptr info)
 
 // A scan cut short is decoded by libjpeg as grey rows with only a warning,
 // whether the file ends (JWRN_JPEG_EOF) or a marker such as the end of image
-// comes early (JWRN_HIT_MARKER); a few bytes could then claim a picture of
-// hundreds of megabytes. We treat both as unreadable rather than hand out an
-// invented picture.
+// comes early (JWRN_HIT_MARKER); an arithmetic-coded scan whose code goes
+// wrong, as it does where a few bytes stand for a larger frame, is given up
+// for its remaining blocks (JWRN_ARITH_BAD_CODE). The file is damaged, and
+// reading stops at that warning. A file of several scans (a progressive one)
+// has the coefficients of the whole picture made when decompression starts,
+// but each of their rows is cleared and filled only as a scan reaches it:
+// stopping where the data runs out keeps a header that claims a huge picture
+// over a few bytes from costing more than those bytes decode to. No bound on
+// the file's size could do that, as arithmetic coding holds a flat picture
+// of 4000 x 3000 pixels in 368 bytes.
 static void JpegEmitMessage(j_common_ptr info, int level)
 {
     FileLoaderJpegError* error = reinterpret_cast<FileLoaderJpegError*>(info->err);
-    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
-        error->truncated = true;
     error->standardEmit(info, level);
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_ARITH_BAD_CODE))
+        longjmp(error->jump, 1);
 }
 
 static void JpegInstallErrors(FileLoaderJpegError* error)
@@ -96,7 +85,6 @@ static void JpegInstallErrors(FileLoaderJpegError* error)
     error->standardEmit = error->pub.emit_message;
     error->pub.error_exit = JpegErrorExit;
     error->pub.emit_message = JpegEmitMessage;
-    error->truncated = false;
 }
 
 // Kept free of objects with destructors: the error handler jumps out of it.
@@ -107,20 +95,23 @@ static int JpegStartDecompress(FileLoaderJpegState* state, FILE* file, unsigned 
     if (setjmp(state->error.jump))
         return -1;
     jpeg_create_decompress(&state->info);
-    state->info.mem->max_memory_to_use = JpegMemoryLimit(file);
     state->progress.progress_monitor = JpegProgress;
     state->info.progress = &state->progress;
     jpeg_stdio_src(&state->info, file);
     jpeg_read_header(&state->info, TRUE);
     if (!FileLoader::IsImageSizeAllowed(state->info.image_width, state->info.image_height))
         return -1;
-    jpeg_start_decompress(&state->info);
+    // Told before decompression starts, which decodes every scan of a
+    // progressive file into coefficients for all its components, also for a
+    // picture whose colours are then not read.
+    jpeg_calc_output_dimensions(&state->info);
     J_COLOR_SPACE space = state->info.out_color_space;
     int components = state->info.output_components;
     bool known = (space == JCS_GRAYSCALE && components == 1) || (space == JCS_RGB && components == 3)
                  || (space == JCS_CMYK && components == 4);
     if (!known)
         return -1;
+    jpeg_start_decompress(&state->info);
     JSAMPARRAY rows = (*state->info.mem->alloc_sarray)((j_common_ptr)&state->info, JPOOL_IMAGE,
                                                        state->info.output_width * components, 1);
     *line = rows[0];
@@ -132,9 +123,7 @@ static int JpegReadRow(FileLoaderJpegState* state, unsigned char* line)
     if (setjmp(state->error.jump))
         return -1;
     JSAMPROW row = line;
-    if (jpeg_read_scanlines(&state->info, &row, 1) != 1)
-        return -1;
-    return state->error.truncated ? -1 : 0;
+    return jpeg_read_scanlines(&state->info, &row, 1) == 1 ? 0 : -1;
 }
 
 int FileLoader::JpegSetFilenameForLoad(QString fileName, int& width, int& height)

@@ -76,7 +76,8 @@ static PixelBuffer* PngReadImage(FILE* file)
         png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }
-    // Interlaced files are gathered whole and then converted.
+    // An interlaced file's rows are gathered as its passes reach them and
+    // converted once the last pass is read.
     int passes = interlace == PNG_INTERLACE_NONE ? 1 : png_set_interlace_handling(png);
     png_read_update_info(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);

@@ -630,19 +630,40 @@ TEST_F(FileLoaderTest, BmpReadsUncompressedTrueColourOnly)
     }
 }
 
+// Damaged files give neither a picture nor a thumbnail; the good files they
+// were cut from give both.
 TEST_F(FileLoaderTest, BadFilesLoadAsNull)
 {
     Image photo(Fixture::PhotoImage(64, 48));
     ASSERT_EQ(m_Loader.SaveFile(Path("good.jpg"), photo.get()), 0);
     ASSERT_EQ(m_Loader.SaveFile(Path("good.png"), photo.get()), 0);
     ASSERT_EQ(m_Loader.SaveFile(Path("good.tif"), photo.get()), 0);
+    const std::vector<unsigned char> samples = Rgb(Fixture::PhotoPixels(64, 48));
+    ASSERT_TRUE(Fixture::WriteBytes(Path("progressive.jpg"), Fixture::ProgressiveJpeg(64, 48, 3, samples)));
+    std::vector<Pixel> map;
+    for (int i = 0; i < 256; i++)
+        map.push_back(MakePixel(i, 255 - i, i / 2));
+    Fixture::GifImage gif;
+    gif.width = 64;
+    gif.height = 48;
+    for (int i = 0; i < 64 * 48; i++)
+        gif.indices.push_back((unsigned char)(i * 37 / 7));
+    ASSERT_TRUE(Fixture::WriteGif(Path("good.gif"), 64, 48, map, gif));
+    for (const char* name : {"good.jpg", "progressive.jpg", "good.png", "good.tif", "good.gif"}) {
+        Image image(m_Loader.LoadFile(Path(name)));
+        Image icon(m_Loader.GetIconforFile(Path(name)));
+        EXPECT_NE(image, nullptr) << name;
+        EXPECT_NE(icon, nullptr) << name;
+    }
     auto truncated = [&](const char* from, const char* to) {
         QByteArray bytes = Fixture::ReadBytes(Path(from));
         Fixture::WriteBytes(Path(to), bytes.left(bytes.size() / 2));
     };
     truncated("good.jpg", "cut.jpg");
+    truncated("progressive.jpg", "cut-progressive.jpg");
     truncated("good.png", "cut.png");
     truncated("good.tif", "cut.tif");
+    truncated("good.gif", "cut.gif");
     Fixture::WriteBytes(Path("text.jpg"), "This is not a picture.\n");
     Fixture::WriteBytes(Path("empty.gif"), "");
     Fixture::WriteBytes(Path("text.gif"), "GIF89a but then nothing sensible");
@@ -668,12 +689,12 @@ TEST_F(FileLoaderTest, BadFilesLoadAsNull)
     ASSERT_EQ(patched, 2);
     Fixture::WriteBytes(Path("huge.tif"), huge);
 
-    for (const char* name : {"cut.jpg", "cut.png", "cut.tif", "text.jpg", "empty.gif", "text.gif", "wide.bmp",
-                             "cut.bmp", "short.bmp", "huge.tif", "missing.png"}) {
+    for (const char* name : {"cut.jpg", "cut-progressive.jpg", "cut.png", "cut.tif", "cut.gif", "text.jpg",
+                             "empty.gif", "text.gif", "wide.bmp", "cut.bmp", "short.bmp", "huge.tif",
+                             "missing.png"}) {
         EXPECT_EQ(m_Loader.LoadFile(Path(name)), nullptr) << name;
-        // A thumbnail shows what could be decoded of a cut JPEG.
         Image icon(m_Loader.GetIconforFile(Path(name)));
-        EXPECT_EQ(icon == nullptr, QString(name) != "cut.jpg") << name;
+        EXPECT_EQ(icon, nullptr) << name;
     }
     // An entry that cannot be decoded leaves the target as it was.
     Image target(new PixelBuffer(4, 4, 32, false, false, false));

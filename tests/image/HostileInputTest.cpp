@@ -67,6 +67,25 @@ long ResetHighWaterKilobytes()
     return HighWaterKilobytes();
 }
 
+// AddressSanitizer keeps a shadow of every block the libraries allocate, an
+// eighth of its size, and writes it when the block is made and freed. The
+// JPEG library makes the coefficients of a progressive picture at once,
+// 820 MB for a frame of 16384 x 16384, and reading touches them only as far
+// as the data reaches; their shadow is 103 MB.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOSTILE_INPUT_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(HOSTILE_INPUT_ASAN)
+#define HOSTILE_INPUT_ASAN 1
+#endif
+#if defined(HOSTILE_INPUT_ASAN)
+const long CoefficientShadowKilobytes = 128L * 1024;
+#else
+const long CoefficientShadowKilobytes = 0;
+#endif
+
 // A window section whose reading runs out of memory, as a hostile document
 // can make it; it notes where the document was unpacked.
 class StarvedSection : public DocumentSection
@@ -92,8 +111,9 @@ public:
 // hold a whole strip (TIFF) or the coefficients of the whole picture (a
 // progressive JPEG): the TIFF of 1280 x 64004 pixels of 16385 samples once
 // took 5.2 GB, the JPEG of 16000 x 16000 785 MB. Run first, so that the
-// process's peak is still low. Memory grows with the data read: refused
-// before that memory is made, for the picture and its thumbnail alike.
+// process's peak is still low. Memory grows with the data read: the TIFF is
+// refused before that memory is made, the JPEG's reading stops where its
+// data runs out, for the picture and its thumbnail alike.
 TEST(HostileInput, HugePicturesClaimedOverAFewBytesCostLittle)
 {
     QTemporaryDir dir;
@@ -103,10 +123,10 @@ TEST(HostileInput, HugePicturesClaimedOverAFewBytesCostLittle)
     ASSERT_TRUE(Fixture::SetJpegFrameSize(cap, 16384, 16384));
     QFile tiff(Regression("TiffFuzz", "tiff-16385-samples-a-pixel.tif"));
     ASSERT_TRUE(tiff.open(QIODevice::ReadOnly));
-    const struct { const char* name; QByteArray bytes; } cases[] = {
-        {"progressive-16000.jpg", small},
-        {"progressive-16384.jpg", cap},
-        {"samples-16385.tif", tiff.readAll()},
+    const struct { const char* name; QByteArray bytes; long shadow; } cases[] = {
+        {"progressive-16000.jpg", small, CoefficientShadowKilobytes},
+        {"progressive-16384.jpg", cap, CoefficientShadowKilobytes},
+        {"samples-16385.tif", tiff.readAll(), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,15 +139,17 @@ TEST(HostileInput, HugePicturesClaimedOverAFewBytesCostLittle)
         EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
         std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
         EXPECT_EQ(icon, nullptr);
-        // The masks of a refused picture are never touched; what stays is
-        // the library's floor for its rows.
-        EXPECT_LT(PeakKilobytes() - before, 48L * 1024);
+        // The masks of a refused picture are never touched.
+        EXPECT_LT(PeakKilobytes() - before, 48L * 1024 + c.shadow);
     }
 }
 
-// The other side of the JPEG bound: a flat picture spends about one bit a
-// block, the least a real file can, and opens whatever its size.
-TEST(HostileInput, AFlatProgressivePictureOpens)
+// Flat pictures open whatever their size and however few bytes they take:
+// Huffman coding spends about a bit a block on them, arithmetic coding next
+// to nothing (the fixture, 4000 x 3000 pixels in 368 bytes, made by cjpeg
+// -arithmetic -progressive). Their coefficients (27 and 36 MB) are what the
+// data decodes to, not made up.
+TEST(HostileInput, FlatProgressivePicturesOpen)
 {
     QTemporaryDir dir;
     const int w = 3000, h = 3000;
@@ -137,25 +159,35 @@ TEST(HostileInput, AFlatProgressivePictureOpens)
         samples[i + 1] = 40;
         samples[i + 2] = 90;
     }
-    const QString path = dir.filePath("flat.jpg");
+    const QString huffman = dir.filePath("flat.jpg");
     const QByteArray bytes = Fixture::ProgressiveJpeg(w, h, 3, samples);
-    // About three bits a block; its coefficients take 27 MB, beyond the
-    // library's floor.
     ASSERT_LT(bytes.size(), 100 * 1024);
-    ASSERT_TRUE(WriteAll(path, bytes));
-    int width = 0, height = 0, components = 0;
-    std::vector<unsigned char> decoded;
-    ASSERT_TRUE(Fixture::DecodeJpeg(path, width, height, components, decoded));
-    FileLoader loader(nullptr);
-    std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
-    ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->GetWidth(), w);
-    ASSERT_EQ(image->GetHeight(), h);
-    for (int y = 0; y < h; y += 499)
-        for (int x = 0; x < w; x += 373) {
-            const unsigned char* p = &decoded[((size_t)y * w + x) * 3];
-            ASSERT_EQ(image->Get(x, y) & 0xFFFFFF, MakePixel(p[0], p[1], p[2])) << x << "," << y;
-        }
+    ASSERT_TRUE(WriteAll(huffman, bytes));
+    const struct { QString path; int width, height; } cases[] = {
+        {huffman, w, h},
+        {Regression("JpegFuzz", "jpeg-arithmetic-progressive-flat-4000x3000.jpg"), 4000, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        int width = 0, height = 0, components = 0;
+        std::vector<unsigned char> decoded;
+        ASSERT_TRUE(Fixture::DecodeJpeg(c.path, width, height, components, decoded));
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        ASSERT_EQ(components, 3);
+        FileLoader loader(nullptr);
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(c.path));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->GetWidth(), width);
+        ASSERT_EQ(image->GetHeight(), height);
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                const unsigned char* p = &decoded[((size_t)y * width + x) * 3];
+                ASSERT_EQ(image->Get(x, y) & 0xFFFFFF, MakePixel(p[0], p[1], p[2])) << x << "," << y;
+            }
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(c.path));
+        EXPECT_NE(icon, nullptr);
+    }
 }
 
 // Every scan is a pass over the picture, however little it holds: a file
@@ -193,21 +225,51 @@ TEST(HostileInput, AJpegOfHundredsOfScansIsRefused)
     }
 }
 
-// Scans cut short by an end-of-image marker, not by the end of the file: one
-// of them claims 65498 x 2553 pixels in 182 bytes.
-TEST(HostileInput, JpegScanCutByAMarkerIsAFailedLoad)
+// Scans cut short, so that the library makes up what is missing: by an
+// end-of-image marker, where one of them claims 65498 x 2553 pixels in 182
+// bytes; by the end of the file between two scans, where only the file's
+// end is reported and the picture would lack the later scans; or within an
+// arithmetic-coded scan, whose coding fills a scan ended early with zeros
+// by rule, until its code goes wrong and the library gives the rest of the
+// scan up. None opens, nor gives a thumbnail of what was read before.
+TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
 {
-    for (const char* name : {"jpeg-scan-cut-by-marker.jpg", "jpeg-scan-cut-by-marker-huge.jpg"}) {
-        QString path = Regression("JpegFuzz", name);
-        ASSERT_TRUE(QFile::exists(path)) << name;
+    QTemporaryDir dir;
+    std::vector<unsigned char> samples(64 * 48 * 3);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = (unsigned char)(i * 13 % 251);
+    const QByteArray progressive = Fixture::ProgressiveJpeg(64, 48, 3, samples);
+    QFile flat(Regression("JpegFuzz", "jpeg-arithmetic-progressive-flat-4000x3000.jpg"));
+    ASSERT_TRUE(flat.open(QIODevice::ReadOnly));
+    const QByteArray arithmetic = flat.readAll();
+    const qsizetype lastScan = progressive.lastIndexOf("\xff\xda");
+    ASSERT_GT(lastScan, progressive.indexOf("\xff\xda"));
+    const qsizetype firstScan = arithmetic.indexOf("\xff\xda");
+    ASSERT_GT(firstScan, 0);
+    const struct { const char* name; QString path; QByteArray bytes; } cases[] = {
+        {"marker", Regression("JpegFuzz", "jpeg-scan-cut-by-marker.jpg"), {}},
+        {"marker, huge", Regression("JpegFuzz", "jpeg-scan-cut-by-marker-huge.jpg"), {}},
+        {"between scans", dir.filePath("between.jpg"), progressive.left(lastScan)},
+        // Its first scan, the DC coefficients of all three components, has
+        // a header of 14 bytes and 7 bytes of data.
+        {"arithmetic", dir.filePath("arithmetic.jpg"), arithmetic.left(firstScan + 14 + 3)},
+        // The 64 arithmetic-coded scans of an 8 x 8 picture behind a frame of
+        // 2048 x 2048: their code goes wrong where the data gives out.
+        {"arithmetic code gone wrong", Regression("JpegFuzz", "jpeg-arithmetic-8x8-scans-in-2048.jpg"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.isEmpty())
+            ASSERT_TRUE(WriteAll(c.path, c.bytes));
+        ASSERT_TRUE(QFile::exists(c.path));
         FileLoader loader(nullptr);
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
-        EXPECT_EQ(image, nullptr) << name;
-        // The thumbnail keeps the rows decoded before the cut, within the box.
-        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
-        if (icon) {
-            EXPECT_TRUE(icon->GetWidth() <= 128 && icon->GetHeight() <= 128) << name;
-        }
+        testing::internal::CaptureStderr();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(c.path));
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(c.path));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
+        EXPECT_EQ(icon, nullptr);
     }
 }
 
@@ -389,14 +451,16 @@ TEST(HostileInput, ImageHeadersAloneCostNoPixelMemory)
 
 // Headers of a few hundred bytes declaring huge pictures over almost no data,
 // one of each reader and layout (written by fuzz/tools/HostileImages.py, but
-// the first, which a fuzzer found): 16385 samples a pixel, and 3000 of 16
-// bits, which the library's RGBA road sizes a strip by; progressive JPEG
-// frames of 16000 and 16384 pixels a side over the scans of an 8 x 8
-// picture, whose coefficients the library holds whole; and 16384 x 16384
-// PNG, GIF, BMP and TIFF strips, tiles, planes and deflate. Each is damage,
+// the first, which a fuzzer found, and the arithmetic-coded JPEG, written by
+// libjpeg): 16385 samples a pixel, and 3000 of 16 bits, which the library's
+// RGBA road sizes a strip by; progressive JPEG frames of 16000 and 16384
+// pixels a side over the scans of an 8 x 8 picture, whose coefficients the
+// library holds whole, and one of 16384 of two components whose scans, coded
+// arithmetically, fill it by rule; and 16384 x 16384 PNG, GIF, BMP and TIFF
+// strips, tiles, planes and deflate. Each is damage,
 // whether opened or made a thumbnail of, and costs no memory that its data
-// did not fill: beyond the picture buffer's untouched pages only what
-// reading keeps resident.
+// did not fill: beyond the untouched pages of the picture buffer and of the
+// JPEG coefficients only what reading keeps resident.
 TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -409,6 +473,7 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
     const struct
     {
         const char *target, *name;
+        long shadow = 0;
     } cases[] = {
         {"TiffFuzz", "tiff-16385-samples-a-pixel.tif"},
         {"TiffFuzz", "tiff-16bit-3000-samples-a-pixel.tif"},
@@ -421,8 +486,11 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         // four strip offsets; the library padded the rest with zeros and
         // read the header as every other row, 335 MB of picture.
         {"TiffFuzz", "tiff-strip-offsets-padded-with-zeros.tif"},
-        {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg"},
-        {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg"},
+        {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg", CoefficientShadowKilobytes},
+        {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg", CoefficientShadowKilobytes},
+        // Two components, which no picture Tessel reads has: 1 GB of
+        // coefficients, filled before the colours were looked at.
+        {"JpegFuzz", "jpeg-arithmetic-two-components-16384.jpg"},
         {"PngFuzz", "png-16384-over-a-few-bytes.png"},
         {"PngFuzz", "png-interlaced-16384-over-a-few-bytes.png"},
         {"GifFuzz", "gif-16384-over-a-few-bytes.gif"},
@@ -446,12 +514,9 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(image, nullptr);
         EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
-        // A JPEG thumbnail keeps the rows decoded before the data ran out.
-        if (icon) {
-            EXPECT_TRUE(icon->GetWidth() <= 128 && icon->GetHeight() <= 128);
-        }
-        EXPECT_LT(opening, limit) << "kilobytes to open";
-        EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
+        EXPECT_EQ(icon, nullptr);
+        EXPECT_LT(opening, limit + c.shadow) << "kilobytes to open";
+        EXPECT_LT(thumbnail, limit + c.shadow) << "kilobytes for the thumbnail";
     }
 }
 

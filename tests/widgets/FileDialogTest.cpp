@@ -129,6 +129,41 @@ TEST_F(FileDialogTest, OpenDialogShowsFiltersPreviewAndRemembersItsDirectory)
     EXPECT_EQ(Ask(true, "", [](QFileDialog* dialog) { dialog->reject(); }), QString());
 }
 
+// A file that does not open shows no preview: not the rows of a JPEG before
+// its scan was cut, black below them.
+TEST_F(FileDialogTest, ThePreviewShowsOnlyFilesThatOpen)
+{
+    MakeImage("photo.jpg", 40, 30);
+    // A 64 x 64 picture whose scan an end-of-image marker cuts, and the same
+    // without that marker: its file ends in the scan.
+    QFile marker(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
+                 + "/fuzz/regressions/JpegFuzz/jpeg-scan-cut-by-marker.jpg");
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    const QByteArray bytes = marker.readAll();
+    ASSERT_TRUE(bytes.endsWith("\xff\xd9"));
+    const std::pair<const char*, qsizetype> files[] = {{"marker.jpg", bytes.size()}, {"cut.jpg", bytes.size() - 2}};
+    for (const auto& [name, length] : files) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes.left(length)), length);
+    }
+    const struct { const char* name; bool shown; } cases[] = {
+        {"photo.jpg", true}, {"cut.jpg", false}, {"marker.jpg", false}, {"photo.jpg", true}};
+    std::vector<bool> shown;
+    Ask(true, "", [&](QFileDialog* dialog) {
+        FilePreview* preview = dialog->findChild<FilePreview*>();
+        ASSERT_NE(preview, nullptr);
+        for (const auto& c : cases) {
+            emit dialog->currentChanged(Path(c.name));
+            shown.push_back(!preview->pixmap().isNull() && preview->text().isEmpty());
+        }
+        dialog->reject();
+    });
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < shown.size(); i++)
+        EXPECT_EQ(shown[i], cases[i].shown) << cases[i].name;
+}
+
 TEST_F(FileDialogTest, SaveDialogPreselectsAndAppendsTheExtension)
 {
     QString suggested = Path("holiday.tif");
