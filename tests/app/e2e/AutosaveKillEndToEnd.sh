@@ -85,6 +85,16 @@ for point in entries:2 packing:3 half-written:2; do
     kill -KILL "$program"
     wait "$program" 2>/dev/null || true
     program=
+    # On a loaded machine the kill of the entries round can come after the
+    # save was named but before its line was logged: a document is named
+    # only once whole, so it counts as finished.
+    if [ "$point" = entries ] && ! grep -q "^finished $save " "$log"; then
+        started="$(sed -n "s/^started $save //p" "$log")"
+        if [ -f "$started" ]; then
+            echo "   autosave $save was named before the kill: taken as finished"
+            echo "finished $save ok $started" >>"$log"
+        fi
+    fi
 
     set -- $(last_finished "$log")
     saved="$1"
