@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
 #include <thread>
@@ -302,6 +303,59 @@ void FaultIn(unsigned char* data, size_t bytes)
             ((volatile unsigned char*)data)[i] = 0;
     });
 }
+
+// A page table entry of /proc/self/pagemap: present (bit 63) or swapped out
+// (bit 62). A page of a private anonymous mapping that is neither was never
+// written or was given back, and reads as zero; one swapped out may hold
+// anything.
+bool MayHoldData(uint64_t entry)
+{
+    return (entry >> 62) != 0;
+}
+
+const size_t ChunkBytes = 1u << 20;
+const size_t ChunkPages = ChunkBytes / SmallPage;
+
+// The page table entries of the pages from p on (p starts a page).
+bool ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* entries)
+{
+    const off_t at = (off_t)((uintptr_t)p / SmallPage * sizeof(uint64_t));
+    const ssize_t want = (ssize_t)(pages * sizeof(uint64_t));
+    return pread(table, entries, (size_t)want, at) == want;
+}
+
+// Copies [from, to) of one chunk of two blocks (both start on a page).
+// Pages of the source that hold nothing are not copied: the destination's
+// pages there are given back when they may hold data, so that they read
+// as zero; a source page the system holds no page for is never read, since
+// reading it can make it resident where pages only read are backed. The
+// page at the end of the data, if partial, is copied.
+void CopyHeldPages(unsigned char* dst, const unsigned char* src, size_t from, size_t to, int table)
+{
+    const size_t pages = (to - from) / SmallPage;
+    uint64_t srcEntries[ChunkPages], dstEntries[ChunkPages];
+    if (pages == 0 || !ReadPageTable(table, src + from, pages, srcEntries)
+        || !ReadPageTable(table, dst + from, pages, dstEntries)) {
+        std::memcpy(dst + from, src + from, to - from);
+        return;
+    }
+    bool held[ChunkPages];
+    for (size_t i = 0; i < pages; ++i)
+        held[i] = MayHoldData(srcEntries[i]) && !PixelPlane::IsZero(src + from + i * SmallPage, SmallPage);
+    for (size_t i = 0, j; i < pages; i = j) {
+        bool dirty = MayHoldData(dstEntries[i]);
+        for (j = i + 1; j < pages && held[j] == held[i]; ++j)
+            dirty = dirty || MayHoldData(dstEntries[j]);
+        unsigned char* d = dst + from + i * SmallPage;
+        const size_t n = (j - i) * SmallPage;
+        if (held[i])
+            std::memcpy(d, src + from + i * SmallPage, n);
+        else if (dirty && madvise(d, n, MADV_DONTNEED) != 0)
+            std::memset(d, 0, n);
+    }
+    const size_t whole = from + pages * SmallPage;
+    std::memcpy(dst + whole, src + whole, to - whole);
+}
 } // namespace
 
 unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
@@ -393,7 +447,24 @@ void PixelPlane::SetKeptPixelLimit(size_t bytes)
 
 void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes)
 {
-    ForChunks(bytes, [&](size_t from, size_t to) { std::memcpy(dst + from, src + from, to - from); });
+    bool blocks = false;
+    if (bytes >= KeptFrom) {
+        KeptBlocks& kept = Blocks();
+        std::lock_guard<std::mutex> guard(kept.lock);
+        auto d = kept.live.find(dst), s = kept.live.find((unsigned char*)src);
+        blocks = d != kept.live.end() && s != kept.live.end() && bytes <= d->second && bytes <= s->second;
+    }
+    const int table = blocks ? open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC) : -1;
+    ForChunks(bytes, [&](size_t from, size_t to) {
+        if (table < 0) {
+            std::memcpy(dst + from, src + from, to - from);
+            return;
+        }
+        for (size_t at = from; at < to; at += ChunkBytes)
+            CopyHeldPages(dst, src, at, std::min(to, at + ChunkBytes), table);
+    });
+    if (table >= 0)
+        close(table);
 }
 
 bool PixelPlane::IsZero(const unsigned char* data, size_t bytes)

@@ -67,6 +67,11 @@ void ReleaseKeptPixels();
 size_t KeptPixelBytes();
 void SetKeptPixelLimit(size_t bytes);
 // memcpy of large blocks split over workers (fresh pages fault in in parallel).
+// Between two blocks of AllocPixels, a page of the source that holds nothing
+// (never written, given back by ZeroUntouched, or all zero) is not read if
+// the system holds no page for it, and is left unwritten in the destination,
+// which the system then reads as zero: a huge picture around a small image
+// costs a copy no more than the image.
 void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
 // True when all bytes are 0.
 bool IsZero(const unsigned char* data, size_t bytes);
