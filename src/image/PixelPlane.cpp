@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <mutex>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -200,6 +202,7 @@ struct Block
 {
     unsigned char* data;
     size_t length;
+    std::chrono::steady_clock::time_point kept; // when it was freed
 };
 
 struct KeptBlocks
@@ -209,6 +212,7 @@ struct KeptBlocks
     std::vector<Block> kept;                         // freed, oldest first
     size_t keptBytes = 0;
     size_t limit = 0;
+    std::chrono::steady_clock::duration idle = std::chrono::seconds(2);
 };
 
 KeptBlocks& Blocks()
@@ -365,7 +369,7 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
         return (unsigned char*)(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
     KeptBlocks& blocks = Blocks();
     size_t length = MappedLength(bytes);
-    Block block{nullptr, 0};
+    Block block{nullptr, 0, {}};
     bool reused;
     {
         std::lock_guard<std::mutex> guard(blocks.lock);
@@ -400,7 +404,7 @@ void PixelPlane::FreePixels(unsigned char* data)
     if (!data)
         return;
     KeptBlocks& blocks = Blocks();
-    Block block{data, 0};
+    Block block{data, 0, std::chrono::steady_clock::now()};
     {
         std::lock_guard<std::mutex> guard(blocks.lock);
         auto it = blocks.live.find(data);
@@ -426,6 +430,33 @@ void PixelPlane::FreePixels(unsigned char* data)
 void PixelPlane::ReleaseKeptPixels()
 {
     TrimKept(Blocks(), 0);
+}
+
+size_t PixelPlane::ReleaseIdlePixels(std::chrono::steady_clock::time_point now)
+{
+    KeptBlocks& blocks = Blocks();
+    std::vector<Block> gone;
+    {
+        std::lock_guard<std::mutex> guard(blocks.lock);
+        auto idle = [&](const Block& b) { return now - b.kept >= blocks.idle; };
+        std::copy_if(blocks.kept.begin(), blocks.kept.end(), std::back_inserter(gone), idle);
+        std::erase_if(blocks.kept, idle);
+        for (const Block& b : gone)
+            blocks.keptBytes -= b.length;
+    }
+    size_t bytes = 0;
+    for (const Block& b : gone) {
+        bytes += b.length;
+        UnmapBlock(b);
+    }
+    return bytes;
+}
+
+std::chrono::steady_clock::duration PixelPlane::SetKeptIdleTime(std::chrono::steady_clock::duration idle)
+{
+    KeptBlocks& blocks = Blocks();
+    std::lock_guard<std::mutex> guard(blocks.lock);
+    return std::exchange(blocks.idle, idle);
 }
 
 size_t PixelPlane::KeptPixelBytes()

@@ -7,6 +7,7 @@
 // 8-bit rows. Bits outside a run are never touched.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -63,6 +64,13 @@ unsigned char* AllocPixels(size_t bytes, bool zero, bool faultIn = true);
 void FreePixels(unsigned char* data);
 // Hands the kept blocks back to the system.
 void ReleaseKeptPixels();
+// Hands back the kept blocks that waited for reuse the idle time (two
+// seconds) by now; gives the bytes handed back. The program calls it while
+// it idles, so that a large picture closed leaves nothing resident for the
+// rest of the run, while repeated work on one picture still reuses its blocks.
+size_t ReleaseIdlePixels(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+// Sets that idle time; gives the one it replaces.
+std::chrono::steady_clock::duration SetKeptIdleTime(std::chrono::steady_clock::duration idle);
 // Bytes in kept blocks, and the most they may hold (0: keep none).
 size_t KeptPixelBytes();
 void SetKeptPixelLimit(size_t bytes);

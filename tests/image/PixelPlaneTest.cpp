@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -170,6 +171,37 @@ TEST_F(PixelPlaneStorage, CopiesCostWhatTheirSourceHolds)
         again->CopyFrom(source.get(), true, true, true);
         EXPECT_TRUE(again->CompareBuffer(source.get(), true));
     }
+}
+
+// A freed block is kept for reuse only for a short idle time, then given
+// back: a large picture closed does not hold memory for the rest of the run.
+TEST_F(PixelPlaneStorage, KeptBlocksGoBackOnceIdle)
+{
+    using namespace std::chrono;
+    const size_t size = 64 * MiB;
+    const auto idle = PixelPlane::SetKeptIdleTime(seconds(2));
+    unsigned char* older = PixelPlane::AllocPixels(size, false);
+    unsigned char* newer = PixelPlane::AllocPixels(size, false);
+    ASSERT_TRUE(older && newer);
+    std::memset(older, 1, size);
+    std::memset(newer, 2, size);
+    PixelPlane::FreePixels(older);
+    const auto between = steady_clock::now();
+    PixelPlane::FreePixels(newer);
+    ASSERT_GE(PixelPlane::KeptPixelBytes(), 2 * size);
+
+    // Not yet idle long enough: both stay.
+    EXPECT_EQ(PixelPlane::ReleaseIdlePixels(between + milliseconds(1999)), 0u);
+    const long before = ResidentKilobytes();
+    EXPECT_GE(PixelPlane::ReleaseIdlePixels(between + seconds(2)), size);
+    EXPECT_GE(PixelPlane::KeptPixelBytes(), size);
+    EXPECT_LT(PixelPlane::KeptPixelBytes(), 2 * size);
+    EXPECT_GT(before - ResidentKilobytes(), (long)(size / 1024 * 3 / 4)) << "kilobytes given back";
+    EXPECT_EQ(PixelPlane::AllocPixels(size, false), newer) << "the newer block is still reused";
+    PixelPlane::FreePixels(newer);
+    EXPECT_GE(PixelPlane::ReleaseIdlePixels(steady_clock::now() + seconds(2)), size);
+    EXPECT_EQ(PixelPlane::KeptPixelBytes(), 0u);
+    PixelPlane::SetKeptIdleTime(idle);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
