@@ -5,16 +5,18 @@
 // the file as the command line and the Load dialog have it load
 // (MainFrame::LoadImage: the reader, the window's view and its first undo
 // state), and the thumbnail road of the Load dialog's preview,
-// GetIconforFile. Each runs in a child process of its own, whose peak
-// resident memory (wait4's ru_maxrss) is reported beside that of a child
-// that only makes the window:
+// GetIconforFile. Each runs in a child process of its own that has made a
+// main window; the file opens in a second window, which is closed
+// afterwards while the first stays. The child's peak resident memory
+// (wait4's ru_maxrss) is reported beside that of the road's baseline, a
+// child that does the same without a file (the rows "(no file)"):
 //   peak_MB    the child's peak
-//   window_MB  the peak of the empty window's child
+//   window_MB  the peak of the baseline's child
 //   over_MB    the difference: what opening the file cost
 // and what the child still holds once the picture is gone and the program
 // has been idle (until it keeps no freed picture blocks, at most 5 s, idle_s),
-// beside what it held with the empty window before the file:
-//   closed_MB   the open road: after the window was closed
+// beside what it held with its first window before the file:
+//   closed_MB   the open road: after the second window was closed
 //   dropped_MB  the thumbnail road: after the thumbnail was dropped
 // The time is that of the call alone, measured in the child: the time to
 // refuse or to open. The label says how the load ended. For the open road,
@@ -269,15 +271,9 @@ void TakeReason(QWidget* window, Outcome& outcome)
     }
 }
 
-// What an empty window makes: the application, a main window with its panels
-// over a scratch home, on the (offscreen) screen.
-std::string EmptyWindow()
-{
-    BenchWindow window;
-    window.Show();
-    return std::string();
-}
-
+// Opens the file in a window of the program over a scratch home, on the
+// (offscreen) screen; without a file, the road's baseline: the window alone
+// (for a thumbnail), or a second window made, shown and closed (to open).
 std::string OpenInWindow(const QString& path, Road road)
 {
     Outcome outcome;
@@ -291,7 +287,7 @@ std::string OpenInWindow(const QString& path, Road road)
         // closed as the user closes it while the first stays.
         MainFrame* second = new MainFrame(nullptr, Application(), window.frame);
         window.frame->AddMainFrame(second);
-        outcome.opened = second->LoadImage(path) == 0;
+        outcome.opened = !path.isEmpty() && second->LoadImage(path) == 0;
         outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         second->resize(1200, 900);
         second->show();
@@ -300,13 +296,13 @@ std::string OpenInWindow(const QString& path, Road road)
             const PixelBuffer* image = second->GetImageFrame()->GetActualPixelBuffer();
             outcome.width = image->GetWidth();
             outcome.height = image->GetHeight();
-        } else {
+        } else if (!path.isEmpty()) {
             TakeReason(second, outcome);
         }
         window.frame->CloseMainFrame(second);
     } else {
         FileLoader loader(window.window);
-        std::unique_ptr<PixelBuffer> image(loader.GetIconforFile(path));
+        std::unique_ptr<PixelBuffer> image(path.isEmpty() ? nullptr : loader.GetIconforFile(path));
         outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         outcome.opened = image != nullptr;
         if (image) {
@@ -319,10 +315,12 @@ std::string OpenInWindow(const QString& path, Road road)
     return std::string(reinterpret_cast<const char*>(&outcome), sizeof(outcome));
 }
 
-double EmptyWindowMB()
+// The peak of the road's baseline.
+double EmptyWindowMB(Road road)
 {
-    static const double peak = InChild(EmptyWindow).peakMB;
-    return peak;
+    static const double open = InChild([] { return OpenInWindow(QString(), Open); }).peakMB;
+    static const double thumbnail = InChild([] { return OpenInWindow(QString(), Thumbnail); }).peakMB;
+    return road == Open ? open : thumbnail;
 }
 
 // --- Peers ----------------------------------------------------------------
@@ -604,24 +602,14 @@ std::vector<std::string> HostileFiles()
     return files;
 }
 
-void BM_EmptyWindow(benchmark::State& state)
-{
-    Measure m;
-    for (auto _ : state) {
-        m = InChild(EmptyWindow);
-        state.SetIterationTime(m.wallSeconds);
-    }
-    state.counters["peak_MB"] = m.peakMB;
-    state.SetLabel(m.ended ? "the window alone, no file" : m.stopped);
-}
-
+// Without a path, the road's baseline.
 void OpenFile(benchmark::State& state, const QString& path, Road road, bool real)
 {
-    if (path.isEmpty() || !QFile::exists(path)) {
+    if ((real && path.isEmpty()) || (!path.isEmpty() && !QFile::exists(path))) {
         state.SkipWithError("the file is missing");
         return;
     }
-    const double window = EmptyWindowMB();
+    const double window = EmptyWindowMB(road);
     Measure m;
     Outcome outcome;
     for (auto _ : state) {
@@ -642,6 +630,8 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
     std::string label;
     if (!m.ended)
         label = "ours: " + m.stopped;
+    else if (path.isEmpty())
+        label = road == Open ? "a second window, no file" : "the window alone, no file";
     else if (outcome.opened)
         label = std::string("ours: ") + (road == Open ? "opened " : "thumbnail ") + std::to_string(outcome.width)
                 + "x" + std::to_string(outcome.height);
@@ -649,7 +639,7 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
         label = std::string("ours: refused: ") + outcome.reason;
     else
         label = "ours: no thumbnail";
-    if (road == Open) {
+    if (road == Open && !path.isEmpty()) {
         static const double opencvEmpty = OpenCv(QString()).peakMB;
         static const double vipsEmpty = SmallPicture().isEmpty() ? 0 : Vips(SmallPicture()).peakMB;
         const PeerRun opencv = OpenCv(path), vips = Vips(path);
@@ -662,13 +652,15 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
     state.SetLabel(label);
 }
 
-// Registered in this order: the window, each hostile file opened, their
-// thumbnails, then the real pictures the same two ways.
+// Registered in this order: the two baselines, each hostile file opened,
+// their thumbnails, then the real pictures the same two ways.
 [[maybe_unused]] const bool k_Registered = [] {
-    benchmark::RegisterBenchmark("HostileImage/empty_window", BM_EmptyWindow)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    for (Road road : {Open, Thumbnail})
+        benchmark::RegisterBenchmark(road == Open ? "HostileImage/open/(no file)" : "HostileImage/thumbnail/(no file)",
+                                     [road](benchmark::State& s) { OpenFile(s, QString(), road, false); })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     for (Road road : {Open, Thumbnail})
         for (const std::string& file : HostileFiles()) {
             // The program makes no thumbnails of BMP files.
