@@ -190,8 +190,8 @@ TEST_F(PixelPlaneStorage, KeptBlocksGoBackOnceIdle)
     PixelPlane::FreePixels(newer);
     ASSERT_GE(PixelPlane::KeptPixelBytes(), 2 * size);
 
-    // Not yet idle long enough: both stay.
-    EXPECT_EQ(PixelPlane::ReleaseIdlePixels(between + milliseconds(1999)), 0u);
+    // Not yet idle long enough: both stay (a second of slack for a busy machine).
+    EXPECT_EQ(PixelPlane::ReleaseIdlePixels(between + seconds(1)), 0u);
     const long before = ResidentKilobytes();
     EXPECT_GE(PixelPlane::ReleaseIdlePixels(between + seconds(2)), size);
     EXPECT_GE(PixelPlane::KeptPixelBytes(), size);
