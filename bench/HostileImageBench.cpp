@@ -1,13 +1,23 @@
-// Small hostile image files (fuzz/regressions, written by
-// fuzz/tools/HostileImages.py: headers declaring huge pictures over a few
-// hundred bytes), and real pictures made here, opened as the program opens
-// them: FileLoader::LoadFile in a process that has made a main window, and
-// the thumbnail road, GetIconforFile. Each open runs in a child process of
-// its own, whose peak resident memory (wait4's ru_maxrss) is reported beside
-// that of a child that only makes the window:
+// Small hostile image files (every file in fuzz/regressions of the image
+// readers: headers declaring huge pictures over a few hundred bytes, found by
+// fuzzing or written by fuzz/tools/HostileImages.py), and real pictures made
+// here, opened as the program opens them: a main window of the program loads
+// the file as the command line and the Load dialog have it load
+// (MainFrame::LoadImage: the reader, the window's view and its first undo
+// state), and the thumbnail road of the Load dialog's preview,
+// GetIconforFile. Each runs in a child process of its own that has made a
+// main window; the file opens in a second window, which is closed
+// afterwards while the first stays. The child's peak resident memory
+// (wait4's ru_maxrss) is reported beside that of the road's baseline, a
+// child that does the same without a file (the rows "(no file)"):
 //   peak_MB    the child's peak
-//   window_MB  the peak of the empty window's child
+//   window_MB  the peak of the baseline's child
 //   over_MB    the difference: what opening the file cost
+// and what the child still holds once the picture is gone and the program
+// has been idle (until it keeps no freed picture blocks, at most 5 s, idle_s),
+// beside what it held with its first window before the file:
+//   closed_MB   the open road: after the second window was closed
+//   dropped_MB  the thumbnail road: after the thumbnail was dropped
 // The time is that of the call alone, measured in the child: the time to
 // refuse or to open. The label says how the load ended. For the open road,
 // OpenCV's imread (bench/imread_opencv.py) and vips ("vips avg", which reads
@@ -23,13 +33,18 @@
 #include "BenchWindow.h"
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
+#include "ImageFrame.h"
 #include "PixelBuffer.h"
+#include "PixelPlane.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -217,53 +233,94 @@ enum Road { Open, Thumbnail };
 struct Outcome
 {
     double seconds = 0;
-    int failure = 0; // FileLoader::LoadFailure; -1 for a thumbnail not made
+    bool opened = false; // a window showing the picture; a thumbnail made
     int width = 0, height = 0;
+    char reason[120] = {}; // why the file did not open, as the window says it
+    double heldMB = 0;     // resident once the picture was gone and the program idle, beyond the empty window
+    double idleSeconds = 0;
 };
 
-// What an empty window makes: the application, a main window with its panels
-// over a scratch home, on the (offscreen) screen.
-std::string EmptyWindow()
+double OwnResidentMB()
 {
-    BenchWindow window;
-    window.Show();
-    return std::string();
+    return ResidentKilobytes(getpid()) * 1024.0 / MB;
 }
 
+// Runs the event loop as an idle program does, until no freed picture
+// block is kept any more or five seconds have passed; gives the time.
+double IdleProgram()
+{
+    const auto start = std::chrono::steady_clock::now();
+    double seconds = 0;
+    do {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (PixelPlane::KeptPixelBytes() > 0 && seconds < 5);
+    return seconds;
+}
+
+// The text after "could not be loaded: " of the message the window shows.
+void TakeReason(QWidget* window, Outcome& outcome)
+{
+    for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+        const QString text = box->text();
+        const int at = text.indexOf(": ");
+        const QByteArray reason = (at < 0 ? text : text.mid(at + 2)).toUtf8();
+        std::snprintf(outcome.reason, sizeof(outcome.reason), "%s", reason.constData());
+    }
+}
+
+// Opens the file in a window of the program over a scratch home, on the
+// (offscreen) screen; without a file, the road's baseline: the window alone
+// (for a thumbnail), or a second window made, shown and closed (to open).
 std::string OpenInWindow(const QString& path, Road road)
 {
     Outcome outcome;
-    {
-        BenchWindow window;
-        window.Show();
-        FileLoader loader(window.window);
-        FileLoaderOptions options;
-        const auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<PixelBuffer> image(road == Open ? loader.LoadFile(path, &options)
-                                                        : loader.GetIconforFile(path));
+    BenchWindow window;
+    window.Show();
+    IdleProgram();
+    const double before = OwnResidentMB();
+    const auto start = std::chrono::steady_clock::now();
+    if (road == Open) {
+        // A second window, made and loaded as the command line does, and
+        // closed as the user closes it while the first stays.
+        MainFrame* second = new MainFrame(nullptr, Application(), window.frame);
+        window.frame->AddMainFrame(second);
+        outcome.opened = !path.isEmpty() && second->LoadImage(path) == 0;
         outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        outcome.failure = road == Open ? (int)loader.GetLoadFailure() : image ? 0 : -1;
+        second->resize(1200, 900);
+        second->show();
+        QApplication::processEvents(); // the picture on the screen
+        if (outcome.opened) {
+            const PixelBuffer* image = second->GetImageFrame()->GetActualPixelBuffer();
+            outcome.width = image->GetWidth();
+            outcome.height = image->GetHeight();
+        } else if (!path.isEmpty()) {
+            TakeReason(second, outcome);
+        }
+        window.frame->CloseMainFrame(second);
+    } else {
+        FileLoader loader(window.window);
+        std::unique_ptr<PixelBuffer> image(path.isEmpty() ? nullptr : loader.GetIconforFile(path));
+        outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        outcome.opened = image != nullptr;
         if (image) {
             outcome.width = image->GetWidth();
             outcome.height = image->GetHeight();
         }
     }
+    outcome.idleSeconds = IdleProgram();
+    outcome.heldMB = OwnResidentMB() - before;
     return std::string(reinterpret_cast<const char*>(&outcome), sizeof(outcome));
 }
 
-const char* FailureName(int failure)
+// The peak of the road's baseline.
+double EmptyWindowMB(Road road)
 {
-    static const char* const names[] = {"opened",    "missing",   "unreadable", "not a file",
-                                        "not taken", "too large", "damaged",    "document damaged"};
-    if (failure == -1)
-        return "no thumbnail";
-    return failure >= 0 && failure < 8 ? names[failure] : "?";
-}
-
-double EmptyWindowMB()
-{
-    static const double peak = InChild(EmptyWindow).peakMB;
-    return peak;
+    static const double open = InChild([] { return OpenInWindow(QString(), Open); }).peakMB;
+    static const double thumbnail = InChild([] { return OpenInWindow(QString(), Thumbnail); }).peakMB;
+    return road == Open ? open : thumbnail;
 }
 
 // --- Peers ----------------------------------------------------------------
@@ -521,42 +578,38 @@ QString SmallPicture()
 
 // --- The benchmarks -----------------------------------------------------------
 
-const char* const k_Hostile[] = {
-    "TiffFuzz/tiff-16385-samples-a-pixel.tif",
-    "TiffFuzz/tiff-16bit-3000-samples-a-pixel.tif",
-    "TiffFuzz/tiff-cmyk-one-strip-16384.tif",
-    "TiffFuzz/tiff-cmyk-one-tile-16384.tif",
-    "TiffFuzz/tiff-separate-planes-16384.tif",
-    "TiffFuzz/tiff-rgb-tiles-16384.tif",
-    "TiffFuzz/tiff-rgb-deflate-one-strip-16384.tif",
-    "JpegFuzz/jpeg-progressive-16000-over-8x8-scans.jpg",
-    "JpegFuzz/jpeg-progressive-16384-over-8x8-scans.jpg",
-    "JpegFuzz/jpeg-scan-cut-by-marker-huge.jpg",
-    "PngFuzz/png-16384-over-a-few-bytes.png",
-    "PngFuzz/png-interlaced-16384-over-a-few-bytes.png",
-    "GifFuzz/gif-16384-over-a-few-bytes.gif",
-    "GifFuzz/gif-interlaced-16384-over-a-few-bytes.gif",
-    "BmpFuzz/bmp-16384-over-a-few-bytes.bmp",
-};
-
-void BM_EmptyWindow(benchmark::State& state)
+// The regression inputs of the image readers' fuzz targets, each file once
+// (the JPEG thumbnail target shares most of the JPEG reader's): what lands
+// there shows up here without a change.
+std::vector<std::string> HostileFiles()
 {
-    Measure m;
-    for (auto _ : state) {
-        m = InChild(EmptyWindow);
-        state.SetIterationTime(m.wallSeconds);
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(TESSEL_BENCH_DIR) / ".." / "fuzz" / "regressions";
+    std::vector<std::string> files, names;
+    for (const char* target : {"TiffFuzz", "JpegFuzz", "JpegThumbnailFuzz", "PngFuzz", "GifFuzz", "BmpFuzz"}) {
+        std::error_code error;
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(root / target, error))
+            if (entry.is_regular_file(error))
+                found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        for (const std::string& name : found)
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+                files.push_back((root / target / name).string());
+            }
     }
-    state.counters["peak_MB"] = m.peakMB;
-    state.SetLabel(m.ended ? "the window alone, no file" : m.stopped);
+    return files;
 }
 
+// Without a path, the road's baseline.
 void OpenFile(benchmark::State& state, const QString& path, Road road, bool real)
 {
-    if (path.isEmpty() || !QFile::exists(path)) {
+    if ((real && path.isEmpty()) || (!path.isEmpty() && !QFile::exists(path))) {
         state.SkipWithError("the file is missing");
         return;
     }
-    const double window = EmptyWindowMB();
+    const double window = EmptyWindowMB(road);
     Measure m;
     Outcome outcome;
     for (auto _ : state) {
@@ -570,14 +623,23 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
     state.counters["over_MB"] = m.peakMB - window;
     if (real)
         state.counters["file_MB"] = double(QFileInfo(path).size()) / MB;
+    if (m.ended) {
+        state.counters[road == Open ? "closed_MB" : "dropped_MB"] = outcome.heldMB;
+        state.counters["idle_s"] = outcome.idleSeconds;
+    }
     std::string label;
     if (!m.ended)
         label = "ours: " + m.stopped;
-    else if (outcome.failure == 0)
-        label = "ours: opened " + std::to_string(outcome.width) + "x" + std::to_string(outcome.height);
+    else if (path.isEmpty())
+        label = road == Open ? "a second window, no file" : "the window alone, no file";
+    else if (outcome.opened)
+        label = std::string("ours: ") + (road == Open ? "opened " : "thumbnail ") + std::to_string(outcome.width)
+                + "x" + std::to_string(outcome.height);
+    else if (road == Open)
+        label = std::string("ours: refused: ") + outcome.reason;
     else
-        label = std::string("ours: ") + FailureName(outcome.failure);
-    if (road == Open) {
+        label = "ours: no thumbnail";
+    if (road == Open && !path.isEmpty()) {
         static const double opencvEmpty = OpenCv(QString()).peakMB;
         static const double vipsEmpty = SmallPicture().isEmpty() ? 0 : Vips(SmallPicture()).peakMB;
         const PeerRun opencv = OpenCv(path), vips = Vips(path);
@@ -590,33 +652,25 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
     state.SetLabel(label);
 }
 
-QString HostilePath(const char* name)
-{
-    return QString(TESSEL_BENCH_DIR) + "/../fuzz/regressions/" + name;
-}
-
-std::string FileName(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
-// Registered in this order: the window, each hostile file opened, their
-// thumbnails, then the real pictures the same two ways.
+// Registered in this order: the two baselines, each hostile file opened,
+// their thumbnails, then the real pictures the same two ways.
 [[maybe_unused]] const bool k_Registered = [] {
-    benchmark::RegisterBenchmark("HostileImage/empty_window", BM_EmptyWindow)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
     for (Road road : {Open, Thumbnail})
-        for (const char* name : k_Hostile) {
+        benchmark::RegisterBenchmark(road == Open ? "HostileImage/open/(no file)" : "HostileImage/thumbnail/(no file)",
+                                     [road](benchmark::State& s) { OpenFile(s, QString(), road, false); })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    for (Road road : {Open, Thumbnail})
+        for (const std::string& file : HostileFiles()) {
             // The program makes no thumbnails of BMP files.
-            if (road == Thumbnail && std::strstr(name, ".bmp"))
+            if (road == Thumbnail && file.ends_with(".bmp"))
                 continue;
-            const std::string title =
-                std::string("HostileImage/") + (road == Open ? "open/" : "thumbnail/") + FileName(name);
+            const std::string title = std::string("HostileImage/") + (road == Open ? "open/" : "thumbnail/")
+                                      + std::filesystem::path(file).filename().string();
+            const QString path = QString::fromStdString(file);
             benchmark::RegisterBenchmark(title.c_str(),
-                                         [name, road](benchmark::State& s) { OpenFile(s, HostilePath(name), road, false); })
+                                         [path, road](benchmark::State& s) { OpenFile(s, path, road, false); })
                 ->UseManualTime()
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);

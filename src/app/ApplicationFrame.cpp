@@ -36,6 +36,7 @@
 #include "IconLibraryMemoryData.h"
 #include "MainFrame.h"
 #include "PictureEditor.h"
+#include "PixelPlane.h"
 #include "QtUtility.h"
 #include "SettingsBox.h"
 #include "TempDirectory.h"
@@ -90,6 +91,16 @@ ApplicationFrame::ApplicationFrame(QApplication* application)
     m_p_Storage->m_p_QtUtility = new QtUtility();
     // Every window and panel opens wholly on a screen.
     m_p_ScreenKeeper = application ? QtUtility::InstallScreenKeeper() : nullptr;
+    // Freed picture blocks are kept for reuse; once they lie unused a
+    // moment, the system gets them back (a large window closed, a large
+    // thumbnail in the file dialog). A coarse tick costs an idle program
+    // nothing worth noting.
+    if (application) {
+        m_p_IdleRelease = new QTimer;
+        m_p_IdleRelease->setTimerType(Qt::VeryCoarseTimer);
+        QObject::connect(m_p_IdleRelease, &QTimer::timeout, [] { PixelPlane::ReleaseIdlePixels(); });
+        m_p_IdleRelease->start(1000);
+    }
     m_p_Storage->m_p_ApplicationFrame = this;
     m_p_Storage->m_p_Application = application;
     g_Application = m_p_Storage;
@@ -183,6 +194,7 @@ ApplicationFrame::~ApplicationFrame()
     delete m_p_Storage->m_p_Translator;
     delete m_p_Storage->m_p_BaseData;
     delete m_p_ScreenKeeper;
+    delete m_p_IdleRelease;
     delete m_p_Storage->m_p_QtUtility;
     delete m_p_Storage->m_p_IconLibrary;
     // A fallback directory was made for this run: what the program made in

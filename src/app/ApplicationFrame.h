@@ -17,6 +17,7 @@ class MainFrame;
 class QApplication;
 class QMessageBox;
 class QObject;
+class QTimer;
 class SettingsBox;
 
 // The application object: fills the global services record, keeps the
@@ -141,6 +142,7 @@ private:
     QStringList m_qsl_StartSaveLost; // and what that costs
     bool m_b_QtStateMoved = false;
     QObject* m_p_ScreenKeeper = nullptr; // keeps new windows on a screen
+    QTimer* m_p_IdleRelease = nullptr;   // hands back picture memory kept unused
     bool m_b_Terminating = false;
     std::function<void()> m_TerminateHandler;
 };

@@ -86,13 +86,13 @@ PixelBuffer::PixelBuffer(PixelBuffer* other)
     if (other->m_uc_Data) {
         m_i_Width = other->m_i_Width;
         m_i_Height = other->m_i_Height;
-        // An empty mask (the usual case) is copied without touching fresh pages.
+        // Not faulted in ahead: the copy leaves what the source never
+        // held (an empty mask, a black screen around a small image)
+        // unwritten, so that it costs what the picture holds.
         size_t size = (size_t)other->m_i_DataSize;
-        bool empty = other->m_i_Depth == 1 && PixelPlane::IsZero(other->m_uc_Data, size);
-        m_uc_Data = PixelPlane::AllocPixels(size, empty);
+        m_uc_Data = PixelPlane::AllocPixels(size, false, false);
         if (m_uc_Data) {
-            if (!empty)
-                PixelPlane::CopyPixels(m_uc_Data, other->m_uc_Data, size);
+            PixelPlane::CopyPixels(m_uc_Data, other->m_uc_Data, size);
             m_i_DataSize = other->m_i_DataSize;
             m_b_Valid = other->m_b_Valid;
         } else {

@@ -4,11 +4,14 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <iterator>
 #include <mutex>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -199,6 +202,7 @@ struct Block
 {
     unsigned char* data;
     size_t length;
+    std::chrono::steady_clock::time_point kept; // when it was freed
 };
 
 struct KeptBlocks
@@ -208,6 +212,7 @@ struct KeptBlocks
     std::vector<Block> kept;                         // freed, oldest first
     size_t keptBytes = 0;
     size_t limit = 0;
+    std::chrono::steady_clock::duration idle = std::chrono::seconds(2);
 };
 
 KeptBlocks& Blocks()
@@ -302,6 +307,59 @@ void FaultIn(unsigned char* data, size_t bytes)
             ((volatile unsigned char*)data)[i] = 0;
     });
 }
+
+// A page table entry of /proc/self/pagemap: present (bit 63) or swapped out
+// (bit 62). A page of a private anonymous mapping that is neither was never
+// written or was given back, and reads as zero; one swapped out may hold
+// anything.
+bool MayHoldData(uint64_t entry)
+{
+    return (entry >> 62) != 0;
+}
+
+const size_t ChunkBytes = 1u << 20;
+const size_t ChunkPages = ChunkBytes / SmallPage;
+
+// The page table entries of the pages from p on (p starts a page).
+bool ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* entries)
+{
+    const off_t at = (off_t)((uintptr_t)p / SmallPage * sizeof(uint64_t));
+    const ssize_t want = (ssize_t)(pages * sizeof(uint64_t));
+    return pread(table, entries, (size_t)want, at) == want;
+}
+
+// Copies [from, to) of one chunk of two blocks (both start on a page).
+// Pages of the source that hold nothing are not copied: the destination's
+// pages there are given back when they may hold data, so that they read
+// as zero; a source page the system holds no page for is never read, since
+// reading it can make it resident where pages only read are backed. The
+// page at the end of the data, if partial, is copied.
+void CopyHeldPages(unsigned char* dst, const unsigned char* src, size_t from, size_t to, int table)
+{
+    const size_t pages = (to - from) / SmallPage;
+    uint64_t srcEntries[ChunkPages], dstEntries[ChunkPages];
+    if (pages == 0 || !ReadPageTable(table, src + from, pages, srcEntries)
+        || !ReadPageTable(table, dst + from, pages, dstEntries)) {
+        std::memcpy(dst + from, src + from, to - from);
+        return;
+    }
+    bool held[ChunkPages];
+    for (size_t i = 0; i < pages; ++i)
+        held[i] = MayHoldData(srcEntries[i]) && !PixelPlane::IsZero(src + from + i * SmallPage, SmallPage);
+    for (size_t i = 0, j; i < pages; i = j) {
+        bool dirty = MayHoldData(dstEntries[i]);
+        for (j = i + 1; j < pages && held[j] == held[i]; ++j)
+            dirty = dirty || MayHoldData(dstEntries[j]);
+        unsigned char* d = dst + from + i * SmallPage;
+        const size_t n = (j - i) * SmallPage;
+        if (held[i])
+            std::memcpy(d, src + from + i * SmallPage, n);
+        else if (dirty && madvise(d, n, MADV_DONTNEED) != 0)
+            std::memset(d, 0, n);
+    }
+    const size_t whole = from + pages * SmallPage;
+    std::memcpy(dst + whole, src + whole, to - whole);
+}
 } // namespace
 
 unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
@@ -311,7 +369,7 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
         return (unsigned char*)(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
     KeptBlocks& blocks = Blocks();
     size_t length = MappedLength(bytes);
-    Block block{nullptr, 0};
+    Block block{nullptr, 0, {}};
     bool reused;
     {
         std::lock_guard<std::mutex> guard(blocks.lock);
@@ -346,7 +404,7 @@ void PixelPlane::FreePixels(unsigned char* data)
     if (!data)
         return;
     KeptBlocks& blocks = Blocks();
-    Block block{data, 0};
+    Block block{data, 0, std::chrono::steady_clock::now()};
     {
         std::lock_guard<std::mutex> guard(blocks.lock);
         auto it = blocks.live.find(data);
@@ -374,6 +432,33 @@ void PixelPlane::ReleaseKeptPixels()
     TrimKept(Blocks(), 0);
 }
 
+size_t PixelPlane::ReleaseIdlePixels(std::chrono::steady_clock::time_point now)
+{
+    KeptBlocks& blocks = Blocks();
+    std::vector<Block> gone;
+    {
+        std::lock_guard<std::mutex> guard(blocks.lock);
+        auto idle = [&](const Block& b) { return now - b.kept >= blocks.idle; };
+        std::copy_if(blocks.kept.begin(), blocks.kept.end(), std::back_inserter(gone), idle);
+        std::erase_if(blocks.kept, idle);
+        for (const Block& b : gone)
+            blocks.keptBytes -= b.length;
+    }
+    size_t bytes = 0;
+    for (const Block& b : gone) {
+        bytes += b.length;
+        UnmapBlock(b);
+    }
+    return bytes;
+}
+
+std::chrono::steady_clock::duration PixelPlane::SetKeptIdleTime(std::chrono::steady_clock::duration idle)
+{
+    KeptBlocks& blocks = Blocks();
+    std::lock_guard<std::mutex> guard(blocks.lock);
+    return std::exchange(blocks.idle, idle);
+}
+
 size_t PixelPlane::KeptPixelBytes()
 {
     KeptBlocks& blocks = Blocks();
@@ -393,7 +478,24 @@ void PixelPlane::SetKeptPixelLimit(size_t bytes)
 
 void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes)
 {
-    ForChunks(bytes, [&](size_t from, size_t to) { std::memcpy(dst + from, src + from, to - from); });
+    bool blocks = false;
+    if (bytes >= KeptFrom) {
+        KeptBlocks& kept = Blocks();
+        std::lock_guard<std::mutex> guard(kept.lock);
+        auto d = kept.live.find(dst), s = kept.live.find((unsigned char*)src);
+        blocks = d != kept.live.end() && s != kept.live.end() && bytes <= d->second && bytes <= s->second;
+    }
+    const int table = blocks ? open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC) : -1;
+    ForChunks(bytes, [&](size_t from, size_t to) {
+        if (table < 0) {
+            std::memcpy(dst + from, src + from, to - from);
+            return;
+        }
+        for (size_t at = from; at < to; at += ChunkBytes)
+            CopyHeldPages(dst, src, at, std::min(to, at + ChunkBytes), table);
+    });
+    if (table >= 0)
+        close(table);
 }
 
 bool PixelPlane::IsZero(const unsigned char* data, size_t bytes)

@@ -7,6 +7,7 @@
 // 8-bit rows. Bits outside a run are never touched.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -63,10 +64,22 @@ unsigned char* AllocPixels(size_t bytes, bool zero, bool faultIn = true);
 void FreePixels(unsigned char* data);
 // Hands the kept blocks back to the system.
 void ReleaseKeptPixels();
+// Hands back the kept blocks that waited for reuse the idle time (two
+// seconds) by now; gives the bytes handed back. The program calls it while
+// it idles, so that a large picture closed leaves nothing resident for the
+// rest of the run, while repeated work on one picture still reuses its blocks.
+size_t ReleaseIdlePixels(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+// Sets that idle time; gives the one it replaces.
+std::chrono::steady_clock::duration SetKeptIdleTime(std::chrono::steady_clock::duration idle);
 // Bytes in kept blocks, and the most they may hold (0: keep none).
 size_t KeptPixelBytes();
 void SetKeptPixelLimit(size_t bytes);
 // memcpy of large blocks split over workers (fresh pages fault in in parallel).
+// Between two blocks of AllocPixels, a page of the source that holds nothing
+// (never written, given back by ZeroUntouched, or all zero) is not read if
+// the system holds no page for it, and is left unwritten in the destination,
+// which the system then reads as zero: a huge picture around a small image
+// costs a copy no more than the image.
 void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
 // True when all bytes are 0.
 bool IsZero(const unsigned char* data, size_t bytes);

@@ -40,6 +40,7 @@
 #include "ImageFrame.h"
 #include "MainFrame.h"
 #include "PixelBuffer.h"
+#include "PixelPlane.h"
 #include "QUFileIcon.h"
 #include "QUFileIconWidget.h"
 #include "QtUtility.h"
@@ -397,6 +398,23 @@ TEST(ApplicationFrameTest, WindowListEndsTheProgramWhenItEmpties)
     frame->RemoveMainFrame(b);
     EXPECT_EQ(frame->GetNumberOfMainFrames(), 0);
     EXPECT_EQ(shell.Terminations(), 1);
+}
+
+// Freed picture blocks are kept for reuse, and go back to the system once
+// the running program has left them unused for the idle time: a large
+// window closed holds nothing for the rest of the run.
+TEST(ApplicationFrameTest, KeptPictureMemoryGoesBackWhileTheProgramIdles)
+{
+    ShellFixture shell;
+    PixelPlane::ReleaseKeptPixels();
+    const auto idle = PixelPlane::SetKeptIdleTime(std::chrono::milliseconds(100));
+    {
+        PixelBuffer picture(2048, 2048, 32, true, true, true);
+        picture.Clean(0x808080);
+    }
+    EXPECT_GE(PixelPlane::KeptPixelBytes(), 16u << 20);
+    EXPECT_TRUE(QTest::qWaitFor([] { return PixelPlane::KeptPixelBytes() == 0; }, 10000));
+    PixelPlane::SetKeptIdleTime(idle);
 }
 
 TEST(ApplicationFrameTest, NoTranslationFileNoTranslator)

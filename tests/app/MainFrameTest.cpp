@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QPoint>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "PanelFactory.h"
 #include "PixelBuffer.h"
 #include "QUToolButton.h"
+#include "ResidentMemory.h"
 #include "SaveProgress.h"
 #include "ScopedSetting.h"
 #include "SnapshotBox.h"
@@ -173,6 +175,40 @@ TEST_F(MainFrameTest, CommandLineLoadShowsTheFileOrSaysWhyNot)
     MainFrame* window = NewWindow();
     EXPECT_EQ(window->LoadImage(""), -1);
     EXPECT_TRUE(TakeMessages(window).isEmpty());
+}
+
+// A GIF of 35 bytes whose screen of 65535 x 4096 lies around one pixel
+// opens as a black picture of 1 GB at the cost of what it holds: the
+// window's first undo state, and the one of a first change, copy no more.
+// Undo after that change gives the black picture back.
+TEST_F(MainFrameTest, AHugeScreenAroundOnePixelOpensAtTheCostOfItsData)
+{
+    const QString path = QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
+                         + "/fuzz/regressions/GifFuzz/gif-screen-around-one-pixel.gif";
+    ASSERT_TRUE(QFile::exists(path));
+    MainFrame* window = NewWindow();
+    window->show();
+    Settle();
+    const long before = ResetHighWaterKilobytes();
+    ASSERT_EQ(window->LoadImage(path), 0);
+    Settle();
+    PixelBuffer* image = Image(window);
+    const int w = image->GetWidth(), h = image->GetHeight();
+    ASSERT_EQ(w, 65535);
+    ASSERT_EQ(h, 4096);
+    const long opening = HighWaterKilobytes() - before;
+
+    const QPoint changed(40000, 3000);
+    image->Set(changed.x(), changed.y(), 0xFFFFFF);
+    window->DoChangedProcessing();
+    window->GetToolButton(0)->click(); // Undo
+    Settle();
+    image = Image(window);
+    for (const QPoint p : {QPoint(0, 0), changed, QPoint(w - 1, h - 1)})
+        EXPECT_EQ(image->Get(p.x(), p.y()) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
+    EXPECT_TRUE(window->GetUndo()->IsRedoPossible());
+    EXPECT_LT(opening, 20L * 1024) << "kilobytes to open";
+    EXPECT_LT(HighWaterKilobytes() - before, 32L * 1024) << "kilobytes to open, change and undo";
 }
 
 TEST_F(MainFrameTest, DocumentRoundTripKeepsPixelsMasksAndInformation)

@@ -8,6 +8,7 @@
 #include "FileLoaderOptions.h"
 #include "ImageFileFixtures.h"
 #include "PixelBuffer.h"
+#include "ResidentMemory.h"
 #include "ServicesTestSupport.h"
 #include "TesselControlFile.h"
 #include "TesselFileWriter.h"
@@ -40,31 +41,6 @@ long PeakKilobytes()
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// The kernel's high-water mark of the process's resident memory, in
-// kilobytes; the peak so far where there is none.
-long HighWaterKilobytes()
-{
-    QFile status("/proc/self/status");
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return PeakKilobytes();
-}
-
-// Sets the mark back to what is resident now, so that the mark after a step
-// is the step's own peak. Where the kernel does not allow it, a later step
-// shows only what it takes beyond the earlier peak.
-long ResetHighWaterKilobytes()
-{
-    const int clear = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-    if (clear >= 0) {
-        [[maybe_unused]] const ssize_t written = write(clear, "5", 1);
-        close(clear);
-    }
-    return HighWaterKilobytes();
 }
 
 // AddressSanitizer keeps a shadow of every block the libraries allocate, an

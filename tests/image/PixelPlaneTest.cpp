@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "PixelBuffer.h"
+#include "ResidentMemory.h"
 
 namespace {
 
@@ -114,6 +117,91 @@ TEST_F(PixelPlaneStorage, CopiesOfMasksInReusedBlocksAreExact)
     std::unique_ptr<PixelBuffer> one(new PixelBuffer(empty.get()));
     EXPECT_EQ(one->Get(w - 1, h - 1), 1u);
     EXPECT_TRUE(one->CompareBuffer(empty.get(), true));
+}
+
+// A picture whose pages were never written (a reader's uncleared buffer, or
+// one cleared in place) is copied at the cost of what it holds: the copy
+// leaves the rest of a fresh block unwritten, and equals its source bit for
+// bit, also in a kept block full of other data and when it replaces the
+// pixels of a picture of the same size, as undo does.
+TEST_F(PixelPlaneStorage, CopiesCostWhatTheirSourceHolds)
+{
+    const int w = 8192, h = 8192; // 256 MB of pixels, three masks of 8 MB
+    const long budget = 24 * 1024;
+    auto marked = [&](PixelBuffer* image) {
+        for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {w / 2, h / 2}, {w - 1, h - 1}})
+            image->Set(x, y, 0x123456u + (unsigned)x);
+        image->GetSelectionMask()->Set(w / 3, h / 3, 1);
+        return image;
+    };
+    auto clearedInPlace = [&]() {
+        auto* image = new PixelBuffer(w, h, 32, true, true, true);
+        image->Clean(0xABCDEF);
+        PixelPlane::ZeroUntouched(image->GetData(), (size_t)w * h * 4);
+        return image;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<PixelBuffer*()> make;
+    } sources[] = {
+        {"never touched", [&] { return PixelBuffer::CreateUncleared(w, h, 32, true, true, true); }},
+        {"cleared in place", clearedInPlace},
+    };
+    for (const auto& c : sources) {
+        SCOPED_TRACE(c.name);
+        PixelPlane::ReleaseKeptPixels(); // fresh blocks for both
+        std::unique_ptr<PixelBuffer> source(marked(c.make()));
+        ASSERT_TRUE(source && source->IsValid());
+        const long before = ResidentKilobytes();
+        std::unique_ptr<PixelBuffer> copy(new PixelBuffer(source.get()));
+        EXPECT_LT(ResidentKilobytes() - before, budget) << "kilobytes the copy made resident";
+        EXPECT_TRUE(copy->CompareBuffer(source.get(), true));
+
+        // A kept block that held other pixels, and a picture written all over.
+        unsigned char* used = copy->GetData();
+        copy->Clean(0xFFFFFF);
+        copy->GetSelectionMask()->Clean(1);
+        copy.reset();
+        std::unique_ptr<PixelBuffer> again(new PixelBuffer(source.get()));
+        EXPECT_EQ(again->GetData(), used);
+        EXPECT_TRUE(again->CompareBuffer(source.get(), true));
+        again->Clean(0x00FF00);
+        again->GetSafetyMask()->Clean(1);
+        again->CopyFrom(source.get(), true, true, true);
+        EXPECT_TRUE(again->CompareBuffer(source.get(), true));
+    }
+}
+
+// A freed block is kept for reuse only for a short idle time, then given
+// back: a large picture closed does not hold memory for the rest of the run.
+TEST_F(PixelPlaneStorage, KeptBlocksGoBackOnceIdle)
+{
+    using namespace std::chrono;
+    const size_t size = 64 * MiB;
+    const auto idle = PixelPlane::SetKeptIdleTime(seconds(2));
+    unsigned char* older = PixelPlane::AllocPixels(size, false);
+    unsigned char* newer = PixelPlane::AllocPixels(size, false);
+    ASSERT_TRUE(older && newer);
+    std::memset(older, 1, size);
+    std::memset(newer, 2, size);
+    PixelPlane::FreePixels(older);
+    const auto between = steady_clock::now();
+    PixelPlane::FreePixels(newer);
+    ASSERT_GE(PixelPlane::KeptPixelBytes(), 2 * size);
+
+    // Not yet idle long enough: both stay (a second of slack for a busy machine).
+    EXPECT_EQ(PixelPlane::ReleaseIdlePixels(between + seconds(1)), 0u);
+    const long before = ResidentKilobytes();
+    EXPECT_GE(PixelPlane::ReleaseIdlePixels(between + seconds(2)), size);
+    EXPECT_GE(PixelPlane::KeptPixelBytes(), size);
+    EXPECT_LT(PixelPlane::KeptPixelBytes(), 2 * size);
+    EXPECT_GT(before - ResidentKilobytes(), (long)(size / 1024 * 3 / 4)) << "kilobytes given back";
+    EXPECT_EQ(PixelPlane::AllocPixels(size, false), newer) << "the newer block is still reused";
+    PixelPlane::FreePixels(newer);
+    EXPECT_GE(PixelPlane::ReleaseIdlePixels(steady_clock::now() + seconds(2)), size);
+    EXPECT_EQ(PixelPlane::KeptPixelBytes(), 0u);
+    PixelPlane::SetKeptIdleTime(idle);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
