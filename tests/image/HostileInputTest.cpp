@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -452,6 +454,93 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         }
         EXPECT_LT(opening, limit) << "kilobytes to open";
         EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
+    }
+}
+
+// JPEG-compressed TIFFs of 16384 x 16384 whose streams are cut short: the
+// YCbCr tiles of a file found in use, grey tiles, grey strips of 16 rows,
+// grey and RGB in one strip, YCbCr strips. libjpeg makes up the rest of each
+// piece in grey, and such a file once opened as a picture of 1 GB. And
+// 5 KB of one deflate block that every strip of a grey picture names, which
+// opened as 1 GB of it. Each is damage on every road (the picture, its
+// thumbnail, a document's entry), refused at the first piece made up or
+// before reading, at little more than what its data filled.
+TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const long limit = (64L + 128) * 1024;
+#else
+    const long limit = 64L * 1024;
+#endif
+    const struct
+    {
+        const char* name;
+        int depth;
+    } cases[] = {
+        {"tiff-jpeg-tiles-cut.tif", 32},
+        {"tiff-jpeg-grey-tiles-cut-16384.tif", 8},
+        {"tiff-jpeg-grey-strips-cut-16384.tif", 8},
+        {"tiff-jpeg-grey-one-strip-cut-16384.tif", 8},
+        {"tiff-jpeg-rgb-one-strip-cut-16384.tif", 32},
+        {"tiff-jpeg-ycbcr-strips-cut-16384.tif", 32},
+        {"tiff-shared-deflate-strips-16384.tif", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Regression("TiffFuzz", c.name);
+        ASSERT_TRUE(QFile::exists(path));
+        ASSERT_LT(QFileInfo(path).size(), 10 * 1024);
+        FileLoader loader(nullptr);
+        testing::internal::CaptureStderr();
+        long before = ResetHighWaterKilobytes();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        const long opening = HighWaterKilobytes() - before;
+        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
+        before = ResetHighWaterKilobytes();
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        const long thumbnail = HighWaterKilobytes() - before;
+        std::unique_ptr<PixelBuffer> entry(c.depth == 32 ? FileLoader::CreateImageForRows(16384, 16384)
+                                                         : new PixelBuffer(16384, 16384, 8, false, false, false));
+        ASSERT_NE(entry, nullptr);
+        before = ResetHighWaterKilobytes();
+        EXPECT_EQ(loader.LoadFileTiff(path, entry.get()), -1);
+        const long reading = HighWaterKilobytes() - before;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(failure, FileLoader::LoadDamaged);
+        EXPECT_EQ(icon, nullptr);
+        EXPECT_LT(opening, limit) << "kilobytes to open";
+        EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
+        EXPECT_LT(reading, limit) << "kilobytes to read the entry";
+    }
+}
+
+// Blank pages in one CCITT G4 strip, stored white as zero as fax programs
+// and scanners write them: A3 at 600 dpi (1466 bytes) and A4 at 1200 dpi
+// (1980 bytes). G4 codes an unchanged row in one bit, so a real page
+// decodes to thousands of times its size; it opens, white, at the cost of
+// its picture, a row decoded at a time.
+TEST(HostileInput, BlankFaxPagesOpenAtTheCostOfTheirPicture)
+{
+    for (const char* name : {"g4-a3-600dpi-im.tif", "g4-a4-1200dpi-tiffcp.tif"}) {
+        SCOPED_TRACE(name);
+        const QString path = QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR")) + "/tests/image/data/tiff/" + name;
+        ASSERT_LT(QFileInfo(path).size(), 2048);
+        FileLoader loader(nullptr);
+        const long before = ResetHighWaterKilobytes();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        const long cost = HighWaterKilobytes() - before;
+        ASSERT_NE(image, nullptr);
+        const int w = image->GetWidth(), h = image->GetHeight();
+        EXPECT_GT(w, 7000);
+        EXPECT_GT(h, 9900);
+        for (int y = 0; y < h; y++) {
+            const Pixel* row = FileLoader::RowWords(image.get(), y);
+            ASSERT_EQ(std::count(row, row + w, Pixel(0xFFFFFF)), w) << "row " << y;
+        }
+        // The picture, its three one-bit masks, and little beside.
+        const long picture = long((long long)w * h * 4 / 1024), masks = long((long long)w * h * 3 / 8 / 1024);
+        EXPECT_LT(cost, picture + masks + 48L * 1024);
     }
 }
 
