@@ -8,7 +8,9 @@ no data: plain and interlaced PNG and GIF, BMP, a progressive JPEG (the scans
 of an 8 x 8 picture behind a frame of 16000 x 16000 or 16384 x 16384), and
 TIFFs in each layout the library reads differently: one strip and one tile of
 CMYK, separate planes, tiles of RGB, one deflate strip of RGB, and 3000
-samples of 16 bits a pixel. Made from their bytes with the standard library
+samples of 16 bits a pixel; strips that all name one deflate block, and
+JPEG-compressed strips and tiles whose streams end a few bytes into their
+scan (grey, RGB and YCbCr). Made from their bytes with the standard library
 alone, so that each says exactly what it holds; the output is the same every
 time.
 """

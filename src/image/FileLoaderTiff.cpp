@@ -306,13 +306,16 @@ int ReadRows(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, 
     const tmsize_t size = TIFFScanlineSize(tif);
     if (size <= 0)
         return -1;
-    std::vector<unsigned char> line((size_t)size);
+    // A row of many samples is large: its pages are made as it is decoded.
+    std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[(size_t)size]);
+    if (!line)
+        return -1;
     std::vector<uint32_t> raster((size_t)width);
     std::vector<Pixel> row;
     for (int y = 0; y < height; y++) {
-        if (TIFFReadScanline(tif, line.data(), (uint32_t)y, 0) < 0 || notes.madeUp)
+        if (TIFFReadScanline(tif, line.get(), (uint32_t)y, 0) < 0 || notes.madeUp)
             return -1;
-        rgba.put.contig(&rgba, raster.data(), 0, 0, (uint32_t)width, 1, 0, 0, line.data());
+        rgba.put.contig(&rgba, raster.data(), 0, 0, (uint32_t)width, 1, 0, 0, line.get());
         StoreRaster(target, orientation == ORIENTATION_TOPLEFT ? y : height - 1 - y, raster.data(), 0, width, row);
     }
     return 0;
@@ -411,46 +414,6 @@ bool EntryFits(TIFF* tif, int width, int height, int depth)
     int w, h;
     return (depth == 32 || depth == 8 || depth == 1) && TiffSize(tif, w, h) && w == width && h == height
            && TiffDepth(tif) == depth;
-}
-
-// The colour samples a pixel of each kind the readers take.
-int ColourSamples(uint16_t photometric)
-{
-    switch (photometric) {
-    case PHOTOMETRIC_MINISWHITE:
-    case PHOTOMETRIC_MINISBLACK:
-    case PHOTOMETRIC_PALETTE:
-    case PHOTOMETRIC_MASK:
-    case PHOTOMETRIC_LOGL:
-        return 1;
-    case PHOTOMETRIC_RGB:
-    case PHOTOMETRIC_YCBCR:
-    case PHOTOMETRIC_CIELAB:
-    case PHOTOMETRIC_ICCLAB:
-    case PHOTOMETRIC_ITULAB:
-    case PHOTOMETRIC_LOGLUV:
-        return 3;
-    case PHOTOMETRIC_SEPARATED:
-        return 4;
-    }
-    return 0;
-}
-
-// Beside its colours a pixel may carry an alpha and a few more channels (the
-// extra masks some programs store), which the readers skip. A count beyond
-// that is no picture this program reads, and sizes every buffer the library
-// makes for a row or a strip by itself.
-const int MaxExtraSamples = 4;
-
-bool SamplesRead(TIFF* tif)
-{
-    uint16_t photometric = 0, samples = 1;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    // Without the tag the library takes three samples for RGB, else grey.
-    const int colours = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) ? ColourSamples(photometric)
-                        : samples >= 3                                      ? 3
-                                                                            : 1;
-    return colours > 0 && samples >= colours && samples <= colours + MaxExtraSamples;
 }
 
 bool IsCmyk16(TIFF* tif)
@@ -646,7 +609,7 @@ bool PiecesShareLittle(TIFF* tif)
 
 int ReadInto(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
 {
-    if (!SamplesRead(tif) || !PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif))
+    if (!PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif))
         return -1;
     if (IsCmyk16(tif))
         return ReadCmyk16(tif, notes, width, height, target);
@@ -684,7 +647,7 @@ PixelBuffer* FileLoader::LoadFileTif(QString fileName)
     TIFF* tif = handle.tif;
     int width, height;
     PixelBuffer* image = nullptr;
-    if (SamplesRead(tif) && TiffSize(tif, width, height)) {
+    if (TiffSize(tif, width, height)) {
         // Every road writes every row or fails.
         image = CreateImageForRows(width, height);
         if (image && ReadInto(tif, handle.notes, width, height, image) != 0) {

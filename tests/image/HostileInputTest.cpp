@@ -457,6 +457,31 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
     }
 }
 
+// The padded table of strip offsets (above) over fewer rows: 6000 rows of
+// 1280 one-bit pixels, within what strips on shared bytes may repeat, so
+// only their offset of 0 tells that the library would read the file's
+// header as the pixels of every strip but the first four.
+TEST(HostileInput, StripsTheFileNamesNoPlaceForAreDamage)
+{
+    QFile file(Regression("TiffFuzz", "tiff-strip-offsets-padded-with-zeros.tif"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    // Its image length, a SHORT of 65532 in the entry at byte 54 (the
+    // rest of the value field is not read).
+    ASSERT_EQ(bytes.mid(54, 12), QByteArray("\x01\x01\x03\x00\x01\x00\x00\x00\xfc\xff\xff\xff", 12));
+    bytes[62] = char(6000 & 0xFF);
+    bytes[63] = char(6000 >> 8);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("padded.tif");
+    ASSERT_TRUE(WriteAll(path, bytes));
+    FileLoader loader(nullptr);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
+}
+
 // JPEG-compressed TIFFs of 16384 x 16384 whose streams are cut short: the
 // YCbCr tiles of a file found in use, grey tiles, grey strips of 16 rows,
 // grey and RGB in one strip, YCbCr strips. libjpeg makes up the rest of each
