@@ -529,6 +529,10 @@ const char* const k_Hostile[] = {
     "TiffFuzz/tiff-separate-planes-16384.tif",
     "TiffFuzz/tiff-rgb-tiles-16384.tif",
     "TiffFuzz/tiff-rgb-deflate-one-strip-16384.tif",
+    "TiffFuzz/tiff-jpeg-tiles-cut.tif",
+    "TiffFuzz/tiff-jpeg-grey-one-strip-cut-16384.tif",
+    "TiffFuzz/tiff-jpeg-ycbcr-strips-cut-16384.tif",
+    "TiffFuzz/tiff-shared-deflate-strips-16384.tif",
     "JpegFuzz/jpeg-progressive-16000-over-8x8-scans.jpg",
     "JpegFuzz/jpeg-progressive-16384-over-8x8-scans.jpg",
     "JpegFuzz/jpeg-scan-cut-by-marker-huge.jpg",
@@ -595,6 +599,18 @@ QString HostilePath(const char* name)
     return QString(TESSEL_BENCH_DIR) + "/../fuzz/regressions/" + name;
 }
 
+// Real pages kept with the tests: blank fax pages in one G4 strip, which
+// decode to thousands of times their size.
+const char* const k_KeptPages[] = {
+    "g4-a3-600dpi-im.tif",
+    "g4-a4-1200dpi-tiffcp.tif",
+};
+
+QString KeptPath(const char* name)
+{
+    return QString(TESSEL_BENCH_DIR) + "/../tests/image/data/tiff/" + name;
+}
+
 std::string FileName(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
@@ -602,7 +618,7 @@ std::string FileName(const char* path)
 }
 
 // Registered in this order: the window, each hostile file opened, their
-// thumbnails, then the real pictures the same two ways.
+// thumbnails, then the kept pages and the real pictures the same two ways.
 [[maybe_unused]] const bool k_Registered = [] {
     benchmark::RegisterBenchmark("HostileImage/empty_window", BM_EmptyWindow)
         ->UseManualTime()
@@ -617,6 +633,15 @@ std::string FileName(const char* path)
                 std::string("HostileImage/") + (road == Open ? "open/" : "thumbnail/") + FileName(name);
             benchmark::RegisterBenchmark(title.c_str(),
                                          [name, road](benchmark::State& s) { OpenFile(s, HostilePath(name), road, false); })
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    for (Road road : {Open, Thumbnail})
+        for (const char* name : k_KeptPages) {
+            const std::string title = std::string("HostileImage/real/") + (road == Open ? "open/" : "thumbnail/") + name;
+            benchmark::RegisterBenchmark(title.c_str(),
+                                         [name, road](benchmark::State& s) { OpenFile(s, KeptPath(name), road, true); })
                 ->UseManualTime()
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);

@@ -556,23 +556,23 @@ bool StoredPiecesWhole(TIFF* tif)
     return true;
 }
 
-// Pixels that pieces on shared bytes may repeat beyond those of the pieces
-// the file holds once: a few blank tiles that a writer points at one copy.
+// Pixels that pieces on shared bytes may repeat in one file: a few blank
+// tiles that a writer points at one copy.
 const uint64_t SharedFloorPixels = uint64_t(8) << 20;
 
 // Whether strips or tiles that point at the same bytes of the file stand for
-// no more than those bytes can: one decoding of them makes one piece, so a
-// piece on shared bytes beyond the largest there repeats data the file holds
-// once. Repeats up to as many pixels as the file's own pieces hold (or the
-// floor) open; 5 KB of one deflate block named by every strip of a 16384 x
-// 16384 picture do not.
+// no more than those bytes can: one decoding of them makes one piece, so
+// every other piece on them repeats what the file holds once. 5 KB of one
+// deflate block named by every strip of a 16384 x 16384 picture once
+// opened as 1 GB of it. (Counting the file's other pieces as room for
+// repeats would not do: a piece's bytes show what it decodes to only once
+// it is decoded, and repeats read first would already cost their pixels.)
 bool PiecesShareLittle(TIFF* tif)
 {
     const bool tiled = TIFFIsTiled(tif);
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    uint32_t width = 0, height = 0, across = 0, down = 0;
+    uint32_t width = 0, across = 0, down = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     if (tiled) {
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &across);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &down);
@@ -586,25 +586,27 @@ bool PiecesShareLittle(TIFF* tif)
     for (uint32_t k = 0; k < pieces; k++) {
         const uint64_t at = TIFFGetStrileOffset(tif, k), bytes = TIFFGetStrileByteCount(tif, k);
         const uint64_t pixels = tiled ? uint64_t(across) * down : uint64_t(width) * PieceRows(tif, false, k);
-        list.push_back({at, at + bytes, pixels});
+        // A piece of no bytes shares none; the library reads no picture
+        // from it.
+        if (bytes > 0)
+            list.push_back({at, at + bytes, pixels});
     }
     std::sort(list.begin(), list.end(), [](const Piece& a, const Piece& b) { return a.at < b.at; });
-    uint64_t once = 0, repeated = 0;
+    uint64_t repeated = 0;
     for (size_t i = 0; i < list.size();) {
         // The pieces whose bytes overlap those of the first one, or of one
-        // overlapping it.
+        // overlapping it: all but the largest repeat it.
         uint64_t end = list[i].end, largest = list[i].pixels, all = list[i].pixels;
         size_t j = i + 1;
-        for (; j < list.size() && list[j].at < end && list[j].end > list[j].at; j++) {
+        for (; j < list.size() && list[j].at < end; j++) {
             end = std::max(end, list[j].end);
             largest = std::max(largest, list[j].pixels);
             all += list[j].pixels;
         }
-        once += largest;
         repeated += all - largest;
         i = j;
     }
-    return repeated <= std::max(once, SharedFloorPixels);
+    return repeated <= SharedFloorPixels;
 }
 
 int ReadInto(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)

@@ -538,6 +538,15 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
         EXPECT_LT(reading, limit) << "kilobytes to read the entry";
     }
+    // A few blank tiles that a writer points at one copy open: 512 x 384
+    // in twelve tiles of one deflate block.
+    FileLoader loader(nullptr);
+    std::unique_ptr<PixelBuffer> blank(loader.LoadFile(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
+                                                       + "/tests/image/data/tiff/blank-tiles-on-one-copy.tif"));
+    ASSERT_NE(blank, nullptr);
+    for (int y = 0; y < blank->GetHeight(); y++)
+        for (int x = 0; x < blank->GetWidth(); x++)
+            ASSERT_EQ(blank->Get(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
 }
 
 // Blank pages in one CCITT G4 strip, stored white as zero as fax programs
