@@ -160,6 +160,19 @@ def tiff_16bit_3000_samples():
     }, bytes(16))
 
 
+def tiff_deflate_65535_samples():
+    # Grey with 65534 more samples of 16 bits, in one deflate strip whose
+    # stream stops a little into its first row: a row of 1280 pixels is
+    # 168 MB, of which the data fills a few.
+    rows = zlib.compressobj(9)
+    data = rows.compress(bytes(range(256)) * 64) + rows.flush(zlib.Z_SYNC_FLUSH)
+    return tiff({
+        256: (LONG, [1280]), 257: (LONG, [64]), 258: (SHORT, [16]), 259: (SHORT, [8]),
+        262: (SHORT, [1]), 273: (LONG, ["@data"]), 277: (SHORT, [65535]), 278: (LONG, [64]),
+        279: (LONG, [len(data)]), 284: (SHORT, [1]),
+    }, data)
+
+
 def tiff_shared_deflate_strips():
     # Grey in 64 strips of 256 rows, every one pointing at the same deflate
     # block of one strip of zeros (4 KB): the file stands for one strip, the
@@ -392,6 +405,7 @@ FILES = {
     "TiffFuzz/tiff-rgb-deflate-one-strip-16384.tif": tiff_rgb_deflate_strip,
     "TiffFuzz/tiff-16bit-3000-samples-a-pixel.tif": tiff_16bit_3000_samples,
     "TiffFuzz/tiff-shared-deflate-strips-16384.tif": tiff_shared_deflate_strips,
+    "TiffFuzz/tiff-deflate-65535-samples-a-pixel.tif": tiff_deflate_65535_samples,
     "TiffFuzz/tiff-jpeg-grey-tiles-cut-16384.tif": lambda: tiff_jpeg_cut(1, 2048, 0),
     "TiffFuzz/tiff-jpeg-grey-strips-cut-16384.tif": lambda: tiff_jpeg_cut(1, 0, 256),
     "TiffFuzz/tiff-jpeg-grey-one-strip-cut-16384.tif": lambda: tiff_jpeg_cut(1, 0, SIDE),

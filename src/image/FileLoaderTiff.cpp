@@ -450,7 +450,8 @@ int ReadCmyk16(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBu
     if (format != SAMPLEFORMAT_UINT)
         return -1;
     const bool tiled = TIFFIsTiled(tif);
-    const tmsize_t pieceSize = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    // Strips go a row at a time, tiles a tile at a time.
+    const tmsize_t pieceSize = tiled ? TIFFTileSize(tif) : TIFFScanlineSize(tif);
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     if (pieceSize <= 0 || pieceSize % 2 != 0)
         return -1;
@@ -488,19 +489,30 @@ int ReadCmyk16(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBu
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
         TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, std::min(rows, (uint32_t)height));
     }
-    bool ok = true;
-    for (uint32_t k = 0; k < pieces && ok; k++) {
-        const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, k, wide.get(), pieceSize)
-                                   : TIFFReadEncodedStrip(tif, k, wide.get(), pieceSize);
-        ok = got > 0 && got % 2 == 0 && !notes.madeUp;
-        if (!ok)
-            break;
-        const size_t count = size_t(got / 2);
+    auto narrowed = [&](size_t count) {
         for (size_t i = 0; i < count; i++)
             narrow[i] = (unsigned char)((wide[i] + 128u) / 257u);
-        ok = (tiled ? TIFFWriteEncodedTile(out, k, narrow.get(), tmsize_t(count))
-                    : TIFFWriteEncodedStrip(out, k, narrow.get(), tmsize_t(count)))
-             >= 0;
+    };
+    bool ok = true;
+    if (tiled) {
+        for (uint32_t k = 0; k < pieces && ok; k++) {
+            const tmsize_t got = TIFFReadEncodedTile(tif, k, wide.get(), pieceSize);
+            ok = got > 0 && got % 2 == 0 && !notes.madeUp;
+            if (ok) {
+                narrowed(size_t(got / 2));
+                ok = TIFFWriteEncodedTile(out, k, narrow.get(), got / 2) >= 0;
+            }
+        }
+    } else {
+        const uint16_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+        for (uint16_t plane = 0; plane < planes && ok; plane++)
+            for (int y = 0; y < height && ok; y++) {
+                ok = TIFFReadScanline(tif, wide.get(), (uint32_t)y, plane) >= 0 && !notes.madeUp;
+                if (ok) {
+                    narrowed(size_t(pieceSize / 2));
+                    ok = TIFFWriteScanline(out, narrow.get(), (uint32_t)y, plane) >= 0;
+                }
+            }
     }
     ok = ok && TIFFFlush(out);
     TIFFClose(out);

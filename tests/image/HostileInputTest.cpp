@@ -423,6 +423,8 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         // four strip offsets; the library padded the rest with zeros and
         // read the header as every other row, 335 MB of picture.
         {"TiffFuzz", "tiff-strip-offsets-padded-with-zeros.tif"},
+        // 65535 samples of 16 bits: a row of 168 MB, made as it is decoded.
+        {"TiffFuzz", "tiff-deflate-65535-samples-a-pixel.tif"},
         {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg"},
         {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg"},
         {"PngFuzz", "png-16384-over-a-few-bytes.png"},
