@@ -30,6 +30,8 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,31 +64,60 @@ void ExpectLikeReference(PixelBuffer* image, const QString& png, int tolerance)
         }
 }
 
-// The byte counts of every strip or tile of a little-endian TIFF cut to
-// a fraction of their size: each piece's data ends early.
-QByteArray PiecesCut(QByteArray tiff, int percent)
+// The values of a tag of a little-endian TIFF's first directory (SHORT or
+// LONG), as the byte positions where each is stored and its size.
+std::vector<std::pair<qsizetype, int>> TagValues(const QByteArray& tiff, uint32_t wanted)
 {
     auto u16 = [&](qsizetype at) { return uint32_t(uint8_t(tiff[at]) | uint8_t(tiff[at + 1]) << 8); };
     auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    std::vector<std::pair<qsizetype, int>> out;
     if (!tiff.startsWith("II*"))
-        return QByteArray();
+        return out;
     const uint32_t directory = u32(4);
     for (uint32_t i = 0; i < u16(directory); i++) {
         const qsizetype entry = directory + 2 + 12 * i;
-        const uint32_t tag = u16(entry), type = u16(entry + 2), count = u32(entry + 4);
-        if (tag != 279 && tag != 325)
+        if (u16(entry) != wanted)
             continue;
-        const int size = type == 3 ? 2 : 4;
+        const int size = u16(entry + 2) == 3 ? 2 : 4;
+        const uint32_t count = u32(entry + 4);
         const qsizetype values = count * size <= 4 ? entry + 8 : qsizetype(u32(entry + 8));
-        for (uint32_t k = 0; k < count; k++) {
-            const qsizetype at = values + k * size;
-            const uint32_t cut = (size == 2 ? u16(at) : u32(at)) * percent / 100;
-            for (int b = 0; b < size; b++)
-                tiff[at + b] = char((cut >> (8 * b)) & 0xFF);
-        }
-        return tiff;
+        for (uint32_t k = 0; k < count; k++)
+            out.push_back({values + k * size, size});
     }
-    return QByteArray();
+    return out;
+}
+
+uint32_t ValueAt(const QByteArray& tiff, std::pair<qsizetype, int> value)
+{
+    uint32_t v = 0;
+    for (int b = value.second - 1; b >= 0; b--)
+        v = v << 8 | uint8_t(tiff[value.first + b]);
+    return v;
+}
+
+// Every strip or tile of a little-endian TIFF with its data ending early:
+// cut to a fraction of its bytes, or (marked) with an end-of-image marker
+// there.
+QByteArray PiecesCut(QByteArray tiff, int percent, bool marked)
+{
+    auto counts = TagValues(tiff, 279), offsets = TagValues(tiff, 273);
+    if (counts.empty()) {
+        counts = TagValues(tiff, 325);
+        offsets = TagValues(tiff, 324);
+    }
+    if (counts.empty() || counts.size() != offsets.size())
+        return QByteArray();
+    for (size_t k = 0; k < counts.size(); k++) {
+        const uint32_t count = ValueAt(tiff, counts[k]), cut = count * percent / 100;
+        if (marked) {
+            tiff[qsizetype(ValueAt(tiff, offsets[k]) + cut)] = char(0xFF);
+            tiff[qsizetype(ValueAt(tiff, offsets[k]) + cut + 1)] = char(0xD9);
+            continue;
+        }
+        for (int b = 0; b < counts[k].second; b++)
+            tiff[counts[k].first + b] = char((cut >> (8 * b)) & 0xFF);
+    }
+    return tiff;
 }
 
 class FileLoaderTest : public ::testing::Test
@@ -567,9 +598,9 @@ TEST_F(FileLoaderTest, TiffEntriesRoundTripAtEveryDepth)
 
 // JPEG-compressed TIFFs as three tools write them (YCbCr, RGB and grey, in
 // strips, in one strip and in tiles, and a white page in tiles) open as
-// libjpeg decodes them; with every piece's stream cut short, libjpeg would
-// make up the rest of each in grey: damage, for the picture, its thumbnail
-// and a document's entry alike.
+// libjpeg decodes them; with every piece's stream cut short, or ended by a
+// marker in its scan, libjpeg would make up the rest of each in grey:
+// damage, for the picture, its thumbnail and a document's entry alike.
 TEST_F(FileLoaderTest, JpegCompressedTiffsOpenAsDecodedAndCutOnesAreDamage)
 {
     const struct { const char* name; int depth; } cases[] = {
@@ -587,20 +618,25 @@ TEST_F(FileLoaderTest, JpegCompressedTiffsOpenAsDecodedAndCutOnesAreDamage)
         Image icon(m_Loader.GetIconforFile(file));
         EXPECT_NE(icon, nullptr);
 
-        const QString cut = Path(QString(c.name) + "-cut.tif");
-        const QByteArray bytes = PiecesCut(Fixture::ReadBytes(file), 60);
-        ASSERT_FALSE(bytes.isEmpty());
-        Fixture::WriteBytes(cut, bytes);
-        testing::internal::CaptureStderr();
-        Image damaged(m_Loader.LoadFile(cut));
-        const FileLoader::LoadFailure failure = m_Loader.GetLoadFailure();
-        Image damagedIcon(m_Loader.GetIconforFile(cut));
-        EXPECT_EQ(m_Loader.LoadFileTiff(cut, entry.get()), -1);
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(damaged, nullptr);
-        EXPECT_EQ(failure, FileLoader::LoadDamaged);
-        EXPECT_EQ(damagedIcon, nullptr);
-        EXPECT_NE(said.find("JPEG"), std::string::npos) << said;
+        for (const bool marked : {false, true}) {
+            SCOPED_TRACE(marked ? "ended by a marker" : "cut");
+            const QString cut = Path(QString(c.name) + "-cut.tif");
+            const QByteArray bytes = PiecesCut(Fixture::ReadBytes(file), 60, marked);
+            ASSERT_FALSE(bytes.isEmpty());
+            Fixture::WriteBytes(cut, bytes);
+            testing::internal::CaptureStderr();
+            Image damaged(m_Loader.LoadFile(cut));
+            const FileLoader::LoadFailure failure = m_Loader.GetLoadFailure();
+            Image damagedIcon(m_Loader.GetIconforFile(cut));
+            EXPECT_EQ(m_Loader.LoadFileTiff(cut, entry.get()), -1);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(damaged, nullptr);
+            EXPECT_EQ(failure, FileLoader::LoadDamaged);
+            EXPECT_EQ(damagedIcon, nullptr);
+            EXPECT_NE(said.find(marked ? "premature end of data segment" : "Premature end of JPEG file"),
+                      std::string::npos)
+                << said;
+        }
     }
 }
 
