@@ -148,7 +148,10 @@ uint32_t PieceRows(TIFF* tif, bool tile, uint32_t piece)
 
 // Whether a warning says the codec filled in what the data lacks. libjpeg
 // (inside the JPEG and old-style JPEG codecs) pads a stream that ends or
-// meets a marker early with grey, as the plain JPEG reader refuses. The fax
+// meets a marker early with grey, as the plain JPEG reader refuses; but the
+// library's codecs pass on only the first warning of each stream, so after
+// any other one (a scan header it corrects) that end would go unseen. Only
+// bytes skipped before the end marker come once the scan is whole. The fax
 // codecs say "premature" for a row whose data ends before its width: on a
 // piece's last row that is a page whose last line lacks its end code, on any
 // earlier row every row after it is made up.
@@ -156,9 +159,11 @@ bool MadeUp(TIFF* tif, const char* module, const char* text)
 {
     if (!module || !text)
         return false;
-    if (!std::strcmp(module, "JPEGLib") || !std::strcmp(module, "LibJpeg"))
-        return !std::strncmp(text, "Premature end of JPEG file", 26)
-               || !std::strncmp(text, "Corrupt JPEG data: premature end of data segment", 48);
+    if (!std::strcmp(module, "JPEGLib") || !std::strcmp(module, "LibJpeg")) {
+        unsigned skipped = 0, marker = 0;
+        return !(std::sscanf(text, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x", &skipped, &marker) == 2
+                 && marker == 0xd9);
+    }
     if (!std::strncmp(module, "Fax", 3)) {
         unsigned line = 0, piece = 0;
         char kind[8] = {};

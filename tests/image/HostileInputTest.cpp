@@ -510,6 +510,9 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         {"tiff-jpeg-grey-one-strip-cut-16384.tif", 8},
         {"tiff-jpeg-rgb-one-strip-cut-16384.tif", 32},
         {"tiff-jpeg-ycbcr-strips-cut-16384.tif", 32},
+        // Found by fuzzing: the RGB strip with a scan header libjpeg
+        // corrects, whose warning was the only one passed on.
+        {"tiff-jpeg-sos-warning-before-cut-16384.tif", 32},
         {"tiff-shared-deflate-strips-16384.tif", 8},
     };
     for (const auto& c : cases) {
