@@ -160,6 +160,18 @@ def tiff_16bit_3000_samples():
     }, bytes(16))
 
 
+def tiff_separate_planes_deflate():
+    # RGB in three planes of one deflate strip each, their own bytes, whose
+    # streams stop a little into their first row.
+    rows = zlib.compressobj(9)
+    data = rows.compress(bytes(range(256)) * 2) + rows.flush(zlib.Z_SYNC_FLUSH)
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [8]),
+        262: (SHORT, [2]), 273: (LONG, ["@data+%d" % (k * len(data)) for k in range(3)]), 277: (SHORT, [3]),
+        278: (LONG, [SIDE]), 279: (LONG, [len(data)] * 3), 284: (SHORT, [2]),
+    }, data * 3)
+
+
 def tiff_deflate_65535_samples():
     # Grey with 65534 more samples of 16 bits, in one deflate strip whose
     # stream stops a little into its first row: a row of 1280 pixels is
@@ -406,6 +418,7 @@ FILES = {
     "TiffFuzz/tiff-16bit-3000-samples-a-pixel.tif": tiff_16bit_3000_samples,
     "TiffFuzz/tiff-shared-deflate-strips-16384.tif": tiff_shared_deflate_strips,
     "TiffFuzz/tiff-deflate-65535-samples-a-pixel.tif": tiff_deflate_65535_samples,
+    "TiffFuzz/tiff-separate-planes-deflate-16384.tif": tiff_separate_planes_deflate,
     "TiffFuzz/tiff-jpeg-grey-tiles-cut-16384.tif": lambda: tiff_jpeg_cut(1, 2048, 0),
     "TiffFuzz/tiff-jpeg-grey-strips-cut-16384.tif": lambda: tiff_jpeg_cut(1, 0, 256),
     "TiffFuzz/tiff-jpeg-grey-one-strip-cut-16384.tif": lambda: tiff_jpeg_cut(1, 0, SIDE),

@@ -326,6 +326,58 @@ int ReadRows(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, 
     return 0;
 }
 
+// Whether strips of separate planes can be read a row of a plane at a time
+// and turned into pixels by the interface's own conversion, as strips of
+// interleaved samples are.
+bool PlanesReadable(TIFF* tif, const TIFFRGBAImage& rgba)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    return !TIFFIsTiled(tif) && !rgba.isContig && rgba.put.separate && rgba.photometric != PHOTOMETRIC_YCBCR
+           && (orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT);
+}
+
+// Each plane whole, a row at a time in the order the file stores them, each
+// row kept as it is decoded; then the rows through the conversion. Memory
+// follows the rows decoded, where the library would clear a buffer for a
+// whole strip of each plane first.
+int ReadPlanes(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, int height, PixelBuffer* target)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    const tmsize_t size = TIFFScanlineSize(tif);
+    if (size <= 0)
+        return -1;
+    // Grey and palette pictures have one plane of colour, the others three;
+    // an alpha follows them.
+    const bool grey = rgba.photometric == PHOTOMETRIC_MINISWHITE || rgba.photometric == PHOTOMETRIC_MINISBLACK
+                      || rgba.photometric == PHOTOMETRIC_PALETTE;
+    const int colours = grey ? 1 : 3, planes = colours + (rgba.alpha ? 1 : 0);
+    if (planes > rgba.samplesperpixel)
+        return -1;
+    std::vector<std::vector<std::unique_ptr<unsigned char[]>>> rows((size_t)planes);
+    for (int plane = 0; plane < planes; plane++) {
+        rows[plane].resize((size_t)height);
+        for (int y = 0; y < height; y++) {
+            rows[plane][y].reset(new (std::nothrow) unsigned char[(size_t)size]);
+            if (!rows[plane][y] || TIFFReadScanline(tif, rows[plane][y].get(), (uint32_t)y, (uint16_t)plane) < 0
+                || notes.madeUp)
+                return -1;
+        }
+    }
+    std::vector<uint32_t> raster((size_t)width);
+    std::vector<Pixel> row;
+    for (int y = 0; y < height; y++) {
+        unsigned char* r = rows[0][y].get();
+        unsigned char* g = grey ? r : rows[1][y].get();
+        unsigned char* b = grey ? r : rows[2][y].get();
+        unsigned char* a = rgba.alpha ? rows[colours][y].get() : nullptr;
+        rgba.put.separate(&rgba, raster.data(), 0, 0, (uint32_t)width, 1, 0, 0, r, g, b, a);
+        StoreRaster(target, orientation == ORIENTATION_TOPLEFT ? y : height - 1 - y, raster.data(), 0, width, row);
+    }
+    return 0;
+}
+
 // The general road through the library's RGBA interface. A picture stored
 // top row first is read a strip or a tile at a time, into a raster of that
 // size; any other whole, as the library turns it, its raster starting with
@@ -338,8 +390,9 @@ int ReadRgba(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuff
     // unwritten, and the image is made uncleared.
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))
         return -1;
-    if (RowsReadable(tif, rgba)) {
-        const int result = ReadRows(tif, notes, rgba, width, height, target);
+    if (RowsReadable(tif, rgba) || PlanesReadable(tif, rgba)) {
+        const int result = rgba.isContig ? ReadRows(tif, notes, rgba, width, height, target)
+                                         : ReadPlanes(tif, notes, rgba, width, height, target);
         TIFFRGBAImageEnd(&rgba);
         return result;
     }

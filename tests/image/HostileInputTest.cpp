@@ -425,6 +425,8 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         {"TiffFuzz", "tiff-strip-offsets-padded-with-zeros.tif"},
         // 65535 samples of 16 bits: a row of 168 MB, made as it is decoded.
         {"TiffFuzz", "tiff-deflate-65535-samples-a-pixel.tif"},
+        // Three planes of deflate, read a row of a plane at a time.
+        {"TiffFuzz", "tiff-separate-planes-deflate-16384.tif"},
         {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg"},
         {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg"},
         {"PngFuzz", "png-16384-over-a-few-bytes.png"},
