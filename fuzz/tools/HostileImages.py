@@ -172,6 +172,18 @@ def tiff_separate_planes_deflate():
     }, data * 3)
 
 
+def tiff_cmyk16_deflate_tile():
+    # 16-bit CMYK in one deflate tile of 16384 x 16384 (2 GB), whose stream
+    # stops a little into it.
+    rows = zlib.compressobj(9)
+    data = rows.compress(bytes(range(256)) * 2) + rows.flush(zlib.Z_SYNC_FLUSH)
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [16] * 4), 259: (SHORT, [8]),
+        262: (SHORT, [5]), 277: (SHORT, [4]), 284: (SHORT, [1]), 322: (LONG, [SIDE]), 323: (LONG, [SIDE]),
+        324: (LONG, ["@data"]), 325: (LONG, [len(data)]), 332: (SHORT, [1]),
+    }, data)
+
+
 def tiff_deflate_65535_samples():
     # Grey with 65534 more samples of 16 bits, in one deflate strip whose
     # stream stops a little into its first row: a row of 1280 pixels is
@@ -419,6 +431,7 @@ FILES = {
     "TiffFuzz/tiff-shared-deflate-strips-16384.tif": tiff_shared_deflate_strips,
     "TiffFuzz/tiff-deflate-65535-samples-a-pixel.tif": tiff_deflate_65535_samples,
     "TiffFuzz/tiff-separate-planes-deflate-16384.tif": tiff_separate_planes_deflate,
+    "TiffFuzz/tiff-cmyk16-deflate-tile-16384.tif": tiff_cmyk16_deflate_tile,
     "TiffFuzz/tiff-jpeg-grey-tiles-cut-16384.tif": lambda: tiff_jpeg_cut(1, 2048, 0),
     "TiffFuzz/tiff-jpeg-grey-strips-cut-16384.tif": lambda: tiff_jpeg_cut(1, 0, 256),
     "TiffFuzz/tiff-jpeg-grey-one-strip-cut-16384.tif": lambda: tiff_jpeg_cut(1, 0, SIDE),

@@ -512,10 +512,19 @@ int ReadCmyk16(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBu
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     if (pieceSize <= 0 || pieceSize % 2 != 0)
         return -1;
-    // Left uninitialised: their pages are made as the decoder fills them.
-    std::unique_ptr<uint16_t[]> wide(new (std::nothrow) uint16_t[size_t(pieceSize / 2)]);
-    std::unique_ptr<unsigned char[]> narrow(new (std::nothrow) unsigned char[size_t(pieceSize / 2)]);
-    if (!wide || !narrow)
+    std::unique_ptr<uint16_t[]> wide;
+    std::unique_ptr<unsigned char[]> narrow;
+    tmsize_t room = 0;
+    // Buffers of at least bytes, left uninitialised.
+    auto makeRoom = [&](tmsize_t bytes) {
+        if (room >= bytes)
+            return true;
+        wide.reset(new (std::nothrow) uint16_t[size_t(bytes / 2)]);
+        narrow.reset(new (std::nothrow) unsigned char[size_t(bytes / 2)]);
+        room = wide && narrow ? bytes : 0;
+        return room > 0;
+    };
+    if (!tiled && !makeRoom(pieceSize))
         return -1;
     QByteArray data;
     MemoryTiff memory{data};
@@ -552,9 +561,19 @@ int ReadCmyk16(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBu
     };
     bool ok = true;
     if (tiled) {
+        // A tile's first megabyte, then twice as much each time until the
+        // tile is whole: its buffer follows what its data decodes to, for
+        // at most twice the decoding.
         for (uint32_t k = 0; k < pieces && ok; k++) {
-            const tmsize_t got = TIFFReadEncodedTile(tif, k, wide.get(), pieceSize);
-            ok = got > 0 && got % 2 == 0 && !notes.madeUp;
+            tmsize_t want = std::min(pieceSize, tmsize_t(1) << 20), got = 0;
+            for (;;) {
+                ok = makeRoom(want);
+                got = ok ? TIFFReadEncodedTile(tif, k, wide.get(), want) : -1;
+                ok = got > 0 && got % 2 == 0 && !notes.madeUp;
+                if (!ok || got < want || want == pieceSize)
+                    break;
+                want = std::min(pieceSize, want * 2);
+            }
             if (ok) {
                 narrowed(size_t(got / 2));
                 ok = TIFFWriteEncodedTile(out, k, narrow.get(), got / 2) >= 0;

@@ -427,6 +427,8 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         {"TiffFuzz", "tiff-deflate-65535-samples-a-pixel.tif"},
         // Three planes of deflate, read a row of a plane at a time.
         {"TiffFuzz", "tiff-separate-planes-deflate-16384.tif"},
+        // A 16-bit CMYK tile of 2 GB, read in doubling parts.
+        {"TiffFuzz", "tiff-cmyk16-deflate-tile-16384.tif"},
         {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg"},
         {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg"},
         {"PngFuzz", "png-16384-over-a-few-bytes.png"},
