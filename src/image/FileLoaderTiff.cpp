@@ -163,6 +163,9 @@ bool MadeUp(TIFF* tif, const char* module, const char* text)
         return !(std::sscanf(text, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x", &skipped, &marker) == 2
                  && marker == 0xd9);
     }
+    // The JBIG codec leaves what a strip's data does not reach as it was.
+    if (!std::strcmp(module, "JBIG"))
+        return !std::strncmp(text, "Only decoded", 12);
     if (!std::strncmp(module, "Fax", 3)) {
         unsigned line = 0, piece = 0;
         char kind[8] = {};
@@ -210,6 +213,14 @@ struct TiffHandle
     }
 };
 
+// The JBIG codec decodes a strip whole or not at all: no scanlines.
+bool WholeStripsOnly(TIFF* tif)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    return compression == COMPRESSION_JBIG;
+}
+
 enum TiffLayout { LayoutOther, LayoutRgb8, LayoutGrey8, LayoutBilevel };
 
 // The layouts that can be read scanline by scanline with exactly the result
@@ -217,7 +228,7 @@ enum TiffLayout { LayoutOther, LayoutRgb8, LayoutGrey8, LayoutBilevel };
 // strip files most programs write.
 TiffLayout DirectLayout(TIFF* tif)
 {
-    if (TIFFIsTiled(tif))
+    if (TIFFIsTiled(tif) || WholeStripsOnly(tif))
         return LayoutOther;
     uint16_t photometric = 0, samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG,
              orientation = ORIENTATION_TOPLEFT, format = SAMPLEFORMAT_UINT;
@@ -311,15 +322,32 @@ int ReadRows(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, 
     if (size <= 0)
         return -1;
     // A row of many samples is large: its pages are made as it is decoded.
-    std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[(size_t)size]);
+    // A codec of whole strips fills a strip (of one-bit rows) at a time.
+    const bool strips = WholeStripsOnly(tif);
+    uint32_t perStrip = (uint32_t)height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    perStrip = std::clamp(perStrip, 1u, (uint32_t)height);
+    const tmsize_t bytes = strips ? TIFFStripSize(tif) : size;
+    if (bytes <= 0 || (strips && bytes / size < (tmsize_t)perStrip))
+        return -1;
+    std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[(size_t)bytes]);
     if (!line)
         return -1;
     std::vector<uint32_t> raster((size_t)width);
     std::vector<Pixel> row;
     for (int y = 0; y < height; y++) {
-        if (TIFFReadScanline(tif, line.get(), (uint32_t)y, 0) < 0 || notes.madeUp)
-            return -1;
-        rgba.put.contig(&rgba, raster.data(), 0, 0, (uint32_t)width, 1, 0, 0, line.get());
+        unsigned char* in = line.get();
+        if (!strips) {
+            if (TIFFReadScanline(tif, in, (uint32_t)y, 0) < 0 || notes.madeUp)
+                return -1;
+        } else if ((uint32_t)y % perStrip == 0) {
+            const tmsize_t want = TIFFVStripSize(tif, std::min(perStrip, (uint32_t)height - (uint32_t)y));
+            if (TIFFReadEncodedStrip(tif, (uint32_t)y / perStrip, in, want) != want || notes.madeUp)
+                return -1;
+        }
+        if (strips)
+            in += (size_t)size * ((uint32_t)y % perStrip);
+        rgba.put.contig(&rgba, raster.data(), 0, 0, (uint32_t)width, 1, 0, 0, in);
         StoreRaster(target, orientation == ORIENTATION_TOPLEFT ? y : height - 1 - y, raster.data(), 0, width, row);
     }
     return 0;

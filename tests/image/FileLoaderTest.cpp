@@ -641,9 +641,10 @@ TEST_F(FileLoaderTest, JpegCompressedTiffsOpenAsDecodedAndCutOnesAreDamage)
 }
 
 // Fax pages (G3 in one and two dimensions, G4, stored white as zero as fax
-// programs and scanners write them) open as the page, also with the last
-// line's codes cut; a page whose data ends halfway is damage: the codec
-// makes up every row after that.
+// programs and scanners write them, and the same page in JBIG, as jbigkit
+// codes it) open as the page, also with the last line's codes cut; a page
+// whose data ends halfway is damage: the codec makes up every row after
+// that (JBIG leaves them as they were).
 TEST_F(FileLoaderTest, FaxTiffsOpenUnlessTheirRowsAreMadeUp)
 {
     const struct { const char* name; bool opens; } cases[] = {
@@ -652,9 +653,12 @@ TEST_F(FileLoaderTest, FaxTiffsOpenUnlessTheirRowsAreMadeUp)
         {"g4-page.tif", true},
         {"g3-page-last-byte-cut.tif", true},
         {"g4-page-end-code-cut.tif", true},
+        {"jbig-page.tif", true},
         {"g3-page-cut-half.tif", false},
         {"g3-2d-page-cut-half.tif", false},
         {"g4-page-cut-half.tif", false},
+        // Its JBIG header declares 40 rows of the strip's 100.
+        {"jbig-page-fewer-rows.tif", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

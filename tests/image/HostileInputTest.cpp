@@ -560,12 +560,13 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
 
 // Blank pages in one CCITT G4 strip, stored white as zero as fax programs
 // and scanners write them: A3 at 600 dpi (1466 bytes) and A4 at 1200 dpi
-// (1980 bytes). G4 codes an unchanged row in one bit, so a real page
-// decodes to thousands of times its size; it opens, white, at the cost of
-// its picture, a row decoded at a time.
+// (1980 bytes); and the A3 page in one JBIG strip (1095 bytes). G4 codes an
+// unchanged row in one bit, so a real page decodes to thousands of times
+// its size; it opens, white, at the cost of its picture, a row decoded at a
+// time (JBIG, whose codec decodes whole strips only, a strip at a time).
 TEST(HostileInput, BlankFaxPagesOpenAtTheCostOfTheirPicture)
 {
-    for (const char* name : {"g4-a3-600dpi-im.tif", "g4-a4-1200dpi-tiffcp.tif"}) {
+    for (const char* name : {"g4-a3-600dpi-im.tif", "g4-a4-1200dpi-tiffcp.tif", "jbig-a3-600dpi-pbmtojbg.tif"}) {
         SCOPED_TRACE(name);
         const QString path = QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR")) + "/tests/image/data/tiff/" + name;
         ASSERT_LT(QFileInfo(path).size(), 2048);
