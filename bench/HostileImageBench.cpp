@@ -599,11 +599,12 @@ QString HostilePath(const char* name)
     return QString(TESSEL_BENCH_DIR) + "/../fuzz/regressions/" + name;
 }
 
-// Real pages kept with the tests: blank fax pages in one G4 strip, which
-// decode to thousands of times their size.
+// Real pages kept with the tests: blank fax pages in one G4 or JBIG strip,
+// which decode to thousands of times their size.
 const char* const k_KeptPages[] = {
     "g4-a3-600dpi-im.tif",
     "g4-a4-1200dpi-tiffcp.tif",
+    "jbig-a3-600dpi-pbmtojbg.tif",
 };
 
 QString KeptPath(const char* name)
