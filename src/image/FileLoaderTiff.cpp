@@ -725,9 +725,42 @@ bool PiecesShareLittle(TIFF* tif)
     return repeated <= SharedFloorPixels;
 }
 
+// Whether every JBIG strip or tile declares the size of its piece. jbigkit
+// makes the picture its header declares before it decodes a bit, and the
+// library tells it no bound: a header of 1024 x 16777216 pixels in a strip
+// of 100 rows of 200 made it ask for 2 GB (found by fuzzing). Fewer rows
+// would leave the rest of the piece as it was.
+bool JbigPiecesFit(TIFF* tif)
+{
+    uint16_t compression = COMPRESSION_NONE, order = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_JBIG)
+        return true;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &order);
+    const bool tiled = TIFFIsTiled(tif);
+    uint32_t width = 0;
+    TIFFGetField(tif, tiled ? TIFFTAG_TILEWIDTH : TIFFTAG_IMAGEWIDTH, &width);
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t k = 0; k < pieces; k++) {
+        // The header: DL, D, P, a spare byte, then XD, YD, L0 (high byte
+        // first). The codec reads the bytes turned round unless the file
+        // stores them lowest bit first.
+        unsigned char head[20];
+        if ((tiled ? TIFFReadRawTile(tif, k, head, sizeof(head)) : TIFFReadRawStrip(tif, k, head, sizeof(head)))
+            != tmsize_t(sizeof(head)))
+            return false;
+        if (order != FILLORDER_LSB2MSB)
+            TIFFReverseBits(head, sizeof(head));
+        auto big = [&](int at) { return uint32_t(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+        if (head[2] != 1 || big(4) != width || big(8) != PieceRows(tif, tiled, k))
+            return false;
+    }
+    return true;
+}
+
 int ReadInto(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
 {
-    if (!PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif))
+    if (!PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif) || !JbigPiecesFit(tif))
         return -1;
     if (IsCmyk16(tif))
         return ReadCmyk16(tif, notes, width, height, target);

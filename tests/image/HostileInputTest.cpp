@@ -429,6 +429,9 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         {"TiffFuzz", "tiff-separate-planes-deflate-16384.tif"},
         // A 16-bit CMYK tile of 2 GB, read in doubling parts.
         {"TiffFuzz", "tiff-cmyk16-deflate-tile-16384.tif"},
+        // Found by fuzzing: a JBIG strip of 200 x 100 whose own header
+        // declares 1024 x 16777216 pixels, which jbigkit makes first.
+        {"TiffFuzz", "tiff-jbig-header-16777216-rows-in-a-small-strip.tif"},
         {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg"},
         {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg"},
         {"PngFuzz", "png-16384-over-a-few-bytes.png"},
