@@ -652,8 +652,21 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
     state.SetLabel(label);
 }
 
+// Real pages kept with the tests: blank fax pages in one G4 or JBIG strip,
+// which decode to thousands of times their size.
+const char* const k_KeptPages[] = {
+    "g4-a3-600dpi-im.tif",
+    "g4-a4-1200dpi-tiffcp.tif",
+    "jbig-a3-600dpi-pbmtojbg.tif",
+};
+
+QString KeptPath(const char* name)
+{
+    return QString(TESSEL_BENCH_DIR) + "/../tests/image/data/tiff/" + name;
+}
+
 // Registered in this order: the two baselines, each hostile file opened,
-// their thumbnails, then the real pictures the same two ways.
+// their thumbnails, then the kept pages and the real pictures the same two ways.
 [[maybe_unused]] const bool k_Registered = [] {
     for (Road road : {Open, Thumbnail})
         benchmark::RegisterBenchmark(road == Open ? "HostileImage/open/(no file)" : "HostileImage/thumbnail/(no file)",
@@ -671,6 +684,15 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
             const QString path = QString::fromStdString(file);
             benchmark::RegisterBenchmark(title.c_str(),
                                          [path, road](benchmark::State& s) { OpenFile(s, path, road, false); })
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    for (Road road : {Open, Thumbnail})
+        for (const char* name : k_KeptPages) {
+            const std::string title = std::string("HostileImage/real/") + (road == Open ? "open/" : "thumbnail/") + name;
+            benchmark::RegisterBenchmark(title.c_str(),
+                                         [name, road](benchmark::State& s) { OpenFile(s, KeptPath(name), road, true); })
                 ->UseManualTime()
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);

@@ -8,7 +8,9 @@ no data: plain and interlaced PNG and GIF, BMP, a progressive JPEG (the scans
 of an 8 x 8 picture behind a frame of 16000 x 16000 or 16384 x 16384), and
 TIFFs in each layout the library reads differently: one strip and one tile of
 CMYK, separate planes, tiles of RGB, one deflate strip of RGB, and 3000
-samples of 16 bits a pixel. Made from their bytes with the standard library
+samples of 16 bits a pixel; strips that all name one deflate block, and
+JPEG-compressed strips and tiles whose streams end a few bytes into their
+scan (grey, RGB and YCbCr). Made from their bytes with the standard library
 alone, so that each says exactly what it holds; the output is the same every
 time.
 """
@@ -64,21 +66,24 @@ def bmp():
 
 
 # TIFF field types.
-SHORT, LONG = 3, 4
+SHORT, LONG, UNDEFINED = 3, 4, 7
 
 
 def tiff(fields, data=b""):
     """A little-endian TIFF of one directory: fields maps tag -> (type,
     values); data follows the directory, and values "@data" in offsets are
-    its start."""
+    its start ("@data+n" n bytes into it); values of UNDEFINED are bytes."""
     count = len(fields)
     directory_end = 8 + 2 + 12 * count + 4
     extra = bytearray()
     entries = []
     for tag in sorted(fields):
         kind, values = fields[tag]
-        values = [directory_end if v == "@data" else v for v in values]
-        packed = b"".join(struct.pack("<H" if kind == SHORT else "<I", v) for v in values)
+        values = [directory_end + int(v[6:] or 0) if isinstance(v, str) else v for v in values]
+        if kind == UNDEFINED:
+            packed = bytes(values)
+        else:
+            packed = b"".join(struct.pack("<H" if kind == SHORT else "<I", v) for v in values)
         if len(packed) <= 4:
             entries.append(struct.pack("<HHI", tag, kind, len(values)) + packed.ljust(4, b"\0"))
         else:
@@ -153,6 +158,80 @@ def tiff_16bit_3000_samples():
         262: (SHORT, [1]), 273: (LONG, ["@data"] * 4), 277: (SHORT, [3000]), 278: (LONG, [256]),
         279: (LONG, [16] * 4), 284: (SHORT, [1]),
     }, bytes(16))
+
+
+def tiff_separate_planes_deflate():
+    # RGB in three planes of one deflate strip each, their own bytes, whose
+    # streams stop a little into their first row.
+    rows = zlib.compressobj(9)
+    data = rows.compress(bytes(range(256)) * 2) + rows.flush(zlib.Z_SYNC_FLUSH)
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [8]),
+        262: (SHORT, [2]), 273: (LONG, ["@data+%d" % (k * len(data)) for k in range(3)]), 277: (SHORT, [3]),
+        278: (LONG, [SIDE]), 279: (LONG, [len(data)] * 3), 284: (SHORT, [2]),
+    }, data * 3)
+
+
+def tiff_cmyk16_deflate_tile():
+    # 16-bit CMYK in one deflate tile of 16384 x 16384 (2 GB), whose stream
+    # stops a little into it.
+    rows = zlib.compressobj(9)
+    data = rows.compress(bytes(range(256)) * 2) + rows.flush(zlib.Z_SYNC_FLUSH)
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [16] * 4), 259: (SHORT, [8]),
+        262: (SHORT, [5]), 277: (SHORT, [4]), 284: (SHORT, [1]), 322: (LONG, [SIDE]), 323: (LONG, [SIDE]),
+        324: (LONG, ["@data"]), 325: (LONG, [len(data)]), 332: (SHORT, [1]),
+    }, data)
+
+
+def tiff_deflate_65535_samples():
+    # Grey with 65534 more samples of 16 bits, in one deflate strip whose
+    # stream stops a little into its first row: a row of 1280 pixels is
+    # 168 MB, of which the data fills a few.
+    rows = zlib.compressobj(9)
+    data = rows.compress(bytes(range(256)) * 64) + rows.flush(zlib.Z_SYNC_FLUSH)
+    return tiff({
+        256: (LONG, [1280]), 257: (LONG, [64]), 258: (SHORT, [16]), 259: (SHORT, [8]),
+        262: (SHORT, [1]), 273: (LONG, ["@data"]), 277: (SHORT, [65535]), 278: (LONG, [64]),
+        279: (LONG, [len(data)]), 284: (SHORT, [1]),
+    }, data)
+
+
+def tiff_shared_deflate_strips():
+    # Grey in 64 strips of 256 rows, every one pointing at the same deflate
+    # block of one strip of zeros (4 KB): the file stands for one strip, the
+    # picture for a gigabyte.
+    strip = zlib.compress(bytes(SIDE * 256), 9)
+    strips = SIDE // 256
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8]), 259: (SHORT, [8]),
+        262: (SHORT, [1]), 273: (LONG, ["@data"] * strips), 277: (SHORT, [1]), 278: (LONG, [256]),
+        279: (LONG, [len(strip)] * strips), 284: (SHORT, [1]),
+    }, strip)
+
+
+def tiff_jpeg_cut(photometric, tile, rows, subsampled=False):
+    """16384 x 16384 JPEG-compressed pieces (tiles of tile x tile, or strips
+    of rows), each a flat picture's stream of its own cut a few bytes into
+    its scan; the tables they share in the JPEG tables tag."""
+    components = 1 if photometric == 1 else 3
+    width, height = (tile, tile) if tile else (SIDE, rows)
+    pieces = (SIDE // tile) ** 2 if tile else SIDE // rows
+    tables, stream = baseline_jpeg(width, height, components, subsampled, 6)
+    fields = {
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8] * components), 259: (SHORT, [7]),
+        262: (SHORT, [photometric]), 277: (SHORT, [components]), 284: (SHORT, [1]),
+        347: (UNDEFINED, tables),
+    }
+    offsets = ["@data+%d" % (k * len(stream)) for k in range(pieces)]
+    counts = [len(stream)] * pieces
+    if tile:
+        fields.update({322: (LONG, [tile]), 323: (LONG, [tile]), 324: (LONG, offsets), 325: (LONG, counts)})
+    else:
+        fields.update({273: (LONG, offsets), 278: (LONG, [rows]), 279: (LONG, counts)})
+    if photometric == 6:
+        fields[530] = (SHORT, [2, 2] if subsampled else [1, 1])
+    return tiff(fields, stream * pieces)
 
 
 # --- JPEG ---------------------------------------------------------------
@@ -319,6 +398,24 @@ def progressive_jpeg(width, height):
     return out + b"\xff\xd9"
 
 
+def baseline_jpeg(width, height, components, subsampled, keep):
+    """The tables, and an abbreviated stream, of a baseline JPEG of a flat
+    mid-grey picture (every block a DC difference of 0 and an end of block:
+    two bits), cut after keep bytes of its scan: the stream ends there,
+    without its end marker."""
+    luma = b"\x22" if subsampled else b"\x11"
+    ids = b"".join(bytes([c + 1]) + (luma if c == 0 else b"\x11") + b"\x00" for c in range(components))
+    _, dc_table = huffman([0])
+    _, ac_table = huffman([0x00])
+    tables = b"\xff\xd8" + marker(0xDB, b"\0" + bytes([QUANT] * 64))
+    tables += marker(0xC4, b"\x00" + dc_table + b"\x10" + ac_table) + b"\xff\xd9"
+    stream = b"\xff\xd8" + marker(0xC0, struct.pack(">BHHB", 8, height, width, components) + ids)
+    scan = bytes([components]) + b"".join(bytes([c + 1, 0x00]) for c in range(components)) + b"\x00\x3f\x00"
+    stream += marker(0xDA, scan)
+    # Code 0 of one bit for both symbols: the blocks are zero bits.
+    return tables, stream + bytes(keep)
+
+
 FILES = {
     "PngFuzz/png-16384-over-a-few-bytes.png": lambda: png(0),
     "PngFuzz/png-interlaced-16384-over-a-few-bytes.png": lambda: png(1),
@@ -331,6 +428,15 @@ FILES = {
     "TiffFuzz/tiff-rgb-tiles-16384.tif": tiff_rgb_tiles,
     "TiffFuzz/tiff-rgb-deflate-one-strip-16384.tif": tiff_rgb_deflate_strip,
     "TiffFuzz/tiff-16bit-3000-samples-a-pixel.tif": tiff_16bit_3000_samples,
+    "TiffFuzz/tiff-shared-deflate-strips-16384.tif": tiff_shared_deflate_strips,
+    "TiffFuzz/tiff-deflate-65535-samples-a-pixel.tif": tiff_deflate_65535_samples,
+    "TiffFuzz/tiff-separate-planes-deflate-16384.tif": tiff_separate_planes_deflate,
+    "TiffFuzz/tiff-cmyk16-deflate-tile-16384.tif": tiff_cmyk16_deflate_tile,
+    "TiffFuzz/tiff-jpeg-grey-tiles-cut-16384.tif": lambda: tiff_jpeg_cut(1, 2048, 0),
+    "TiffFuzz/tiff-jpeg-grey-strips-cut-16384.tif": lambda: tiff_jpeg_cut(1, 0, 256),
+    "TiffFuzz/tiff-jpeg-grey-one-strip-cut-16384.tif": lambda: tiff_jpeg_cut(1, 0, SIDE),
+    "TiffFuzz/tiff-jpeg-rgb-one-strip-cut-16384.tif": lambda: tiff_jpeg_cut(2, 0, SIDE),
+    "TiffFuzz/tiff-jpeg-ycbcr-strips-cut-16384.tif": lambda: tiff_jpeg_cut(6, 0, 256, True),
     "JpegFuzz/jpeg-progressive-16000-over-8x8-scans.jpg": lambda: progressive_jpeg(16000, 16000),
     "JpegFuzz/jpeg-progressive-16384-over-8x8-scans.jpg": lambda: progressive_jpeg(SIDE, SIDE),
     # The thumbnails read JPEG files with the same decoder set-up.

@@ -13,13 +13,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -88,33 +89,136 @@ int MemoryMap(thandle_t, void**, toff_t*)
 
 void MemoryUnmap(thandle_t, void*, toff_t) {}
 
-// Stores one row of colour words into the target at its depth: 32 bits take
-// the word, 8 bits the red component (the grey value of our own entries),
-// 1 bit whether red is non-zero. Columns beyond the target are dropped.
-void StoreRow(PixelBuffer* target, int y, const Pixel* row, int count)
+// Stores colour words into row y of the target from column x0, at its
+// depth: 32 bits take the word, 8 bits the red component (the grey value of
+// our own entries), 1 bit whether red is non-zero. Columns beyond the target
+// are dropped.
+void StoreRow(PixelBuffer* target, int y, const Pixel* row, int count, int x0 = 0)
 {
-    if (y < 0 || y >= target->GetHeight())
+    if (y < 0 || y >= target->GetHeight() || x0 < 0 || x0 >= target->GetWidth())
         return;
-    if (count > target->GetWidth())
-        count = target->GetWidth();
+    if (count > target->GetWidth() - x0)
+        count = target->GetWidth() - x0;
     switch (target->GetDepth()) {
     case 32: {
-        Pixel* out = FileLoader::RowWords(target, y);
+        Pixel* out = FileLoader::RowWords(target, y) + x0;
         for (int x = 0; x < count; x++)
             out[x] = row[x];
         break;
     }
     case 8: {
-        unsigned char* out = static_cast<unsigned char*>(static_cast<void*>(target->GetPixelAddress(0, y)));
+        unsigned char* out = static_cast<unsigned char*>(static_cast<void*>(target->GetPixelAddress(x0, y)));
         for (int x = 0; x < count; x++)
             out[x] = (unsigned char)(row[x] >> 16);
         break;
     }
     case 1:
         for (int x = 0; x < count; x++)
-            target->SetRaw(x, y, (row[x] >> 16) & 0xFF ? 1 : 0);
+            target->SetRaw(x0 + x, y, (row[x] >> 16) & 0xFF ? 1 : 0);
         break;
     }
+}
+
+// What the library reported while it read one file.
+struct TiffNotes
+{
+    // A codec made up data the file does not hold: a JPEG stream that ended
+    // or met a marker early, fax rows beyond the data.
+    bool madeUp = false;
+};
+
+// The rows of a strip or tile, for the fax codec's line numbers, which
+// count from the piece's first row.
+uint32_t PieceRows(TIFF* tif, bool tile, uint32_t piece)
+{
+    uint32_t height = 0, rows = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (tile) {
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+        return rows;
+    }
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    if (rows == 0 || rows >= height)
+        return height;
+    const uint32_t perPlane = (height - 1) / rows + 1;
+    const uint64_t first = uint64_t(piece % perPlane) * rows;
+    return uint32_t(std::min<uint64_t>(rows, height - first));
+}
+
+// Whether a warning says the codec filled in what the data lacks. libjpeg
+// (inside the JPEG and old-style JPEG codecs) pads a stream that ends or
+// meets a marker early with grey, as the plain JPEG reader refuses; but the
+// library's codecs pass on only the first warning of each stream, so after
+// any other one (a scan header it corrects) that end would go unseen. Only
+// bytes skipped before the end marker come once the scan is whole. The fax
+// codecs say "premature" for a row whose data ends before its width: on a
+// piece's last row that is a page whose last line lacks its end code, on any
+// earlier row every row after it is made up.
+bool MadeUp(TIFF* tif, const char* module, const char* text)
+{
+    if (!module || !text)
+        return false;
+    if (!std::strcmp(module, "JPEGLib") || !std::strcmp(module, "LibJpeg")) {
+        unsigned skipped = 0, marker = 0;
+        return !(std::sscanf(text, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x", &skipped, &marker) == 2
+                 && marker == 0xd9);
+    }
+    // The JBIG codec leaves what a strip's data does not reach as it was.
+    if (!std::strcmp(module, "JBIG"))
+        return !std::strncmp(text, "Only decoded", 12);
+    if (!std::strncmp(module, "Fax", 3)) {
+        unsigned line = 0, piece = 0;
+        char kind[8] = {};
+        if (std::sscanf(text, "Premature EO%*1[FL] at line %u of %7s %u", &line, kind, &piece) != 3)
+            return false;
+        return line + 1 < PieceRows(tif, !std::strcmp(kind, "tile"), piece);
+    }
+    return false;
+}
+
+int NoteWarning(TIFF* tif, void* user, const char* module, const char* format, va_list ap)
+{
+    char text[512];
+    va_list copy;
+    va_copy(copy, ap);
+    std::vsnprintf(text, sizeof(text), format, copy);
+    va_end(copy);
+    if (MadeUp(tif, module, text))
+        static_cast<TiffNotes*>(user)->madeUp = true;
+    // The message still goes to standard error as before.
+    return 0;
+}
+
+// Options for opening one TIFF whose warnings are noted in notes.
+TIFFOpenOptions* NotingOptions(TiffNotes* notes)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options)
+        TIFFOpenOptionsSetWarningHandlerExtR(options, NoteWarning, notes);
+    return options;
+}
+
+// A TIFF being read, with what the library said about it.
+struct TiffHandle
+{
+    TIFF* tif = nullptr;
+    TiffNotes notes;
+    TiffHandle() = default;
+    TiffHandle(const TiffHandle&) = delete;
+    TiffHandle& operator=(const TiffHandle&) = delete;
+    ~TiffHandle()
+    {
+        if (tif)
+            TIFFClose(tif);
+    }
+};
+
+// The JBIG codec decodes a strip whole or not at all: no scanlines.
+bool WholeStripsOnly(TIFF* tif)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    return compression == COMPRESSION_JBIG;
 }
 
 enum TiffLayout { LayoutOther, LayoutRgb8, LayoutGrey8, LayoutBilevel };
@@ -124,7 +228,7 @@ enum TiffLayout { LayoutOther, LayoutRgb8, LayoutGrey8, LayoutBilevel };
 // strip files most programs write.
 TiffLayout DirectLayout(TIFF* tif)
 {
-    if (TIFFIsTiled(tif))
+    if (TIFFIsTiled(tif) || WholeStripsOnly(tif))
         return LayoutOther;
     uint16_t photometric = 0, samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG,
              orientation = ORIENTATION_TOPLEFT, format = SAMPLEFORMAT_UINT;
@@ -146,7 +250,7 @@ TiffLayout DirectLayout(TIFF* tif)
     return LayoutOther;
 }
 
-int ReadDirect(TIFF* tif, TiffLayout layout, int width, int height, PixelBuffer* target)
+int ReadDirect(TIFF* tif, const TiffNotes& notes, TiffLayout layout, int width, int height, PixelBuffer* target)
 {
     tmsize_t size = TIFFScanlineSize(tif);
     if (size <= 0)
@@ -156,7 +260,7 @@ int ReadDirect(TIFF* tif, TiffLayout layout, int width, int height, PixelBuffer*
     std::vector<unsigned char> bits;
     int rows = height < target->GetHeight() ? height : target->GetHeight();
     for (int y = 0; y < rows; y++) {
-        if (TIFFReadScanline(tif, line.data(), (uint32_t)y, 0) < 0)
+        if (TIFFReadScanline(tif, line.data(), (uint32_t)y, 0) < 0 || notes.madeUp)
             return -1;
         const unsigned char* in = line.data();
         if (layout == LayoutRgb8 && target->GetDepth() == 32 && target->GetWidth() == width) {
@@ -186,57 +290,173 @@ int ReadDirect(TIFF* tif, TiffLayout layout, int width, int height, PixelBuffer*
     return 0;
 }
 
-// The general road through the library's RGBA interface; its raster holds
-// A, B, G, R from the high byte down. A picture stored top row first is read
-// a strip or a row of tiles at a time, into a raster of that many rows; any
-// other whole, as the library turns it, its raster starting with the bottom
-// row.
-int ReadRgba(TIFF* tif, int width, int height, PixelBuffer* target, tmsize_t limit)
+// A raster row of the RGBA interface (A, B, G, R from the high byte down)
+// into the target's row y from column x0.
+void StoreRaster(PixelBuffer* target, int y, const uint32_t* in, int x0, int count, std::vector<Pixel>& row)
 {
-    // The library's buffer for a strip or tile would be refused: so is the
-    // raster for its rows, before it is made.
-    const tmsize_t piece = TIFFIsTiled(tif) ? TIFFTileSize(tif) : TIFFStripSize(tif);
-    if (piece <= 0 || piece > limit)
+    row.resize((size_t)count);
+    for (int x = 0; x < count; x++)
+        row[x] = ((in[x] & 0xFF) << 16) + (in[x] & 0xFF00) + ((in[x] >> 16) & 0xFF);
+    StoreRow(target, y, row.data(), count, x0);
+}
+
+// Whether the RGBA interface turns one stored row at a time into pixels:
+// strips of interleaved samples, top or bottom row first, that are not
+// subsampled YCbCr (JPEG's YCbCr the codec turns into RGB itself).
+bool RowsReadable(TIFF* tif, const TIFFRGBAImage& rgba)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    return !TIFFIsTiled(tif) && rgba.isContig && rgba.put.contig && rgba.photometric != PHOTOMETRIC_YCBCR
+           && (orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT);
+}
+
+// Row by row through the interface's own conversion: memory follows the
+// rows decoded, however large the strip the file declares (a fax page is
+// one strip that codes a white row in a bit).
+int ReadRows(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, int height, PixelBuffer* target)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    const tmsize_t size = TIFFScanlineSize(tif);
+    if (size <= 0)
         return -1;
+    // A row of many samples is large: its pages are made as it is decoded.
+    // A codec of whole strips fills a strip (of one-bit rows) at a time.
+    const bool strips = WholeStripsOnly(tif);
+    uint32_t perStrip = (uint32_t)height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    perStrip = std::clamp(perStrip, 1u, (uint32_t)height);
+    const tmsize_t bytes = strips ? TIFFStripSize(tif) : size;
+    if (bytes <= 0 || (strips && bytes / size < (tmsize_t)perStrip))
+        return -1;
+    std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[(size_t)bytes]);
+    if (!line)
+        return -1;
+    std::vector<uint32_t> raster((size_t)width);
+    std::vector<Pixel> row;
+    for (int y = 0; y < height; y++) {
+        unsigned char* in = line.get();
+        if (!strips) {
+            if (TIFFReadScanline(tif, in, (uint32_t)y, 0) < 0 || notes.madeUp)
+                return -1;
+        } else if ((uint32_t)y % perStrip == 0) {
+            const tmsize_t want = TIFFVStripSize(tif, std::min(perStrip, (uint32_t)height - (uint32_t)y));
+            if (TIFFReadEncodedStrip(tif, (uint32_t)y / perStrip, in, want) != want || notes.madeUp)
+                return -1;
+        }
+        if (strips)
+            in += (size_t)size * ((uint32_t)y % perStrip);
+        rgba.put.contig(&rgba, raster.data(), 0, 0, (uint32_t)width, 1, 0, 0, in);
+        StoreRaster(target, orientation == ORIENTATION_TOPLEFT ? y : height - 1 - y, raster.data(), 0, width, row);
+    }
+    return 0;
+}
+
+// Whether strips of separate planes can be read a row of a plane at a time
+// and turned into pixels by the interface's own conversion, as strips of
+// interleaved samples are.
+bool PlanesReadable(TIFF* tif, const TIFFRGBAImage& rgba)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    return !TIFFIsTiled(tif) && !rgba.isContig && rgba.put.separate && rgba.photometric != PHOTOMETRIC_YCBCR
+           && (orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT);
+}
+
+// Each plane whole, a row at a time in the order the file stores them, each
+// row kept as it is decoded; then the rows through the conversion. Memory
+// follows the rows decoded, where the library would clear a buffer for a
+// whole strip of each plane first.
+int ReadPlanes(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, int height, PixelBuffer* target)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    const tmsize_t size = TIFFScanlineSize(tif);
+    if (size <= 0)
+        return -1;
+    // Grey and palette pictures have one plane of colour, the others three;
+    // an alpha follows them.
+    const bool grey = rgba.photometric == PHOTOMETRIC_MINISWHITE || rgba.photometric == PHOTOMETRIC_MINISBLACK
+                      || rgba.photometric == PHOTOMETRIC_PALETTE;
+    const int colours = grey ? 1 : 3, planes = colours + (rgba.alpha ? 1 : 0);
+    if (planes > rgba.samplesperpixel)
+        return -1;
+    std::vector<std::vector<std::unique_ptr<unsigned char[]>>> rows((size_t)planes);
+    for (int plane = 0; plane < planes; plane++) {
+        rows[plane].resize((size_t)height);
+        for (int y = 0; y < height; y++) {
+            rows[plane][y].reset(new (std::nothrow) unsigned char[(size_t)size]);
+            if (!rows[plane][y] || TIFFReadScanline(tif, rows[plane][y].get(), (uint32_t)y, (uint16_t)plane) < 0
+                || notes.madeUp)
+                return -1;
+        }
+    }
+    std::vector<uint32_t> raster((size_t)width);
+    std::vector<Pixel> row;
+    for (int y = 0; y < height; y++) {
+        unsigned char* r = rows[0][y].get();
+        unsigned char* g = grey ? r : rows[1][y].get();
+        unsigned char* b = grey ? r : rows[2][y].get();
+        unsigned char* a = rgba.alpha ? rows[colours][y].get() : nullptr;
+        rgba.put.separate(&rgba, raster.data(), 0, 0, (uint32_t)width, 1, 0, 0, r, g, b, a);
+        StoreRaster(target, orientation == ORIENTATION_TOPLEFT ? y : height - 1 - y, raster.data(), 0, width, row);
+    }
+    return 0;
+}
+
+// The general road through the library's RGBA interface. A picture stored
+// top row first is read a strip or a tile at a time, into a raster of that
+// size; any other whole, as the library turns it, its raster starting with
+// the bottom row.
+int ReadRgba(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
+{
     char message[1024];
     TIFFRGBAImage rgba;
     // Stop at the first damaged strip: going on would leave raster rows
     // unwritten, and the image is made uncleared.
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))
         return -1;
+    if (RowsReadable(tif, rgba) || PlanesReadable(tif, rgba)) {
+        const int result = rgba.isContig ? ReadRows(tif, notes, rgba, width, height, target)
+                                         : ReadPlanes(tif, notes, rgba, width, height, target);
+        TIFFRGBAImageEnd(&rgba);
+        return result;
+    }
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
     const bool topDown = orientation == ORIENTATION_TOPLEFT;
-    uint32_t band = (uint32_t)height;
+    const bool tiled = TIFFIsTiled(tif);
+    uint32_t band = (uint32_t)height, across = (uint32_t)width;
     if (topDown) {
-        uint32_t rows = 0;
-        if ((TIFFIsTiled(tif) ? TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows)
-                              : TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows))
+        uint32_t rows = 0, columns = 0;
+        if ((tiled ? TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows) : TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows))
             && rows > 0)
             band = std::min(rows, (uint32_t)height);
+        if (tiled && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &columns) && columns > 0)
+            across = std::min(columns, (uint32_t)width);
         rgba.req_orientation = ORIENTATION_TOPLEFT;
     }
-    uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc((tmsize_t)width * band * (tmsize_t)sizeof(uint32_t)));
+    uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc((tmsize_t)across * band * (tmsize_t)sizeof(uint32_t)));
     if (!raster) {
         TIFFRGBAImageEnd(&rgba);
         return -1;
     }
     int result = 0;
-    std::vector<Pixel> row((size_t)width);
+    std::vector<Pixel> row;
     for (uint32_t top = 0; top < (uint32_t)height && result == 0; top += band) {
         const uint32_t rows = std::min(band, (uint32_t)height - top);
-        rgba.row_offset = (int)top;
-        if (!TIFFRGBAImageGet(&rgba, raster, (uint32_t)width, rows)) {
-            result = -1;
-            break;
-        }
-        for (uint32_t i = 0; i < rows; i++) {
-            const uint32_t* in = raster + (size_t)i * width;
-            for (int x = 0; x < width; x++) {
-                uint32_t w = in[x];
-                row[x] = ((w & 0xFF) << 16) + (w & 0xFF00) + ((w >> 16) & 0xFF);
+        for (uint32_t left = 0; left < (uint32_t)width && result == 0; left += across) {
+            const uint32_t columns = std::min(across, (uint32_t)width - left);
+            rgba.row_offset = (int)top;
+            rgba.col_offset = (int)left;
+            if (!TIFFRGBAImageGet(&rgba, raster, columns, rows) || notes.madeUp) {
+                result = -1;
+                break;
             }
-            StoreRow(target, topDown ? int(top + i) : height - 1 - int(i), row.data(), width);
+            for (uint32_t i = 0; i < rows; i++)
+                StoreRaster(target, topDown ? int(top + i) : height - 1 - int(i), raster + (size_t)i * columns,
+                            (int)left, (int)columns, row);
         }
     }
     _TIFFfree(raster);
@@ -281,66 +501,6 @@ bool EntryFits(TIFF* tif, int width, int height, int depth)
            && TiffDepth(tif) == depth;
 }
 
-// The colour samples a pixel of each kind the readers take.
-int ColourSamples(uint16_t photometric)
-{
-    switch (photometric) {
-    case PHOTOMETRIC_MINISWHITE:
-    case PHOTOMETRIC_MINISBLACK:
-    case PHOTOMETRIC_PALETTE:
-    case PHOTOMETRIC_MASK:
-    case PHOTOMETRIC_LOGL:
-        return 1;
-    case PHOTOMETRIC_RGB:
-    case PHOTOMETRIC_YCBCR:
-    case PHOTOMETRIC_CIELAB:
-    case PHOTOMETRIC_ICCLAB:
-    case PHOTOMETRIC_ITULAB:
-    case PHOTOMETRIC_LOGLUV:
-        return 3;
-    case PHOTOMETRIC_SEPARATED:
-        return 4;
-    }
-    return 0;
-}
-
-// Beside its colours a pixel may carry an alpha and a few more channels (the
-// extra masks some programs store), which the readers skip. A count beyond
-// that is no picture this program reads, and sizes every buffer the library
-// makes for a row or a strip by itself.
-const int MaxExtraSamples = 4;
-
-bool SamplesRead(TIFF* tif)
-{
-    uint16_t photometric = 0, samples = 1;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    // Without the tag the library takes three samples for RGB, else grey.
-    const int colours = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) ? ColourSamples(photometric)
-                        : samples >= 3                                      ? 3
-                                                                            : 1;
-    return colours > 0 && samples >= colours && samples <= colours + MaxExtraSamples;
-}
-
-// The library clears every strip or tile buffer it makes, so a header that
-// claims huge strips over a few bytes would cost their whole size. None of
-// the codecs of pictures expands its data by much more than a thousand
-// (deflate 1032 at most, LZW about 1300): a buffer larger than the file can
-// fill is refused, above a floor that lets small pictures of any form open.
-const tmsize_t MaxExpansion = 2048;
-const tmsize_t AllocationFloor = tmsize_t(8) << 20;
-
-// The largest buffer for decoded data that a file of the descriptor's size
-// may need; 0 when its size cannot be known.
-tmsize_t AllocationLimit(int fd)
-{
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0)
-        return 0;
-    const tmsize_t size = tmsize_t(std::max<off_t>(st.st_size, 0));
-    const tmsize_t most = std::numeric_limits<tmsize_t>::max() / MaxExpansion;
-    return std::max(AllocationFloor, std::min(size, most) * MaxExpansion);
-}
-
 bool IsCmyk16(TIFF* tif)
 {
     uint16_t photometric = 0, bits = 1, inkset = INKSET_CMYK;
@@ -350,11 +510,22 @@ bool IsCmyk16(TIFF* tif)
     return photometric == PHOTOMETRIC_SEPARATED && bits == 16 && inkset == INKSET_CMYK;
 }
 
+TIFF* OpenMemoryTiff(const char* mode, MemoryTiff* memory, TiffNotes* notes)
+{
+    TIFFOpenOptions* options = NotingOptions(notes);
+    if (!options)
+        return nullptr;
+    TIFF* tif = TIFFClientOpenExt("cmyk", mode, memory, MemoryRead, MemoryWrite, MemorySeek, MemoryClose, MemorySize,
+                                  MemoryMap, MemoryUnmap, options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
+
 // The library's RGBA road takes CMYK of 8 bits a sample only. A picture of
 // 16 bits is made the same picture of 8 (each sample rounded as the library
 // rounds 16-bit RGB), strip by strip or tile by tile into a TIFF in memory,
 // which then takes that road with its orientation and layout.
-int ReadCmyk16(TIFF* tif, int width, int height, PixelBuffer* target)
+int ReadCmyk16(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
 {
     uint16_t samples = 4, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT, format = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -364,24 +535,29 @@ int ReadCmyk16(TIFF* tif, int width, int height, PixelBuffer* target)
     if (format != SAMPLEFORMAT_UINT)
         return -1;
     const bool tiled = TIFFIsTiled(tif);
-    const tmsize_t pieceSize = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    // Strips go a row at a time, tiles a tile at a time.
+    const tmsize_t pieceSize = tiled ? TIFFTileSize(tif) : TIFFScanlineSize(tif);
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    // The buffer for one piece is sized as the library sizes its own.
-    const tmsize_t limit = AllocationLimit(TIFFFileno(tif));
-    if (pieceSize <= 0 || pieceSize % 2 != 0 || pieceSize > limit)
+    if (pieceSize <= 0 || pieceSize % 2 != 0)
         return -1;
-    std::vector<uint16_t> wide;
-    std::vector<unsigned char> narrow;
-    try {
-        wide.resize(size_t(pieceSize / 2));
-        narrow.resize(size_t(pieceSize / 2));
-    } catch (const std::bad_alloc&) {
+    std::unique_ptr<uint16_t[]> wide;
+    std::unique_ptr<unsigned char[]> narrow;
+    tmsize_t room = 0;
+    // Buffers of at least bytes, left uninitialised.
+    auto makeRoom = [&](tmsize_t bytes) {
+        if (room >= bytes)
+            return true;
+        wide.reset(new (std::nothrow) uint16_t[size_t(bytes / 2)]);
+        narrow.reset(new (std::nothrow) unsigned char[size_t(bytes / 2)]);
+        room = wide && narrow ? bytes : 0;
+        return room > 0;
+    };
+    if (!tiled && !makeRoom(pieceSize))
         return -1;
-    }
     QByteArray data;
     MemoryTiff memory{data};
-    TIFF* out = TIFFClientOpen("cmyk", "w", &memory, MemoryRead, MemoryWrite, MemorySeek, MemoryClose, MemorySize,
-                               MemoryMap, MemoryUnmap);
+    TiffNotes written;
+    TIFF* out = OpenMemoryTiff("w", &memory, &written);
     if (!out)
         return -1;
     TIFFSetField(out, TIFFTAG_IMAGEWIDTH, (uint32_t)width);
@@ -407,43 +583,69 @@ int ReadCmyk16(TIFF* tif, int width, int height, PixelBuffer* target)
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
         TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, std::min(rows, (uint32_t)height));
     }
-    bool ok = true;
-    for (uint32_t k = 0; k < pieces && ok; k++) {
-        const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, k, wide.data(), pieceSize)
-                                   : TIFFReadEncodedStrip(tif, k, wide.data(), pieceSize);
-        ok = got > 0 && got % 2 == 0;
-        if (!ok)
-            break;
-        const size_t count = size_t(got / 2);
+    auto narrowed = [&](size_t count) {
         for (size_t i = 0; i < count; i++)
             narrow[i] = (unsigned char)((wide[i] + 128u) / 257u);
-        ok = (tiled ? TIFFWriteEncodedTile(out, k, narrow.data(), tmsize_t(count))
-                    : TIFFWriteEncodedStrip(out, k, narrow.data(), tmsize_t(count)))
-             >= 0;
+    };
+    bool ok = true;
+    if (tiled) {
+        // A tile's first megabyte, then twice as much each time until the
+        // tile is whole: its buffer follows what its data decodes to, for
+        // at most twice the decoding.
+        for (uint32_t k = 0; k < pieces && ok; k++) {
+            tmsize_t want = std::min(pieceSize, tmsize_t(1) << 20), got = 0;
+            for (;;) {
+                ok = makeRoom(want);
+                got = ok ? TIFFReadEncodedTile(tif, k, wide.get(), want) : -1;
+                ok = got > 0 && got % 2 == 0 && !notes.madeUp;
+                if (!ok || got < want || want == pieceSize)
+                    break;
+                want = std::min(pieceSize, want * 2);
+            }
+            if (ok) {
+                narrowed(size_t(got / 2));
+                ok = TIFFWriteEncodedTile(out, k, narrow.get(), got / 2) >= 0;
+            }
+        }
+    } else {
+        const uint16_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+        for (uint16_t plane = 0; plane < planes && ok; plane++)
+            for (int y = 0; y < height && ok; y++) {
+                ok = TIFFReadScanline(tif, wide.get(), (uint32_t)y, plane) >= 0 && !notes.madeUp;
+                if (ok) {
+                    narrowed(size_t(pieceSize / 2));
+                    ok = TIFFWriteScanline(out, narrow.get(), (uint32_t)y, plane) >= 0;
+                }
+            }
     }
     ok = ok && TIFFFlush(out);
     TIFFClose(out);
     if (!ok)
         return -1;
     data.truncate(qsizetype(memory.size));
-    wide = std::vector<uint16_t>();
-    narrow = std::vector<unsigned char>();
+    wide.reset();
+    narrow.reset();
     MemoryTiff file{data, memory.size};
-    TIFF* eight = TIFFClientOpen("cmyk", "r", &file, MemoryRead, MemoryWrite, MemorySeek, MemoryClose, MemorySize,
-                                 MemoryMap, MemoryUnmap);
-    if (!eight)
+    TiffHandle eight;
+    eight.tif = OpenMemoryTiff("r", &file, &eight.notes);
+    if (!eight.tif)
         return -1;
-    const int result = ReadRgba(eight, width, height, target, limit);
-    TIFFClose(eight);
-    return result;
+    return ReadRgba(eight.tif, eight.notes, width, height, target);
 }
 
 // Whether the file names a place for every strip or tile. The library pads
 // a table of offsets that is too short with zeros, and would read the
 // file's header, at offset 0, as the pixels of every strip it lacks: a few
-// hundred bytes would fill a picture of any height.
+// hundred bytes would fill a picture of any height. An old-style JPEG file
+// may name its one stream by its interchange format offset alone, which the
+// library reads on purpose.
 bool PiecesPlaced(TIFF* tif)
 {
+    uint16_t compression = COMPRESSION_NONE;
+    uint64_t stream = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_OJPEG && TIFFGetField(tif, TIFFTAG_JPEGIFOFFSET, &stream) && stream > 0)
+        return true;
     const uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     for (uint32_t k = 0; k < pieces; k++)
         if (TIFFGetStrileOffset(tif, k) == 0)
@@ -451,81 +653,177 @@ bool PiecesPlaced(TIFF* tif)
     return pieces > 0;
 }
 
-int ReadInto(TIFF* tif, int width, int height, PixelBuffer* target)
+// Whether every strip or tile stored without compression holds its bytes:
+// the library reads a short one's data and makes up nothing, but sizes its
+// buffers, and ours for its rows, by what the header declares.
+bool StoredPiecesWhole(TIFF* tif)
 {
-    if (!SamplesRead(tif) || !PiecesPlaced(tif))
-        return -1;
-    if (IsCmyk16(tif))
-        return ReadCmyk16(tif, width, height, target);
-    TiffLayout layout = DirectLayout(tif);
-    if (layout != LayoutOther)
-        return ReadDirect(tif, layout, width, height, target);
-    return ReadRgba(tif, width, height, target, AllocationLimit(TIFFFileno(tif)));
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_NONE)
+        return true;
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t k = 0; k < pieces; k++) {
+        const uint64_t size = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, PieceRows(tif, false, k));
+        if (size == 0 || TIFFGetStrileByteCount(tif, k) < size)
+            return false;
+    }
+    return true;
 }
 
-TIFF* OpenTiff(const QString& fileName)
+// Pixels that pieces on shared bytes may repeat in one file: a few blank
+// tiles that a writer points at one copy.
+const uint64_t SharedFloorPixels = uint64_t(8) << 20;
+
+// Whether strips or tiles that point at the same bytes of the file stand for
+// no more than those bytes can: one decoding of them makes one piece, so
+// every other piece on them repeats what the file holds once. 5 KB of one
+// deflate block named by every strip of a 16384 x 16384 picture once
+// opened as 1 GB of it. (Counting the file's other pieces as room for
+// repeats would not do: a piece's bytes show what it decodes to only once
+// it is decoded, and repeats read first would already cost their pixels.)
+bool PiecesShareLittle(TIFF* tif)
+{
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint32_t width = 0, across = 0, down = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &across);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &down);
+    }
+    struct Piece
+    {
+        uint64_t at, end, pixels;
+    };
+    std::vector<Piece> list;
+    list.reserve(pieces);
+    for (uint32_t k = 0; k < pieces; k++) {
+        const uint64_t at = TIFFGetStrileOffset(tif, k), bytes = TIFFGetStrileByteCount(tif, k);
+        const uint64_t pixels = tiled ? uint64_t(across) * down : uint64_t(width) * PieceRows(tif, false, k);
+        // A piece of no bytes shares none; the library reads no picture
+        // from it.
+        if (bytes > 0)
+            list.push_back({at, at + bytes, pixels});
+    }
+    std::sort(list.begin(), list.end(), [](const Piece& a, const Piece& b) { return a.at < b.at; });
+    uint64_t repeated = 0;
+    for (size_t i = 0; i < list.size();) {
+        // The pieces whose bytes overlap those of the first one, or of one
+        // overlapping it: all but the largest repeat it.
+        uint64_t end = list[i].end, largest = list[i].pixels, all = list[i].pixels;
+        size_t j = i + 1;
+        for (; j < list.size() && list[j].at < end; j++) {
+            end = std::max(end, list[j].end);
+            largest = std::max(largest, list[j].pixels);
+            all += list[j].pixels;
+        }
+        repeated += all - largest;
+        i = j;
+    }
+    return repeated <= SharedFloorPixels;
+}
+
+// Whether every JBIG strip or tile declares the size of its piece. jbigkit
+// makes the picture its header declares before it decodes a bit, and the
+// library tells it no bound: a header of 1024 x 16777216 pixels in a strip
+// of 100 rows of 200 made it ask for 2 GB (found by fuzzing). Fewer rows
+// would leave the rest of the piece as it was.
+bool JbigPiecesFit(TIFF* tif)
+{
+    uint16_t compression = COMPRESSION_NONE, order = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_JBIG)
+        return true;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &order);
+    const bool tiled = TIFFIsTiled(tif);
+    uint32_t width = 0;
+    TIFFGetField(tif, tiled ? TIFFTAG_TILEWIDTH : TIFFTAG_IMAGEWIDTH, &width);
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t k = 0; k < pieces; k++) {
+        // The header: DL, D, P, a spare byte, then XD, YD, L0 (high byte
+        // first). The codec reads the bytes turned round unless the file
+        // stores them lowest bit first.
+        unsigned char head[20];
+        if ((tiled ? TIFFReadRawTile(tif, k, head, sizeof(head)) : TIFFReadRawStrip(tif, k, head, sizeof(head)))
+            != tmsize_t(sizeof(head)))
+            return false;
+        if (order != FILLORDER_LSB2MSB)
+            TIFFReverseBits(head, sizeof(head));
+        auto big = [&](int at) { return uint32_t(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+        if (head[2] != 1 || big(4) != width || big(8) != PieceRows(tif, tiled, k))
+            return false;
+    }
+    return true;
+}
+
+int ReadInto(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
+{
+    if (!PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif) || !JbigPiecesFit(tif))
+        return -1;
+    if (IsCmyk16(tif))
+        return ReadCmyk16(tif, notes, width, height, target);
+    TiffLayout layout = DirectLayout(tif);
+    if (layout != LayoutOther)
+        return ReadDirect(tif, notes, layout, width, height, target);
+    return ReadRgba(tif, notes, width, height, target);
+}
+
+bool OpenTiff(const QString& fileName, TiffHandle& handle)
 {
     int fd = FileLoader::OpenImageFile(fileName);
     if (fd < 0)
-        return nullptr;
-    const tmsize_t limit = AllocationLimit(fd);
-    TIFFOpenOptions* options = limit > 0 ? TIFFOpenOptionsAlloc() : nullptr;
+        return false;
+    TIFFOpenOptions* options = NotingOptions(&handle.notes);
     if (!options) {
         close(fd);
-        return nullptr;
+        return false;
     }
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, limit);
     QByteArray path = QFile::encodeName(fileName);
-    TIFF* tif = TIFFFdOpenExt(fd, path.constData(), "r", options);
+    handle.tif = TIFFFdOpenExt(fd, path.constData(), "r", options);
     TIFFOpenOptionsFree(options);
-    if (!tif)
+    if (!handle.tif)
         close(fd);
-    return tif;
+    return handle.tif != nullptr;
 }
 
 } // namespace
 
 PixelBuffer* FileLoader::LoadFileTif(QString fileName)
 {
-    TIFF* tif = OpenTiff(fileName);
-    if (!tif)
+    TiffHandle handle;
+    if (!OpenTiff(fileName, handle))
         return nullptr;
+    TIFF* tif = handle.tif;
     int width, height;
     PixelBuffer* image = nullptr;
-    if (SamplesRead(tif) && TiffSize(tif, width, height)) {
-        // Both roads write every row or fail.
+    if (TiffSize(tif, width, height)) {
+        // Every road writes every row or fails.
         image = CreateImageForRows(width, height);
-        if (image && ReadInto(tif, width, height, image) != 0) {
+        if (image && ReadInto(tif, handle.notes, width, height, image) != 0) {
             delete image;
             image = nullptr;
         }
     }
-    TIFFClose(tif);
     return image;
 }
 
 int FileLoader::LoadFileTiff(QString fileName, PixelBuffer* image)
 {
-    TIFF* tif = OpenTiff(fileName);
-    if (!tif)
+    TiffHandle handle;
+    if (!OpenTiff(fileName, handle))
         return -1;
-    int result = -1;
-    if (image && image->IsValid() && EntryFits(tif, image->GetWidth(), image->GetHeight(), image->GetDepth()))
-        result = ReadInto(tif, image->GetWidth(), image->GetHeight(), image);
-    TIFFClose(tif);
-    return result;
+    if (image && image->IsValid() && EntryFits(handle.tif, image->GetWidth(), image->GetHeight(), image->GetDepth()))
+        return ReadInto(handle.tif, handle.notes, image->GetWidth(), image->GetHeight(), image);
+    return -1;
 }
 
 bool FileLoader::TiffEntryFits(QString fileName, int width, int height, int depth)
 {
-    TIFF* tif = OpenTiff(fileName);
-    if (!tif)
-        return false;
-    bool fits = EntryFits(tif, width, height, depth);
-    TIFFClose(tif);
-    return fits;
+    TiffHandle handle;
+    return OpenTiff(fileName, handle) && EntryFits(handle.tif, width, height, depth);
 }
-
 // The tags of a TIFF of the image: RGB for 32 bits, grey for 8, bilevel for 1.
 static void TiffSetFields(TIFF* tif, PixelBuffer* image, uint32_t rowsPerStrip)
 {

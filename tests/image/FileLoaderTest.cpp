@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -21,16 +22,103 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <future>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using Image = std::unique_ptr<PixelBuffer>;
+
+// Files written by other programs, kept under tests/image/data/tiff with
+// their pixels as an independent decoder gave them (PNG).
+QString TiffData(const QString& name)
+{
+    return QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR")) + "/tests/image/data/tiff/" + name;
+}
+
+// The image holds the reference picture, each sample within tolerance.
+void ExpectLikeReference(PixelBuffer* image, const QString& png, int tolerance)
+{
+    ASSERT_NE(image, nullptr);
+    QImage reference(TiffData(png));
+    ASSERT_FALSE(reference.isNull()) << png.toStdString();
+    reference = reference.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image->GetWidth(), reference.width());
+    ASSERT_EQ(image->GetHeight(), reference.height());
+    for (int y = 0; y < reference.height(); y++)
+        for (int x = 0; x < reference.width(); x++) {
+            const QRgb want = reference.pixel(x, y);
+            const Pixel got = image->Get(x, y);
+            const int worst = std::max({std::abs(int(PixelRed(got)) - qRed(want)),
+                                        std::abs(int(PixelGreen(got)) - qGreen(want)),
+                                        std::abs(int(PixelBlue(got)) - qBlue(want))});
+            ASSERT_LE(worst, tolerance) << png.toStdString() << " at " << x << "," << y;
+        }
+}
+
+// The values of a tag of a little-endian TIFF's first directory (SHORT or
+// LONG), as the byte positions where each is stored and its size.
+std::vector<std::pair<qsizetype, int>> TagValues(const QByteArray& tiff, uint32_t wanted)
+{
+    auto u16 = [&](qsizetype at) { return uint32_t(uint8_t(tiff[at]) | uint8_t(tiff[at + 1]) << 8); };
+    auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    std::vector<std::pair<qsizetype, int>> out;
+    if (!tiff.startsWith("II*"))
+        return out;
+    const uint32_t directory = u32(4);
+    for (uint32_t i = 0; i < u16(directory); i++) {
+        const qsizetype entry = directory + 2 + 12 * i;
+        if (u16(entry) != wanted)
+            continue;
+        const int size = u16(entry + 2) == 3 ? 2 : 4;
+        const uint32_t count = u32(entry + 4);
+        const qsizetype values = count * size <= 4 ? entry + 8 : qsizetype(u32(entry + 8));
+        for (uint32_t k = 0; k < count; k++)
+            out.push_back({values + k * size, size});
+    }
+    return out;
+}
+
+uint32_t ValueAt(const QByteArray& tiff, std::pair<qsizetype, int> value)
+{
+    uint32_t v = 0;
+    for (int b = value.second - 1; b >= 0; b--)
+        v = v << 8 | uint8_t(tiff[value.first + b]);
+    return v;
+}
+
+// Every strip or tile of a little-endian TIFF with its data ending early:
+// cut to a fraction of its bytes, or (marked) with an end-of-image marker
+// there.
+QByteArray PiecesCut(QByteArray tiff, int percent, bool marked)
+{
+    auto counts = TagValues(tiff, 279), offsets = TagValues(tiff, 273);
+    if (counts.empty()) {
+        counts = TagValues(tiff, 325);
+        offsets = TagValues(tiff, 324);
+    }
+    if (counts.empty() || counts.size() != offsets.size())
+        return QByteArray();
+    for (size_t k = 0; k < counts.size(); k++) {
+        const uint32_t count = ValueAt(tiff, counts[k]), cut = count * percent / 100;
+        if (marked) {
+            tiff[qsizetype(ValueAt(tiff, offsets[k]) + cut)] = char(0xFF);
+            tiff[qsizetype(ValueAt(tiff, offsets[k]) + cut + 1)] = char(0xD9);
+            continue;
+        }
+        for (int b = 0; b < counts[k].second; b++)
+            tiff[counts[k].first + b] = char((cut >> (8 * b)) & 0xFF);
+    }
+    return tiff;
+}
 
 class FileLoaderTest : public ::testing::Test
 {
@@ -506,6 +594,100 @@ TEST_F(FileLoaderTest, TiffEntriesRoundTripAtEveryDepth)
         EXPECT_TRUE(FileLoader::TiffEntryFits(path, 13, 3, depth));
     }
     EXPECT_EQ(m_Loader.LoadFileTiff(Path("missing.tif"), nullptr), -1);
+}
+
+// JPEG-compressed TIFFs as three tools write them (YCbCr, RGB and grey, in
+// strips, in one strip and in tiles, and a white page in tiles) open as
+// libjpeg decodes them; with every piece's stream cut short, or ended by a
+// marker in its scan, libjpeg would make up the rest of each in grey:
+// damage, for the picture, its thumbnail and a document's entry alike.
+TEST_F(FileLoaderTest, JpegCompressedTiffsOpenAsDecodedAndCutOnesAreDamage)
+{
+    const struct { const char* name; int depth; } cases[] = {
+        {"jpeg-ycbcr-strips-tiffcp", 32}, {"jpeg-rgb-strips-tiffcp", 32},   {"jpeg-grey-strips-tiffcp", 8},
+        {"jpeg-ycbcr-tiles-tiffcp", 32},  {"jpeg-im", 32},                  {"jpeg-grey-im", 8},
+        {"jpeg-ycbcr-tiles-vips", 32},    {"jpeg-grey-tiles-vips", 8},      {"jpeg-white-page-tiles-vips", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = TiffData(QString(c.name) + ".tif");
+        Image image(m_Loader.LoadFile(file));
+        ExpectLikeReference(image.get(), QString(c.name) + ".png", 0);
+        Image entry(new PixelBuffer(image->GetWidth(), image->GetHeight(), c.depth, false, false, false));
+        ASSERT_EQ(m_Loader.LoadFileTiff(file, entry.get()), 0);
+        Image icon(m_Loader.GetIconforFile(file));
+        EXPECT_NE(icon, nullptr);
+
+        for (const bool marked : {false, true}) {
+            SCOPED_TRACE(marked ? "ended by a marker" : "cut");
+            const QString cut = Path(QString(c.name) + "-cut.tif");
+            const QByteArray bytes = PiecesCut(Fixture::ReadBytes(file), 60, marked);
+            ASSERT_FALSE(bytes.isEmpty());
+            Fixture::WriteBytes(cut, bytes);
+            testing::internal::CaptureStderr();
+            Image damaged(m_Loader.LoadFile(cut));
+            const FileLoader::LoadFailure failure = m_Loader.GetLoadFailure();
+            Image damagedIcon(m_Loader.GetIconforFile(cut));
+            EXPECT_EQ(m_Loader.LoadFileTiff(cut, entry.get()), -1);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(damaged, nullptr);
+            EXPECT_EQ(failure, FileLoader::LoadDamaged);
+            EXPECT_EQ(damagedIcon, nullptr);
+            EXPECT_NE(said.find(marked ? "premature end of data segment" : "Premature end of JPEG file"),
+                      std::string::npos)
+                << said;
+        }
+    }
+}
+
+// Fax pages (G3 in one and two dimensions, G4, stored white as zero as fax
+// programs and scanners write them, and the same page in JBIG, as jbigkit
+// codes it) open as the page, also with the last line's codes cut; a page
+// whose data ends halfway is damage: the codec makes up every row after
+// that (JBIG leaves them as they were).
+TEST_F(FileLoaderTest, FaxTiffsOpenUnlessTheirRowsAreMadeUp)
+{
+    const struct { const char* name; bool opens; } cases[] = {
+        {"g3-page.tif", true},
+        {"g3-2d-page.tif", true},
+        {"g4-page.tif", true},
+        {"g3-page-last-byte-cut.tif", true},
+        {"g4-page-end-code-cut.tif", true},
+        {"jbig-page.tif", true},
+        {"g3-page-cut-half.tif", false},
+        {"g3-2d-page-cut-half.tif", false},
+        {"g4-page-cut-half.tif", false},
+        // Its JBIG header declares 40 rows of the strip's 100.
+        {"jbig-page-fewer-rows.tif", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        Image image(m_Loader.LoadFile(TiffData(c.name)));
+        Image icon(m_Loader.GetIconforFile(TiffData(c.name)));
+        Image entry(new PixelBuffer(200, 100, 1, false, false, false));
+        const int read = m_Loader.LoadFileTiff(TiffData(c.name), entry.get());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(icon != nullptr, c.opens);
+        EXPECT_EQ(read == 0, c.opens);
+        if (c.opens) {
+            ExpectLikeReference(image.get(), "fax-page.png", 0);
+        } else {
+            EXPECT_EQ(image, nullptr);
+        }
+    }
+}
+
+// An old-style JPEG TIFF may name its stream by the interchange format's
+// offset alone, with no strip offsets: the library reads it so on purpose,
+// and it opens as libjpeg decodes the stream (without smoothing its
+// subsampled colours; the library's own YCbCr conversion rounds within 1).
+TEST_F(FileLoaderTest, AnOldStyleJpegTiffNamedByItsStreamAloneOpens)
+{
+    testing::internal::CaptureStderr();
+    Image image(m_Loader.LoadFile(TiffData("ojpeg-interchange-only.tif")));
+    testing::internal::GetCapturedStderr();
+    ExpectLikeReference(image.get(), "ojpeg-interchange-only.png", 1);
 }
 
 TEST_F(FileLoaderTest, GifReadsTheFirstImageInDisplayOrder)

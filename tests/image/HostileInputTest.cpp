@@ -20,6 +20,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -462,6 +464,15 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         // four strip offsets; the library padded the rest with zeros and
         // read the header as every other row, 335 MB of picture.
         {"TiffFuzz", "tiff-strip-offsets-padded-with-zeros.tif"},
+        // 65535 samples of 16 bits: a row of 168 MB, made as it is decoded.
+        {"TiffFuzz", "tiff-deflate-65535-samples-a-pixel.tif"},
+        // Three planes of deflate, read a row of a plane at a time.
+        {"TiffFuzz", "tiff-separate-planes-deflate-16384.tif"},
+        // A 16-bit CMYK tile of 2 GB, read in doubling parts.
+        {"TiffFuzz", "tiff-cmyk16-deflate-tile-16384.tif"},
+        // Found by fuzzing: a JBIG strip of 200 x 100 whose own header
+        // declares 1024 x 16777216 pixels, which jbigkit makes first.
+        {"TiffFuzz", "tiff-jbig-header-16777216-rows-in-a-small-strip.tif"},
         {"JpegFuzz", "jpeg-progressive-16000-over-8x8-scans.jpg", CoefficientShadowKilobytes},
         {"JpegFuzz", "jpeg-progressive-16384-over-8x8-scans.jpg", CoefficientShadowKilobytes},
         // Two components, which no picture Tessel reads has: 1 GB of
@@ -493,6 +504,131 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         EXPECT_EQ(icon, nullptr);
         EXPECT_LT(opening, limit + c.shadow) << "kilobytes to open";
         EXPECT_LT(thumbnail, limit + c.shadow) << "kilobytes for the thumbnail";
+    }
+}
+
+// The padded table of strip offsets (above) over fewer rows: 6000 rows of
+// 1280 one-bit pixels, within what strips on shared bytes may repeat, so
+// only their offset of 0 tells that the library would read the file's
+// header as the pixels of every strip but the first four.
+TEST(HostileInput, StripsTheFileNamesNoPlaceForAreDamage)
+{
+    QFile file(Regression("TiffFuzz", "tiff-strip-offsets-padded-with-zeros.tif"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    // Its image length, a SHORT of 65532 in the entry at byte 54 (the
+    // rest of the value field is not read).
+    ASSERT_EQ(bytes.mid(54, 12), QByteArray("\x01\x01\x03\x00\x01\x00\x00\x00\xfc\xff\xff\xff", 12));
+    bytes[62] = char(6000 & 0xFF);
+    bytes[63] = char(6000 >> 8);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("padded.tif");
+    ASSERT_TRUE(WriteAll(path, bytes));
+    FileLoader loader(nullptr);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
+}
+
+// JPEG-compressed TIFFs of 16384 x 16384 whose streams are cut short: the
+// YCbCr tiles of a file found in use, grey tiles, grey strips of 16 rows,
+// grey and RGB in one strip, YCbCr strips. libjpeg makes up the rest of each
+// piece in grey, and such a file once opened as a picture of 1 GB. And
+// 5 KB of one deflate block that every strip of a grey picture names, which
+// opened as 1 GB of it. Each is damage on every road (the picture, its
+// thumbnail, a document's entry), refused at the first piece made up or
+// before reading, at little more than what its data filled.
+TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const long limit = (64L + 128) * 1024;
+#else
+    const long limit = 64L * 1024;
+#endif
+    const struct
+    {
+        const char* name;
+        int depth;
+    } cases[] = {
+        {"tiff-jpeg-tiles-cut.tif", 32},
+        {"tiff-jpeg-grey-tiles-cut-16384.tif", 8},
+        {"tiff-jpeg-grey-strips-cut-16384.tif", 8},
+        {"tiff-jpeg-grey-one-strip-cut-16384.tif", 8},
+        {"tiff-jpeg-rgb-one-strip-cut-16384.tif", 32},
+        {"tiff-jpeg-ycbcr-strips-cut-16384.tif", 32},
+        // Found by fuzzing: the RGB strip with a scan header libjpeg
+        // corrects, whose warning was the only one passed on.
+        {"tiff-jpeg-sos-warning-before-cut-16384.tif", 32},
+        {"tiff-shared-deflate-strips-16384.tif", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Regression("TiffFuzz", c.name);
+        ASSERT_TRUE(QFile::exists(path));
+        ASSERT_LT(QFileInfo(path).size(), 10 * 1024);
+        FileLoader loader(nullptr);
+        testing::internal::CaptureStderr();
+        long before = ResetHighWaterKilobytes();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        const long opening = HighWaterKilobytes() - before;
+        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
+        before = ResetHighWaterKilobytes();
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        const long thumbnail = HighWaterKilobytes() - before;
+        std::unique_ptr<PixelBuffer> entry(c.depth == 32 ? FileLoader::CreateImageForRows(16384, 16384)
+                                                         : new PixelBuffer(16384, 16384, 8, false, false, false));
+        ASSERT_NE(entry, nullptr);
+        before = ResetHighWaterKilobytes();
+        EXPECT_EQ(loader.LoadFileTiff(path, entry.get()), -1);
+        const long reading = HighWaterKilobytes() - before;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(failure, FileLoader::LoadDamaged);
+        EXPECT_EQ(icon, nullptr);
+        EXPECT_LT(opening, limit) << "kilobytes to open";
+        EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
+        EXPECT_LT(reading, limit) << "kilobytes to read the entry";
+    }
+    // A few blank tiles that a writer points at one copy open: 512 x 384
+    // in twelve tiles of one deflate block.
+    FileLoader loader(nullptr);
+    std::unique_ptr<PixelBuffer> blank(loader.LoadFile(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
+                                                       + "/tests/image/data/tiff/blank-tiles-on-one-copy.tif"));
+    ASSERT_NE(blank, nullptr);
+    for (int y = 0; y < blank->GetHeight(); y++)
+        for (int x = 0; x < blank->GetWidth(); x++)
+            ASSERT_EQ(blank->Get(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+}
+
+// Blank pages in one CCITT G4 strip, stored white as zero as fax programs
+// and scanners write them: A3 at 600 dpi (1466 bytes) and A4 at 1200 dpi
+// (1980 bytes); and the A3 page in one JBIG strip (1095 bytes). G4 codes an
+// unchanged row in one bit, so a real page decodes to thousands of times
+// its size; it opens, white, at the cost of its picture, a row decoded at a
+// time (JBIG, whose codec decodes whole strips only, a strip at a time).
+TEST(HostileInput, BlankFaxPagesOpenAtTheCostOfTheirPicture)
+{
+    for (const char* name : {"g4-a3-600dpi-im.tif", "g4-a4-1200dpi-tiffcp.tif", "jbig-a3-600dpi-pbmtojbg.tif"}) {
+        SCOPED_TRACE(name);
+        const QString path = QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR")) + "/tests/image/data/tiff/" + name;
+        ASSERT_LT(QFileInfo(path).size(), 2048);
+        FileLoader loader(nullptr);
+        const long before = ResetHighWaterKilobytes();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        const long cost = HighWaterKilobytes() - before;
+        ASSERT_NE(image, nullptr);
+        const int w = image->GetWidth(), h = image->GetHeight();
+        EXPECT_GT(w, 7000);
+        EXPECT_GT(h, 9900);
+        for (int y = 0; y < h; y++) {
+            const Pixel* row = FileLoader::RowWords(image.get(), y);
+            ASSERT_EQ(std::count(row, row + w, Pixel(0xFFFFFF)), w) << "row " << y;
+        }
+        // The picture, its three one-bit masks, and little beside.
+        const long picture = long((long long)w * h * 4 / 1024), masks = long((long long)w * h * 3 / 8 / 1024);
+        EXPECT_LT(cost, picture + masks + 48L * 1024);
     }
 }
 
