@@ -150,6 +150,18 @@ def tiff_rgb_deflate_strip():
     }, data)
 
 
+def tiff_ycbcr_deflate_strip():
+    # YCbCr subsampled two by two in one deflate strip for the whole picture;
+    # its stream stops a little into the first block row and never ends.
+    rows = zlib.compressobj(9)
+    data = rows.compress(b"\x80" * 3000) + rows.flush(zlib.Z_SYNC_FLUSH)
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [8]),
+        262: (SHORT, [6]), 273: (LONG, ["@data"]), 277: (SHORT, [3]), 278: (LONG, [SIDE]),
+        279: (LONG, [len(data)]), 284: (SHORT, [1]), 530: (SHORT, [2, 2]),
+    }, data)
+
+
 def tiff_16bit_3000_samples():
     # Grey with 2999 extra samples of 16 bits: one strip of 256 rows of 1000
     # pixels is 1.5 GB to the library, over 16 bytes of data.
@@ -427,6 +439,7 @@ FILES = {
     "TiffFuzz/tiff-separate-planes-16384.tif": tiff_separate_planes,
     "TiffFuzz/tiff-rgb-tiles-16384.tif": tiff_rgb_tiles,
     "TiffFuzz/tiff-rgb-deflate-one-strip-16384.tif": tiff_rgb_deflate_strip,
+    "TiffFuzz/tiff-ycbcr-deflate-one-strip-16384.tif": tiff_ycbcr_deflate_strip,
     "TiffFuzz/tiff-16bit-3000-samples-a-pixel.tif": tiff_16bit_3000_samples,
     "TiffFuzz/tiff-shared-deflate-strips-16384.tif": tiff_shared_deflate_strips,
     "TiffFuzz/tiff-deflate-65535-samples-a-pixel.tif": tiff_deflate_65535_samples,

@@ -300,42 +300,61 @@ void StoreRaster(PixelBuffer* target, int y, const uint32_t* in, int x0, int cou
     StoreRow(target, y, row.data(), count, x0);
 }
 
-// Whether the RGBA interface turns one stored row at a time into pixels:
-// strips of interleaved samples, top or bottom row first, that are not
-// subsampled YCbCr (JPEG's YCbCr the codec turns into RGB itself).
+// The rows the RGBA interface turns into pixels at a time: those of one
+// block of a picture whose chroma is subsampled in height (YCbCr that is not
+// JPEG's, which the codec turns into RGB itself), else one.
+uint32_t RowGroup(TIFF* tif, const TIFFRGBAImage& rgba)
+{
+    uint16_t across = 1, down = 1;
+    if (rgba.photometric == PHOTOMETRIC_YCBCR)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+    return std::max<uint32_t>(down, 1);
+}
+
+// Whether the RGBA interface turns the stored rows into pixels a row (or a
+// block of subsampled rows) at a time: strips of interleaved samples, top
+// or bottom row first, whose strips hold whole blocks.
 bool RowsReadable(TIFF* tif, const TIFFRGBAImage& rgba)
 {
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    return !TIFFIsTiled(tif) && rgba.isContig && rgba.put.contig && rgba.photometric != PHOTOMETRIC_YCBCR
+    uint32_t height = 0, perStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    return !TIFFIsTiled(tif) && rgba.isContig && rgba.put.contig
+           && std::min(perStrip, height) % RowGroup(tif, rgba) == 0
            && (orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT);
 }
 
 // Row by row through the interface's own conversion: memory follows the
 // rows decoded, however large the strip the file declares (a fax page is
-// one strip that codes a white row in a bit).
+// one strip that codes a white row in a bit). A codec of whole strips, and
+// chroma subsampled in height (whose rows the library cannot give one at a
+// time), fill a strip at a time, into a buffer whose pages are made as it
+// is filled: the library would clear one of a strip's size first.
 int ReadRows(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, int height, PixelBuffer* target)
 {
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    const tmsize_t size = TIFFScanlineSize(tif);
+    const uint32_t group = RowGroup(tif, rgba);
+    const bool strips = WholeStripsOnly(tif) || group > 1;
+    // The bytes of a row, or of a block of rows.
+    const tmsize_t size = group > 1 ? TIFFVStripSize(tif, group) : TIFFScanlineSize(tif);
     if (size <= 0)
         return -1;
-    // A row of many samples is large: its pages are made as it is decoded.
-    // A codec of whole strips fills a strip (of one-bit rows) at a time.
-    const bool strips = WholeStripsOnly(tif);
     uint32_t perStrip = (uint32_t)height;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
     perStrip = std::clamp(perStrip, 1u, (uint32_t)height);
     const tmsize_t bytes = strips ? TIFFStripSize(tif) : size;
-    if (bytes <= 0 || (strips && bytes / size < (tmsize_t)perStrip))
+    if (bytes <= 0 || (strips && bytes / size < (tmsize_t)((perStrip + group - 1) / group)))
         return -1;
     std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[(size_t)bytes]);
     if (!line)
         return -1;
-    std::vector<uint32_t> raster((size_t)width);
+    std::vector<uint32_t> raster((size_t)width * group);
     std::vector<Pixel> row;
-    for (int y = 0; y < height; y++) {
+    for (int y = 0; y < height; y += (int)group) {
+        const uint32_t rows = std::min(group, (uint32_t)(height - y));
         unsigned char* in = line.get();
         if (!strips) {
             if (TIFFReadScanline(tif, in, (uint32_t)y, 0) < 0 || notes.madeUp)
@@ -346,9 +365,13 @@ int ReadRows(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, 
                 return -1;
         }
         if (strips)
-            in += (size_t)size * ((uint32_t)y % perStrip);
-        rgba.put.contig(&rgba, raster.data(), 0, 0, (uint32_t)width, 1, 0, 0, in);
-        StoreRaster(target, orientation == ORIENTATION_TOPLEFT ? y : height - 1 - y, raster.data(), 0, width, row);
+            in += (size_t)size * ((uint32_t)y % perStrip / group);
+        rgba.put.contig(&rgba, raster.data(), 0, 0, (uint32_t)width, rows, 0, 0, in);
+        for (uint32_t i = 0; i < rows; i++) {
+            const int at = y + (int)i;
+            StoreRaster(target, orientation == ORIENTATION_TOPLEFT ? at : height - 1 - at, raster.data() + (size_t)i * width,
+                        0, width, row);
+        }
     }
     return 0;
 }

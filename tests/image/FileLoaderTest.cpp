@@ -678,6 +678,23 @@ TEST_F(FileLoaderTest, FaxTiffsOpenUnlessTheirRowsAreMadeUp)
     }
 }
 
+// YCbCr stored as it is sampled (not JPEG's), in strips of blocks of two
+// or four columns and one, two or four rows, stored or in deflate, opens as
+// the library's own conversion makes it (tiff2rgba). Rows subsampled in
+// height are read a strip at a time, a block row turned into pixels at once.
+TEST_F(FileLoaderTest, SubsampledYCbCrTiffsOpenAsTheLibraryConvertsThem)
+{
+    for (const char* name : {"ycbcr-22-deflate-strips", "ycbcr-22-stored-one-strip", "ycbcr-21-deflate-strips",
+                             "ycbcr-42-deflate-strips", "ycbcr-44-deflate-strips"}) {
+        SCOPED_TRACE(name);
+        const QString file = TiffData(QString(name) + ".tif");
+        Image image(m_Loader.LoadFile(file));
+        ExpectLikeReference(image.get(), QString(name) + ".png", 0);
+        Image icon(m_Loader.GetIconforFile(file));
+        EXPECT_NE(icon, nullptr);
+    }
+}
+
 // An old-style JPEG TIFF may name its stream by the interchange format's
 // offset alone, with no strip offsets: the library reads it so on purpose,
 // and it opens as libjpeg decodes the stream (without smoothing its

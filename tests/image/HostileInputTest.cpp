@@ -468,6 +468,9 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         {"TiffFuzz", "tiff-deflate-65535-samples-a-pixel.tif"},
         // Three planes of deflate, read a row of a plane at a time.
         {"TiffFuzz", "tiff-separate-planes-deflate-16384.tif"},
+        // YCbCr subsampled in height, one deflate strip: read a strip at a
+        // time into a buffer made as it is filled, not one the library clears.
+        {"TiffFuzz", "tiff-ycbcr-deflate-one-strip-16384.tif"},
         // A 16-bit CMYK tile of 2 GB, read in doubling parts.
         {"TiffFuzz", "tiff-cmyk16-deflate-tile-16384.tif"},
         // Found by fuzzing: a JBIG strip of 200 x 100 whose own header
