@@ -138,16 +138,19 @@ def tiff_rgb_tiles():
     }, bytes(16))
 
 
-def tiff_rgb_deflate_strip():
+def tiff_rgb_deflate_strip(orientation=None):
     # One deflate strip for the whole picture; its stream stops a little into
     # the second row and never ends.
     rows = zlib.compressobj(9)
     data = rows.compress(bytes(range(256)) * (SIDE * 3 // 256) + b"\x40" * 2000) + rows.flush(zlib.Z_SYNC_FLUSH)
-    return tiff({
+    fields = {
         256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [8]),
         262: (SHORT, [2]), 273: (LONG, ["@data"]), 277: (SHORT, [3]), 278: (LONG, [SIDE]),
         279: (LONG, [len(data)]), 284: (SHORT, [1]),
-    }, data)
+    }
+    if orientation:
+        fields[274] = (SHORT, [orientation])
+    return tiff(fields, data)
 
 
 def tiff_ycbcr_deflate_strip():
@@ -440,6 +443,8 @@ FILES = {
     "TiffFuzz/tiff-rgb-tiles-16384.tif": tiff_rgb_tiles,
     "TiffFuzz/tiff-rgb-deflate-one-strip-16384.tif": tiff_rgb_deflate_strip,
     "TiffFuzz/tiff-ycbcr-deflate-one-strip-16384.tif": tiff_ycbcr_deflate_strip,
+    "TiffFuzz/tiff-rgb-deflate-one-strip-bottom-right-16384.tif": lambda: tiff_rgb_deflate_strip(3),
+    "TiffFuzz/tiff-rgb-deflate-one-strip-right-top-16384.tif": lambda: tiff_rgb_deflate_strip(6),
     "TiffFuzz/tiff-16bit-3000-samples-a-pixel.tif": tiff_16bit_3000_samples,
     "TiffFuzz/tiff-shared-deflate-strips-16384.tif": tiff_shared_deflate_strips,
     "TiffFuzz/tiff-deflate-65535-samples-a-pixel.tif": tiff_deflate_65535_samples,

@@ -300,6 +300,37 @@ void StoreRaster(PixelBuffer* target, int y, const uint32_t* in, int x0, int cou
     StoreRow(target, y, row.data(), count, x0);
 }
 
+// How the RGBA interface shows the rows of a picture stored in an
+// orientation: bottom row first, last column first; it takes the four with
+// rows and columns swapped as the four of their first row and column. False
+// for a value no orientation has.
+struct Shown
+{
+    bool bottomUp, mirrored;
+};
+
+bool ShownAs(TIFF* tif, Shown& shown)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT)
+        return false;
+    const bool swapped = orientation >= ORIENTATION_LEFTTOP;
+    const int first = swapped ? orientation - 4 : orientation;
+    shown.bottomUp = first == ORIENTATION_BOTRIGHT || first == ORIENTATION_BOTLEFT;
+    shown.mirrored = first == ORIENTATION_TOPRIGHT || first == ORIENTATION_BOTRIGHT;
+    return true;
+}
+
+// One converted row into the target's row as it is shown.
+void StoreShown(PixelBuffer* target, const Shown& shown, int height, int y, uint32_t* raster, int width,
+                std::vector<Pixel>& row)
+{
+    if (shown.mirrored)
+        std::reverse(raster, raster + width);
+    StoreRaster(target, shown.bottomUp ? height - 1 - y : y, raster, 0, width, row);
+}
+
 // The rows the RGBA interface turns into pixels at a time: those of one
 // block of a picture whose chroma is subsampled in height (YCbCr that is not
 // JPEG's, which the codec turns into RGB itself), else one.
@@ -312,18 +343,16 @@ uint32_t RowGroup(TIFF* tif, const TIFFRGBAImage& rgba)
 }
 
 // Whether the RGBA interface turns the stored rows into pixels a row (or a
-// block of subsampled rows) at a time: strips of interleaved samples, top
-// or bottom row first, whose strips hold whole blocks.
+// block of subsampled rows) at a time: strips of interleaved samples in any
+// orientation, whose strips hold whole blocks.
 bool RowsReadable(TIFF* tif, const TIFFRGBAImage& rgba)
 {
-    uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    Shown shown;
     uint32_t height = 0, perStrip = 0;
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
     return !TIFFIsTiled(tif) && rgba.isContig && rgba.put.contig
-           && std::min(perStrip, height) % RowGroup(tif, rgba) == 0
-           && (orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT);
+           && std::min(perStrip, height) % RowGroup(tif, rgba) == 0 && ShownAs(tif, shown);
 }
 
 // Row by row through the interface's own conversion: memory follows the
@@ -334,8 +363,9 @@ bool RowsReadable(TIFF* tif, const TIFFRGBAImage& rgba)
 // is filled: the library would clear one of a strip's size first.
 int ReadRows(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, int height, PixelBuffer* target)
 {
-    uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    Shown shown;
+    if (!ShownAs(tif, shown))
+        return -1;
     const uint32_t group = RowGroup(tif, rgba);
     const bool strips = WholeStripsOnly(tif) || group > 1;
     // The bytes of a row, or of a block of rows.
@@ -367,11 +397,8 @@ int ReadRows(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, 
         if (strips)
             in += (size_t)size * ((uint32_t)y % perStrip / group);
         rgba.put.contig(&rgba, raster.data(), 0, 0, (uint32_t)width, rows, 0, 0, in);
-        for (uint32_t i = 0; i < rows; i++) {
-            const int at = y + (int)i;
-            StoreRaster(target, orientation == ORIENTATION_TOPLEFT ? at : height - 1 - at, raster.data() + (size_t)i * width,
-                        0, width, row);
-        }
+        for (uint32_t i = 0; i < rows; i++)
+            StoreShown(target, shown, height, y + (int)i, raster.data() + (size_t)i * width, width, row);
     }
     return 0;
 }
@@ -381,10 +408,9 @@ int ReadRows(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, 
 // interleaved samples are.
 bool PlanesReadable(TIFF* tif, const TIFFRGBAImage& rgba)
 {
-    uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    Shown shown;
     return !TIFFIsTiled(tif) && !rgba.isContig && rgba.put.separate && rgba.photometric != PHOTOMETRIC_YCBCR
-           && (orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT);
+           && ShownAs(tif, shown);
 }
 
 // Each plane whole, a row at a time in the order the file stores them, each
@@ -393,8 +419,9 @@ bool PlanesReadable(TIFF* tif, const TIFFRGBAImage& rgba)
 // whole strip of each plane first.
 int ReadPlanes(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, int height, PixelBuffer* target)
 {
-    uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    Shown shown;
+    if (!ShownAs(tif, shown))
+        return -1;
     const tmsize_t size = TIFFScanlineSize(tif);
     if (size <= 0)
         return -1;
@@ -423,7 +450,7 @@ int ReadPlanes(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width
         unsigned char* b = grey ? r : rows[2][y].get();
         unsigned char* a = rgba.alpha ? rows[colours][y].get() : nullptr;
         rgba.put.separate(&rgba, raster.data(), 0, 0, (uint32_t)width, 1, 0, 0, r, g, b, a);
-        StoreRaster(target, orientation == ORIENTATION_TOPLEFT ? y : height - 1 - y, raster.data(), 0, width, row);
+        StoreShown(target, shown, height, y, raster.data(), width, row);
     }
     return 0;
 }

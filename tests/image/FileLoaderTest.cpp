@@ -551,6 +551,47 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
     }
 }
 
+// Every orientation is shown as the library's whole-picture road shows it:
+// the first row at the top or the bottom, the first column at the left or
+// the right, with rows and columns swapped read as the orientation of their
+// first row and column; colour and grey strips, read a row at a time.
+TEST_F(FileLoaderTest, TiffFilesOfEveryOrientationLoad)
+{
+    const int w = 7, h = 9;
+    std::vector<Pixel> photo = Fixture::PhotoPixels(w, h);
+    std::vector<unsigned char> rgb = Rgb(photo), grey;
+    std::vector<Pixel> greyPixels;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            grey.push_back((unsigned char)(x * 31 + y * 7));
+            greyPixels.push_back((Pixel)((x * 31 + y * 7) & 0xFF) * 0x010101u);
+        }
+    for (int orientation = 1; orientation <= 8; orientation++) {
+        const int first = orientation > 4 ? orientation - 4 : orientation;
+        const bool bottomUp = first == 3 || first == 4, mirrored = first == 2 || first == 3;
+        for (const bool colour : {true, false}) {
+            SCOPED_TRACE(QString("orientation %1, %2").arg(orientation).arg(colour ? "colour" : "grey").toStdString());
+            Fixture::TiffLayout layout;
+            layout.orientation = orientation;
+            layout.compression = 8;
+            layout.rowsPerStrip = 4;
+            if (!colour) {
+                layout.samples = 1;
+                layout.photometric = 1;
+            }
+            const std::vector<Pixel>& stored = colour ? photo : greyPixels;
+            std::vector<Pixel> shown;
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    shown.push_back(stored[(size_t)(bottomUp ? h - 1 - y : y) * w + (mirrored ? w - 1 - x : x)]);
+            const QString path = Path(QString("orientation%1.tif").arg(orientation));
+            ASSERT_TRUE(Fixture::WriteTiff(path, w, h, layout, colour ? rgb : grey));
+            Image image(m_Loader.LoadFile(path));
+            ExpectPixels(image.get(), w, h, shown);
+        }
+    }
+}
+
 TEST_F(FileLoaderTest, TiffEntriesRoundTripAtEveryDepth)
 {
     for (int depth : {1, 8, 32}) {

@@ -471,6 +471,10 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         // YCbCr subsampled in height, one deflate strip: read a strip at a
         // time into a buffer made as it is filled, not one the library clears.
         {"TiffFuzz", "tiff-ycbcr-deflate-one-strip-16384.tif"},
+        // Stored last row and column first, and with rows and columns
+        // swapped: a row at a time too, where the library cleared the strip.
+        {"TiffFuzz", "tiff-rgb-deflate-one-strip-bottom-right-16384.tif"},
+        {"TiffFuzz", "tiff-rgb-deflate-one-strip-right-top-16384.tif"},
         // A 16-bit CMYK tile of 2 GB, read in doubling parts.
         {"TiffFuzz", "tiff-cmyk16-deflate-tile-16384.tif"},
         // Found by fuzzing: a JBIG strip of 200 x 100 whose own header
