@@ -165,6 +165,20 @@ def tiff_ycbcr_deflate_strip():
     }, data)
 
 
+def tiff_rgb_deflate_tiles_bottom_right():
+    # Sixteen deflate tiles of 4096 x 4096 stored last row and column first,
+    # each stream stopping in its first row.
+    tile = zlib.compressobj(9)
+    stream = tile.compress(b"\x80" * 3000) + tile.flush(zlib.Z_SYNC_FLUSH)
+    tiles = (SIDE // 4096) ** 2
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [8]),
+        262: (SHORT, [2]), 274: (SHORT, [3]), 277: (SHORT, [3]), 284: (SHORT, [1]), 322: (LONG, [4096]),
+        323: (LONG, [4096]), 324: (LONG, ["@data+%d" % (k * len(stream)) for k in range(tiles)]),
+        325: (LONG, [len(stream)] * tiles),
+    }, stream * tiles)
+
+
 def tiff_16bit_3000_samples():
     # Grey with 2999 extra samples of 16 bits: one strip of 256 rows of 1000
     # pixels is 1.5 GB to the library, over 16 bytes of data.
@@ -445,6 +459,7 @@ FILES = {
     "TiffFuzz/tiff-ycbcr-deflate-one-strip-16384.tif": tiff_ycbcr_deflate_strip,
     "TiffFuzz/tiff-rgb-deflate-one-strip-bottom-right-16384.tif": lambda: tiff_rgb_deflate_strip(3),
     "TiffFuzz/tiff-rgb-deflate-one-strip-right-top-16384.tif": lambda: tiff_rgb_deflate_strip(6),
+    "TiffFuzz/tiff-rgb-deflate-tiles-bottom-right-16384.tif": tiff_rgb_deflate_tiles_bottom_right,
     "TiffFuzz/tiff-16bit-3000-samples-a-pixel.tif": tiff_16bit_3000_samples,
     "TiffFuzz/tiff-shared-deflate-strips-16384.tif": tiff_shared_deflate_strips,
     "TiffFuzz/tiff-deflate-65535-samples-a-pixel.tif": tiff_deflate_65535_samples,

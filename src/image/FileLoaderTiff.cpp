@@ -307,6 +307,7 @@ void StoreRaster(PixelBuffer* target, int y, const uint32_t* in, int x0, int cou
 struct Shown
 {
     bool bottomUp, mirrored;
+    uint16_t first; // the orientation of the first row and column
 };
 
 bool ShownAs(TIFF* tif, Shown& shown)
@@ -316,9 +317,9 @@ bool ShownAs(TIFF* tif, Shown& shown)
     if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT)
         return false;
     const bool swapped = orientation >= ORIENTATION_LEFTTOP;
-    const int first = swapped ? orientation - 4 : orientation;
-    shown.bottomUp = first == ORIENTATION_BOTRIGHT || first == ORIENTATION_BOTLEFT;
-    shown.mirrored = first == ORIENTATION_TOPRIGHT || first == ORIENTATION_BOTRIGHT;
+    shown.first = swapped ? orientation - 4 : orientation;
+    shown.bottomUp = shown.first == ORIENTATION_BOTRIGHT || shown.first == ORIENTATION_BOTLEFT;
+    shown.mirrored = shown.first == ORIENTATION_TOPRIGHT || shown.first == ORIENTATION_BOTRIGHT;
     return true;
 }
 
@@ -455,10 +456,9 @@ int ReadPlanes(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width
     return 0;
 }
 
-// The general road through the library's RGBA interface. A picture stored
-// top row first is read a strip or a tile at a time, into a raster of that
-// size; any other whole, as the library turns it, its raster starting with
-// the bottom row.
+// The general road through the library's RGBA interface: rows one at a
+// time where it can turn them so, else a strip or a tile at a time, into a
+// raster of that size.
 int ReadRgba(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
 {
     char message[1024];
@@ -473,19 +473,23 @@ int ReadRgba(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuff
         TIFFRGBAImageEnd(&rgba);
         return result;
     }
-    uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    const bool topDown = orientation == ORIENTATION_TOPLEFT;
+    // A picture of any orientation is read a strip or a tile at a time, as
+    // it is stored, and each row turned as it is shown when it is put in its
+    // place (the library would mirror its whole raster, also after a piece
+    // failed); one of a value no orientation has, whole, as the library turns
+    // it, its raster starting with the bottom row.
+    Shown shown;
+    const bool banded = ShownAs(tif, shown);
     const bool tiled = TIFFIsTiled(tif);
     uint32_t band = (uint32_t)height, across = (uint32_t)width;
-    if (topDown) {
+    if (banded) {
         uint32_t rows = 0, columns = 0;
         if ((tiled ? TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows) : TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows))
             && rows > 0)
             band = std::min(rows, (uint32_t)height);
         if (tiled && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &columns) && columns > 0)
             across = std::min(columns, (uint32_t)width);
-        rgba.req_orientation = ORIENTATION_TOPLEFT;
+        rgba.req_orientation = shown.first;
     }
     uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc((tmsize_t)across * band * (tmsize_t)sizeof(uint32_t)));
     if (!raster) {
@@ -504,9 +508,14 @@ int ReadRgba(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuff
                 result = -1;
                 break;
             }
-            for (uint32_t i = 0; i < rows; i++)
-                StoreRaster(target, topDown ? int(top + i) : height - 1 - int(i), raster + (size_t)i * columns,
-                            (int)left, (int)columns, row);
+            const int x0 = banded && shown.mirrored ? width - int(left + columns) : int(left);
+            for (uint32_t i = 0; i < rows; i++) {
+                uint32_t* in = raster + (size_t)i * columns;
+                if (banded && shown.mirrored)
+                    std::reverse(in, in + columns);
+                const int y = int(top + i);
+                StoreRaster(target, banded && !shown.bottomUp ? y : height - 1 - y, in, x0, (int)columns, row);
+            }
         }
     }
     _TIFFfree(raster);

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <memory>
@@ -554,10 +555,12 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
 // Every orientation is shown as the library's whole-picture road shows it:
 // the first row at the top or the bottom, the first column at the left or
 // the right, with rows and columns swapped read as the orientation of their
-// first row and column; colour and grey strips, read a row at a time.
+// first row and column; colour and grey strips, read a row at a time, and
+// colour tiles, read a tile at a time.
 TEST_F(FileLoaderTest, TiffFilesOfEveryOrientationLoad)
 {
-    const int w = 7, h = 9;
+    // Three tiles of 16 across and down, the last ones cut.
+    const int w = 37, h = 41;
     std::vector<Pixel> photo = Fixture::PhotoPixels(w, h);
     std::vector<unsigned char> rgb = Rgb(photo), grey;
     std::vector<Pixel> greyPixels;
@@ -569,12 +572,15 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryOrientationLoad)
     for (int orientation = 1; orientation <= 8; orientation++) {
         const int first = orientation > 4 ? orientation - 4 : orientation;
         const bool bottomUp = first == 3 || first == 4, mirrored = first == 2 || first == 3;
-        for (const bool colour : {true, false}) {
-            SCOPED_TRACE(QString("orientation %1, %2").arg(orientation).arg(colour ? "colour" : "grey").toStdString());
+        for (const char* kind : {"colour", "grey", "tiles"}) {
+            SCOPED_TRACE(QString("orientation %1, %2").arg(orientation).arg(kind).toStdString());
+            const bool colour = std::strcmp(kind, "grey") != 0;
             Fixture::TiffLayout layout;
             layout.orientation = orientation;
             layout.compression = 8;
             layout.rowsPerStrip = 4;
+            if (!std::strcmp(kind, "tiles"))
+                layout.tileSize = 16;
             if (!colour) {
                 layout.samples = 1;
                 layout.photometric = 1;
@@ -584,7 +590,7 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryOrientationLoad)
             for (int y = 0; y < h; y++)
                 for (int x = 0; x < w; x++)
                     shown.push_back(stored[(size_t)(bottomUp ? h - 1 - y : y) * w + (mirrored ? w - 1 - x : x)]);
-            const QString path = Path(QString("orientation%1.tif").arg(orientation));
+            const QString path = Path(QString("orientation%1-%2.tif").arg(orientation).arg(kind));
             ASSERT_TRUE(Fixture::WriteTiff(path, w, h, layout, colour ? rgb : grey));
             Image image(m_Loader.LoadFile(path));
             ExpectPixels(image.get(), w, h, shown);

@@ -475,6 +475,9 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         // swapped: a row at a time too, where the library cleared the strip.
         {"TiffFuzz", "tiff-rgb-deflate-one-strip-bottom-right-16384.tif"},
         {"TiffFuzz", "tiff-rgb-deflate-one-strip-right-top-16384.tif"},
+        // Tiles so stored: a tile at a time, turned as each row is put in
+        // place, where the library mirrored a raster of the whole picture.
+        {"TiffFuzz", "tiff-rgb-deflate-tiles-bottom-right-16384.tif"},
         // A 16-bit CMYK tile of 2 GB, read in doubling parts.
         {"TiffFuzz", "tiff-cmyk16-deflate-tile-16384.tif"},
         // Found by fuzzing: a JBIG strip of 200 x 100 whose own header
