@@ -496,18 +496,6 @@ int ReadRgba(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuff
         TIFFRGBAImageEnd(&rgba);
         return -1;
     }
-    // Tiles of interleaved samples are decoded into a buffer of our own,
-    // whose pages are made as it is filled, and turned into pixels by the
-    // interface's own conversion: the library clears a buffer of the tile's
-    // size before it decodes a byte.
-    const bool ownTiles = banded && tiled && rgba.isContig && rgba.put.contig && rgba.photometric != PHOTOMETRIC_YCBCR;
-    const tmsize_t tileBytes = ownTiles ? TIFFTileSize(tif) : 0;
-    std::unique_ptr<unsigned char[]> piece;
-    if (ownTiles && (tileBytes <= 0 || !(piece.reset(new (std::nothrow) unsigned char[(size_t)tileBytes]), piece))) {
-        _TIFFfree(raster);
-        TIFFRGBAImageEnd(&rgba);
-        return -1;
-    }
     int result = 0;
     std::vector<Pixel> row;
     for (uint32_t top = 0; top < (uint32_t)height && result == 0; top += band) {
@@ -516,17 +504,7 @@ int ReadRgba(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuff
             const uint32_t columns = std::min(across, (uint32_t)width - left);
             rgba.row_offset = (int)top;
             rgba.col_offset = (int)left;
-            if (ownTiles) {
-                if (TIFFReadTile(tif, piece.get(), left, top, 0, 0) != tileBytes || notes.madeUp) {
-                    result = -1;
-                    break;
-                }
-                // A tile's rows are as wide as the tile, also where it
-                // reaches past the picture.
-                uint32_t tileWidth = 0;
-                TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-                rgba.put.contig(&rgba, raster, left, top, columns, rows, (int32_t)(tileWidth - columns), 0, piece.get());
-            } else if (!TIFFRGBAImageGet(&rgba, raster, columns, rows) || notes.madeUp) {
+            if (!TIFFRGBAImageGet(&rgba, raster, columns, rows) || notes.madeUp) {
                 result = -1;
                 break;
             }

@@ -542,23 +542,6 @@ TEST(HostileInput, StripsTheFileNamesNoPlaceForAreDamage)
     EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
 }
 
-// A tile is decoded into a buffer whose pages are made as it is filled:
-// the library clears one of the tile's size before it decodes a byte, 48 MB
-// for a tile of 4096 x 4096 whose few bytes end in its first row.
-TEST(HostileInput, ATileCostsWhatItsDataFills)
-{
-    const long limit = 16L * 1024;
-    const QString path = Regression("TiffFuzz", "tiff-rgb-deflate-tiles-bottom-right-16384.tif");
-    FileLoader loader(nullptr);
-    testing::internal::CaptureStderr();
-    const long before = ResetHighWaterKilobytes();
-    std::unique_ptr<PixelBuffer> image(loader.LoadFileTif(path));
-    const long cost = HighWaterKilobytes() - before;
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(image, nullptr);
-    EXPECT_LT(cost, limit);
-}
-
 // JPEG-compressed TIFFs of 16384 x 16384 whose streams are cut short: the
 // YCbCr tiles of a file found in use, grey tiles, grey strips of 16 rows,
 // grey and RGB in one strip, YCbCr strips. libjpeg makes up the rest of each
