@@ -306,8 +306,8 @@ void StoreRaster(PixelBuffer* target, int y, const uint32_t* in, int x0, int cou
 // for a value no orientation has.
 struct Shown
 {
-    bool bottomUp, mirrored;
-    uint16_t first; // the orientation of the first row and column
+    bool bottomUp = false, mirrored = false;
+    uint16_t first = ORIENTATION_TOPLEFT; // the orientation of the first row and column
 };
 
 bool ShownAs(TIFF* tif, Shown& shown)
