@@ -332,6 +332,11 @@ void StoreShown(PixelBuffer* target, const Shown& shown, int height, int y, uint
     StoreRaster(target, shown.bottomUp ? height - 1 - y : y, raster, 0, width, row);
 }
 
+// No row, nor strip read whole, of a picture this program reads is larger
+// than the picture buffer at the size cap: a row that large would take
+// thousands of samples a pixel, which only a header made to claim it has.
+const tmsize_t MaxRowBytes = tmsize_t(1) << 30;
+
 // The rows the RGBA interface turns into pixels at a time: those of one
 // block of a picture whose chroma is subsampled in height (YCbCr that is not
 // JPEG's, which the codec turns into RGB itself), else one.
@@ -377,7 +382,7 @@ int ReadRows(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, 
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
     perStrip = std::clamp(perStrip, 1u, (uint32_t)height);
     const tmsize_t bytes = strips ? TIFFStripSize(tif) : size;
-    if (bytes <= 0 || (strips && bytes / size < (tmsize_t)((perStrip + group - 1) / group)))
+    if (bytes <= 0 || bytes > MaxRowBytes || (strips && bytes / size < (tmsize_t)((perStrip + group - 1) / group)))
         return -1;
     std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[(size_t)bytes]);
     if (!line)
@@ -424,7 +429,7 @@ int ReadPlanes(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width
     if (!ShownAs(tif, shown))
         return -1;
     const tmsize_t size = TIFFScanlineSize(tif);
-    if (size <= 0)
+    if (size <= 0 || size > MaxRowBytes)
         return -1;
     // Grey and palette pictures have one plane of colour, the others three;
     // an alpha follows them.

@@ -478,6 +478,9 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         // Tiles so stored: a tile at a time, turned as each row is put in
         // place, where the library mirrored a raster of the whole picture.
         {"TiffFuzz", "tiff-rgb-deflate-tiles-bottom-right-16384.tif"},
+        // Found by fuzzing: 65469 pixels a row of 65281 samples, a row of
+        // 4 GB, larger than any picture this program reads.
+        {"TiffFuzz", "tiff-jpeg-65281-samples-a-pixel-row-of-4-GB.tif"},
         // A 16-bit CMYK tile of 2 GB, read in doubling parts.
         {"TiffFuzz", "tiff-cmyk16-deflate-tile-16384.tif"},
         // Found by fuzzing: a JBIG strip of 200 x 100 whose own header
