@@ -263,6 +263,89 @@ def tiff_jpeg_cut(photometric, tile, rows, subsampled=False):
     return tiff(fields, stream * pieces)
 
 
+def tiff_jpeg_small_frames(photometric, tile, frame_width, frame_height, subsampled=False):
+    """16384 x 16384 JPEG-compressed pieces (tiles of tile x tile, or one
+    strip), each holding a whole, valid stream of a flat picture of
+    frame_width x frame_height, smaller than its piece; each its own bytes."""
+    components = 1 if photometric == 1 else 3
+    pieces = (SIDE // tile) ** 2 if tile else 1
+    mcu = 16 if subsampled else 8
+    blocks = ((frame_width + mcu - 1) // mcu) * ((frame_height + mcu - 1) // mcu) * (
+        (4 + 2) if subsampled else components)
+    tables, stream = baseline_jpeg(frame_width, frame_height, components, subsampled, (blocks * 2 + 7) // 8)
+    stream += b"\xff\xd9"
+    fields = {
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8] * components), 259: (SHORT, [7]),
+        262: (SHORT, [photometric]), 277: (SHORT, [components]), 284: (SHORT, [1]),
+        347: (UNDEFINED, tables),
+    }
+    offsets = ["@data+%d" % (k * len(stream)) for k in range(pieces)]
+    counts = [len(stream)] * pieces
+    if tile:
+        fields.update({322: (LONG, [tile]), 323: (LONG, [tile]), 324: (LONG, offsets), 325: (LONG, counts)})
+    else:
+        fields.update({273: (LONG, offsets), 278: (LONG, [SIDE]), 279: (LONG, counts)})
+    if photometric == 6:
+        fields[530] = (SHORT, [2, 2] if subsampled else [1, 1])
+    return tiff(fields, stream * pieces)
+
+
+def tiff_jpeg_progressive_without_dc():
+    """A JPEG-compressed TIFF of 16384 x 16384 YCbCr in one strip whose
+    progressive stream lacks its DC scan: only the AC scans of an 8 x 8
+    picture, which libjpeg reads with a warning and fills by rule."""
+    stream = progressive_jpeg(SIDE, SIDE)
+    first = stream.index(b"\xff\xda")
+    second = stream.index(b"\xff\xda", first + 2)
+    stream = stream[:first] + stream[second:]
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [7]),
+        262: (SHORT, [6]), 273: (LONG, ["@data"]), 277: (SHORT, [3]), 278: (LONG, [SIDE]),
+        279: (LONG, [len(stream)]), 284: (SHORT, [1]), 530: (SHORT, [2, 2]),
+    }, stream)
+
+
+def tiff_old_style_jpeg_cut():
+    """An old-style JPEG TIFF of 16384 x 16384 YCbCr subsampled two by two,
+    its one stream named by its interchange format offset alone, the scan
+    ending a few bytes in: the library makes up the rest of the strip."""
+    tables, stream = baseline_jpeg(SIDE, SIDE, 3, True, 600)
+    # One whole stream: the tables' markers, then the frame and the scan.
+    whole = b"\xff\xd8" + tables[2:-2] + stream[2:]
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [6]),
+        262: (SHORT, [6]), 277: (SHORT, [3]), 278: (LONG, [SIDE]), 284: (SHORT, [1]),
+        512: (SHORT, [1]), 513: (LONG, ["@data"]), 514: (LONG, [len(whole)]), 530: (SHORT, [2, 2]),
+    }, whole)
+
+
+def tiff_ycbcr_deflate_odd_strips(across, down, height, rows_per_strip):
+    """YCbCr subsampled across x down in deflate strips whose row count is
+    no multiple of the block height, each its own stream stopping a few
+    bytes in."""
+    rows = zlib.compressobj(9)
+    data = rows.compress(b"\x80" * 300) + rows.flush(zlib.Z_SYNC_FLUSH)
+    strips = (height + rows_per_strip - 1) // rows_per_strip
+    return tiff({
+        256: (LONG, [SIDE]), 257: (LONG, [height]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [8]),
+        262: (SHORT, [6]), 273: (LONG, ["@data+%d" % (k * len(data)) for k in range(strips)]), 277: (SHORT, [3]),
+        278: (LONG, [rows_per_strip]), 279: (LONG, [len(data)] * strips), 284: (SHORT, [1]),
+        530: (SHORT, [across, down]),
+    }, data * strips)
+
+
+def tiff_fax_strips_of_one_byte():
+    """A CCITT G4 page of 65535 x 4096 in 2048 strips of two rows, each
+    strip one byte: a white first row (one vertical code), then nothing for
+    the second, which the codec makes up with a warning."""
+    strips = 4096 // 2
+    return tiff({
+        256: (LONG, [65535]), 257: (LONG, [4096]), 258: (SHORT, [1]), 259: (SHORT, [4]),
+        262: (SHORT, [0]), 273: (LONG, ["@data+%d" % k for k in range(strips)]), 277: (SHORT, [1]),
+        278: (LONG, [2]), 279: (LONG, [1] * strips), 284: (SHORT, [1]),
+    }, b"\x80" * strips)
+
+
 # --- JPEG ---------------------------------------------------------------
 
 ZIGZAG = [
@@ -470,6 +553,18 @@ FILES = {
     "TiffFuzz/tiff-jpeg-grey-one-strip-cut-16384.tif": lambda: tiff_jpeg_cut(1, 0, SIDE),
     "TiffFuzz/tiff-jpeg-rgb-one-strip-cut-16384.tif": lambda: tiff_jpeg_cut(2, 0, SIDE),
     "TiffFuzz/tiff-jpeg-ycbcr-strips-cut-16384.tif": lambda: tiff_jpeg_cut(6, 0, 256, True),
+    "TiffFuzz/tiff-jpeg-grey-strip-frame-16-wide-16384.tif": lambda: tiff_jpeg_small_frames(1, 0, 16, SIDE),
+    "TiffFuzz/tiff-jpeg-grey-strip-frame-16-rows-16384.tif": lambda: tiff_jpeg_small_frames(1, 0, SIDE, 16),
+    "TiffFuzz/tiff-jpeg-rgb-strip-frame-16-wide-16384.tif": lambda: tiff_jpeg_small_frames(2, 0, 16, SIDE),
+    "TiffFuzz/tiff-jpeg-ycbcr-strip-frame-16-wide-16384.tif": lambda: tiff_jpeg_small_frames(6, 0, 16, SIDE, True),
+    "TiffFuzz/tiff-jpeg-grey-tiles-16x16-frames-16384.tif": lambda: tiff_jpeg_small_frames(1, 4096, 16, 16),
+    "TiffFuzz/tiff-jpeg-ycbcr-tiles-16x16-frames-16384.tif": lambda: tiff_jpeg_small_frames(6, 4096, 16, 16, True),
+    "TiffFuzz/tiff-jpeg-progressive-without-dc-scan-16384.tif": tiff_jpeg_progressive_without_dc,
+    "TiffFuzz/tiff-old-style-jpeg-cut-16384.tif": tiff_old_style_jpeg_cut,
+    "TiffFuzz/tiff-ycbcr22-deflate-strip-of-16383-rows.tif": lambda: tiff_ycbcr_deflate_odd_strips(2, 2, 16383, 16383),
+    "TiffFuzz/tiff-ycbcr12-deflate-strip-of-16383-rows.tif": lambda: tiff_ycbcr_deflate_odd_strips(1, 2, 16383, 16383),
+    "TiffFuzz/tiff-ycbcr22-deflate-strips-of-4095-rows.tif": lambda: tiff_ycbcr_deflate_odd_strips(2, 2, SIDE, 4095),
+    "TiffFuzz/tiff-g4-strips-of-two-rows-one-byte-each.tif": tiff_fax_strips_of_one_byte,
     "JpegFuzz/jpeg-progressive-16000-over-8x8-scans.jpg": lambda: progressive_jpeg(16000, 16000),
     "JpegFuzz/jpeg-progressive-16384-over-8x8-scans.jpg": lambda: progressive_jpeg(SIDE, SIDE),
     # The thumbnails read JPEG files with the same decoder set-up.

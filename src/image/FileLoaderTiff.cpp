@@ -127,22 +127,43 @@ struct TiffNotes
     bool madeUp = false;
 };
 
-// The rows of a strip or tile, for the fax codec's line numbers, which
-// count from the piece's first row.
-uint32_t PieceRows(TIFF* tif, bool tile, uint32_t piece)
+// The rows of a strip or tile, and the picture's row its first one is.
+uint32_t PieceRows(TIFF* tif, bool tile, uint32_t piece, uint32_t* firstRow = nullptr)
 {
-    uint32_t height = 0, rows = 0;
+    uint32_t width = 0, height = 0, rows = 0, across = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    uint64_t first = 0;
     if (tile) {
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
-        return rows;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &across);
+        if (rows > 0 && across > 0) {
+            const uint64_t perRow = (uint64_t(width) + across - 1) / across;
+            const uint64_t perPlane = perRow * ((uint64_t(height) + rows - 1) / rows);
+            first = piece % perPlane / perRow * rows;
+        }
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+        if (rows == 0 || rows >= height) {
+            rows = height;
+        } else {
+            const uint32_t perPlane = (height - 1) / rows + 1;
+            first = uint64_t(piece % perPlane) * rows;
+            rows = uint32_t(std::min<uint64_t>(rows, height - first));
+        }
     }
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
-    if (rows == 0 || rows >= height)
-        return height;
-    const uint32_t perPlane = (height - 1) / rows + 1;
-    const uint64_t first = uint64_t(piece % perPlane) * rows;
-    return uint32_t(std::min<uint64_t>(rows, height - first));
+    if (firstRow)
+        *firstRow = uint32_t(std::min<uint64_t>(first, height));
+    return rows;
+}
+
+// Whether a row of a piece, counted from its first, is the page's last.
+bool PagesLastRow(TIFF* tif, bool tile, uint32_t piece, uint32_t line)
+{
+    uint32_t height = 0, first = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    PieceRows(tif, tile, piece, &first);
+    return uint64_t(first) + line + 1 == height;
 }
 
 // Whether a warning says the codec filled in what the data lacks. libjpeg
@@ -151,9 +172,11 @@ uint32_t PieceRows(TIFF* tif, bool tile, uint32_t piece)
 // library's codecs pass on only the first warning of each stream, so after
 // any other one (a scan header it corrects) that end would go unseen. Only
 // bytes skipped before the end marker come once the scan is whole. The fax
-// codecs say "premature" for a row whose data ends before its width: on a
-// piece's last row that is a page whose last line lacks its end code, on any
-// earlier row every row after it is made up.
+// codecs say "premature" for a row whose data ends before its width: on the
+// page's last row that is a page whose last line lacks its end code, as
+// received faxes have; on any other row, also a strip's last, every row
+// after it in its piece is made up (the fax and scanner writers end every
+// strip's rows whole).
 bool MadeUp(TIFF* tif, const char* module, const char* text)
 {
     if (!module || !text)
@@ -163,6 +186,9 @@ bool MadeUp(TIFF* tif, const char* module, const char* text)
         return !(std::sscanf(text, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x", &skipped, &marker) == 2
                  && marker == 0xd9);
     }
+    // A frame smaller than its strip or tile fills only its own part of it.
+    if (!std::strcmp(module, "JPEGPreDecode"))
+        return !std::strncmp(text, "Improper JPEG strip/tile size", 29);
     // The JBIG codec leaves what a strip's data does not reach as it was.
     if (!std::strcmp(module, "JBIG"))
         return !std::strncmp(text, "Only decoded", 12);
@@ -171,7 +197,7 @@ bool MadeUp(TIFF* tif, const char* module, const char* text)
         char kind[8] = {};
         if (std::sscanf(text, "Premature EO%*1[FL] at line %u of %7s %u", &line, kind, &piece) != 3)
             return false;
-        return line + 1 < PieceRows(tif, !std::strcmp(kind, "tile"), piece);
+        return !PagesLastRow(tif, !std::strcmp(kind, "tile"), piece, line);
     }
     return false;
 }
@@ -221,6 +247,20 @@ bool WholeStripsOnly(TIFF* tif)
     return compression == COMPRESSION_JBIG;
 }
 
+// The rows that come only together: those of one block of a picture whose
+// chroma is subsampled in height (YCbCr that is not JPEG's, which the codec
+// turns into RGB itself), else one.
+uint32_t RowGroup(TIFF* tif)
+{
+    uint16_t photometric = 0, compression = COMPRESSION_NONE, across = 1, down = 1;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (photometric != PHOTOMETRIC_YCBCR || compression == COMPRESSION_JPEG)
+        return 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+    return std::max<uint32_t>(down, 1);
+}
+
 enum TiffLayout { LayoutOther, LayoutRgb8, LayoutGrey8, LayoutBilevel };
 
 // The layouts that can be read scanline by scanline with exactly the result
@@ -250,19 +290,106 @@ TiffLayout DirectLayout(TIFF* tif)
     return LayoutOther;
 }
 
-int ReadDirect(TIFF* tif, const TiffNotes& notes, TiffLayout layout, int width, int height, PixelBuffer* target)
+// A buffer a codec or the library's conversion writes into, cleared before
+// each piece: what they leave unwritten reads as zero, never as an earlier
+// piece or as the memory of an earlier picture. Made fresh, a large one's
+// pages come as they are written, and are given back when it is cleared.
+class CodecBuffer
+{
+public:
+    bool Make(size_t bytes)
+    {
+        m_Data.reset(static_cast<unsigned char*>(std::calloc(std::max<size_t>(bytes, 1), 1)));
+        m_Size = m_Data ? bytes : 0;
+        m_Used = false;
+        return m_Data != nullptr;
+    }
+    unsigned char* Clear()
+    {
+        // A row's worth is quicker written than its pages given back and
+        // faulted in again.
+        if (m_Used && m_Size < (size_t(1) << 20))
+            std::memset(m_Data.get(), 0, m_Size);
+        else if (m_Used)
+            PixelPlane::ZeroUntouched(m_Data.get(), m_Size);
+        m_Used = true;
+        return m_Data.get();
+    }
+    // What the last piece wrote.
+    unsigned char* Data() const { return m_Data.get(); }
+
+private:
+    struct Free
+    {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, Free> m_Data;
+    size_t m_Size = 0;
+    bool m_Used = false;
+};
+
+// No row, nor strip or tile read whole, of a picture this program reads is
+// larger than the picture buffer at the size cap: one that large would take
+// thousands of samples a pixel, which only a header made to claim it has.
+const tmsize_t MaxRowBytes = tmsize_t(1) << 30;
+
+// The samples of a file's strips and tiles, as the library's codecs decode
+// them, each read into a buffer cleared for it.
+class TiffPieces
+{
+public:
+    TiffPieces(TIFF* tif, const TiffNotes& notes) : m_Tif(tif), m_Notes(notes) {}
+
+    // Row y of a plane; rows are read in order.
+    bool Row(unsigned char* out, uint32_t y, uint16_t plane)
+    {
+        return TIFFReadScanline(m_Tif, out, y, plane) >= 0 && !m_Notes.madeUp;
+    }
+
+    // Strip k whole: its first bytes bytes decoded. Old-style JPEG, whose
+    // library makes up the rest of a stream that ends early and warns only
+    // once it is at that point, is decoded in parts that double from a
+    // megabyte: what is made up is seen before the strip's size is filled,
+    // for at most twice the decoding.
+    bool Strip(uint32_t k, unsigned char* out, tmsize_t bytes, tmsize_t unit)
+    {
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(m_Tif, TIFFTAG_COMPRESSION, &compression);
+        tmsize_t want = bytes;
+        if (compression == COMPRESSION_OJPEG && unit > 0)
+            want = std::min(bytes, std::max<tmsize_t>(1, (tmsize_t(1) << 20) / unit) * unit);
+        for (;;) {
+            if (TIFFReadEncodedStrip(m_Tif, k, out, want) != want || m_Notes.madeUp)
+                return false;
+            if (want == bytes)
+                return true;
+            want = std::min(bytes, want * 2);
+        }
+    }
+
+    bool Tile(uint32_t k, unsigned char* out, tmsize_t bytes)
+    {
+        return TIFFReadEncodedTile(m_Tif, k, out, bytes) == bytes && !m_Notes.madeUp;
+    }
+
+private:
+    TIFF* m_Tif;
+    const TiffNotes& m_Notes;
+};
+
+int ReadDirect(TIFF* tif, TiffPieces& pieces, TiffLayout layout, int width, int height, PixelBuffer* target)
 {
     tmsize_t size = TIFFScanlineSize(tif);
-    if (size <= 0)
+    CodecBuffer line;
+    if (size <= 0 || size > MaxRowBytes || !line.Make((size_t)size))
         return -1;
-    std::vector<unsigned char> line((size_t)size);
     std::vector<Pixel> row((size_t)width);
     std::vector<unsigned char> bits;
     int rows = height < target->GetHeight() ? height : target->GetHeight();
     for (int y = 0; y < rows; y++) {
-        if (TIFFReadScanline(tif, line.data(), (uint32_t)y, 0) < 0 || notes.madeUp)
+        unsigned char* in = line.Clear();
+        if (!pieces.Row(in, (uint32_t)y, 0))
             return -1;
-        const unsigned char* in = line.data();
         if (layout == LayoutRgb8 && target->GetDepth() == 32 && target->GetWidth() == width) {
             // The common case goes straight into the image.
             PixelRow::FromRgb(in, FileLoader::RowWords(target, y), width);
@@ -301,231 +428,237 @@ void StoreRaster(PixelBuffer* target, int y, const uint32_t* in, int x0, int cou
 }
 
 // How the RGBA interface shows the rows of a picture stored in an
-// orientation: bottom row first, last column first; it takes the four with
-// rows and columns swapped as the four of their first row and column. False
-// for a value no orientation has.
+// orientation: bottom row first, last column first; the four with rows and
+// columns swapped it shows as the four of their first row and column, rows
+// and columns as stored. (The library reads a value no orientation has as
+// the first, top row first.)
 struct Shown
 {
     bool bottomUp = false, mirrored = false;
-    uint16_t first = ORIENTATION_TOPLEFT; // the orientation of the first row and column
 };
 
-bool ShownAs(TIFF* tif, Shown& shown)
+Shown ShownAs(TIFF* tif)
 {
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT)
-        return false;
-    const bool swapped = orientation >= ORIENTATION_LEFTTOP;
-    shown.first = swapped ? orientation - 4 : orientation;
-    shown.bottomUp = shown.first == ORIENTATION_BOTRIGHT || shown.first == ORIENTATION_BOTLEFT;
-    shown.mirrored = shown.first == ORIENTATION_TOPRIGHT || shown.first == ORIENTATION_BOTRIGHT;
-    return true;
+    const uint16_t first = orientation >= ORIENTATION_LEFTTOP ? orientation - 4 : orientation;
+    Shown shown;
+    shown.bottomUp = first == ORIENTATION_BOTRIGHT || first == ORIENTATION_BOTLEFT;
+    shown.mirrored = first == ORIENTATION_TOPRIGHT || first == ORIENTATION_BOTRIGHT;
+    return shown;
 }
 
-// One converted row into the target's row as it is shown.
-void StoreShown(PixelBuffer* target, const Shown& shown, int height, int y, uint32_t* raster, int width,
+// The count converted pixels of stored row y from stored column x, put
+// where the picture shows them.
+void StoreShown(PixelBuffer* target, const Shown& shown, int y, int x, uint32_t* raster, int count,
                 std::vector<Pixel>& row)
 {
-    if (shown.mirrored)
-        std::reverse(raster, raster + width);
-    StoreRaster(target, shown.bottomUp ? height - 1 - y : y, raster, 0, width, row);
+    if (shown.mirrored) {
+        std::reverse(raster, raster + count);
+        x = target->GetWidth() - (x + count);
+    }
+    StoreRaster(target, shown.bottomUp ? target->GetHeight() - 1 - y : y, raster, x, count, row);
 }
 
-// No row, nor strip read whole, of a picture this program reads is larger
-// than the picture buffer at the size cap: a row that large would take
-// thousands of samples a pixel, which only a header made to claim it has.
-const tmsize_t MaxRowBytes = tmsize_t(1) << 30;
-
-// The rows the RGBA interface turns into pixels at a time: those of one
-// block of a picture whose chroma is subsampled in height (YCbCr that is not
-// JPEG's, which the codec turns into RGB itself), else one.
-uint32_t RowGroup(TIFF* tif, const TIFFRGBAImage& rgba)
+// The library's RGBA interface over a file, which converts rows of samples
+// to pixels for every road but the direct one. A picture with unassociated
+// alpha keeps its colours as stored, as a PNG's are kept: the interface
+// would multiply each by its alpha, as on black, and a save would write the
+// darkened colours back.
+class RgbaConversion
 {
-    uint16_t across = 1, down = 1;
-    if (rgba.photometric == PHOTOMETRIC_YCBCR)
-        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
-    return std::max<uint32_t>(down, 1);
-}
+public:
+    explicit RgbaConversion(TIFF* tif)
+    {
+        char message[1024];
+        uint16_t count = 0;
+        uint16_t* kinds = nullptr;
+        if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) && count > 0
+            && kinds[0] == EXTRASAMPLE_UNASSALPHA) {
+            std::vector<uint16_t> kept(kinds, kinds + count);
+            kept[0] = EXTRASAMPLE_ASSOCALPHA;
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, kept.data());
+        }
+        // The interface stops at the first damaged piece.
+        m_Begun = TIFFRGBAImageOK(tif, message) && TIFFRGBAImageBegin(&m_Image, tif, 1, message);
+    }
+    ~RgbaConversion()
+    {
+        if (m_Begun)
+            TIFFRGBAImageEnd(&m_Image);
+    }
+    RgbaConversion(const RgbaConversion&) = delete;
+    RgbaConversion& operator=(const RgbaConversion&) = delete;
+    bool Begun() const { return m_Begun; }
+    TIFFRGBAImage& Image() { return m_Image; }
+    // The planes of samples a picture of separate planes is converted from:
+    // one of colour for grey and palette pictures, three for the others,
+    // and an alpha after them.
+    int Planes() const
+    {
+        const bool grey = m_Image.photometric == PHOTOMETRIC_MINISWHITE || m_Image.photometric == PHOTOMETRIC_MINISBLACK
+                          || m_Image.photometric == PHOTOMETRIC_PALETTE;
+        return (grey ? 1 : 3) + (m_Image.alpha ? 1 : 0);
+    }
+    // Converts rows of separate planes; the colours of a grey picture are
+    // its one plane.
+    void Separate(uint32_t* raster, uint32_t width, uint32_t rows, int32_t fromSkew, unsigned char* const* plane)
+    {
+        const bool grey = Planes() - (m_Image.alpha ? 1 : 0) == 1;
+        unsigned char* r = plane[0];
+        unsigned char* g = grey ? r : plane[1];
+        unsigned char* b = grey ? r : plane[2];
+        unsigned char* a = m_Image.alpha ? plane[grey ? 1 : 3] : nullptr;
+        m_Image.put.separate(&m_Image, raster, 0, 0, width, rows, fromSkew, 0, r, g, b, a);
+    }
 
-// Whether the RGBA interface turns the stored rows into pixels a row (or a
-// block of subsampled rows) at a time: strips of interleaved samples in any
-// orientation, whose strips hold whole blocks.
-bool RowsReadable(TIFF* tif, const TIFFRGBAImage& rgba)
-{
-    Shown shown;
-    uint32_t height = 0, perStrip = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
-    return !TIFFIsTiled(tif) && rgba.isContig && rgba.put.contig
-           && std::min(perStrip, height) % RowGroup(tif, rgba) == 0 && ShownAs(tif, shown);
-}
+private:
+    TIFFRGBAImage m_Image;
+    bool m_Begun = false;
+};
 
-// Row by row through the interface's own conversion: memory follows the
-// rows decoded, however large the strip the file declares (a fax page is
-// one strip that codes a white row in a bit). A codec of whole strips, and
-// chroma subsampled in height (whose rows the library cannot give one at a
-// time), fill a strip at a time, into a buffer whose pages are made as it
-// is filled: the library would clear one of a strip's size first.
-int ReadRows(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, int height, PixelBuffer* target)
+// Strips of interleaved samples, a row at a time through the conversion:
+// memory follows the rows decoded, however large the strip the file
+// declares (a fax page is one strip that codes a white row in a bit).
+int ReadRows(TIFF* tif, TiffPieces& pieces, TIFFRGBAImage& rgba, const Shown& shown, int width, int height,
+             PixelBuffer* target)
 {
-    Shown shown;
-    if (!ShownAs(tif, shown))
+    const tmsize_t size = TIFFScanlineSize(tif);
+    CodecBuffer line, raster;
+    if (size <= 0 || size > MaxRowBytes || !line.Make((size_t)size) || !raster.Make((size_t)width * 4))
         return -1;
-    const uint32_t group = RowGroup(tif, rgba);
-    const bool strips = WholeStripsOnly(tif) || group > 1;
-    // The bytes of a row, or of a block of rows.
-    const tmsize_t size = group > 1 ? TIFFVStripSize(tif, group) : TIFFScanlineSize(tif);
-    if (size <= 0)
-        return -1;
+    std::vector<Pixel> row;
+    for (int y = 0; y < height; y++) {
+        unsigned char* in = line.Clear();
+        uint32_t* out = reinterpret_cast<uint32_t*>(raster.Clear());
+        if (!pieces.Row(in, (uint32_t)y, 0))
+            return -1;
+        rgba.put.contig(&rgba, out, 0, 0, (uint32_t)width, 1, 0, 0, in);
+        StoreShown(target, shown, y, 0, out, width, row);
+    }
+    return 0;
+}
+
+// Strips whose rows come only together, a strip at a time: JBIG, whose
+// codec decodes a strip whole, and chroma subsampled in height, whose rows
+// the library gives only in blocks (a strip's last block may be cut short
+// by the strip's end). The strip's buffer is fresh, its pages made as it is
+// filled; each block row is turned into pixels at once.
+int ReadBlocks(TIFF* tif, TiffPieces& pieces, TIFFRGBAImage& rgba, const Shown& shown, int width, int height,
+               PixelBuffer* target)
+{
+    const uint32_t group = RowGroup(tif);
     uint32_t perStrip = (uint32_t)height;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
     perStrip = std::clamp(perStrip, 1u, (uint32_t)height);
-    const tmsize_t bytes = strips ? TIFFStripSize(tif) : size;
-    if (bytes <= 0 || bytes > MaxRowBytes || (strips && bytes / size < (tmsize_t)((perStrip + group - 1) / group)))
+    // The bytes of a block row, and of a whole strip.
+    const tmsize_t unit = TIFFVStripSize(tif, group), whole = TIFFVStripSize(tif, perStrip);
+    CodecBuffer strip, raster;
+    if (unit <= 0 || whole <= 0 || whole > MaxRowBytes || whole / unit < (tmsize_t)((perStrip + group - 1) / group)
+        || !strip.Make((size_t)whole) || !raster.Make((size_t)width * group * 4))
         return -1;
-    std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[(size_t)bytes]);
-    if (!line)
-        return -1;
-    std::vector<uint32_t> raster((size_t)width * group);
     std::vector<Pixel> row;
-    for (int y = 0; y < height; y += (int)group) {
-        const uint32_t rows = std::min(group, (uint32_t)(height - y));
-        unsigned char* in = line.get();
-        if (!strips) {
-            if (TIFFReadScanline(tif, in, (uint32_t)y, 0) < 0 || notes.madeUp)
-                return -1;
-        } else if ((uint32_t)y % perStrip == 0) {
-            const tmsize_t want = TIFFVStripSize(tif, std::min(perStrip, (uint32_t)height - (uint32_t)y));
-            if (TIFFReadEncodedStrip(tif, (uint32_t)y / perStrip, in, want) != want || notes.madeUp)
-                return -1;
+    for (uint32_t top = 0; top < (uint32_t)height; top += perStrip) {
+        const uint32_t rows = std::min(perStrip, (uint32_t)height - top);
+        unsigned char* in = strip.Clear();
+        if (!pieces.Strip(top / perStrip, in, TIFFVStripSize(tif, rows), unit))
+            return -1;
+        for (uint32_t r = 0; r < rows; r += group, in += unit) {
+            const uint32_t n = std::min(group, rows - r);
+            uint32_t* out = reinterpret_cast<uint32_t*>(raster.Clear());
+            rgba.put.contig(&rgba, out, 0, 0, (uint32_t)width, n, 0, 0, in);
+            for (uint32_t i = 0; i < n; i++)
+                StoreShown(target, shown, int(top + r + i), 0, out + (size_t)i * width, width, row);
         }
-        if (strips)
-            in += (size_t)size * ((uint32_t)y % perStrip / group);
-        rgba.put.contig(&rgba, raster.data(), 0, 0, (uint32_t)width, rows, 0, 0, in);
-        for (uint32_t i = 0; i < rows; i++)
-            StoreShown(target, shown, height, y + (int)i, raster.data() + (size_t)i * width, width, row);
     }
     return 0;
 }
 
-// Whether strips of separate planes can be read a row of a plane at a time
-// and turned into pixels by the interface's own conversion, as strips of
-// interleaved samples are.
-bool PlanesReadable(TIFF* tif, const TIFFRGBAImage& rgba)
+// Strips of separate planes: each plane whole, a row at a time in the
+// order the file stores them, each row kept as it is decoded; then the
+// rows through the conversion. Memory follows the rows decoded, where the
+// library would clear a buffer for a whole strip of each plane first.
+int ReadPlanes(TIFF* tif, TiffPieces& pieces, RgbaConversion& rgba, const Shown& shown, int width, int height,
+               PixelBuffer* target)
 {
-    Shown shown;
-    return !TIFFIsTiled(tif) && !rgba.isContig && rgba.put.separate && rgba.photometric != PHOTOMETRIC_YCBCR
-           && ShownAs(tif, shown);
-}
-
-// Each plane whole, a row at a time in the order the file stores them, each
-// row kept as it is decoded; then the rows through the conversion. Memory
-// follows the rows decoded, where the library would clear a buffer for a
-// whole strip of each plane first.
-int ReadPlanes(TIFF* tif, const TiffNotes& notes, TIFFRGBAImage& rgba, int width, int height, PixelBuffer* target)
-{
-    Shown shown;
-    if (!ShownAs(tif, shown))
-        return -1;
     const tmsize_t size = TIFFScanlineSize(tif);
-    if (size <= 0 || size > MaxRowBytes)
+    const int planes = rgba.Planes();
+    if (size <= 0 || size > MaxRowBytes || planes > rgba.Image().samplesperpixel)
         return -1;
-    // Grey and palette pictures have one plane of colour, the others three;
-    // an alpha follows them.
-    const bool grey = rgba.photometric == PHOTOMETRIC_MINISWHITE || rgba.photometric == PHOTOMETRIC_MINISBLACK
-                      || rgba.photometric == PHOTOMETRIC_PALETTE;
-    const int colours = grey ? 1 : 3, planes = colours + (rgba.alpha ? 1 : 0);
-    if (planes > rgba.samplesperpixel)
-        return -1;
-    std::vector<std::vector<std::unique_ptr<unsigned char[]>>> rows((size_t)planes);
+    std::vector<std::vector<CodecBuffer>> rows((size_t)planes);
     for (int plane = 0; plane < planes; plane++) {
         rows[plane].resize((size_t)height);
-        for (int y = 0; y < height; y++) {
-            rows[plane][y].reset(new (std::nothrow) unsigned char[(size_t)size]);
-            if (!rows[plane][y] || TIFFReadScanline(tif, rows[plane][y].get(), (uint32_t)y, (uint16_t)plane) < 0
-                || notes.madeUp)
+        for (int y = 0; y < height; y++)
+            if (!rows[plane][y].Make((size_t)size)
+                || !pieces.Row(rows[plane][y].Clear(), (uint32_t)y, (uint16_t)plane))
                 return -1;
-        }
     }
-    std::vector<uint32_t> raster((size_t)width);
+    CodecBuffer raster;
+    if (!raster.Make((size_t)width * 4))
+        return -1;
     std::vector<Pixel> row;
+    std::vector<unsigned char*> in((size_t)planes);
     for (int y = 0; y < height; y++) {
-        unsigned char* r = rows[0][y].get();
-        unsigned char* g = grey ? r : rows[1][y].get();
-        unsigned char* b = grey ? r : rows[2][y].get();
-        unsigned char* a = rgba.alpha ? rows[colours][y].get() : nullptr;
-        rgba.put.separate(&rgba, raster.data(), 0, 0, (uint32_t)width, 1, 0, 0, r, g, b, a);
-        StoreShown(target, shown, height, y, raster.data(), width, row);
+        for (int plane = 0; plane < planes; plane++)
+            in[plane] = rows[plane][y].Data();
+        uint32_t* out = reinterpret_cast<uint32_t*>(raster.Clear());
+        rgba.Separate(out, (uint32_t)width, 1, 0, in.data());
+        StoreShown(target, shown, y, 0, out, width, row);
     }
     return 0;
 }
 
-// The general road through the library's RGBA interface: rows one at a
-// time where it can turn them so, else a strip or a tile at a time, into a
-// raster of that size.
-int ReadRgba(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
+// Tiles, one at a time as stored (of each plane, for separate planes), each
+// decoded into a buffer cleared for it and turned into pixels a row, or a
+// block of subsampled rows, at a time; each row is put where the picture
+// shows it.
+int ReadTiles(TIFF* tif, TiffPieces& pieces, RgbaConversion& rgba, const Shown& shown, int width, int height,
+              PixelBuffer* target)
 {
-    char message[1024];
-    TIFFRGBAImage rgba;
-    // Stop at the first damaged strip: going on would leave raster rows
-    // unwritten, and the image is made uncleared.
-    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))
+    uint32_t across = 0, down = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &across);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &down);
+    const tmsize_t size = TIFFTileSize(tif);
+    const bool contig = rgba.Image().isContig;
+    const int planes = contig ? 1 : rgba.Planes();
+    const uint32_t group = contig ? RowGroup(tif) : 1;
+    if (across == 0 || down == 0 || size <= 0 || size > MaxRowBytes || planes > rgba.Image().samplesperpixel)
         return -1;
-    if (RowsReadable(tif, rgba) || PlanesReadable(tif, rgba)) {
-        const int result = rgba.isContig ? ReadRows(tif, notes, rgba, width, height, target)
-                                         : ReadPlanes(tif, notes, rgba, width, height, target);
-        TIFFRGBAImageEnd(&rgba);
-        return result;
-    }
-    // A picture of any orientation is read a strip or a tile at a time, as
-    // it is stored, and each row turned as it is shown when it is put in its
-    // place (the library would mirror its whole raster, also after a piece
-    // failed); one of a value no orientation has, whole, as the library turns
-    // it, its raster starting with the bottom row.
-    Shown shown;
-    const bool banded = ShownAs(tif, shown);
-    const bool tiled = TIFFIsTiled(tif);
-    uint32_t band = (uint32_t)height, across = (uint32_t)width;
-    if (banded) {
-        uint32_t rows = 0, columns = 0;
-        if ((tiled ? TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows) : TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows))
-            && rows > 0)
-            band = std::min(rows, (uint32_t)height);
-        if (tiled && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &columns) && columns > 0)
-            across = std::min(columns, (uint32_t)width);
-        rgba.req_orientation = shown.first;
-    }
-    uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc((tmsize_t)across * band * (tmsize_t)sizeof(uint32_t)));
-    if (!raster) {
-        TIFFRGBAImageEnd(&rgba);
+    std::vector<CodecBuffer> tiles((size_t)planes);
+    for (CodecBuffer& tile : tiles)
+        if (!tile.Make((size_t)size))
+            return -1;
+    CodecBuffer raster;
+    const uint32_t columnsMost = std::min(across, (uint32_t)width);
+    if (!raster.Make((size_t)columnsMost * group * 4))
         return -1;
-    }
-    int result = 0;
     std::vector<Pixel> row;
-    for (uint32_t top = 0; top < (uint32_t)height && result == 0; top += band) {
-        const uint32_t rows = std::min(band, (uint32_t)height - top);
-        for (uint32_t left = 0; left < (uint32_t)width && result == 0; left += across) {
+    std::vector<unsigned char*> in((size_t)planes);
+    for (uint32_t top = 0; top < (uint32_t)height; top += down) {
+        const uint32_t rows = std::min(down, (uint32_t)height - top);
+        for (uint32_t left = 0; left < (uint32_t)width; left += across) {
             const uint32_t columns = std::min(across, (uint32_t)width - left);
-            rgba.row_offset = (int)top;
-            rgba.col_offset = (int)left;
-            if (!TIFFRGBAImageGet(&rgba, raster, columns, rows) || notes.madeUp) {
-                result = -1;
-                break;
-            }
-            const int x0 = banded && shown.mirrored ? width - int(left + columns) : int(left);
-            for (uint32_t i = 0; i < rows; i++) {
-                uint32_t* in = raster + (size_t)i * columns;
-                if (banded && shown.mirrored)
-                    std::reverse(in, in + columns);
-                const int y = int(top + i);
-                StoreRaster(target, banded && !shown.bottomUp ? y : height - 1 - y, in, x0, (int)columns, row);
+            for (int plane = 0; plane < planes; plane++)
+                if (!pieces.Tile(TIFFComputeTile(tif, left, top, 0, (uint16_t)plane), tiles[plane].Clear(), size))
+                    return -1;
+            for (uint32_t r = 0; r < rows; r += group) {
+                const uint32_t n = std::min(group, rows - r);
+                uint32_t* out = reinterpret_cast<uint32_t*>(raster.Clear());
+                if (contig) {
+                    rgba.Image().put.contig(&rgba.Image(), out, 0, 0, columns, n, (int32_t)(across - columns), 0,
+                                            tiles[0].Data() + TIFFVTileSize(tif, r));
+                } else {
+                    for (int plane = 0; plane < planes; plane++)
+                        in[plane] = tiles[plane].Data() + (size_t)r * TIFFTileRowSize(tif);
+                    rgba.Separate(out, columns, n, (int32_t)(across - columns), in.data());
+                }
+                for (uint32_t i = 0; i < n; i++)
+                    StoreShown(target, shown, int(top + r + i), (int)left, out + (size_t)i * columns, (int)columns,
+                               row);
             }
         }
     }
-    _TIFFfree(raster);
-    TIFFRGBAImageEnd(&rgba);
-    return result;
+    return 0;
 }
 
 bool TiffSize(TIFF* tif, int& width, int& height)
@@ -585,6 +718,8 @@ TIFF* OpenMemoryTiff(const char* mode, MemoryTiff* memory, TiffNotes* notes)
     return tif;
 }
 
+int ReadRoad(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target);
+
 // The library's RGBA road takes CMYK of 8 bits a sample only. A picture of
 // 16 bits is made the same picture of 8 (each sample rounded as the library
 // rounds 16-bit RGB), strip by strip or tile by tile into a TIFF in memory,
@@ -604,16 +739,12 @@ int ReadCmyk16(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBu
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     if (pieceSize <= 0 || pieceSize % 2 != 0)
         return -1;
-    std::unique_ptr<uint16_t[]> wide;
-    std::unique_ptr<unsigned char[]> narrow;
+    CodecBuffer wide, narrow;
     tmsize_t room = 0;
-    // Buffers of at least bytes, left uninitialised.
     auto makeRoom = [&](tmsize_t bytes) {
         if (room >= bytes)
             return true;
-        wide.reset(new (std::nothrow) uint16_t[size_t(bytes / 2)]);
-        narrow.reset(new (std::nothrow) unsigned char[size_t(bytes / 2)]);
-        room = wide && narrow ? bytes : 0;
+        room = wide.Make(size_t(bytes)) && narrow.Make(size_t(bytes / 2)) ? bytes : 0;
         return room > 0;
     };
     if (!tiled && !makeRoom(pieceSize))
@@ -648,8 +779,10 @@ int ReadCmyk16(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBu
         TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, std::min(rows, (uint32_t)height));
     }
     auto narrowed = [&](size_t count) {
+        const uint16_t* in = reinterpret_cast<const uint16_t*>(wide.Data());
+        unsigned char* out = narrow.Data();
         for (size_t i = 0; i < count; i++)
-            narrow[i] = (unsigned char)((wide[i] + 128u) / 257u);
+            out[i] = (unsigned char)((in[i] + 128u) / 257u);
     };
     bool ok = true;
     if (tiled) {
@@ -660,7 +793,7 @@ int ReadCmyk16(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBu
             tmsize_t want = std::min(pieceSize, tmsize_t(1) << 20), got = 0;
             for (;;) {
                 ok = makeRoom(want);
-                got = ok ? TIFFReadEncodedTile(tif, k, wide.get(), want) : -1;
+                got = ok ? TIFFReadEncodedTile(tif, k, wide.Clear(), want) : -1;
                 ok = got > 0 && got % 2 == 0 && !notes.madeUp;
                 if (!ok || got < want || want == pieceSize)
                     break;
@@ -668,17 +801,17 @@ int ReadCmyk16(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBu
             }
             if (ok) {
                 narrowed(size_t(got / 2));
-                ok = TIFFWriteEncodedTile(out, k, narrow.get(), got / 2) >= 0;
+                ok = TIFFWriteEncodedTile(out, k, narrow.Data(), got / 2) >= 0;
             }
         }
     } else {
         const uint16_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
         for (uint16_t plane = 0; plane < planes && ok; plane++)
             for (int y = 0; y < height && ok; y++) {
-                ok = TIFFReadScanline(tif, wide.get(), (uint32_t)y, plane) >= 0 && !notes.madeUp;
+                ok = TIFFReadScanline(tif, wide.Clear(), (uint32_t)y, plane) >= 0 && !notes.madeUp;
                 if (ok) {
                     narrowed(size_t(pieceSize / 2));
-                    ok = TIFFWriteScanline(out, narrow.get(), (uint32_t)y, plane) >= 0;
+                    ok = TIFFWriteScanline(out, narrow.Data(), (uint32_t)y, plane) >= 0;
                 }
             }
     }
@@ -687,14 +820,14 @@ int ReadCmyk16(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBu
     if (!ok)
         return -1;
     data.truncate(qsizetype(memory.size));
-    wide.reset();
-    narrow.reset();
+    wide.Make(0);
+    narrow.Make(0);
     MemoryTiff file{data, memory.size};
     TiffHandle eight;
     eight.tif = OpenMemoryTiff("r", &file, &eight.notes);
     if (!eight.tif)
         return -1;
-    return ReadRgba(eight.tif, eight.notes, width, height, target);
+    return ReadRoad(eight.tif, eight.notes, width, height, target);
 }
 
 // Whether the file names a place for every strip or tile. The library pads
@@ -822,16 +955,72 @@ bool JbigPiecesFit(TIFF* tif)
     return true;
 }
 
+// The roads a picture's samples take from its file to its rows. One place
+// chooses, each for its reason; every road reads the pieces as they are
+// stored, and its memory follows what it decodes.
+enum class TiffRoad
+{
+    Direct, // this program's own layouts and the plain strips most programs write: rows straight into the picture
+    Cmyk16, // 16-bit CMYK, which the conversion does not take: made the same picture of 8 bits first
+    Tiles,  // a tile at a time
+    Planes, // strips of separate planes: a row of a plane at a time
+    Blocks, // strips whose rows come only together (JBIG, chroma subsampled in height): a strip at a time
+    Rows,   // all other strips: a row at a time
+};
+
+TiffRoad ChooseRoad(TIFF* tif)
+{
+    uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (IsCmyk16(tif))
+        return TiffRoad::Cmyk16;
+    if (TIFFIsTiled(tif))
+        return TiffRoad::Tiles;
+    if (DirectLayout(tif) != LayoutOther)
+        return TiffRoad::Direct;
+    if (planar == PLANARCONFIG_SEPARATE && samples > 1)
+        return TiffRoad::Planes;
+    if (WholeStripsOnly(tif) || RowGroup(tif) > 1)
+        return TiffRoad::Blocks;
+    return TiffRoad::Rows;
+}
+
+int ReadRoad(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
+{
+    const TiffRoad road = ChooseRoad(tif);
+    if (road == TiffRoad::Cmyk16)
+        return ReadCmyk16(tif, notes, width, height, target);
+    TiffPieces pieces(tif, notes);
+    if (road == TiffRoad::Direct)
+        return ReadDirect(tif, pieces, DirectLayout(tif), width, height, target);
+    RgbaConversion rgba(tif);
+    if (!rgba.Begun())
+        return -1;
+    TIFFRGBAImage& image = rgba.Image();
+    const Shown shown = ShownAs(tif);
+    // Strips of interleaved samples take the conversion of rows, those of
+    // separate planes that of planes: the interface chose by the same tags.
+    const bool contig = road == TiffRoad::Tiles ? image.isContig : road != TiffRoad::Planes;
+    if (contig != (image.isContig != 0) || (contig ? !image.put.contig : !image.put.separate))
+        return -1;
+    switch (road) {
+    case TiffRoad::Tiles:
+        return ReadTiles(tif, pieces, rgba, shown, width, height, target);
+    case TiffRoad::Planes:
+        return ReadPlanes(tif, pieces, rgba, shown, width, height, target);
+    case TiffRoad::Blocks:
+        return ReadBlocks(tif, pieces, image, shown, width, height, target);
+    default:
+        return ReadRows(tif, pieces, image, shown, width, height, target);
+    }
+}
+
 int ReadInto(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
 {
     if (!PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif) || !JbigPiecesFit(tif))
         return -1;
-    if (IsCmyk16(tif))
-        return ReadCmyk16(tif, notes, width, height, target);
-    TiffLayout layout = DirectLayout(tif);
-    if (layout != LayoutOther)
-        return ReadDirect(tif, notes, layout, width, height, target);
-    return ReadRgba(tif, notes, width, height, target);
+    return ReadRoad(tif, notes, width, height, target);
 }
 
 bool OpenTiff(const QString& fileName, TiffHandle& handle)

@@ -448,10 +448,12 @@ TEST_F(FileLoaderTest, TiffFilesOfEveryDepthLoad)
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             Pixel p = photo[(size_t)y * w + x];
-            bool transparent = x == 4 && y == 2;
+            // Unassociated alpha: the colours are kept as stored, whatever
+            // their alpha, as a PNG's are.
+            const int alpha = x == 4 && y == 2 ? 0 : x == 5 ? 128 : 255;
             rgba.insert(rgba.end(), {(unsigned char)PixelRed(p), (unsigned char)PixelGreen(p),
-                                     (unsigned char)PixelBlue(p), (unsigned char)(transparent ? 0 : 255)});
-            rgbaPixels.push_back(transparent ? 0 : p);
+                                     (unsigned char)PixelBlue(p), (unsigned char)alpha});
+            rgbaPixels.push_back(p);
             grey.push_back((unsigned char)(x * 19 + y));
             greyPixels.push_back((Pixel)((x * 19 + y) & 0xFF) * 0x010101u);
             bool set = (x + y) % 3 == 0;

@@ -564,6 +564,7 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
     {
         const char* name;
         int depth;
+        int width = 16384, height = 16384;
     } cases[] = {
         {"tiff-jpeg-tiles-cut.tif", 32},
         {"tiff-jpeg-grey-tiles-cut-16384.tif", 8},
@@ -575,12 +576,34 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         // corrects, whose warning was the only one passed on.
         {"tiff-jpeg-sos-warning-before-cut-16384.tif", 32},
         {"tiff-shared-deflate-strips-16384.tif", 8},
+        // Whole, valid JPEG streams smaller than their strip or tile: the
+        // codec decodes their few columns or rows and leaves the rest of
+        // each row as the buffer held it, memory of earlier pictures.
+        {"tiff-jpeg-frame-narrower-than-strip.tif", 32},
+        {"tiff-jpeg-grey-strip-frame-16-wide-16384.tif", 8},
+        {"tiff-jpeg-grey-strip-frame-16-rows-16384.tif", 8},
+        {"tiff-jpeg-rgb-strip-frame-16-wide-16384.tif", 32},
+        {"tiff-jpeg-ycbcr-strip-frame-16-wide-16384.tif", 32},
+        {"tiff-jpeg-grey-tiles-16x16-frames-16384.tif", 8},
+        {"tiff-jpeg-ycbcr-tiles-16x16-frames-16384.tif", 32},
+        // Old-style JPEG whose scan ends early: refused at its first part,
+        // not once the whole strip is made up.
+        {"tiff-old-style-jpeg-cut-16384.tif", 32},
+        // Chroma subsampled in height in strips whose rows are no multiple
+        // of the block's: a strip at a time, made as it is filled.
+        {"tiff-ycbcr22-deflate-strip-of-16383-rows.tif", 32, 16384, 16383},
+        {"tiff-ycbcr12-deflate-strip-of-16383-rows.tif", 32, 16384, 16383},
+        {"tiff-ycbcr22-deflate-strips-of-4095-rows.tif", 32},
+        // Fax strips whose second row is made up: only the page's last row
+        // may lack its end.
+        {"tiff-g4-strips-of-two-rows-one-byte-each.tif", 1, 65535, 4096},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = Regression("TiffFuzz", c.name);
         ASSERT_TRUE(QFile::exists(path));
-        ASSERT_LT(QFileInfo(path).size(), 10 * 1024);
+        // The fax page's tables of 2048 strips are most of its bytes.
+        ASSERT_LT(QFileInfo(path).size(), 20 * 1024);
         FileLoader loader(nullptr);
         testing::internal::CaptureStderr();
         long before = ResetHighWaterKilobytes();
@@ -590,8 +613,9 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         before = ResetHighWaterKilobytes();
         std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
         const long thumbnail = HighWaterKilobytes() - before;
-        std::unique_ptr<PixelBuffer> entry(c.depth == 32 ? FileLoader::CreateImageForRows(16384, 16384)
-                                                         : new PixelBuffer(16384, 16384, 8, false, false, false));
+        std::unique_ptr<PixelBuffer> entry(c.depth == 32
+                                               ? FileLoader::CreateImageForRows(c.width, c.height)
+                                               : new PixelBuffer(c.width, c.height, c.depth, false, false, false));
         ASSERT_NE(entry, nullptr);
         before = ResetHighWaterKilobytes();
         EXPECT_EQ(loader.LoadFileTiff(path, entry.get()), -1);
