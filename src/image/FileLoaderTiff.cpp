@@ -346,25 +346,10 @@ public:
         return TIFFReadScanline(m_Tif, out, y, plane) >= 0 && !m_Notes.madeUp;
     }
 
-    // Strip k whole: its first bytes bytes decoded. Old-style JPEG, whose
-    // library makes up the rest of a stream that ends early and warns only
-    // once it is at that point, is decoded in parts that double from a
-    // megabyte: what is made up is seen before the strip's size is filled,
-    // for at most twice the decoding.
-    bool Strip(uint32_t k, unsigned char* out, tmsize_t bytes, tmsize_t unit)
+    // Strip k whole: its first bytes bytes decoded.
+    bool Strip(uint32_t k, unsigned char* out, tmsize_t bytes)
     {
-        uint16_t compression = COMPRESSION_NONE;
-        TIFFGetFieldDefaulted(m_Tif, TIFFTAG_COMPRESSION, &compression);
-        tmsize_t want = bytes;
-        if (compression == COMPRESSION_OJPEG && unit > 0)
-            want = std::min(bytes, std::max<tmsize_t>(1, (tmsize_t(1) << 20) / unit) * unit);
-        for (;;) {
-            if (TIFFReadEncodedStrip(m_Tif, k, out, want) != want || m_Notes.madeUp)
-                return false;
-            if (want == bytes)
-                return true;
-            want = std::min(bytes, want * 2);
-        }
+        return TIFFReadEncodedStrip(m_Tif, k, out, bytes) == bytes && !m_Notes.madeUp;
     }
 
     bool Tile(uint32_t k, unsigned char* out, tmsize_t bytes)
@@ -561,7 +546,7 @@ int ReadBlocks(TIFF* tif, TiffPieces& pieces, TIFFRGBAImage& rgba, const Shown& 
     for (uint32_t top = 0; top < (uint32_t)height; top += perStrip) {
         const uint32_t rows = std::min(perStrip, (uint32_t)height - top);
         unsigned char* in = strip.Clear();
-        if (!pieces.Strip(top / perStrip, in, TIFFVStripSize(tif, rows), unit))
+        if (!pieces.Strip(top / perStrip, in, TIFFVStripSize(tif, rows)))
             return -1;
         for (uint32_t r = 0; r < rows; r += group, in += unit) {
             const uint32_t n = std::min(group, rows - r);

@@ -703,6 +703,12 @@ TEST_F(FileLoaderTest, FaxTiffsOpenUnlessTheirRowsAreMadeUp)
         {"g3-page-last-byte-cut.tif", true},
         {"g4-page-end-code-cut.tif", true},
         {"jbig-page.tif", true},
+        // The page in strips of 7 rows (tiffcp -r 7); then with the third
+        // strip's last row cut short, which only the page's last row may be.
+        {"g4-page-strips-of-7-tiffcp.tif", true},
+        {"g3-2d-page-strips-of-7-tiffcp.tif", true},
+        {"g4-page-strips-of-7-third-cut.tif", false},
+        {"g3-2d-page-strips-of-7-third-cut.tif", false},
         {"g3-page-cut-half.tif", false},
         {"g3-2d-page-cut-half.tif", false},
         {"g4-page-cut-half.tif", false},
@@ -733,8 +739,9 @@ TEST_F(FileLoaderTest, FaxTiffsOpenUnlessTheirRowsAreMadeUp)
 // height are read a strip at a time, a block row turned into pixels at once.
 TEST_F(FileLoaderTest, SubsampledYCbCrTiffsOpenAsTheLibraryConvertsThem)
 {
-    for (const char* name : {"ycbcr-22-deflate-strips", "ycbcr-22-stored-one-strip", "ycbcr-21-deflate-strips",
-                             "ycbcr-42-deflate-strips", "ycbcr-44-deflate-strips"}) {
+    // Strips of 5 rows: each strip's last block row is cut short by its end.
+    for (const char* name : {"ycbcr-22-deflate-strips", "ycbcr-22-stored-one-strip", "ycbcr-22-stored-strips-of-5",
+                             "ycbcr-21-deflate-strips", "ycbcr-42-deflate-strips", "ycbcr-44-deflate-strips"}) {
         SCOPED_TRACE(name);
         const QString file = TiffData(QString(name) + ".tif");
         Image image(m_Loader.LoadFile(file));
