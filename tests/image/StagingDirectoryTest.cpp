@@ -32,6 +32,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <iterator>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1541,6 +1543,81 @@ TEST_F(StagingDirectoryTest, ARecordStaysWhileAnotherStickOfItsLabelIsMounted)
         EXPECT_EQ(FolderNames(stick), QStringList{"photo.png"});
         EXPECT_EQ(ReadAll(target), "old");
         ASSERT_TRUE(QDir(stick).removeRecursively());
+    }
+}
+
+// A save killed beside its picture on a tmpfs (/tmp on many systems,
+// /dev/shm) left a hidden copy there; the machine restarts, and the tmpfs is
+// mounted again, empty: the same folder by device, inode and depth, under an
+// identity the kernel draws anew at each mount. The folder is back, and the
+// record goes, whether it noted no identity of the tmpfs or, written by an
+// older version, the one it had.
+TEST_F(StagingDirectoryTest, ARecordOnATmpfsGoesOnceTheTmpfsIsMountedAgain)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const QString tmp = m_Root.filePath("tmp"), target = tmp + "/photo.png";
+    const struct
+    {
+        const char* what;
+        const char* recorded;
+    } cases[] = {
+        {"recorded on the tmpfs", "mounted:5eed0001,tmpfs"},
+        {"recorded with the tmpfs's identity", "mounted:5eed0001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        ASSERT_TRUE(WriteAll(target, "old"));
+        QProcessEnvironment killed;
+        killed.insert("TESSEL_TEST_KILLED_TEMP", m_Temp);
+        killed.insert("TESSEL_TEST_KILLED_TARGET", target);
+        FailingCallsChild::Run("StagingDirectorySaveChild.DISABLED_SaveKilledOnAStick", tmp,
+                               QString::fromLatin1(c.recorded), killed);
+        ASSERT_EQ(QDir(tmp).entryList({".photo.png.*"}, QDir::Files | QDir::Hidden).size(), 1);
+        ASSERT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden).size(), 1);
+        // Mounted again: the same folder, emptied.
+        for (const QString& name : FolderNames(tmp))
+            ASSERT_TRUE(QFile::remove(tmp + "/" + name));
+        ASSERT_TRUE(StartInChild(m_Temp, m_System, tmp, "mounted:5eed0002,tmpfs"));
+        EXPECT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden), QStringList());
+        ASSERT_TRUE(QDir(tmp).removeRecursively());
+    }
+}
+
+// The same through the kernel, in a mount namespace of the test's own: a
+// tmpfs mounted, a save killed on it, the tmpfs unmounted and mounted again.
+// A ramfs the same, whose identity is the number of its device.
+TEST_F(StagingDirectoryTest, ARecordOnATmpfsGoesOnceTheKernelMountsItAgain)
+{
+    for (const char* type : {"tmpfs", "ramfs"}) {
+        SCOPED_TRACE(type);
+        const QString folder = m_Root.filePath(QLatin1String(type)), target = folder + "/photo.png";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        enum Result { Went, Stayed, NoCopy, NoNamespace };
+        ChildProcess::Child child = ChildProcess::Started([&]() -> int {
+            const QByteArray at = QFile::encodeName(folder);
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || mount(type, at.constData(), type, 0, "mode=0700") != 0)
+                return NoNamespace;
+            StagingApplication application(m_Temp);
+            if (!WriteAll(target, "old"))
+                return NoCopy;
+            const pid_t save = SaveKilledBesideItsTarget(target);
+            if (save <= 0 || NamesOf(folder, ".photo.png.", save).size() != 1
+                || NamesOf(m_Temp, ".passing-", save).size() != 1)
+                return NoCopy;
+            if (umount(at.constData()) != 0 || mount(type, at.constData(), type, 0, "mode=0700") != 0)
+                return NoNamespace;
+            StagingDirectory::RemoveLeftovers(m_Temp);
+            return NamesOf(m_Temp, ".passing-", save).isEmpty() ? Went : Stayed;
+        });
+        ASSERT_GT(child.Pid(), 0);
+        const int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == NoNamespace)
+            GTEST_SKIP() << "this user cannot mount a " << type << " in a mount namespace of its own";
+        EXPECT_EQ(WEXITSTATUS(status), Went) << "1: the record stayed; 2: the save left no copy or no record";
     }
 }
 
