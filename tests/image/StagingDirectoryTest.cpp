@@ -1502,8 +1502,9 @@ TEST(StagingDirectorySaveChild, DISABLED_SaveKilledOnAStick)
 // Two sticks of one label (as udisks mounts by label) mounted in turn at
 // one mount point: a save killed beside its picture on the first left a
 // hidden copy there. While the second stands in its place, holding a
-// picture of the same name or nothing, the record stays, at every start;
-// once the first is back, the copy and its record go.
+// picture of the same name, nothing, or a copy of the first (the hidden
+// copy too, under its very name), nothing on it is removed and the record
+// stays, at every start; once the first is back, its copy and the record go.
 TEST_F(StagingDirectoryTest, ARecordStaysWhileAnotherStickOfItsLabelIsMounted)
 {
     if (!FailingCallsChild::Available())
@@ -1511,8 +1512,18 @@ TEST_F(StagingDirectoryTest, ARecordStaysWhileAnotherStickOfItsLabelIsMounted)
     const QString stick = m_Root.filePath("media/NO NAME"), first = m_Root.filePath("first");
     const QString target = stick + "/photo.png";
     const QString recorded = "mounted:5eed0001", other = "mounted:5eed0002";
-    for (const bool otherHoldsAPicture : {true, false}) {
-        SCOPED_TRACE(otherHoldsAPicture ? "the other stick holds a picture" : "the other stick is empty");
+    enum class Holds { Picture, Nothing, CopyOfTheFirst };
+    const struct
+    {
+        const char* what;
+        Holds holds;
+    } cases[] = {
+        {"the other stick holds a picture", Holds::Picture},
+        {"the other stick is empty", Holds::Nothing},
+        {"the other stick is a copy of the first", Holds::CopyOfTheFirst},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ASSERT_TRUE(QDir().mkpath(stick));
         ASSERT_TRUE(WriteAll(target, "old"));
         QProcessEnvironment killed;
@@ -1525,16 +1536,23 @@ TEST_F(StagingDirectoryTest, ARecordStaysWhileAnotherStickOfItsLabelIsMounted)
 
         ASSERT_TRUE(QDir().rename(stick, first));
         ASSERT_TRUE(QDir().mkpath(stick));
-        if (otherHoldsAPicture)
+        QStringList onOther;
+        if (c.holds == Holds::Picture) {
             ASSERT_TRUE(WriteAll(target, "another"));
+            onOther = {"photo.png"};
+        } else if (c.holds == Holds::CopyOfTheFirst) {
+            for (const QString& name : FolderNames(first))
+                ASSERT_TRUE(QFile::copy(first + "/" + name, stick + "/" + name));
+            onOther = FolderNames(first);
+        }
+        const QList<QByteArray> contents = FolderContents(stick);
         for (int start = 0; start < 2; ++start) {
             SCOPED_TRACE(start);
             ASSERT_TRUE(StartInChild(m_Temp, m_System, stick, other));
             EXPECT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden).size(), 1);
-            EXPECT_EQ(FolderNames(stick), otherHoldsAPicture ? QStringList{"photo.png"} : QStringList());
+            EXPECT_EQ(FolderNames(stick), onOther);
+            EXPECT_EQ(FolderContents(stick), contents);
         }
-        if (otherHoldsAPicture)
-            EXPECT_EQ(ReadAll(target), "another");
 
         ASSERT_TRUE(QDir(stick).removeRecursively());
         ASSERT_TRUE(QDir().rename(first, stick));
