@@ -1499,6 +1499,20 @@ TEST(StagingDirectorySaveChild, DISABLED_SaveKilledOnAStick)
     ADD_FAILURE() << "the save was not killed";
 }
 
+namespace {
+
+// That save in a child of the test, its records in temp, with the failing
+// calls answering for folder as calls says.
+void SaveKilledOnAStick(const QString& temp, const QString& folder, const QString& target, const QString& calls)
+{
+    QProcessEnvironment killed;
+    killed.insert("TESSEL_TEST_KILLED_TEMP", temp);
+    killed.insert("TESSEL_TEST_KILLED_TARGET", target);
+    FailingCallsChild::Run("StagingDirectorySaveChild.DISABLED_SaveKilledOnAStick", folder, calls, killed);
+}
+
+} // namespace
+
 // Two sticks of one label (as udisks mounts by label) mounted in turn at
 // one mount point: a save killed beside its picture on the first left a
 // hidden copy there. While the second stands in its place, holding a
@@ -1526,10 +1540,7 @@ TEST_F(StagingDirectoryTest, ARecordStaysWhileAnotherStickOfItsLabelIsMounted)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(QDir().mkpath(stick));
         ASSERT_TRUE(WriteAll(target, "old"));
-        QProcessEnvironment killed;
-        killed.insert("TESSEL_TEST_KILLED_TEMP", m_Temp);
-        killed.insert("TESSEL_TEST_KILLED_TARGET", target);
-        FailingCallsChild::Run("StagingDirectorySaveChild.DISABLED_SaveKilledOnAStick", stick, recorded, killed);
+        SaveKilledOnAStick(m_Temp, stick, target, recorded);
         const QStringList hidden = QDir(stick).entryList({".photo.png.*"}, QDir::Files | QDir::Hidden);
         ASSERT_EQ(hidden.size(), 1);
         ASSERT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden).size(), 1);
@@ -1587,11 +1598,7 @@ TEST_F(StagingDirectoryTest, ARecordOnATmpfsGoesOnceTheTmpfsIsMountedAgain)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(QDir().mkpath(tmp));
         ASSERT_TRUE(WriteAll(target, "old"));
-        QProcessEnvironment killed;
-        killed.insert("TESSEL_TEST_KILLED_TEMP", m_Temp);
-        killed.insert("TESSEL_TEST_KILLED_TARGET", target);
-        FailingCallsChild::Run("StagingDirectorySaveChild.DISABLED_SaveKilledOnAStick", tmp,
-                               QString::fromLatin1(c.recorded), killed);
+        SaveKilledOnAStick(m_Temp, tmp, target, QString::fromLatin1(c.recorded));
         ASSERT_EQ(QDir(tmp).entryList({".photo.png.*"}, QDir::Files | QDir::Hidden).size(), 1);
         ASSERT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden).size(), 1);
         // Mounted again: the same folder, emptied.
