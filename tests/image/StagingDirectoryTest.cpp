@@ -32,6 +32,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <iterator>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1497,11 +1499,26 @@ TEST(StagingDirectorySaveChild, DISABLED_SaveKilledOnAStick)
     ADD_FAILURE() << "the save was not killed";
 }
 
+namespace {
+
+// That save in a child of the test, its records in temp, with the failing
+// calls answering for folder as calls says.
+void SaveKilledOnAStick(const QString& temp, const QString& folder, const QString& target, const QString& calls)
+{
+    QProcessEnvironment killed;
+    killed.insert("TESSEL_TEST_KILLED_TEMP", temp);
+    killed.insert("TESSEL_TEST_KILLED_TARGET", target);
+    FailingCallsChild::Run("StagingDirectorySaveChild.DISABLED_SaveKilledOnAStick", folder, calls, killed);
+}
+
+} // namespace
+
 // Two sticks of one label (as udisks mounts by label) mounted in turn at
 // one mount point: a save killed beside its picture on the first left a
 // hidden copy there. While the second stands in its place, holding a
-// picture of the same name or nothing, the record stays, at every start;
-// once the first is back, the copy and its record go.
+// picture of the same name, nothing, or a copy of the first (the hidden
+// copy too, under its very name), nothing on it is removed and the record
+// stays, at every start; once the first is back, its copy and the record go.
 TEST_F(StagingDirectoryTest, ARecordStaysWhileAnotherStickOfItsLabelIsMounted)
 {
     if (!FailingCallsChild::Available())
@@ -1509,30 +1526,44 @@ TEST_F(StagingDirectoryTest, ARecordStaysWhileAnotherStickOfItsLabelIsMounted)
     const QString stick = m_Root.filePath("media/NO NAME"), first = m_Root.filePath("first");
     const QString target = stick + "/photo.png";
     const QString recorded = "mounted:5eed0001", other = "mounted:5eed0002";
-    for (const bool otherHoldsAPicture : {true, false}) {
-        SCOPED_TRACE(otherHoldsAPicture ? "the other stick holds a picture" : "the other stick is empty");
+    enum class Holds { Picture, Nothing, CopyOfTheFirst };
+    const struct
+    {
+        const char* what;
+        Holds holds;
+    } cases[] = {
+        {"the other stick holds a picture", Holds::Picture},
+        {"the other stick is empty", Holds::Nothing},
+        {"the other stick is a copy of the first", Holds::CopyOfTheFirst},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ASSERT_TRUE(QDir().mkpath(stick));
         ASSERT_TRUE(WriteAll(target, "old"));
-        QProcessEnvironment killed;
-        killed.insert("TESSEL_TEST_KILLED_TEMP", m_Temp);
-        killed.insert("TESSEL_TEST_KILLED_TARGET", target);
-        FailingCallsChild::Run("StagingDirectorySaveChild.DISABLED_SaveKilledOnAStick", stick, recorded, killed);
+        SaveKilledOnAStick(m_Temp, stick, target, recorded);
         const QStringList hidden = QDir(stick).entryList({".photo.png.*"}, QDir::Files | QDir::Hidden);
         ASSERT_EQ(hidden.size(), 1);
         ASSERT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden).size(), 1);
 
         ASSERT_TRUE(QDir().rename(stick, first));
         ASSERT_TRUE(QDir().mkpath(stick));
-        if (otherHoldsAPicture)
+        QStringList onOther;
+        if (c.holds == Holds::Picture) {
             ASSERT_TRUE(WriteAll(target, "another"));
+            onOther = {"photo.png"};
+        } else if (c.holds == Holds::CopyOfTheFirst) {
+            for (const QString& name : FolderNames(first))
+                ASSERT_TRUE(QFile::copy(first + "/" + name, stick + "/" + name));
+            onOther = FolderNames(first);
+        }
+        const QList<QByteArray> contents = FolderContents(stick);
         for (int start = 0; start < 2; ++start) {
             SCOPED_TRACE(start);
             ASSERT_TRUE(StartInChild(m_Temp, m_System, stick, other));
             EXPECT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden).size(), 1);
-            EXPECT_EQ(FolderNames(stick), otherHoldsAPicture ? QStringList{"photo.png"} : QStringList());
+            EXPECT_EQ(FolderNames(stick), onOther);
+            EXPECT_EQ(FolderContents(stick), contents);
         }
-        if (otherHoldsAPicture)
-            EXPECT_EQ(ReadAll(target), "another");
 
         ASSERT_TRUE(QDir(stick).removeRecursively());
         ASSERT_TRUE(QDir().rename(first, stick));
@@ -1541,6 +1572,77 @@ TEST_F(StagingDirectoryTest, ARecordStaysWhileAnotherStickOfItsLabelIsMounted)
         EXPECT_EQ(FolderNames(stick), QStringList{"photo.png"});
         EXPECT_EQ(ReadAll(target), "old");
         ASSERT_TRUE(QDir(stick).removeRecursively());
+    }
+}
+
+// A save killed beside its picture on a tmpfs (/tmp on many systems,
+// /dev/shm) left a hidden copy there; the machine restarts, and the tmpfs is
+// mounted again, empty: the same folder by device, inode and depth, under an
+// identity the kernel draws anew at each mount. The folder is back, and the
+// record goes, whether it noted no identity of the tmpfs or, written by an
+// older version, the one it had.
+TEST_F(StagingDirectoryTest, ARecordOnATmpfsGoesOnceTheTmpfsIsMountedAgain)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    const QString tmp = m_Root.filePath("tmp"), target = tmp + "/photo.png";
+    const struct
+    {
+        const char* what;
+        const char* recorded;
+    } cases[] = {
+        {"recorded on the tmpfs", "mounted:5eed0001,tmpfs"},
+        {"recorded with the tmpfs's identity", "mounted:5eed0001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        ASSERT_TRUE(WriteAll(target, "old"));
+        SaveKilledOnAStick(m_Temp, tmp, target, QString::fromLatin1(c.recorded));
+        ASSERT_EQ(QDir(tmp).entryList({".photo.png.*"}, QDir::Files | QDir::Hidden).size(), 1);
+        ASSERT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden).size(), 1);
+        // Mounted again: the same folder, emptied.
+        for (const QString& name : FolderNames(tmp))
+            ASSERT_TRUE(QFile::remove(tmp + "/" + name));
+        ASSERT_TRUE(StartInChild(m_Temp, m_System, tmp, "mounted:5eed0002,tmpfs"));
+        EXPECT_EQ(QDir(m_Temp).entryList({".passing-*"}, QDir::Files | QDir::Hidden), QStringList());
+        ASSERT_TRUE(QDir(tmp).removeRecursively());
+    }
+}
+
+// The same through the kernel, in a mount namespace of the test's own: a
+// tmpfs mounted, a save killed on it, the tmpfs unmounted and mounted again.
+// A ramfs the same, whose identity is the number of its device.
+TEST_F(StagingDirectoryTest, ARecordOnATmpfsGoesOnceTheKernelMountsItAgain)
+{
+    for (const char* type : {"tmpfs", "ramfs"}) {
+        SCOPED_TRACE(type);
+        const QString folder = m_Root.filePath(QLatin1String(type)), target = folder + "/photo.png";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        enum Result { Went, Stayed, NoCopy, NoNamespace };
+        ChildProcess::Child child = ChildProcess::Started([&]() -> int {
+            const QByteArray at = QFile::encodeName(folder);
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || mount(type, at.constData(), type, 0, "mode=0700") != 0)
+                return NoNamespace;
+            StagingApplication application(m_Temp);
+            if (!WriteAll(target, "old"))
+                return NoCopy;
+            const pid_t save = SaveKilledBesideItsTarget(target);
+            if (save <= 0 || NamesOf(folder, ".photo.png.", save).size() != 1
+                || NamesOf(m_Temp, ".passing-", save).size() != 1)
+                return NoCopy;
+            if (umount(at.constData()) != 0 || mount(type, at.constData(), type, 0, "mode=0700") != 0)
+                return NoNamespace;
+            StagingDirectory::RemoveLeftovers(m_Temp);
+            return NamesOf(m_Temp, ".passing-", save).isEmpty() ? Went : Stayed;
+        });
+        ASSERT_GT(child.Pid(), 0);
+        const int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == NoNamespace)
+            GTEST_SKIP() << "this user cannot mount a " << type << " in a mount namespace of its own";
+        EXPECT_EQ(WEXITSTATUS(status), Went) << "1: the record stayed; 2: the save left no copy or no record";
     }
 }
 

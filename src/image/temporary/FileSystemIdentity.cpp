@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -57,7 +58,9 @@ QByteArray Of(int dir)
     std::memcpy(halves, &fs.f_fsid, sizeof halves);
     const quint64 fsid = quint64(halves[0]) | (quint64(halves[1]) << 32);
     // FUSE and NFS tell none: nothing beyond the device number is known.
-    if (fsid == 0)
+    // A tmpfs of a recent kernel tells one drawn anew at each mount: the
+    // same folder mounted again after a restart would pass for another.
+    if (fsid == 0 || fs.f_type == TMPFS_MAGIC)
         return QByteArray();
     // ext4, btrfs and NTFS derive it from the file system's UUID; FAT, exFAT
     // and XFS merely give the device number, the same for the next stick in

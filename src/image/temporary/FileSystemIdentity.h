@@ -9,7 +9,8 @@
 namespace FileSystemIdentity {
 
 // The identity of the file system the directory open at dir lies on, as
-// printable text of at most 66 bytes; empty where it cannot be told.
+// printable text of at most 66 bytes; empty where it cannot be told or
+// does not last across mounts (a tmpfs).
 QByteArray Of(int dir);
 
 // How many folders lie between the directory open at dir and the root of

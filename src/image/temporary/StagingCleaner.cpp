@@ -192,18 +192,23 @@ Passing RemoveRecordedPassing(int dir, const char* record, const QString& host, 
     const int where = open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (where < 0)
         return errno == ENOENT && IsGonePlace(dir, parent) ? Passing::Gone : Passing::Unknown;
+    // Another stick of its label in its place is not it, even where it holds
+    // a file of that name (a copy of the stick): nothing of it is the
+    // program's, and the record waits for the right one.
+    if (AnotherFileSystemInItsPlace(where, read)) {
+        close(where);
+        return Passing::Unknown;
+    }
     struct stat st, now;
     Passing result = Passing::Gone;
     if (fstatat(where, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         // Not in another directory found at the path: the one it lay in may
         // be away (a mount point without its stick or share). Once that
         // folder is back as another directory (mounted anew, the copy gone
-        // from it meanwhile), nothing is left to wait for; but another file
-        // system in its place is not it.
+        // from it meanwhile), nothing is left to wait for.
         result = errno == ENOENT
                          && (!known || (fstat(where, &now) == 0 && FileIdentity::Same(now, recorded))
                              || !MayBeBareMountPoint(where))
-                         && !AnotherFileSystemInItsPlace(where, read)
                      ? Passing::Gone
                      : Passing::Unknown;
     } else if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {

@@ -50,8 +50,11 @@
 //   folder above it (its own number plus one), as a stick or share mounted
 //   there shows it. "mounted:ID" (ID in hex, not 0) the same, of a file
 //   system of that identity: statfs and fstatfs of the folder and of what
-//   is under it tell ID as its f_fsid, as two ext4 sticks mounted in turn
-//   in one slot differ by it alone.
+//   is under it tell ID as its f_fsid, and ext4's type, as two ext4 sticks
+//   mounted in turn in one slot differ by it alone.
+// - "tmpfs": statfs and fstatfs of the folder and of what is under it tell
+//   tmpfs's type; with "mounted:ID", a tmpfs mounted there, whose identity
+//   the kernel draws anew at each mount.
 // TESSEL_FAILING_ERRNO names the error of "close", "fsync-folder",
 // "acl-refused" and "no-remove": EIO (the default but for "no-remove"),
 // EINVAL, EBADF, EROFS, ENOTSUP, EPERM or EACCES.
@@ -63,6 +66,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -375,8 +379,16 @@ namespace {
 template <typename Fs>
 int ShownFileSystem(int result, Where where, Fs* st)
 {
+    if (result != 0 || where == Where::Elsewhere)
+        return result;
     unsigned long long fsid = 0;
-    if (result != 0 || where == Where::Elsewhere || !Mounted(&fsid) || fsid == 0)
+    const bool identified = Mounted(&fsid) && fsid != 0;
+    // Not that of the tests' own folder, which may lie on a tmpfs itself.
+    if (Failing("tmpfs"))
+        st->f_type = TMPFS_MAGIC;
+    else if (identified)
+        st->f_type = EXT4_SUPER_MAGIC;
+    if (!identified)
         return result;
     const unsigned int halves[2] = {static_cast<unsigned int>(fsid), static_cast<unsigned int>(fsid >> 32)};
     static_assert(sizeof halves == sizeof st->f_fsid);
