@@ -51,6 +51,15 @@ const QByteArray& Root()
     return s_Root;
 }
 
+// The replay of tools/dev fuzz that judges an input found beyond the run's
+// limits weighs its memory and time against the picture it decodes.
+void TellPicture(PixelBuffer* image)
+{
+    static const bool tell = qEnvironmentVariableIsSet("TESSEL_FUZZ_TELL_PICTURE");
+    if (tell && image)
+        fprintf(stderr, "picture %d x %d\n", image->GetWidth(), image->GetHeight());
+}
+
 } // namespace
 
 namespace FuzzSupport {
@@ -98,6 +107,7 @@ int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuff
     QString path = WriteInput(data, size, extension);
     FileLoader loader(nullptr);
     PixelBuffer* image = (loader.*reader)(path);
+    TellPicture(image);
     CheckReaderImage(image);
     delete image;
     return 0;
@@ -108,6 +118,7 @@ int ReadDocument(const QString& path)
     FileLoader loader(nullptr);
     FileLoaderOptions options;
     PixelBuffer* image = loader.LoadFile(path, &options);
+    TellPicture(image);
     CheckReaderImage(image, false);
     delete image;
     PixelBuffer* icon = loader.GetIconforFile(path);

@@ -231,8 +231,9 @@ TEST_F(RotationBoxTest, LineAngle)
     }
 }
 
-// Lines that allow no correction change no pixel, and the panel says why
-// and how they must lie; a correction that works takes the words away.
+// Lines that allow no correction change no pixel and send no message, and
+// the panel says why and how they must lie; a correction that works takes
+// the words away.
 TEST_F(RotationBoxTest, LinesThatAllowNoCorrectionSayWhy)
 {
     struct Case
@@ -260,12 +261,19 @@ TEST_F(RotationBoxTest, LinesThatAllowNoCorrectionSayWhy)
         Panel()->GetFirstLine()->SetPosition(c.first[0], c.first[1], c.first[2], c.first[3]);
         Panel()->GetSecondLine()->SetPosition(c.second[0], c.second[1], c.second[2], c.second[3]);
         std::unique_ptr<PixelBuffer> before = CopyOfImage();
-        if (c.vertical)
-            Panel()->AdjustToVertical();
-        else
-            Panel()->AdjustToHorizontal();
+        {
+            // Said in the panel, not in a window.
+            WindowAnswer window = AnswerNextDialog("OK", nullptr, WindowAnswer::Optional);
+            if (c.vertical)
+                Panel()->AdjustToVertical();
+            else
+                Panel()->AdjustToHorizontal();
+            QApplication::processEvents();
+            EXPECT_FALSE(window.Answered());
+        }
         EXPECT_EQ(ImageDifference(Image(), before.get()), "");
-        EXPECT_EQ(Messages("ImageChanged"), 0);
+        // No message at all: the image, its buffer and its size stay.
+        EXPECT_TRUE(m_l_Messages.isEmpty()) << m_l_Messages.join(", ").toStdString();
         EXPECT_TRUE(said->isVisibleTo(Panel()));
         for (const char* word : c.words)
             EXPECT_TRUE(said->text().contains(word)) << said->text().toStdString();

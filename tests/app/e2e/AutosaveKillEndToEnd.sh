@@ -1,8 +1,9 @@
 #!/bin/sh
 # The program killed (SIGKILL) in the middle of autosaving a 4000 x 3000
-# image, at a different point each round: while the entries are written,
-# as packing begins, and with the packed document written whole but not yet
-# named (both stopped there by the save hooks until the kill). The next
+# image, at a different point each round: as its entries are to be
+# written, as packing begins, and with the packed document written whole
+# but not yet named (each stopped there by the save hooks until the kill,
+# so that every round knows which saves finished). The next
 # start shows the notice; its "Show the Images" (a real key) shows the
 # browser, which lists only whole documents; a real double click on the
 # newest opens it with the image of the last finished autosave. Nothing the
@@ -67,47 +68,41 @@ for point in entries:2 packing:3 half-written:2; do
     mkdir -p "$HOME"
     dir="$HOME/.tessel/Autosave"
     log="$work/save$round.log"
-    # Packing is stopped at the step in question until the kill.
+    # The save is stopped at the step in question until the kill: for the
+    # entries, once its staging directory is made (on the GUI thread, which
+    # writes them next); for packing, once its file is made.
     case $point in
+        entries) pause="staged:$save" ;;
         packing) pause="opened:$save" ;;
         half-written) pause="synced:$save" ;;
-        *) pause= ;;
     esac
     TESSEL_TEST_AUTOSAVE_LOG="$log" TESSEL_TEST_SAVE_LOG="$log" TESSEL_TEST_SAVE_PAUSE="$pause" \
         TESSEL_TEST_AUTOSAVE_LOOP=$size "$tessel" 2>"$work/save$round.err" &
     program=$!
     wait_for "grep -qs '^finished $((save - 1)) ok ' '$log'" "autosave $((save - 1))"
-    case $point in
-        entries) wait_for "grep -q '^started $save ' '$log'" "autosave $save to start" ;;
-        packing) wait_for "grep -q '^paused ' '$log'" "autosave $save to stop in its packing" ;;
-        half-written) wait_for "grep -q '^paused ' '$log'" "autosave $save to be written, not yet named" ;;
-    esac
+    wait_for "grep -q '^paused ' '$log'" "autosave $save to stop while $point"
     kill -KILL "$program"
     wait "$program" 2>/dev/null || true
     program=
-    # On a loaded machine the kill of the entries round can come after the
-    # save was named but before its line was logged: a document is named
-    # only once whole, so it counts as finished.
-    if [ "$point" = entries ] && ! grep -q "^finished $save " "$log"; then
-        started="$(sed -n "s/^started $save //p" "$log")"
-        if [ -f "$started" ]; then
-            echo "   autosave $save was named before the kill: taken as finished"
-            echo "finished $save ok $started" >>"$log"
-        fi
-    fi
 
     set -- $(last_finished "$log")
     saved="$1"
     newest="$2"
     echo "   killed after $(grep -c '^finished [0-9]* ok' "$log") finished autosaves; newest $newest"
+    # Stopped before it was named, the killed save is not finished, nor
+    # is its document there.
+    [ "$saved" = $((save - 1)) ] || fail "the last finished autosave is ${saved:-none}, not $((save - 1)): $(cat "$log")"
+    started="$(sed -n "s/^started $save //p" "$log")"
+    [ -n "$started" ] || fail "autosave $save did not start: $(cat "$log")"
+    ! [ -e "$started" ] || fail "autosave $save was named before the kill: $started"
     for doc in "$dir"/*.tessel; do
         name="$(basename "$doc")"
         grep -q "^finished [0-9]* ok .*/$name\$" "$log" || fail "$name is in $dir, but no autosave finished it"
     done
     [ "$(ls "$dir" | grep -c '\.tessel$')" -le 2 ] || fail "more than two autosaves kept: $(ls "$dir")"
-    # The entries of a save being packed are staged beside the documents,
-    # where the next start finds them.
-    [ "$point" != packing ] || ls -a "$dir" | grep -q '^\.staging-' \
+    # The entries of a save are staged beside the documents, where the next
+    # start finds them.
+    [ "$point" = half-written ] || ls -a "$dir" | grep -q '^\.staging-' \
         || fail "no staging directory of the killed save in $dir: $(ls -a "$dir")"
 
     rlog="$work/recover$round.log"
