@@ -196,10 +196,64 @@ TEST(HostileInput, AJpegOfHundredsOfScansIsRefused)
         const QString path = dir.filePath(c.name);
         ASSERT_TRUE(WriteAll(path, Fixture::ProgressiveJpeg(16, 16, 1, samples, *c.script)));
         FileLoader loader(nullptr);
+        testing::internal::CaptureStderr();
         std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(image != nullptr, c.opens);
+        EXPECT_EQ(loader.GetLoadFailure(), c.opens ? FileLoader::LoadSucceeded : FileLoader::LoadTooManyScans);
+        if (!c.opens)
+            EXPECT_NE(said.find("more than 500 scans"), std::string::npos) << said;
         std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
         EXPECT_EQ(icon != nullptr, c.opens);
+    }
+}
+
+// The scans' cost follows the frame's size: each is a pass over the blocks
+// of its components. 499 arithmetic-coded scans of a flat grey picture of
+// 16384 x 16384 (9 KB, written by libjpeg; it decodes without a warning, in
+// 55 s) are refused once the passes reach the budget, with a reason of
+// their own; the same number of scans over a small picture opens (above).
+// The reason is said where the user looks: in the load's failure text, and
+// on standard error.
+TEST(HostileInput, JpegScansBeyondTheBudgetForTheirFrameAreRefused)
+{
+    const QString path = Regression("JpegFuzz", "jpeg-arithmetic-499-scans-flat-16384.jpg");
+    FileLoader loader(nullptr);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadTooManyScans);
+    EXPECT_TRUE(loader.GetLoadFailureText().startsWith("it holds more JPEG scans than Tessel decodes for a picture "
+                                                       "of its size"))
+        << loader.GetLoadFailureText().toStdString();
+    EXPECT_NE(said.find("scans pass over more than"), std::string::npos) << said;
+    std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+    EXPECT_EQ(icon, nullptr);
+}
+
+// A progressive picture whose DC scans were taken out, the refinements of
+// the rest left: libjpeg builds them on coefficients no scan gave and says
+// only "Inconsistent progression sequence". Damage, for a photograph of
+// 61 x 47 and for a flat 16384 x 16384 in 1.6 KB, which opened as a picture
+// of 1 GB (2 GB in the program); reading stops at its first scan, memory as
+// for any small file.
+TEST(HostileInput, AProgressiveJpegWithoutItsDcScansIsDamage)
+{
+    for (const char* name : {"jpeg-progressive-without-dc-scans.jpg", "jpeg-progressive-without-dc-scans-16384.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString path = Regression("JpegFuzz", name);
+        const long before = PeakKilobytes();
+        FileLoader loader(nullptr);
+        testing::internal::CaptureStderr();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
+        EXPECT_EQ(icon, nullptr);
+        EXPECT_NE(said.find("Inconsistent progression sequence"), std::string::npos) << said;
+        EXPECT_LT(PeakKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
     }
 }
 
