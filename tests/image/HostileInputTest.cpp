@@ -12,6 +12,7 @@
 #include "ServicesTestSupport.h"
 #include "TesselControlFile.h"
 #include "TesselFileWriter.h"
+#include "TiffJpegPiece.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <tiffio.h>
 
 namespace {
 
@@ -303,6 +306,50 @@ TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
         EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
         EXPECT_EQ(icon, nullptr);
     }
+}
+
+// The JPEG-compressed TIFFs kept for the faults they found (pieces cut or
+// ended early in frames up to 16384 x 16384, tiles larger than their
+// streams, one stream named by many tiles, a scan header libjpeg corrects
+// before the stream ends) through the program's own decoding of pieces:
+// each is refused at its first damaged piece, at the cost of the rows
+// decoded. Those of more samples than a JPEG holds, or in deflate, are left
+// to the library's codecs.
+TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
+{
+    QDir kept(Regression("TiffFuzz", ""));
+    const QStringList names = kept.entryList({"tiff-jpeg-*.tif"}, QDir::Files);
+    int handled = 0;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        TIFFSetWarningHandler(nullptr);
+        TIFFSetErrorHandler(nullptr);
+        TIFF* tif = TIFFOpen(kept.filePath(name).toLocal8Bit().constData(), "r");
+        ASSERT_NE(tif, nullptr);
+        if (!TiffJpegPiece::Handles(tif)) {
+            TIFFClose(tif);
+            continue;
+        }
+        handled++;
+        const long before = PeakKilobytes();
+        bool refused = false;
+        {
+            TiffJpegPiece reader(tif);
+            std::vector<unsigned char> row(reader.GetRowBytes());
+            const uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+            testing::internal::CaptureStderr();
+            for (uint32_t k = 0; k < pieces && !refused; k++) {
+                refused = !reader.Begin(k);
+                for (uint32_t y = 0; y < reader.GetRows() && !refused; y++)
+                    refused = !reader.ReadRow(row.data());
+            }
+            testing::internal::GetCapturedStderr();
+        }
+        TIFFClose(tif);
+        EXPECT_TRUE(refused);
+        EXPECT_LT(PeakKilobytes() - before, 48L * 1024);
+    }
+    EXPECT_EQ(handled, 10);
 }
 
 // Small documents that stand for gigabytes: a control file that is a
