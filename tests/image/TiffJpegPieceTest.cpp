@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -199,39 +198,6 @@ QByteArray PieceJpeg(const QString& dir, int width, int height, int components, 
     return Fixture::ReadBytes(path);
 }
 
-// A YCbCr stream of three components whose first is sampled across x down
-// times, the others once.
-QByteArray SampledJpeg(int width, int height, int across, int down)
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &bytes, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    info.comp_info[0].h_samp_factor = across;
-    info.comp_info[0].v_samp_factor = down;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row((size_t)width * 3);
-    for (int y = 0; y < height; y++) {
-        for (size_t i = 0; i < row.size(); i++)
-            row[i] = (unsigned char)(i * 3 + y * 11);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray out(reinterpret_cast<const char*>(bytes), (qsizetype)size);
-    free(bytes);
-    return out;
-}
-
 } // namespace
 
 // Files as the tools write them: tiffcp (YCbCr strips of 16 rows, the last
@@ -337,8 +303,11 @@ TEST(TiffJpegPiece, DamageIsRefused)
     PieceLayout ycbcr;
     ASSERT_TRUE(ReadPieceLayout(PieceData("jpeg-ycbcr-strips-tiffcp.tif"), ycbcr));
     PieceLayout unsampled = ycbcr, wide = ycbcr;
-    unsampled.pieces[0] = SampledJpeg(67, 16, 1, 1);
-    wide.pieces[0] = SampledJpeg(67, 16, 2, 2);
+    std::vector<unsigned char> rgb(67 * 16 * 3);
+    for (size_t i = 0; i < rgb.size(); i++)
+        rgb[i] = (unsigned char)(i * 3 + i / 201 * 11);
+    unsampled.pieces[0] = Fixture::SampledJpeg(67, 16, rgb, 1, 1);
+    wide.pieces[0] = Fixture::SampledJpeg(67, 16, rgb, 2, 2);
     {
         // The second component sampled twice across.
         jpeg_decompress_struct check;
