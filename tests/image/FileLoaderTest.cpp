@@ -277,6 +277,38 @@ TEST_F(FileLoaderTest, ProgressiveJpegsOfTheEncodersOpenAsDjpegDecodesThem)
             ASSERT_EQ(cmyk->Get(x, y), sequential->Get(x, y)) << x << "," << y;
 }
 
+// Bytes a writer left between segments are skipped by libjpeg with a
+// warning ("2 extraneous bytes before marker 0xda"); where the data is
+// whole that is no damage: the file opens as the same file unpadded, before
+// its first scan and before a later one (after that scan's table).
+TEST_F(FileLoaderTest, JpegPaddedBetweenItsSegmentsOpensAsUnpadded)
+{
+    const int w = 40, h = 24;
+    const QByteArray bytes = Fixture::ProgressiveJpeg(w, h, 3, Rgb(Fixture::PhotoPixels(w, h)));
+    ASSERT_TRUE(Fixture::WriteBytes(Path("plain.jpg"), bytes));
+    Image plain(m_Loader.LoadFile(Path("plain.jpg")));
+    ASSERT_NE(plain, nullptr);
+    const struct { const char* name; qsizetype at; const char* said; } cases[] = {
+        {"first scan", bytes.indexOf("\xff\xda"), "2 extraneous bytes before marker 0xda"},
+        {"later scan", bytes.lastIndexOf("\xff\xda"), "2 extraneous bytes before marker 0xda"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.at, 0);
+        QByteArray padded = bytes;
+        padded.insert(c.at, QByteArray(2, '\0'));
+        ASSERT_TRUE(Fixture::WriteBytes(Path("padded.jpg"), padded));
+        testing::internal::CaptureStderr();
+        Image image(m_Loader.LoadFile(Path("padded.jpg")));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        ASSERT_NE(image, nullptr);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                ASSERT_EQ(image->Get(x, y), plain->Get(x, y)) << x << "," << y;
+    }
+}
+
 TEST_F(FileLoaderTest, CmykJpegIsConvertedToRgb)
 {
     // Adobe-style inverted inks: pure cyan, magenta, yellow, black, white.
