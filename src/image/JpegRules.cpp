@@ -11,15 +11,19 @@ thread_local unsigned int t_ui_ScanRefusals = 0;
 } // namespace
 
 // Each scan is a pass over the blocks of the components it holds, whatever
-// it holds: arithmetic coding passes over an empty block in about 30 ns
-// here, so 499 scans over a flat grey frame of 16384 x 16384 (a 9 KB file)
-// took 55 s and 100 of them 13 s. The costliest scans libjpeg's encoders
-// write (its progression for four components, which cjpeg, jpegtran, the
-// image libraries and toolkits all use) pass 24 times over a picture at the
-// size cap; the budget is a third more, 32 such passes, about 4 s. Scripts
-// of 100 scans of a grey picture (cjpeg's most) stay within it up to about
-// 9000 x 9000 pixels, and smaller pictures take up to the scan limit.
-const uint64_t JpegRules::ScanBlockBudget = 32 * uint64_t(PixelBuffer::MaxPixels / 64);
+// it holds: arithmetic coding passes over an empty block in about 30 ns in
+// the shipped build here (a pass over a picture at the size cap, 2^22
+// blocks a component, about 0.11 s), so 499 scans over a flat grey frame of
+// 16384 x 16384 (a 9 KB file) took 55 s and 100 of them 13 s. The costliest
+// scans libjpeg's encoders write (its progression for four components,
+// which cjpeg, jpegtran, the image libraries and toolkits all use) pass 24
+// times over a picture at the size cap: such a CMYK file of 441 bytes opens
+// in 8.4 s, most of it decoding the picture once. The budget is 25 such
+// passes: every file those encoders write opens, and none keeps the window
+// longer than that. Scripts of 100 scans (cjpeg's most) stay within it for
+// grey pictures up to 8192 x 8192; smaller pictures take up to the scan
+// limit.
+const uint64_t JpegRules::ScanBlockBudget = 25 * uint64_t(PixelBuffer::MaxPixels / 64);
 
 JpegRules* JpegRules::Of(j_common_ptr info)
 {

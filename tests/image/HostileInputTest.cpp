@@ -215,24 +215,35 @@ TEST(HostileInput, AJpegOfHundredsOfScansIsRefused)
 // of its components. 499 arithmetic-coded scans of a flat grey picture of
 // 16384 x 16384 (9 KB, written by libjpeg; it decodes without a warning, in
 // 55 s) are refused once the passes reach the budget, with a reason of
-// their own; the same number of scans over a small picture opens (above).
-// The reason is said where the user looks: in the load's failure text, and
-// on standard error.
+// their own, and so are 26 (one pass more than the budget; 512 bytes); the
+// same number of scans over a small picture opens (above). The reason is
+// said where the user looks: in the load's failure text, and on standard
+// error.
 TEST(HostileInput, JpegScansBeyondTheBudgetForTheirFrameAreRefused)
 {
-    const QString path = Regression("JpegFuzz", "jpeg-arithmetic-499-scans-flat-16384.jpg");
-    FileLoader loader(nullptr);
-    testing::internal::CaptureStderr();
-    std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(image, nullptr);
-    EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadTooManyScans);
-    EXPECT_TRUE(loader.GetLoadFailureText().startsWith("it holds more JPEG scans than Tessel decodes for a picture "
-                                                       "of its size"))
-        << loader.GetLoadFailureText().toStdString();
-    EXPECT_NE(said.find("scans pass over more than"), std::string::npos) << said;
-    std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
-    EXPECT_EQ(icon, nullptr);
+    const struct { const char* name; bool icon; } cases[] = {
+        {"jpeg-arithmetic-499-scans-flat-16384.jpg", true},
+        {"jpeg-arithmetic-26-scans-flat-16384.jpg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Regression("JpegFuzz", c.name);
+        FileLoader loader(nullptr);
+        testing::internal::CaptureStderr();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadTooManyScans);
+        EXPECT_TRUE(loader.GetLoadFailureText().startsWith("it holds more JPEG scans than Tessel decodes for a "
+                                                           "picture of its size"))
+            << loader.GetLoadFailureText().toStdString();
+        EXPECT_NE(said.find("scans pass over more than 104857600 blocks (26 scans so far)"), std::string::npos)
+            << said;
+        if (c.icon) {
+            std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+            EXPECT_EQ(icon, nullptr);
+        }
+    }
 }
 
 // A progressive picture whose DC scans were taken out, the refinements of
