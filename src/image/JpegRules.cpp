@@ -57,8 +57,12 @@ bool JpegRules::IsDamage(int code)
     // scan out of its progression's order (JWRN_BOGUS_PROGRESSION), such as
     // refinements without the first DC scan, builds on coefficients no scan
     // gave, so that a few hundred bytes open as a flat picture of any size.
-    // Bytes skipped before a marker where the data is whole (a writer's
-    // padding) are no damage.
+    // Reading stops at that warning: a progressive picture's coefficient
+    // rows are cleared and filled only as a scan reaches them, so a header
+    // claiming a huge picture over a few bytes costs what those bytes decode
+    // to (no bound by the file's size could, as arithmetic coding holds a
+    // flat picture of 4000 x 3000 in 368 bytes). Bytes skipped before a
+    // marker where the data is whole (a writer's padding) are no damage.
     return code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_ARITH_BAD_CODE
            || code == JWRN_BOGUS_PROGRESSION;
 }
