@@ -322,20 +322,25 @@ TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
 // The JPEG-compressed TIFFs kept for the faults they found (pieces cut or
 // ended early in frames up to 16384 x 16384, tiles larger than their
 // streams, one stream named by many tiles, a scan header libjpeg corrects
-// before the stream ends) through the program's own decoding of pieces:
+// before the stream ends, a frame narrower than its strip, a progression
+// without its DC scans) through the program's own decoding of pieces:
 // each is refused at its first damaged piece, at the cost of the rows
 // decoded. Those of more samples than a JPEG holds, or in deflate, are left
 // to the library's codecs.
 TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
 {
-    QDir kept(Regression("TiffFuzz", ""));
-    const QStringList names = kept.entryList({"tiff-jpeg-*.tif"}, QDir::Files);
+    QStringList paths;
+    for (const char* target : {"TiffFuzz", "TiffJpegPieceFuzz"}) {
+        QDir kept(Regression(target, ""));
+        for (const QString& name : kept.entryList({"tiff-jpeg-*.tif"}, QDir::Files))
+            paths << kept.filePath(name);
+    }
     int handled = 0;
-    for (const QString& name : names) {
-        SCOPED_TRACE(name.toStdString());
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
         TIFFSetWarningHandler(nullptr);
         TIFFSetErrorHandler(nullptr);
-        TIFF* tif = TIFFOpen(kept.filePath(name).toLocal8Bit().constData(), "r");
+        TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
         ASSERT_NE(tif, nullptr);
         if (!TiffJpegPiece::Handles(tif)) {
             TIFFClose(tif);
@@ -360,7 +365,7 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
         EXPECT_TRUE(refused);
         EXPECT_LT(PeakKilobytes() - before, 48L * 1024);
     }
-    EXPECT_EQ(handled, 10);
+    EXPECT_EQ(handled, 12);
 }
 
 // Small documents that stand for gigabytes: a control file that is a

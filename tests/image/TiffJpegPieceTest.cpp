@@ -329,7 +329,10 @@ TEST(TiffJpegPiece, DamageIsRefused)
     const Case cases[] = {
         {"cut", {}, &cut, false, false},
         {"ended by a marker", {}, &marked, false, false},
-        {"narrower", PieceData("jpeg-frame-narrower-than-strip-16384.tif"), nullptr, true, false},
+        {"narrower",
+         QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
+             + "/fuzz/regressions/TiffJpegPieceFuzz/tiff-jpeg-frame-narrower-than-strip-16384.tif",
+         nullptr, true, false},
         {"shorter", {}, &shorter, true, false},
         {"more components", {}, &components, true, false},
         {"16 x 16 in a tile of 4096", {}, &tile, true, false},
