@@ -1,6 +1,7 @@
 #include "FileLoader.h"
 
 #include "FileLoaderOptions.h"
+#include "JpegRules.h"
 #include "PixelBuffer.h"
 #include "SafeFileSave.h"
 
@@ -177,15 +178,17 @@ void FileLoader::NoteSaveFailure(int errorNumber)
 PixelBuffer* FileLoader::LoadFile(QString fileName, FileLoaderOptions* options)
 {
     const unsigned int refusals = t_ui_SizeRefusals;
+    const unsigned int scanRefusals = JpegRules::GetScanRefusals();
     m_e_LoadFailure = LoadSucceeded;
     m_i_LoadErrno = 0;
     PixelBuffer* image = LoadByExtension(fileName, options);
     if (!image)
-        m_e_LoadFailure = FindLoadFailure(fileName, refusals != t_ui_SizeRefusals);
+        m_e_LoadFailure = FindLoadFailure(fileName, refusals != t_ui_SizeRefusals,
+                                          scanRefusals != JpegRules::GetScanRefusals());
     return image;
 }
 
-FileLoader::LoadFailure FileLoader::FindLoadFailure(QString fileName, bool sizeRefused)
+FileLoader::LoadFailure FileLoader::FindLoadFailure(QString fileName, bool sizeRefused, bool scansRefused)
 {
     QByteArray path = QFile::encodeName(fileName);
     struct stat st;
@@ -205,6 +208,8 @@ FileLoader::LoadFailure FileLoader::FindLoadFailure(QString fileName, bool sizeR
         return LoadKindUnknown;
     if (sizeRefused)
         return LoadTooLarge;
+    if (scansRefused)
+        return LoadTooManyScans;
     return extension == "tessel" ? LoadDocumentDamaged : LoadDamaged;
 }
 
@@ -224,6 +229,10 @@ QString FileLoader::GetLoadFailureText() const
         return tr("Tessel does not read files of this kind; it reads .jpg, .png, .tif, .gif, .bmp and .tessel files");
     case LoadTooLarge:
         return tr("the image is too large, or there is not enough memory for it; ") + GetImageSizeLimitText();
+    case LoadTooManyScans:
+        return tr("it holds more JPEG scans than Tessel decodes for a picture of its size (each scan is a pass over "
+                  "the whole picture, and real files need far fewer; at most %1 in any file)")
+            .arg(JpegRules::ScanLimit);
     case LoadDocumentDamaged:
         return tr("the document is damaged, or its image is missing from it");
     case LoadDamaged:

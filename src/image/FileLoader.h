@@ -48,6 +48,7 @@ public:
         LoadNotAFile,       // a directory, device or pipe
         LoadKindUnknown,    // an extension no reader takes
         LoadTooLarge,       // beyond the size limit, or no memory for it
+        LoadTooManyScans,   // a JPEG whose scans would cost more than real files need
         LoadDamaged,        // a reader refused the contents
         LoadDocumentDamaged // a document without a readable image
     };
@@ -173,7 +174,7 @@ private:
                             FileLoaderOptions* options);
 
     PixelBuffer* LoadByExtension(QString fileName, FileLoaderOptions* options);
-    LoadFailure FindLoadFailure(QString fileName, bool sizeRefused);
+    LoadFailure FindLoadFailure(QString fileName, bool sizeRefused, bool scansRefused);
 
     QWidget* m_p_Parent;
     FileLoaderOptions* m_p_Options;

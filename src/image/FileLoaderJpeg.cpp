@@ -16,87 +16,23 @@
 #include <cstring>
 #include <memory>
 
-// The library's configuration, which its messages' list depends on, comes
-// with jpeglib.h.
-#include <jpeglib.h>
-#include <jerror.h>
-
-// libjpeg's standard error handler ends the process; this one jumps back to
-// the call that started the library work, which then gives up cleanly.
-struct FileLoaderJpegError
-{
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-    void (*standardEmit)(j_common_ptr, int);
-};
+#include "JpegRules.h"
 
 struct FileLoaderJpegState
 {
     jpeg_decompress_struct info;
-    FileLoaderJpegError error;
-    jpeg_progress_mgr progress;
+    JpegRules rules;
     bool failed;
 };
-
-// A file of many scans costs a pass over the whole picture for each, even
-// when the scans hold nothing; real files have a few dozen at most.
-static const int JpegScanLimit = 500;
-
-static void JpegProgress(j_common_ptr info)
-{
-    j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (info->is_decompressor && decompress->input_scan_number > JpegScanLimit) {
-        fprintf(stderr, "JPEG: more than %d scans; the file is not read\n", JpegScanLimit);
-        longjmp(reinterpret_cast<FileLoaderJpegError*>(info->err)->jump, 1);
-    }
-}
-
-static void JpegErrorExit(j_common_ptr info)
-{
-    FileLoaderJpegError* error = reinterpret_cast<FileLoaderJpegError*>(info->err);
-    (*info->err->output_message)(info);
-    longjmp(error->jump, 1);
-}
-
-// A scan cut short is decoded by libjpeg as grey rows with only a warning,
-// whether the file ends (JWRN_JPEG_EOF) or a marker such as the end of image
-// comes early (JWRN_HIT_MARKER); an arithmetic-coded scan whose code goes
-// wrong, as it does where a few bytes stand for a larger frame, is given up
-// for its remaining blocks (JWRN_ARITH_BAD_CODE). The file is damaged, and
-// reading stops at that warning. A file of several scans (a progressive one)
-// has the coefficients of the whole picture made when decompression starts,
-// but each of their rows is cleared and filled only as a scan reaches it:
-// stopping where the data runs out keeps a header that claims a huge picture
-// over a few bytes from costing more than those bytes decode to. No bound on
-// the file's size could do that, as arithmetic coding holds a flat picture
-// of 4000 x 3000 pixels in 368 bytes.
-static void JpegEmitMessage(j_common_ptr info, int level)
-{
-    FileLoaderJpegError* error = reinterpret_cast<FileLoaderJpegError*>(info->err);
-    error->standardEmit(info, level);
-    const int code = info->err->msg_code;
-    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_ARITH_BAD_CODE))
-        longjmp(error->jump, 1);
-}
-
-static void JpegInstallErrors(FileLoaderJpegError* error)
-{
-    jpeg_std_error(&error->pub);
-    error->standardEmit = error->pub.emit_message;
-    error->pub.error_exit = JpegErrorExit;
-    error->pub.emit_message = JpegEmitMessage;
-}
 
 // Kept free of objects with destructors: the error handler jumps out of it.
 static int JpegStartDecompress(FileLoaderJpegState* state, FILE* file, unsigned char** line)
 {
-    state->info.err = &state->error.pub;
-    JpegInstallErrors(&state->error);
-    if (setjmp(state->error.jump))
+    state->rules.Install((j_common_ptr)&state->info);
+    if (setjmp(state->rules.m_Jump))
         return -1;
     jpeg_create_decompress(&state->info);
-    state->progress.progress_monitor = JpegProgress;
-    state->info.progress = &state->progress;
+    state->rules.StartStream(&state->info);
     jpeg_stdio_src(&state->info, file);
     jpeg_read_header(&state->info, TRUE);
     if (!FileLoader::IsImageSizeAllowed(state->info.image_width, state->info.image_height))
@@ -107,9 +43,7 @@ static int JpegStartDecompress(FileLoaderJpegState* state, FILE* file, unsigned 
     jpeg_calc_output_dimensions(&state->info);
     J_COLOR_SPACE space = state->info.out_color_space;
     int components = state->info.output_components;
-    bool known = (space == JCS_GRAYSCALE && components == 1) || (space == JCS_RGB && components == 3)
-                 || (space == JCS_CMYK && components == 4);
-    if (!known)
+    if (!JpegRules::IsColourSpaceRead(space, components))
         return -1;
     jpeg_start_decompress(&state->info);
     JSAMPARRAY rows = (*state->info.mem->alloc_sarray)((j_common_ptr)&state->info, JPOOL_IMAGE,
@@ -120,7 +54,7 @@ static int JpegStartDecompress(FileLoaderJpegState* state, FILE* file, unsigned 
 
 static int JpegReadRow(FileLoaderJpegState* state, unsigned char* line)
 {
-    if (setjmp(state->error.jump))
+    if (setjmp(state->rules.m_Jump))
         return -1;
     JSAMPROW row = line;
     return jpeg_read_scanlines(&state->info, &row, 1) == 1 ? 0 : -1;
@@ -135,7 +69,8 @@ int FileLoader::JpegSetFilenameForLoad(QString fileName, int& width, int& height
     if (!m_p_JpegFile)
         return -1;
     m_p_Jpeg = new FileLoaderJpegState();
-    memset(m_p_Jpeg, 0, sizeof(FileLoaderJpegState));
+    memset(&m_p_Jpeg->info, 0, sizeof(m_p_Jpeg->info));
+    m_p_Jpeg->failed = false;
     if (JpegStartDecompress(m_p_Jpeg, m_p_JpegFile, &m_p_JpegLine) != 0) {
         JpegClose();
         return -1;
@@ -246,16 +181,15 @@ int FileLoader::JpegQuality()
 static int JpegCompress(FILE* file, PixelBuffer* image, int quality)
 {
     jpeg_compress_struct info;
-    FileLoaderJpegError error;
+    JpegRules rules;
     memset(&info, 0, sizeof(info));
-    info.err = &error.pub;
-    JpegInstallErrors(&error);
+    rules.Install((j_common_ptr)&info);
     int width = image->GetWidth();
     int height = image->GetHeight();
     unsigned char* volatile buffer = static_cast<unsigned char*>(malloc((size_t)width * 3 + 3));
     if (!buffer)
         return -1;
-    if (setjmp(error.jump)) {
+    if (setjmp(rules.m_Jump)) {
         jpeg_destroy_compress(&info);
         free(buffer);
         return -1;

@@ -1,6 +1,7 @@
 #include "FilePreview.h"
 
 #include "FileLoader.h"
+#include "JpegRules.h"
 #include "PixelBuffer.h"
 
 #include <QImage>
@@ -19,10 +20,14 @@ void FilePreview::previewUrl(const QUrl& url)
 
 void FilePreview::ShowPreview(const QString& path)
 {
+    const unsigned int scanRefusals = JpegRules::GetScanRefusals();
     std::unique_ptr<PixelBuffer> icon(m_p_Loader && !path.isEmpty() ? m_p_Loader->GetIconforFile(path) : nullptr);
     if (!icon || icon->GetWidth() <= 0 || icon->GetHeight() <= 0 || width() <= 0 || height() <= 0) {
         m_Pixmap = QPixmap();
-        setText(tr("No Preview available"));
+        // A file refused for its scans is said so: it would not open either.
+        setText(JpegRules::GetScanRefusals() != scanRefusals
+                    ? tr("No Preview: more JPEG scans than Tessel decodes for a picture of this size")
+                    : tr("No Preview available"));
         return;
     }
     // Fitted to the pane with its aspect kept, by nearest-pixel sampling.

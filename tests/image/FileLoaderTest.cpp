@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -213,6 +214,98 @@ TEST_F(FileLoaderTest, JpegReadsExactlyWhatLibjpegDecodes)
         Image image(m_Loader.LoadFile(Path(name)));
         ExpectPixels(image.get(), w, h, expected);
         ExpectFreshMasks(image.get());
+    }
+}
+
+// Progressive files as the encoders in use write them (libjpeg's tools with
+// its own progression, arithmetic coding and a script of 100 scans, the
+// image libraries' interlaced JPEG, and Qt's progressive writing) open as
+// djpeg decodes them (kept as PNG, or for the file made here the same
+// library's decoding); a CMYK one as its sequential twin, which holds the
+// same coefficients (jpegtran). None warns of its progression, nor passes
+// the scan budget.
+TEST_F(FileLoaderTest, ProgressiveJpegsOfTheEncodersOpenAsDjpegDecodesThem)
+{
+    auto jpeg = [](const QString& name) {
+        return QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR")) + "/tests/image/data/jpeg/" + name;
+    };
+    QImage photo(61, 47, QImage::Format_RGB32);
+    const std::vector<Pixel> pixels = Fixture::PhotoPixels(61, 47);
+    for (int y = 0; y < 47; y++)
+        for (int x = 0; x < 61; x++)
+            photo.setPixel(x, y, 0xFF000000u | pixels[(size_t)y * 61 + x]);
+    QImageWriter writer(Path("qt-progressive.jpg"), "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(photo)) << writer.errorString().toStdString();
+    ASSERT_GT(Fixture::ReadBytes(Path("qt-progressive.jpg")).count("\xff\xda"), 1);
+
+    for (const char* name : {"cjpeg-progressive", "cjpeg-progressive-grey", "jpegtran-progressive",
+                             "cjpeg-arithmetic-progressive", "cjpeg-100-scans", "im-interlace-plane",
+                             "vips-interlace", "qt-progressive"}) {
+        SCOPED_TRACE(name);
+        const bool here = !std::strcmp(name, "qt-progressive");
+        const QString file = here ? Path(QString(name) + ".jpg") : jpeg(QString(name) + ".jpg");
+        testing::internal::CaptureStderr();
+        Image image(m_Loader.LoadFile(file));
+        Image icon(m_Loader.GetIconforFile(file));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_NE(icon, nullptr);
+        ASSERT_NE(image, nullptr);
+        QImage reference(jpeg(QString(name) + ".png"));
+        std::vector<unsigned char> samples;
+        int width = 0, height = 0, components = 0;
+        if (here) {
+            ASSERT_TRUE(Fixture::DecodeJpeg(file, width, height, components, samples));
+            ASSERT_EQ(components, 3);
+            reference = QImage(samples.data(), width, height, width * 3, QImage::Format_RGB888).copy();
+        }
+        ASSERT_FALSE(reference.isNull());
+        ASSERT_EQ(image->GetWidth(), reference.width());
+        ASSERT_EQ(image->GetHeight(), reference.height());
+        for (int y = 0; y < reference.height(); y++)
+            for (int x = 0; x < reference.width(); x++)
+                ASSERT_EQ(image->Get(x, y) & 0xFFFFFF, reference.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+    }
+    Image cmyk(m_Loader.LoadFile(jpeg("im-cmyk-interlace-plane.jpg")));
+    Image sequential(m_Loader.LoadFile(jpeg("im-cmyk-sequential.jpg")));
+    ASSERT_NE(cmyk, nullptr);
+    ASSERT_NE(sequential, nullptr);
+    ASSERT_EQ(cmyk->GetWidth(), 61);
+    ASSERT_EQ(cmyk->GetHeight(), 47);
+    for (int y = 0; y < 47; y++)
+        for (int x = 0; x < 61; x++)
+            ASSERT_EQ(cmyk->Get(x, y), sequential->Get(x, y)) << x << "," << y;
+}
+
+// Bytes a writer left between segments are skipped by libjpeg with a
+// warning ("2 extraneous bytes before marker 0xda"); where the data is
+// whole that is no damage: the file opens as the same file unpadded, before
+// its first scan and before a later one (after that scan's table).
+TEST_F(FileLoaderTest, JpegPaddedBetweenItsSegmentsOpensAsUnpadded)
+{
+    const int w = 40, h = 24;
+    const QByteArray bytes = Fixture::ProgressiveJpeg(w, h, 3, Rgb(Fixture::PhotoPixels(w, h)));
+    ASSERT_TRUE(Fixture::WriteBytes(Path("plain.jpg"), bytes));
+    Image plain(m_Loader.LoadFile(Path("plain.jpg")));
+    ASSERT_NE(plain, nullptr);
+    const struct { const char* name; qsizetype at; const char* said; } cases[] = {
+        {"first scan", bytes.indexOf("\xff\xda"), "2 extraneous bytes before marker 0xda"},
+        {"later scan", bytes.lastIndexOf("\xff\xda"), "2 extraneous bytes before marker 0xda"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.at, 0);
+        QByteArray padded = bytes;
+        padded.insert(c.at, QByteArray(2, '\0'));
+        ASSERT_TRUE(Fixture::WriteBytes(Path("padded.jpg"), padded));
+        testing::internal::CaptureStderr();
+        Image image(m_Loader.LoadFile(Path("padded.jpg")));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        ASSERT_NE(image, nullptr);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                ASSERT_EQ(image->Get(x, y), plain->Get(x, y)) << x << "," << y;
     }
 }
 

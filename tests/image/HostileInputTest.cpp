@@ -12,6 +12,7 @@
 #include "ServicesTestSupport.h"
 #include "TesselControlFile.h"
 #include "TesselFileWriter.h"
+#include "TiffJpegPiece.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <tiffio.h>
 
 namespace {
 
@@ -196,10 +199,75 @@ TEST(HostileInput, AJpegOfHundredsOfScansIsRefused)
         const QString path = dir.filePath(c.name);
         ASSERT_TRUE(WriteAll(path, Fixture::ProgressiveJpeg(16, 16, 1, samples, *c.script)));
         FileLoader loader(nullptr);
+        testing::internal::CaptureStderr();
         std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(image != nullptr, c.opens);
+        EXPECT_EQ(loader.GetLoadFailure(), c.opens ? FileLoader::LoadSucceeded : FileLoader::LoadTooManyScans);
+        if (!c.opens)
+            EXPECT_NE(said.find("more than 500 scans"), std::string::npos) << said;
         std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
         EXPECT_EQ(icon != nullptr, c.opens);
+    }
+}
+
+// The scans' cost follows the frame's size: each is a pass over the blocks
+// of its components. 499 arithmetic-coded scans of a flat grey picture of
+// 16384 x 16384 (9 KB, written by libjpeg; it decodes without a warning, in
+// 55 s) are refused once the passes reach the budget, with a reason of
+// their own, and so are 26 (one pass more than the budget; 512 bytes); the
+// same number of scans over a small picture opens (above). The reason is
+// said where the user looks: in the load's failure text, and on standard
+// error.
+TEST(HostileInput, JpegScansBeyondTheBudgetForTheirFrameAreRefused)
+{
+    const struct { const char* name; bool icon; } cases[] = {
+        {"jpeg-arithmetic-499-scans-flat-16384.jpg", true},
+        {"jpeg-arithmetic-26-scans-flat-16384.jpg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Regression("JpegFuzz", c.name);
+        FileLoader loader(nullptr);
+        testing::internal::CaptureStderr();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadTooManyScans);
+        EXPECT_TRUE(loader.GetLoadFailureText().startsWith("it holds more JPEG scans than Tessel decodes for a "
+                                                           "picture of its size"))
+            << loader.GetLoadFailureText().toStdString();
+        EXPECT_NE(said.find("scans pass over more than 104857600 blocks (26 scans so far)"), std::string::npos)
+            << said;
+        if (c.icon) {
+            std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+            EXPECT_EQ(icon, nullptr);
+        }
+    }
+}
+
+// A progressive picture whose DC scans were taken out, the refinements of
+// the rest left: libjpeg builds them on coefficients no scan gave and says
+// only "Inconsistent progression sequence". Damage, for a photograph of
+// 61 x 47 and for a flat 16384 x 16384 in 1.6 KB, which opened as a picture
+// of 1 GB (2 GB in the program); reading stops at its first scan, memory as
+// for any small file.
+TEST(HostileInput, AProgressiveJpegWithoutItsDcScansIsDamage)
+{
+    for (const char* name : {"jpeg-progressive-without-dc-scans.jpg", "jpeg-progressive-without-dc-scans-16384.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString path = Regression("JpegFuzz", name);
+        const long before = PeakKilobytes();
+        FileLoader loader(nullptr);
+        testing::internal::CaptureStderr();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
+        EXPECT_EQ(icon, nullptr);
+        EXPECT_NE(said.find("Inconsistent progression sequence"), std::string::npos) << said;
+        EXPECT_LT(PeakKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
     }
 }
 
@@ -249,6 +317,55 @@ TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
         EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
         EXPECT_EQ(icon, nullptr);
     }
+}
+
+// The JPEG-compressed TIFFs kept for the faults they found (pieces cut or
+// ended early in frames up to 16384 x 16384, tiles larger than their
+// streams, one stream named by many tiles, a scan header libjpeg corrects
+// before the stream ends, a frame narrower than its strip, a progression
+// without its DC scans) through the program's own decoding of pieces:
+// each is refused at its first damaged piece, at the cost of the rows
+// decoded. Those of more samples than a JPEG holds, or in deflate, are left
+// to the library's codecs.
+TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
+{
+    QStringList paths;
+    for (const char* target : {"TiffFuzz", "TiffJpegPieceFuzz"}) {
+        QDir kept(Regression(target, ""));
+        for (const QString& name : kept.entryList({"tiff-jpeg-*.tif"}, QDir::Files))
+            paths << kept.filePath(name);
+    }
+    int handled = 0;
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        TIFFSetWarningHandler(nullptr);
+        TIFFSetErrorHandler(nullptr);
+        TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+        ASSERT_NE(tif, nullptr);
+        if (!TiffJpegPiece::Handles(tif)) {
+            TIFFClose(tif);
+            continue;
+        }
+        handled++;
+        const long before = PeakKilobytes();
+        bool refused = false;
+        {
+            TiffJpegPiece reader(tif);
+            std::vector<unsigned char> row(reader.GetRowBytes());
+            const uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+            testing::internal::CaptureStderr();
+            for (uint32_t k = 0; k < pieces && !refused; k++) {
+                refused = !reader.Begin(k);
+                for (uint32_t y = 0; y < reader.GetRows() && !refused; y++)
+                    refused = !reader.ReadRow(row.data());
+            }
+            testing::internal::GetCapturedStderr();
+        }
+        TIFFClose(tif);
+        EXPECT_TRUE(refused);
+        EXPECT_LT(PeakKilobytes() - before, 48L * 1024);
+    }
+    EXPECT_EQ(handled, 12);
 }
 
 // Small documents that stand for gigabytes: a control file that is a

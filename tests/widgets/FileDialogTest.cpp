@@ -311,6 +311,13 @@ TEST_F(FileDialogTest, PreviewFitsTheThumbnailToThePane)
     preview.previewUrl(QUrl::fromLocalFile(Path("nothing.png")));
     EXPECT_TRUE(preview.pixmap().isNull());
     EXPECT_EQ(preview.text(), QString("No Preview available"));
+    // A JPEG whose scans pass the budget for its frame says why.
+    testing::internal::CaptureStderr();
+    preview.ShowPreview(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
+                        + "/fuzz/regressions/JpegFuzz/jpeg-arithmetic-499-scans-flat-16384.jpg");
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(preview.pixmap().isNull());
+    EXPECT_EQ(preview.text(), QString("No Preview: more JPEG scans than Tessel decodes for a picture of this size"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -176,8 +177,10 @@ struct JpegFile
     }
 };
 
-QByteArray ProgressiveJpeg(int width, int height, int components, const std::vector<unsigned char>& samples,
-                           const std::vector<std::array<int, 5>>& script)
+// A JPEG in memory written by libjpeg with its defaults at quality 90, then
+// whatever setup changes.
+static QByteArray JpegInMemory(int width, int height, int components, const std::vector<unsigned char>& samples,
+                               const std::function<void(jpeg_compress_struct&)>& setup)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
@@ -192,10 +195,28 @@ QByteArray ProgressiveJpeg(int width, int height, int components, const std::vec
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
+    setup(info);
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < height; y++) {
+        JSAMPROW row = const_cast<unsigned char*>(samples.data()) + (size_t)y * width * components;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray out(reinterpret_cast<const char*>(bytes), (qsizetype)size);
+    free(bytes);
+    return out;
+}
+
+QByteArray ProgressiveJpeg(int width, int height, int components, const std::vector<unsigned char>& samples,
+                           const std::vector<std::array<int, 5>>& script)
+{
     std::vector<jpeg_scan_info> scans;
-    if (script.empty()) {
-        jpeg_simple_progression(&info);
-    } else {
+    return JpegInMemory(width, height, components, samples, [&](jpeg_compress_struct& info) {
+        if (script.empty()) {
+            jpeg_simple_progression(&info);
+            return;
+        }
         for (const std::array<int, 5>& s : script) {
             jpeg_scan_info scan = {};
             scan.comps_in_scan = 1;
@@ -208,17 +229,15 @@ QByteArray ProgressiveJpeg(int width, int height, int components, const std::vec
         }
         info.scan_info = scans.data();
         info.num_scans = (int)scans.size();
-    }
-    jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < height; y++) {
-        JSAMPROW row = const_cast<unsigned char*>(samples.data()) + (size_t)y * width * components;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray out(reinterpret_cast<const char*>(bytes), (qsizetype)size);
-    free(bytes);
-    return out;
+    });
+}
+
+QByteArray SampledJpeg(int width, int height, const std::vector<unsigned char>& samples, int across, int down)
+{
+    return JpegInMemory(width, height, 3, samples, [&](jpeg_compress_struct& info) {
+        info.comp_info[0].h_samp_factor = across;
+        info.comp_info[0].v_samp_factor = down;
+    });
 }
 
 bool SetJpegFrameSize(QByteArray& jpeg, int width, int height)

@@ -47,6 +47,9 @@ bool WriteJpeg(const QString& path, int width, int height, int components, const
 // given script (each scan: component, first and last coefficient, Ah, Al).
 QByteArray ProgressiveJpeg(int width, int height, int components, const std::vector<unsigned char>& samples,
                            const std::vector<std::array<int, 5>>& script = {});
+// A YCbCr JPEG in memory (samples RGB) whose luma is sampled across x down
+// times, its chroma once.
+QByteArray SampledJpeg(int width, int height, const std::vector<unsigned char>& samples, int across, int down);
 // Patches the frame header of a JPEG (any SOF marker) to claim another size.
 bool SetJpegFrameSize(QByteArray& jpeg, int width, int height);
 // Decodes a JPEG with libjpeg into its samples (components per pixel).

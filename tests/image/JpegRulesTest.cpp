@@ -1,0 +1,139 @@
+// The rules every JPEG stream is read by: what its scans cost, which
+// warnings stop reading, and the refusal of scans beyond the limit.
+#include "JpegRules.h"
+
+#include "ImageFileFixtures.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A decompressor under the rules, destroyed at the end of its scope.
+struct RuledDecompressor
+{
+    jpeg_decompress_struct info;
+    JpegRules rules;
+    RuledDecompressor()
+    {
+        rules.Install((j_common_ptr)&info);
+        jpeg_create_decompress(&info);
+    }
+    ~RuledDecompressor() { jpeg_destroy_decompress(&info); }
+};
+
+// Decodes a whole stream; false when the rules stopped it. Holds no object
+// with a destructor: the rules jump out of it.
+bool DecodeRuled(RuledDecompressor* d, const QByteArray* bytes, unsigned char* row)
+{
+    if (setjmp(d->rules.m_Jump))
+        return false;
+    jpeg_abort_decompress(&d->info);
+    d->rules.StartStream(&d->info);
+    jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char*>(bytes->constData()), (unsigned long)bytes->size());
+    jpeg_read_header(&d->info, TRUE);
+    jpeg_start_decompress(&d->info);
+    while (d->info.output_scanline < d->info.output_height) {
+        JSAMPROW rows = row;
+        jpeg_read_scanlines(&d->info, &rows, 1);
+    }
+    jpeg_finish_decompress(&d->info);
+    return true;
+}
+
+std::vector<unsigned char> RulesSamples(int width, int height, int components)
+{
+    std::vector<unsigned char> samples((size_t)width * height * components);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = (unsigned char)(i * 7 % 253);
+    return samples;
+}
+
+QByteArray RulesProgressive(int width, int height, int components)
+{
+    return Fixture::ProgressiveJpeg(width, height, components, RulesSamples(width, height, components));
+}
+
+} // namespace
+
+// Each scan costs the blocks it passes over; the cost of every stream read
+// on one decompressor adds up. Worked out by hand: grey 40 x 24 is 5 x 3
+// blocks, in libjpeg's progression 6 scans of them. Colour 48 x 32 with
+// chroma halved both ways is 6 x 4 luma blocks and 3 x 2 of each chroma; its
+// progression has two DC scans of all three (6 MCUs of 6 blocks), four of
+// luma alone and two of each chroma: 72 + 96 + 24. Its sequential form is
+// one scan of all three: 36.
+TEST(JpegRules, ScansCostTheBlocksTheyPassOver)
+{
+    const std::vector<unsigned char> colour = RulesSamples(48, 32, 3);
+    QTemporaryDir dir;
+    ASSERT_TRUE(Fixture::WriteJpeg(dir.filePath("sequential.jpg"), 48, 32, 3, colour));
+    const QByteArray sequential = Fixture::ReadBytes(dir.filePath("sequential.jpg"));
+    const struct { const char* name; QByteArray bytes; uint64_t blocks; } cases[] = {
+        {"grey progressive", RulesProgressive(40, 24, 1), 90},
+        {"colour progressive", RulesProgressive(48, 32, 3), 192},
+        {"colour sequential", sequential, 36},
+    };
+    RuledDecompressor all;
+    uint64_t sum = 0;
+    std::vector<unsigned char> row(48 * 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuledDecompressor one;
+        ASSERT_TRUE(DecodeRuled(&one, &c.bytes, row.data()));
+        EXPECT_EQ(one.rules.GetScanBlocks(), c.blocks);
+        EXPECT_EQ(one.rules.GetRefusal(), JpegRules::NotRefused);
+        // The same stream twice on one decompressor counts twice.
+        ASSERT_TRUE(DecodeRuled(&all, &c.bytes, row.data()));
+        ASSERT_TRUE(DecodeRuled(&all, &c.bytes, row.data()));
+        sum += 2 * c.blocks;
+        EXPECT_EQ(all.rules.GetScanBlocks(), sum);
+    }
+}
+
+// Reading stops at the warnings that say data is made up or built on
+// nothing, and goes on past padding; a stream of more scans than the limit
+// is refused for its scans, which the thread's count of such refusals
+// tells (damage does not add to it).
+TEST(JpegRules, DamageAndScansBeyondTheLimitStopReading)
+{
+    const QByteArray whole = RulesProgressive(40, 24, 1);
+    const qsizetype lastScan = whole.lastIndexOf("\xff\xda");
+    ASSERT_GT(lastScan, 0);
+    QByteArray padded = whole, marked = whole.left(lastScan + 20) + "\xff\xd9";
+    padded.insert(whole.indexOf("\xff\xda"), QByteArray(2, '\0'));
+    QByteArray dcless = Fixture::ReadBytes(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
+                                           + "/fuzz/regressions/JpegFuzz/jpeg-progressive-without-dc-scans.jpg");
+    ASSERT_FALSE(dcless.isEmpty());
+    // Every coefficient refined a bit at a time: 704 scans.
+    std::vector<std::array<int, 5>> script;
+    for (int k = 0; k < 64; k++)
+        for (int bit = 10; bit >= 0; bit--)
+            script.push_back({0, k, k, bit == 10 ? 0 : bit + 1, bit});
+    const QByteArray scans = Fixture::ProgressiveJpeg(16, 16, 1, RulesSamples(16, 16, 1), script);
+
+    const struct { const char* name; QByteArray bytes; JpegRules::Refusal refusal; } cases[] = {
+        {"whole", whole, JpegRules::NotRefused},
+        {"padded before its first scan", padded, JpegRules::NotRefused},
+        {"cut in its last scan", whole.left(lastScan + 20), JpegRules::Damaged},
+        {"ended by a marker in its last scan", marked, JpegRules::Damaged},
+        {"without its DC scans", dcless, JpegRules::Damaged},
+        {"704 scans", scans, JpegRules::TooManyScans},
+    };
+    std::vector<unsigned char> row(64);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned int refusals = JpegRules::GetScanRefusals();
+        RuledDecompressor d;
+        testing::internal::CaptureStderr();
+        const bool read = DecodeRuled(&d, &c.bytes, row.data());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read, c.refusal == JpegRules::NotRefused);
+        EXPECT_EQ(d.rules.GetRefusal(), c.refusal);
+        EXPECT_EQ(JpegRules::GetScanRefusals() - refusals, c.refusal == JpegRules::TooManyScans ? 1u : 0u);
+    }
+}
