@@ -7,6 +7,7 @@
 #include "PixelPlane.h"
 #include "PixelRow.h"
 #include "SafeFileSave.h"
+#include "TiffJpegPiece.h"
 #include "WorkerPool.h"
 
 #include <QFile>
@@ -333,33 +334,55 @@ private:
 // thousands of samples a pixel, which only a header made to claim it has.
 const tmsize_t MaxRowBytes = tmsize_t(1) << 30;
 
-// The samples of a file's strips and tiles, as the library's codecs decode
-// them, each read into a buffer cleared for it.
+// The samples of a file's strips and tiles, each read into a buffer cleared
+// for it: as the library's codecs decode them, but new-style JPEG, which the
+// program's own JPEG reading decodes, seeing every warning of libjpeg (the
+// library passes on only a stream's first) and checking each frame against
+// its piece.
 class TiffPieces
 {
 public:
-    TiffPieces(TIFF* tif, const TiffNotes& notes) : m_Tif(tif), m_Notes(notes) {}
+    TiffPieces(TIFF* tif, const TiffNotes& notes) : m_Tif(tif), m_Notes(notes)
+    {
+        if (TiffJpegPiece::Handles(tif))
+            m_p_Jpeg = std::make_unique<TiffJpegPiece>(tif);
+    }
 
     // Row y of a plane; rows are read in order.
     bool Row(unsigned char* out, uint32_t y, uint16_t plane)
     {
-        return TIFFReadScanline(m_Tif, out, y, plane) >= 0 && !m_Notes.madeUp;
+        if (!m_p_Jpeg)
+            return TIFFReadScanline(m_Tif, out, y, plane) >= 0 && !m_Notes.madeUp;
+        const uint32_t strip = TIFFComputeStrip(m_Tif, y, plane);
+        if (strip != m_ui_Strip) {
+            uint32_t first = 0;
+            PieceRows(m_Tif, false, strip, &first);
+            // A strip is begun at its first row: the roads read in order.
+            if (y != first || !m_p_Jpeg->Begin(strip))
+                return false;
+            m_ui_Strip = strip;
+        }
+        return m_p_Jpeg->ReadRow(out);
     }
 
     // Strip k whole: its first bytes bytes decoded.
     bool Strip(uint32_t k, unsigned char* out, tmsize_t bytes)
     {
-        return TIFFReadEncodedStrip(m_Tif, k, out, bytes) == bytes && !m_Notes.madeUp;
+        return !m_p_Jpeg && TIFFReadEncodedStrip(m_Tif, k, out, bytes) == bytes && !m_Notes.madeUp;
     }
 
     bool Tile(uint32_t k, unsigned char* out, tmsize_t bytes)
     {
+        if (m_p_Jpeg)
+            return m_p_Jpeg->ReadPiece(k, out, (size_t)TIFFTileRowSize(m_Tif));
         return TIFFReadEncodedTile(m_Tif, k, out, bytes) == bytes && !m_Notes.madeUp;
     }
 
 private:
     TIFF* m_Tif;
     const TiffNotes& m_Notes;
+    std::unique_ptr<TiffJpegPiece> m_p_Jpeg;
+    uint32_t m_ui_Strip = std::numeric_limits<uint32_t>::max();
 };
 
 int ReadDirect(TIFF* tif, TiffPieces& pieces, TiffLayout layout, int width, int height, PixelBuffer* target)

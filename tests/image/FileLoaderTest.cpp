@@ -782,6 +782,24 @@ TEST_F(FileLoaderTest, JpegCompressedTiffsOpenAsDecodedAndCutOnesAreDamage)
     }
 }
 
+// A JPEG TIFF whose writer put two bytes before each strip's scan: every
+// pixel is there, and libjpeg says only that it skipped them. It opens as
+// the same file unpadded, on every road, as a .jpg so padded does.
+TEST_F(FileLoaderTest, AJpegTiffPaddedBeforeItsScansOpensAsUnpadded)
+{
+    const QString file = TiffData("jpeg-ycbcr-strips-padded-before-scan.tif");
+    testing::internal::CaptureStderr();
+    Image image(m_Loader.LoadFile(file));
+    Image icon(m_Loader.GetIconforFile(file));
+    Image entry(FileLoader::CreateImageForRows(67, 45));
+    const int read = m_Loader.LoadFileTiff(file, entry.get());
+    testing::internal::GetCapturedStderr();
+    ExpectLikeReference(image.get(), "jpeg-ycbcr-strips-tiffcp.png", 0);
+    ExpectLikeReference(entry.get(), "jpeg-ycbcr-strips-tiffcp.png", 0);
+    EXPECT_EQ(read, 0);
+    EXPECT_NE(icon, nullptr);
+}
+
 // Fax pages (G3 in one and two dimensions, G4, stored white as zero as fax
 // programs and scanners write them, and the same page in JBIG, as jbigkit
 // codes it) open as the page, also with the last line's codes cut; a page

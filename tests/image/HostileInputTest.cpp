@@ -66,6 +66,13 @@ const long CoefficientShadowKilobytes = 128L * 1024;
 #else
 const long CoefficientShadowKilobytes = 0;
 #endif
+// So has the buffer of a TIFF strip read whole, made fresh at the strip's
+// size: 537 MB for 16383 rows of chroma subsampled one by two.
+#if defined(HOSTILE_INPUT_ASAN)
+const long StripShadowKilobytes = 72L * 1024;
+#else
+const long StripShadowKilobytes = 0;
+#endif
 
 // A window section whose reading runs out of memory, as a hostile document
 // can make it; it notes where the document was unpacked.
@@ -365,7 +372,7 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
         EXPECT_TRUE(refused);
         EXPECT_LT(PeakKilobytes() - before, 48L * 1024);
     }
-    EXPECT_EQ(handled, 12);
+    EXPECT_EQ(handled, 20);
 }
 
 // Small documents that stand for gigabytes: a control file that is a
@@ -682,6 +689,7 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         const char* name;
         int depth;
         int width = 16384, height = 16384;
+        long shadow = 0;
     } cases[] = {
         {"tiff-jpeg-tiles-cut.tif", 32},
         {"tiff-jpeg-grey-tiles-cut-16384.tif", 8},
@@ -703,13 +711,16 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         {"tiff-jpeg-ycbcr-strip-frame-16-wide-16384.tif", 32},
         {"tiff-jpeg-grey-tiles-16x16-frames-16384.tif", 8},
         {"tiff-jpeg-ycbcr-tiles-16x16-frames-16384.tif", 32},
-        // Old-style JPEG whose scan ends early: refused at its first part,
-        // not once the whole strip is made up.
-        {"tiff-old-style-jpeg-cut-16384.tif", 32},
+        // A progressive stream without its DC scan, which libjpeg fills by
+        // rule with only a warning.
+        {"tiff-jpeg-progressive-without-dc-scan-16384.tif", 32, 16384, 16384, CoefficientShadowKilobytes},
+        // Old-style JPEG whose scan ends early: its library stops there, in a
+        // strip buffer whose pages are made as it is filled.
+        {"tiff-old-style-jpeg-cut-16384.tif", 32, 16384, 16384, StripShadowKilobytes},
         // Chroma subsampled in height in strips whose rows are no multiple
         // of the block's: a strip at a time, made as it is filled.
-        {"tiff-ycbcr22-deflate-strip-of-16383-rows.tif", 32, 16384, 16383},
-        {"tiff-ycbcr12-deflate-strip-of-16383-rows.tif", 32, 16384, 16383},
+        {"tiff-ycbcr22-deflate-strip-of-16383-rows.tif", 32, 16384, 16383, StripShadowKilobytes},
+        {"tiff-ycbcr12-deflate-strip-of-16383-rows.tif", 32, 16384, 16383, StripShadowKilobytes},
         {"tiff-ycbcr22-deflate-strips-of-4095-rows.tif", 32},
         // Fax strips whose second row is made up: only the page's last row
         // may lack its end.
@@ -741,9 +752,9 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         EXPECT_EQ(image, nullptr);
         EXPECT_EQ(failure, FileLoader::LoadDamaged);
         EXPECT_EQ(icon, nullptr);
-        EXPECT_LT(opening, limit) << "kilobytes to open";
-        EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
-        EXPECT_LT(reading, limit) << "kilobytes to read the entry";
+        EXPECT_LT(opening, limit + c.shadow) << "kilobytes to open";
+        EXPECT_LT(thumbnail, limit + c.shadow) << "kilobytes for the thumbnail";
+        EXPECT_LT(reading, limit + c.shadow) << "kilobytes to read the entry";
     }
     // A few blank tiles that a writer points at one copy open: 512 x 384
     // in twelve tiles of one deflate block.
