@@ -168,7 +168,8 @@ bool PagesLastRow(TIFF* tif, bool tile, uint32_t piece, uint32_t line)
 }
 
 // Whether a warning says the codec filled in what the data lacks. libjpeg
-// (inside the JPEG and old-style JPEG codecs) pads a stream that ends or
+// (inside the JPEG codecs, for what the program's own JPEG reading leaves to
+// them: old-style JPEG, YCbCr in separate planes) pads a stream that ends or
 // meets a marker early with grey, as the plain JPEG reader refuses; but the
 // library's codecs pass on only the first warning of each stream, so after
 // any other one (a scan header it corrects) that end would go unseen. Only
