@@ -653,11 +653,14 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
 }
 
 // Real pages kept with the tests: blank fax pages in one G4 or JBIG strip,
-// which decode to thousands of times their size.
+// which decode to thousands of times their size; a fax page in strips; a
+// JPEG TIFF whose writer padded two bytes before each scan.
 const char* const k_KeptPages[] = {
     "g4-a3-600dpi-im.tif",
     "g4-a4-1200dpi-tiffcp.tif",
     "jbig-a3-600dpi-pbmtojbg.tif",
+    "g4-page-strips-of-7-tiffcp.tif",
+    "jpeg-ycbcr-strips-padded-before-scan.tif",
 };
 
 QString KeptPath(const char* name)
