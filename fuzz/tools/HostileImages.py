@@ -239,14 +239,12 @@ def tiff_shared_deflate_strips():
     }, strip)
 
 
-def tiff_jpeg_cut(photometric, tile, rows, subsampled=False):
+def tiff_jpeg_pieces(photometric, tile, rows, subsampled, tables, stream):
     """16384 x 16384 JPEG-compressed pieces (tiles of tile x tile, or strips
-    of rows), each a flat picture's stream of its own cut a few bytes into
-    its scan; the tables they share in the JPEG tables tag."""
+    of rows), each its own copy of stream; the tables they share in the JPEG
+    tables tag."""
     components = 1 if photometric == 1 else 3
-    width, height = (tile, tile) if tile else (SIDE, rows)
     pieces = (SIDE // tile) ** 2 if tile else SIDE // rows
-    tables, stream = baseline_jpeg(width, height, components, subsampled, 6)
     fields = {
         256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8] * components), 259: (SHORT, [7]),
         262: (SHORT, [photometric]), 277: (SHORT, [components]), 284: (SHORT, [1]),
@@ -263,31 +261,25 @@ def tiff_jpeg_cut(photometric, tile, rows, subsampled=False):
     return tiff(fields, stream * pieces)
 
 
-def tiff_jpeg_small_frames(photometric, tile, frame_width, frame_height, subsampled=False):
-    """16384 x 16384 JPEG-compressed pieces (tiles of tile x tile, or one
-    strip), each holding a whole, valid stream of a flat picture of
-    frame_width x frame_height, smaller than its piece; each its own bytes."""
+def tiff_jpeg_cut(photometric, tile, rows, subsampled=False):
+    """JPEG pieces, each a flat picture's stream of its own cut a few bytes
+    into its scan."""
     components = 1 if photometric == 1 else 3
-    pieces = (SIDE // tile) ** 2 if tile else 1
+    width, height = (tile, tile) if tile else (SIDE, rows)
+    tables, stream = baseline_jpeg(width, height, components, subsampled, 6)
+    return tiff_jpeg_pieces(photometric, tile, rows, subsampled, tables, stream)
+
+
+def tiff_jpeg_small_frames(photometric, tile, frame_width, frame_height, subsampled=False):
+    """JPEG pieces (tiles of tile x tile, or one strip), each holding a
+    whole, valid stream of a flat picture of frame_width x frame_height,
+    smaller than its piece."""
+    components = 1 if photometric == 1 else 3
     mcu = 16 if subsampled else 8
     blocks = ((frame_width + mcu - 1) // mcu) * ((frame_height + mcu - 1) // mcu) * (
         (4 + 2) if subsampled else components)
     tables, stream = baseline_jpeg(frame_width, frame_height, components, subsampled, (blocks * 2 + 7) // 8)
-    stream += b"\xff\xd9"
-    fields = {
-        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8] * components), 259: (SHORT, [7]),
-        262: (SHORT, [photometric]), 277: (SHORT, [components]), 284: (SHORT, [1]),
-        347: (UNDEFINED, tables),
-    }
-    offsets = ["@data+%d" % (k * len(stream)) for k in range(pieces)]
-    counts = [len(stream)] * pieces
-    if tile:
-        fields.update({322: (LONG, [tile]), 323: (LONG, [tile]), 324: (LONG, offsets), 325: (LONG, counts)})
-    else:
-        fields.update({273: (LONG, offsets), 278: (LONG, [SIDE]), 279: (LONG, counts)})
-    if photometric == 6:
-        fields[530] = (SHORT, [2, 2] if subsampled else [1, 1])
-    return tiff(fields, stream * pieces)
+    return tiff_jpeg_pieces(photometric, tile, SIDE, subsampled, tables, stream + b"\xff\xd9")
 
 
 def tiff_jpeg_progressive_without_dc():
