@@ -80,7 +80,19 @@ void SetKeptPixelLimit(size_t bytes);
 // the system holds no page for it, and is left unwritten in the destination,
 // which the system then reads as zero: a huge picture around a small image
 // costs a copy no more than the image.
+// The system's page table is trusted for a copy only once it shows the
+// destination's first page absent just after giving it back and present
+// just after writing it; otherwise the copy is a plain one.
 void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
+// The page table entries of the pages from p on (p starts a page) from
+// table, an open /proc/self/pagemap; false when they cannot be read.
+bool ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* entries);
+// Where CopyPixels reads the page table: ReadPageTable, unless a test hands
+// it a table that lies (null sets ReadPageTable back). Gives the one it replaces.
+using PageTableReader = bool (*)(int table, const unsigned char* p, size_t pages, uint64_t* entries);
+PageTableReader SetPageTableReader(PageTableReader reader);
+// The system's page size, which the page table is indexed by.
+size_t PageSize();
 // True when all bytes are 0.
 bool IsZero(const unsigned char* data, size_t bytes);
 // memset to zero, split the same way as CopyPixels.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -170,6 +171,104 @@ TEST_F(PixelPlaneStorage, CopiesCostWhatTheirSourceHolds)
         again->GetSafetyMask()->Clean(1);
         again->CopyFrom(source.get(), true, true, true);
         EXPECT_TRUE(again->CompareBuffer(source.get(), true));
+    }
+}
+
+namespace {
+
+// Page tables that lie: as a system that fakes /proc/self/pagemap (zeros),
+// one whose entries say absent whatever the page holds, and one that says
+// swapped out for every page of SwappedBlock that is present.
+bool TableOfZeros(int, const unsigned char*, size_t pages, uint64_t* entries)
+{
+    std::fill(entries, entries + pages, 0);
+    return true;
+}
+
+bool TableOfAbsentPages(int table, const unsigned char* p, size_t pages, uint64_t* entries)
+{
+    if (!PixelPlane::ReadPageTable(table, p, pages, entries))
+        return false;
+    for (size_t i = 0; i < pages; ++i)
+        entries[i] &= ~(3ull << 62);
+    return true;
+}
+
+const unsigned char* g_SwappedBlock = nullptr;
+size_t g_SwappedBytes = 0;
+
+bool TableOfSwappedPages(int table, const unsigned char* p, size_t pages, uint64_t* entries)
+{
+    if (!PixelPlane::ReadPageTable(table, p, pages, entries))
+        return false;
+    for (size_t i = 0; i < pages; ++i) {
+        const unsigned char* page = p + i * PixelPlane::PageSize();
+        // Bit 62, and an offset in the swap area in bits 5 to 54.
+        if (page >= g_SwappedBlock && page < g_SwappedBlock + g_SwappedBytes && (entries[i] >> 63))
+            entries[i] = 1ull << 62 | (uint64_t)(i + 1) << 5;
+    }
+    return true;
+}
+
+struct ScopedPageTable
+{
+    explicit ScopedPageTable(PixelPlane::PageTableReader reader) : previous(PixelPlane::SetPageTableReader(reader)) {}
+    ~ScopedPageTable() { PixelPlane::SetPageTableReader(previous); }
+    PixelPlane::PageTableReader previous;
+};
+
+} // namespace
+
+// A copy reads the page table to skip what its source never held; a table
+// that lies costs the copy its speed, never a bit: into a fresh block and
+// into a kept one full of other data (an undo state in a picture's old
+// block), the copy equals its source. A page swapped out holds data.
+TEST_F(PixelPlaneStorage, CopiesAreExactWhateverThePageTableSays)
+{
+    const size_t page = PixelPlane::PageSize();
+    const size_t bytes = 6 * MiB + 3 * page + 100; // a partial page at the end
+    const struct
+    {
+        const char* name;
+        PixelPlane::PageTableReader table;
+    } tables[] = {
+        {"the system's", nullptr},
+        {"all zeros", TableOfZeros},
+        {"every page absent", TableOfAbsentPages},
+        {"pages that hold data swapped out", TableOfSwappedPages},
+    };
+    std::mt19937 rng(5);
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        PixelPlane::ReleaseKeptPixels();
+        // Every third page written, one of them with zeros, the rest never
+        // touched; and the end.
+        unsigned char* source = PixelPlane::AllocPixels(bytes, false, false);
+        ASSERT_TRUE(source);
+        for (size_t at = 0; at + page <= bytes; at += 3 * page)
+            for (size_t i = at; i < at + page; ++i)
+                source[i] = at == 6 * page ? 0 : (unsigned char)rng();
+        for (size_t i = bytes - 200; i < bytes; ++i)
+            source[i] = (unsigned char)rng();
+        g_SwappedBlock = source;
+        g_SwappedBytes = bytes;
+
+        ScopedPageTable table(t.table);
+        unsigned char* fresh = PixelPlane::AllocPixels(bytes, false, false);
+        ASSERT_TRUE(fresh);
+        PixelPlane::CopyPixels(fresh, source, bytes);
+        EXPECT_EQ(std::memcmp(fresh, source, bytes), 0) << "a copy into a fresh block";
+        PixelPlane::FreePixels(fresh);
+
+        unsigned char* other = PixelPlane::AllocPixels(bytes, false);
+        std::memset(other, 0xC3, bytes);
+        PixelPlane::FreePixels(other);
+        unsigned char* reused = PixelPlane::AllocPixels(bytes, false, false);
+        EXPECT_EQ(reused, other);
+        PixelPlane::CopyPixels(reused, source, bytes);
+        EXPECT_EQ(std::memcmp(reused, source, bytes), 0) << "a copy into a block that held other data";
+        PixelPlane::FreePixels(reused);
+        PixelPlane::FreePixels(source);
     }
 }
 
