@@ -339,6 +339,10 @@ const size_t ChunkBytes = 1u << 20;
 // Entries a chunk needs at most (pages of 4 KiB, the smallest there are).
 const size_t MaxChunkPages = ChunkBytes / 4096;
 
+// What blocks handed out uncleared that may hold earlier data are filled
+// with (-1: nothing), set by tests and fuzz harnesses only.
+std::atomic<int> g_UnwrittenFill{-1};
+
 std::atomic<PixelPlane::PageTableReader> g_PageTableReader{&PixelPlane::ReadPageTable};
 
 bool ReadEntries(int table, const unsigned char* p, size_t pages, uint64_t* entries)
@@ -396,8 +400,13 @@ void CopyHeldPages(unsigned char* dst, const unsigned char* src, size_t from, si
 unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
 {
     bytes = std::max<size_t>(bytes, 1);
-    if (bytes < KeptFrom)
-        return (unsigned char*)(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+    const int fill = g_UnwrittenFill.load(std::memory_order_relaxed);
+    if (bytes < KeptFrom) {
+        auto* data = (unsigned char*)(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+        if (data && !zero && fill >= 0)
+            std::memset(data, fill, bytes);
+        return data;
+    }
     KeptBlocks& blocks = Blocks();
     size_t length = MappedLength(bytes);
     Block block{nullptr, 0, {}};
@@ -410,8 +419,14 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
     }
     if (reused) {
         ASAN_UNPOISON_MEMORY_REGION(block.data, block.length);
-        if (zero)
+        // Storage filled as data arrives is cleared at the cost of the
+        // pages it then fills: the others are given back.
+        if (zero && faultIn)
             ZeroPixels(block.data, bytes);
+        else if (zero)
+            ZeroUntouched(block.data, bytes);
+        else if (fill >= 0)
+            ForChunks(bytes, [&](size_t from, size_t to) { std::memset(block.data + from, fill, to - from); });
         return block.data;
     }
     unsigned char* data = MapBlock(length);
@@ -428,6 +443,11 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
     if (!zero && faultIn) // a fresh mapping reads as zero already
         FaultIn(data, bytes);
     return data;
+}
+
+int PixelPlane::SetUnwrittenFill(int byte)
+{
+    return g_UnwrittenFill.exchange(byte >= 0 ? byte & 0xFF : -1);
 }
 
 void PixelPlane::FreePixels(unsigned char* data)
@@ -497,14 +517,16 @@ size_t PixelPlane::KeptPixelBytes()
     return blocks.keptBytes;
 }
 
-void PixelPlane::SetKeptPixelLimit(size_t bytes)
+size_t PixelPlane::SetKeptPixelLimit(size_t bytes)
 {
     KeptBlocks& blocks = Blocks();
+    size_t previous;
     {
         std::lock_guard<std::mutex> guard(blocks.lock);
-        blocks.limit = bytes;
+        previous = std::exchange(blocks.limit, bytes);
     }
     TrimKept(blocks, bytes);
+    return previous;
 }
 
 void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes)

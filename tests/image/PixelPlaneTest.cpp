@@ -176,6 +176,60 @@ TEST_F(PixelPlaneStorage, CopiesCostWhatTheirSourceHolds)
 
 namespace {
 
+struct ScopedFill
+{
+    explicit ScopedFill(int byte) : previous(PixelPlane::SetUnwrittenFill(byte)) {}
+    ~ScopedFill() { PixelPlane::SetUnwrittenFill(previous); }
+    int previous;
+};
+
+} // namespace
+
+// Tests and fuzz harnesses fill storage handed out uncleared that may hold
+// earlier data, so that a reader that leaves some of it unwritten shows as
+// two reads that differ. Storage asked for cleared, to be filled as data
+// arrives, costs only the pages then written, also in a kept block.
+TEST_F(PixelPlaneStorage, AnUnwrittenFillShowsWhereEarlierDataCouldBe)
+{
+    const size_t size = 32 * MiB;
+    auto count = [](const unsigned char* p, size_t n, unsigned char v) { return (size_t)std::count(p, p + n, v); };
+    unsigned char* used = PixelPlane::AllocPixels(size, false);
+    ASSERT_TRUE(used);
+    std::memset(used, 0x11, size);
+    PixelPlane::FreePixels(used);
+    ScopedFill fill(0x5A);
+    EXPECT_EQ(fill.previous, -1) << "the program never fills";
+
+    unsigned char* again = PixelPlane::AllocPixels(size - 4 * MiB, false, false);
+    ASSERT_EQ(again, used);
+    EXPECT_EQ(count(again, size - 4 * MiB, 0x5A), size - 4 * MiB);
+    PixelPlane::FreePixels(again);
+    unsigned char* small = PixelPlane::AllocPixels(1000, false);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(count(small, 1000, 0x5A), 1000u);
+    PixelPlane::FreePixels(small);
+
+    const long before = ResidentKilobytes();
+    unsigned char* cleared = PixelPlane::AllocPixels(size - 4 * MiB + 5, true, false);
+    ASSERT_EQ(cleared, used);
+    std::memset(cleared, 0x22, MiB);
+    const long after = ResidentKilobytes();
+    EXPECT_TRUE(PixelPlane::IsZero(cleared + MiB, size - 4 * MiB + 5 - MiB));
+    EXPECT_LT(after, before - (long)(size / 1024 / 2)) << "kilobytes resident, " << before << " before";
+    PixelPlane::FreePixels(cleared);
+
+    // A fresh block reads as zero, and is not written.
+    PixelPlane::ReleaseKeptPixels();
+    const long empty = ResidentKilobytes();
+    unsigned char* fresh = PixelPlane::AllocPixels(size, false, false);
+    ASSERT_TRUE(fresh);
+    EXPECT_LT(ResidentKilobytes() - empty, 4 * 1024);
+    EXPECT_TRUE(PixelPlane::IsZero(fresh, size));
+    PixelPlane::FreePixels(fresh);
+}
+
+namespace {
+
 // Page tables that lie: as a system that fakes /proc/self/pagemap (zeros),
 // one whose entries say absent whatever the page holds, and one that says
 // swapped out for every page of SwappedBlock that is present.
