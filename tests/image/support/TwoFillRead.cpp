@@ -23,11 +23,12 @@ uint64_t Checksum(const unsigned char* data, size_t bytes, uint64_t sum = 0)
     return crc32_z((uLong)sum, data, bytes);
 }
 
-std::string Line(PixelBuffer* picture, bool whole)
+std::string Line(PixelBuffer* picture, long long wholeUpTo)
 {
     if (!picture)
         return "none";
     const int w = picture->GetWidth(), h = picture->GetHeight(), depth = picture->GetDepth();
+    const bool whole = (long long)w * h <= wholeUpTo;
     const unsigned char* data = picture->GetData();
     uint64_t sum = 0;
     if (data && whole) {
@@ -53,7 +54,7 @@ std::string Line(PixelBuffer* picture, bool whole)
     PixelBuffer* masks[3] = {picture->GetSelectionMask(), picture->GetSafetyMask(), picture->GetUsedPixelMask()};
     for (int k = 0; k < 3; ++k)
         if (masks[k])
-            line += std::string("; ") + names[k] + " (" + Line(masks[k], true) + ")";
+            line += std::string("; ") + names[k] + " (" + Line(masks[k], wholeUpTo) + ")";
     if (picture->GetSelectionMaskActive())
         line += "; selection on";
     if (picture->GetSafetyMaskActive())
@@ -63,29 +64,28 @@ std::string Line(PixelBuffer* picture, bool whole)
 
 } // namespace
 
-std::string TwoFillRead::Describe(PixelBuffer* picture, bool whole)
+std::string TwoFillRead::Describe(PixelBuffer* picture, long long wholeUpTo)
 {
-    return Line(picture, whole);
+    return Line(picture, wholeUpTo);
 }
 
 std::string TwoFillRead::Differences(const std::function<PixelBuffer*()>& read, std::unique_ptr<PixelBuffer>* second,
-                                     bool whole)
+                                     long long wholeUpTo)
 {
     const size_t limit = PixelPlane::SetKeptPixelLimit(ReusedUpTo);
     PixelPlane::ReleaseKeptPixels();
     const int fill = PixelPlane::SetUnwrittenFill(FirstFill);
     std::unique_ptr<PixelBuffer> picture(read());
-    const std::string first = Describe(picture.get(), whole);
+    const std::string first = Describe(picture.get(), wholeUpTo);
     picture.reset();
     PixelPlane::SetUnwrittenFill(SecondFill);
     picture.reset(read());
-    const std::string again = Describe(picture.get(), whole);
+    const std::string again = Describe(picture.get(), wholeUpTo);
     PixelPlane::SetUnwrittenFill(fill);
     PixelPlane::SetKeptPixelLimit(limit);
     if (second)
         *second = std::move(picture);
     if (first == again)
         return std::string();
-    return "read with unwritten bytes filled with " + std::to_string(FirstFill) + ": " + first + "; with "
-           + std::to_string(SecondFill) + ": " + again;
+    return "read with storage filled with 0x5A: " + first + "; with 0xA5: " + again;
 }

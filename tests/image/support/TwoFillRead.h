@@ -19,11 +19,14 @@ namespace TwoFillRead {
 // The two fills, the first read's and the second's.
 constexpr int FirstFill = 0x5A, SecondFill = 0xA5;
 
+// Every picture is summed whole, pixels and masks.
+constexpr long long Whole = 1LL << 62;
+
 // A picture in a line: "none", or its size and depth and a checksum of its
-// pixels, and the same of each mask. Whole: every pixel and mask; else
-// (pictures whose untouched pages should stay so) the first and last rows
-// of pixels.
-std::string Describe(PixelBuffer* picture, bool whole = true);
+// pixels, and the same of each mask. A picture of more than wholeUpTo
+// pixels (whose untouched pages should stay so) by the first and last rows
+// of its pixels only.
+std::string Describe(PixelBuffer* picture, long long wholeUpTo = Whole);
 
 // Reads twice with read, which gives a new picture or null. The first read
 // starts with no kept blocks, as a first open does; the second reuses what
@@ -31,7 +34,7 @@ std::string Describe(PixelBuffer* picture, bool whole = true);
 // between the two (pixels, masks, or a picture against none), empty when
 // nothing; the second picture goes to *second when asked for.
 std::string Differences(const std::function<PixelBuffer*()>& read, std::unique_ptr<PixelBuffer>* second = nullptr,
-                        bool whole = true);
+                        long long wholeUpTo = Whole);
 
 } // namespace TwoFillRead
 
