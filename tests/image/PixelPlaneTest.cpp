@@ -12,8 +12,14 @@
 #include <random>
 #include <vector>
 
+#include "FailingCallsChild.h"
 #include "PixelBuffer.h"
 #include "ResidentMemory.h"
+
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -324,6 +330,46 @@ TEST_F(PixelPlaneStorage, CopiesAreExactWhateverThePageTableSays)
         PixelPlane::FreePixels(reused);
         PixelPlane::FreePixels(source);
     }
+}
+
+// The undo road under a sandbox's page table of zeros (tests/image/preload):
+// a state copied into a fresh block, into the block of a picture written
+// all over, and copied back, each equals its picture.
+TEST(PixelPlaneChild, DISABLED_UndoStatesUnderAPageTableOfZeros)
+{
+    const int w = 1500, h = 1200; // 7 MB of pixels, masks of 220 KB
+    const int table = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(table, 0);
+    std::unique_ptr<PixelBuffer> picture(PixelBuffer::CreateUncleared(w, h, 32, true, true, true));
+    ASSERT_TRUE(picture);
+    for (int y = 0; y < h; y += 3)
+        for (int x = 0; x < w; ++x)
+            picture->SetRaw(x, y, 0x010203u * (unsigned)(x + y));
+    uint64_t entry = 1;
+    ASSERT_TRUE(PixelPlane::ReadPageTable(table, picture->GetData(), 1, &entry));
+    close(table);
+    ASSERT_EQ(entry, 0u) << "the page table reads as the faked one";
+
+    std::unique_ptr<PixelBuffer> state(new PixelBuffer(picture.get()));
+    EXPECT_TRUE(state->CompareBuffer(picture.get(), true)) << "a state in a fresh block";
+    std::unique_ptr<PixelBuffer> other(new PixelBuffer(w, h, 32, true, true, true));
+    other->Clean(0xFFFFFF);
+    unsigned char* used = other->GetData();
+    other.reset();
+    std::unique_ptr<PixelBuffer> again(new PixelBuffer(picture.get()));
+    EXPECT_EQ(again->GetData(), used);
+    EXPECT_TRUE(again->CompareBuffer(picture.get(), true)) << "a state in a picture's old block";
+    picture->Clean(0x00FF00);
+    picture->CopyFrom(state.get(), true, true, true);
+    EXPECT_TRUE(picture->CompareBuffer(again.get(), true)) << "the picture given back";
+}
+
+TEST_F(PixelPlaneStorage, UndoStatesAreExactUnderAPageTableOfZeros)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    QTemporaryDir dir;
+    EXPECT_EQ(FailingCallsChild::Run("PixelPlaneChild.*", dir.path(), "pagemap-zeros"), 0);
 }
 
 // A freed block is kept for reuse only for a short idle time, then given

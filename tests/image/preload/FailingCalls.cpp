@@ -52,6 +52,8 @@
 //   system of that identity: statfs and fstatfs of the folder and of what
 //   is under it tell ID as its f_fsid, as two ext4 sticks mounted in turn
 //   in one slot differ by it alone.
+// - "pagemap-zeros": /proc/self/pagemap opens /dev/zero, as a sandbox that
+//   fakes /proc gives a page table of zeros (every page absent).
 // TESSEL_FAILING_ERRNO names the error of "close", "fsync-folder",
 // "acl-refused" and "no-remove": EIO (the default but for "no-remove"),
 // EINVAL, EBADF, EROFS, ENOTSUP, EPERM or EACCES.
@@ -260,6 +262,12 @@ bool Refused(int dir, const char* path, int flags)
     return true;
 }
 
+// The file a path opens: the page table as a faked one reads.
+const char* Opened(const char* path)
+{
+    return path && strcmp(path, "/proc/self/pagemap") == 0 && Failing("pagemap-zeros") ? "/dev/zero" : path;
+}
+
 } // namespace
 
 extern "C" int open(const char* path, int flags, ...)
@@ -269,7 +277,7 @@ extern "C" int open(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    return Refused(AT_FDCWD, path, flags) ? -1 : next(path, flags, mode);
+    return Refused(AT_FDCWD, path, flags) ? -1 : next(Opened(path), flags, mode);
 }
 
 extern "C" int open64(const char* path, int flags, ...)
@@ -279,7 +287,7 @@ extern "C" int open64(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    return Refused(AT_FDCWD, path, flags) ? -1 : next(path, flags, mode);
+    return Refused(AT_FDCWD, path, flags) ? -1 : next(Opened(path), flags, mode);
 }
 
 extern "C" int openat(int dir, const char* path, int flags, ...)
@@ -289,7 +297,7 @@ extern "C" int openat(int dir, const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    return Refused(dir, path, flags) ? -1 : next(dir, path, flags, mode);
+    return Refused(dir, path, flags) ? -1 : next(dir, Opened(path), flags, mode);
 }
 
 extern "C" int access(const char* path, int mode)
