@@ -199,7 +199,6 @@ const size_t KeptFrom = 1u << 20;
 const size_t HugePage = 2u << 20;
 // The system's page: 4 KiB on most machines, 16 or 64 KiB on some (arm64,
 // ppc64el); the page table has one entry per page, and a page is given
-// back whole.
 // back whole. A function: blocks of static objects are made before this
 // file's constants.
 size_t SmallPage()
@@ -363,6 +362,7 @@ bool PageTableHolds(int table, unsigned char* page)
     *(volatile unsigned char*)page = 0;
     return ReadEntries(table, page, 1, &entry) && Present(entry);
 }
+
 // Copies [from, to) of one chunk of two blocks (both start on a page).
 // Pages of the source that hold nothing are not copied: the destination's
 // pages there are given back when they may hold data, so that they read
