@@ -4,6 +4,7 @@
 #include "FileLoaderOptions.h"
 #include "PixelBuffer.h"
 #include "PixelPlane.h"
+#include "TwoFillRead.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,10 @@
 namespace {
 
 QByteArray s_Root;
+
+// Pictures read whole up to 16 megapixels; beyond, their first and last
+// rows (see CheckReaderImage).
+const long long WholeUpTo = 1LL << 24;
 
 // Freed picture blocks are not kept for reuse as the program keeps them (up
 // to a gigabyte): a run's resident limit then weighs each input alone, not
@@ -102,28 +108,43 @@ void Fail(const char* what)
     abort();
 }
 
+void ReadTwice(const std::function<PixelBuffer*()>& read)
+{
+    const std::string differences = TwoFillRead::Differences(read, nullptr, WholeUpTo);
+    if (!differences.empty()) {
+        fprintf(stderr, "%s\n", differences.c_str());
+        Fail("bytes the file never gave reached a picture");
+    }
+}
+
 int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuffer* (FileLoader::*reader)(QString))
 {
     QString path = WriteInput(data, size, extension);
-    FileLoader loader(nullptr);
-    PixelBuffer* image = (loader.*reader)(path);
-    TellPicture(image);
-    CheckReaderImage(image);
-    delete image;
+    ReadTwice([&] {
+        FileLoader loader(nullptr);
+        PixelBuffer* image = (loader.*reader)(path);
+        TellPicture(image);
+        CheckReaderImage(image);
+        return image;
+    });
     return 0;
 }
 
 int ReadDocument(const QString& path)
 {
     FileLoader loader(nullptr);
-    FileLoaderOptions options;
-    PixelBuffer* image = loader.LoadFile(path, &options);
-    TellPicture(image);
-    CheckReaderImage(image, false);
-    delete image;
-    PixelBuffer* icon = loader.GetIconforFile(path);
-    CheckImageWithin(icon, loader.GetIconWidth(), loader.GetIconHeight());
-    delete icon;
+    ReadTwice([&] {
+        FileLoaderOptions options;
+        PixelBuffer* image = loader.LoadFile(path, &options);
+        TellPicture(image);
+        CheckReaderImage(image, false);
+        return image;
+    });
+    ReadTwice([&] {
+        PixelBuffer* icon = loader.GetIconforFile(path);
+        CheckImageWithin(icon, loader.GetIconWidth(), loader.GetIconHeight());
+        return icon;
+    });
     return 0;
 }
 
@@ -166,7 +187,7 @@ void CheckReaderImage(PixelBuffer* image, bool allMasks)
     // and reading it would make the screen resident where the system backs
     // pages that are only read (as some sandboxes do, a huge page at a
     // time), which the run's limit is not about.
-    const bool whole = (long long)image->GetWidth() * image->GetHeight() <= (1LL << 24);
+    const bool whole = (long long)image->GetWidth() * image->GetHeight() <= WholeUpTo;
     const int step = whole ? 1 : std::max(1, image->GetHeight() - 1);
     volatile unsigned int sum = 0;
     for (int y = 0; y < image->GetHeight(); y += step) {

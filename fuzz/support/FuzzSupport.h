@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class FileLoader;
 class PixelBuffer;
@@ -35,11 +36,16 @@ QApplication* Application();
 void CheckReaderImage(PixelBuffer* image, bool allMasks = true);
 // The same for an image that must also fit in width x height.
 void CheckImageWithin(PixelBuffer* image, int width, int height);
+// Reads a picture twice with read (which checks what it hands out), storage
+// that may hold earlier data filled differently each time
+// (TwoFillRead::Differences): two pictures that differ, or a picture and a
+// refusal, hold bytes the file never gave, and the run fails.
+void ReadTwice(const std::function<PixelBuffer*()>& read);
 // The body of a reader's harness: the input as a file of that extension,
-// read by the reader and checked.
+// read by the reader twice and checked.
 int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuffer* (FileLoader::*reader)(QString));
 // A document read as the program opens it and as the file dialog shows its
-// thumbnail, both checked.
+// thumbnail, each twice, and checked.
 int ReadDocument(const QString& path);
 // The bytes as one gzip member, at the quickest level.
 QByteArray Gzip(const uint8_t* data, size_t size);

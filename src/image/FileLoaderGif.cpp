@@ -153,7 +153,7 @@ PixelBuffer* FileLoader::LoadFileBmp(QString fileName)
     // Every row is written or the load fails.
     std::unique_ptr<PixelBuffer> image(CreateImageForRows(width, height));
     size_t stride = ((size_t)width * 3 + 3) & ~(size_t)3;
-    const std::unique_ptr<unsigned char[]> row(image ? new (std::nothrow) unsigned char[stride] : nullptr);
+    const std::unique_ptr<unsigned char[]> row(image ? new (std::nothrow) unsigned char[stride]() : nullptr);
     if (!row)
         return nullptr;
     for (int r = 0; r < height; r++) {

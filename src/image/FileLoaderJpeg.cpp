@@ -48,6 +48,9 @@ static int JpegStartDecompress(FileLoaderJpegState* state, FILE* file, unsigned 
     jpeg_start_decompress(&state->info);
     JSAMPARRAY rows = (*state->info.mem->alloc_sarray)((j_common_ptr)&state->info, JPOOL_IMAGE,
                                                        state->info.output_width * components, 1);
+    // The library's pool is not cleared; a byte a scanline left would reach
+    // the picture.
+    memset(rows[0], 0, (size_t)state->info.output_width * components);
     *line = rows[0];
     return 0;
 }

@@ -87,7 +87,9 @@ static PixelBuffer* PngReadImage(FILE* file)
     if (!image)
         png_error(png, "out of memory");
     if (passes == 1) {
-        rows = static_cast<unsigned char*>(malloc(rowBytes));
+        // Cleared, as every buffer a library fills: a byte it left would
+        // reach the picture.
+        rows = static_cast<unsigned char*>(calloc(1, rowBytes));
         if (!rows)
             png_error(png, "out of memory");
         for (png_uint_32 y = 0; y < height; y++) {

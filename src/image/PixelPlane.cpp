@@ -1,6 +1,7 @@
 #include "PixelPlane.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -196,7 +197,18 @@ template <typename Body> void ForChunks(size_t bytes, Body body)
 // deal on these machines.
 const size_t KeptFrom = 1u << 20;
 const size_t HugePage = 2u << 20;
-const size_t SmallPage = 4096;
+// The system's page: 4 KiB on most machines, 16 or 64 KiB on some (arm64,
+// ppc64el); the page table has one entry per page, and a page is given
+// back whole. A function: blocks of static objects are made before this
+// file's constants.
+size_t SmallPage()
+{
+    static const size_t size = [] {
+        const long bytes = sysconf(_SC_PAGESIZE);
+        return bytes > 0 ? (size_t)bytes : (size_t)4096;
+    }();
+    return size;
+}
 
 struct Block
 {
@@ -235,7 +247,7 @@ size_t MappedLength(size_t bytes)
     size_t huge = (bytes + HugePage - 1) / HugePage * HugePage;
     if (huge - bytes <= bytes / 3)
         return huge;
-    return (bytes + SmallPage - 1) / SmallPage * SmallPage;
+    return (bytes + SmallPage() - 1) / SmallPage() * SmallPage();
 }
 
 // A fresh block, aligned to a huge page so that the system can back it with them.
@@ -303,7 +315,7 @@ void TrimKept(KeptBlocks& blocks, size_t keep)
 void FaultIn(unsigned char* data, size_t bytes)
 {
     ForChunks(bytes, [data](size_t from, size_t to) {
-        for (size_t i = from; i < to; i += SmallPage)
+        for (size_t i = from; i < to; i += SmallPage())
             ((volatile unsigned char*)data)[i] = 0;
     });
 }
@@ -317,15 +329,38 @@ bool MayHoldData(uint64_t entry)
     return (entry >> 62) != 0;
 }
 
-const size_t ChunkBytes = 1u << 20;
-const size_t ChunkPages = ChunkBytes / SmallPage;
-
-// The page table entries of the pages from p on (p starts a page).
-bool ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* entries)
+bool Present(uint64_t entry)
 {
-    const off_t at = (off_t)((uintptr_t)p / SmallPage * sizeof(uint64_t));
-    const ssize_t want = (ssize_t)(pages * sizeof(uint64_t));
-    return pread(table, entries, (size_t)want, at) == want;
+    return (entry >> 63) != 0;
+}
+
+const size_t ChunkBytes = 1u << 20;
+// Entries a chunk needs at most (pages of 4 KiB, the smallest there are).
+const size_t MaxChunkPages = ChunkBytes / 4096;
+
+// What blocks handed out uncleared that may hold earlier data are filled
+// with (-1: nothing), set by tests and fuzz harnesses only.
+std::atomic<int> g_UnwrittenFill{-1};
+
+std::atomic<PixelPlane::PageTableReader> g_PageTableReader{&PixelPlane::ReadPageTable};
+
+bool ReadEntries(int table, const unsigned char* p, size_t pages, uint64_t* entries)
+{
+    return g_PageTableReader.load(std::memory_order_relaxed)(table, p, pages, entries);
+}
+
+// The table is trusted for a copy only once it tells a page just given back
+// from the same page just written (the destination's first): where the
+// system fakes the table (all zeros) or it is indexed wrongly, a copy would
+// skip pages that hold data or leave old data in place. The page is left
+// written with zeros, which the copy then overwrites or gives back.
+bool PageTableHolds(int table, unsigned char* page)
+{
+    uint64_t entry = 0;
+    if (madvise(page, SmallPage(), MADV_DONTNEED) != 0 || !ReadEntries(table, page, 1, &entry) || MayHoldData(entry))
+        return false;
+    *(volatile unsigned char*)page = 0;
+    return ReadEntries(table, page, 1, &entry) && Present(entry);
 }
 
 // Copies [from, to) of one chunk of two blocks (both start on a page).
@@ -336,28 +371,28 @@ bool ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* en
 // page at the end of the data, if partial, is copied.
 void CopyHeldPages(unsigned char* dst, const unsigned char* src, size_t from, size_t to, int table)
 {
-    const size_t pages = (to - from) / SmallPage;
-    uint64_t srcEntries[ChunkPages], dstEntries[ChunkPages];
-    if (pages == 0 || !ReadPageTable(table, src + from, pages, srcEntries)
-        || !ReadPageTable(table, dst + from, pages, dstEntries)) {
+    const size_t pages = (to - from) / SmallPage();
+    uint64_t srcEntries[MaxChunkPages], dstEntries[MaxChunkPages];
+    if (pages == 0 || pages > MaxChunkPages || !ReadEntries(table, src + from, pages, srcEntries)
+        || !ReadEntries(table, dst + from, pages, dstEntries)) {
         std::memcpy(dst + from, src + from, to - from);
         return;
     }
-    bool held[ChunkPages];
+    bool held[MaxChunkPages];
     for (size_t i = 0; i < pages; ++i)
-        held[i] = MayHoldData(srcEntries[i]) && !PixelPlane::IsZero(src + from + i * SmallPage, SmallPage);
+        held[i] = MayHoldData(srcEntries[i]) && !PixelPlane::IsZero(src + from + i * SmallPage(), SmallPage());
     for (size_t i = 0, j; i < pages; i = j) {
         bool dirty = MayHoldData(dstEntries[i]);
         for (j = i + 1; j < pages && held[j] == held[i]; ++j)
             dirty = dirty || MayHoldData(dstEntries[j]);
-        unsigned char* d = dst + from + i * SmallPage;
-        const size_t n = (j - i) * SmallPage;
+        unsigned char* d = dst + from + i * SmallPage();
+        const size_t n = (j - i) * SmallPage();
         if (held[i])
-            std::memcpy(d, src + from + i * SmallPage, n);
+            std::memcpy(d, src + from + i * SmallPage(), n);
         else if (dirty && madvise(d, n, MADV_DONTNEED) != 0)
             std::memset(d, 0, n);
     }
-    const size_t whole = from + pages * SmallPage;
+    const size_t whole = from + pages * SmallPage();
     std::memcpy(dst + whole, src + whole, to - whole);
 }
 } // namespace
@@ -365,8 +400,13 @@ void CopyHeldPages(unsigned char* dst, const unsigned char* src, size_t from, si
 unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
 {
     bytes = std::max<size_t>(bytes, 1);
-    if (bytes < KeptFrom)
-        return (unsigned char*)(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+    const int fill = g_UnwrittenFill.load(std::memory_order_relaxed);
+    if (bytes < KeptFrom) {
+        auto* data = (unsigned char*)(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+        if (data && !zero && fill >= 0)
+            std::memset(data, fill, bytes);
+        return data;
+    }
     KeptBlocks& blocks = Blocks();
     size_t length = MappedLength(bytes);
     Block block{nullptr, 0, {}};
@@ -379,8 +419,14 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
     }
     if (reused) {
         ASAN_UNPOISON_MEMORY_REGION(block.data, block.length);
-        if (zero)
+        // Storage filled as data arrives is cleared at the cost of the
+        // pages it then fills: the others are given back.
+        if (zero && faultIn)
             ZeroPixels(block.data, bytes);
+        else if (zero)
+            ZeroUntouched(block.data, bytes);
+        else if (fill >= 0)
+            ForChunks(bytes, [&](size_t from, size_t to) { std::memset(block.data + from, fill, to - from); });
         return block.data;
     }
     unsigned char* data = MapBlock(length);
@@ -397,6 +443,11 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
     if (!zero && faultIn) // a fresh mapping reads as zero already
         FaultIn(data, bytes);
     return data;
+}
+
+int PixelPlane::SetUnwrittenFill(int byte)
+{
+    return g_UnwrittenFill.exchange(byte >= 0 ? byte & 0xFF : -1);
 }
 
 void PixelPlane::FreePixels(unsigned char* data)
@@ -466,14 +517,16 @@ size_t PixelPlane::KeptPixelBytes()
     return blocks.keptBytes;
 }
 
-void PixelPlane::SetKeptPixelLimit(size_t bytes)
+size_t PixelPlane::SetKeptPixelLimit(size_t bytes)
 {
     KeptBlocks& blocks = Blocks();
+    size_t previous;
     {
         std::lock_guard<std::mutex> guard(blocks.lock);
-        blocks.limit = bytes;
+        previous = std::exchange(blocks.limit, bytes);
     }
     TrimKept(blocks, bytes);
+    return previous;
 }
 
 void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes)
@@ -485,7 +538,11 @@ void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t
         auto d = kept.live.find(dst), s = kept.live.find((unsigned char*)src);
         blocks = d != kept.live.end() && s != kept.live.end() && bytes <= d->second && bytes <= s->second;
     }
-    const int table = blocks ? open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC) : -1;
+    int table = blocks ? open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC) : -1;
+    if (table >= 0 && !PageTableHolds(table, dst)) {
+        close(table);
+        table = -1;
+    }
     ForChunks(bytes, [&](size_t from, size_t to) {
         if (table < 0) {
             std::memcpy(dst + from, src + from, to - from);
@@ -496,6 +553,23 @@ void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t
     });
     if (table >= 0)
         close(table);
+}
+
+bool PixelPlane::ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* entries)
+{
+    const off_t at = (off_t)((uintptr_t)p / SmallPage() * sizeof(uint64_t));
+    const ssize_t want = (ssize_t)(pages * sizeof(uint64_t));
+    return pread(table, entries, (size_t)want, at) == want;
+}
+
+PixelPlane::PageTableReader PixelPlane::SetPageTableReader(PageTableReader reader)
+{
+    return g_PageTableReader.exchange(reader ? reader : &ReadPageTable);
+}
+
+size_t PixelPlane::PageSize()
+{
+    return SmallPage();
 }
 
 bool PixelPlane::IsZero(const unsigned char* data, size_t bytes)
@@ -516,8 +590,8 @@ void PixelPlane::ZeroPixels(unsigned char* dst, size_t bytes)
 void PixelPlane::ZeroUntouched(unsigned char* dst, size_t bytes)
 {
     const uintptr_t begin = (uintptr_t)dst, end = begin + bytes;
-    const uintptr_t first = (begin + SmallPage - 1) & ~(uintptr_t)(SmallPage - 1);
-    const uintptr_t last = end & ~(uintptr_t)(SmallPage - 1);
+    const uintptr_t first = (begin + SmallPage() - 1) & ~(uintptr_t)(SmallPage() - 1);
+    const uintptr_t last = end & ~(uintptr_t)(SmallPage() - 1);
     if (first >= last || madvise((void*)first, last - first, MADV_DONTNEED) != 0) {
         std::memset(dst, 0, bytes);
         return;

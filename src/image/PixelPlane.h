@@ -57,8 +57,17 @@ bool TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, b
 // for without zeroing is faulted in at once, over all workers, since its
 // caller writes all of it anyway; unless faultIn is false, for storage filled
 // as data arrives (a file being read), whose pages should come in only as
-// they are written. Give it back with FreePixels only.
+// they are written. A kept block asked for zeroed without faulting in has
+// its whole pages given back, so that it too costs only the pages written.
+// Give it back with FreePixels only.
 unsigned char* AllocPixels(size_t bytes, bool zero, bool faultIn = true);
+// For tests and fuzz harnesses (the program never sets it): storage handed
+// out uncleared that may hold earlier data (a kept block, a small one from
+// the heap) is filled with this byte; -1, as at the start, leaves it as it
+// is. A fresh mapping reads as zero and is left alone. A picture read twice
+// with two fills differs where its reader left bytes unwritten. Gives the
+// fill it replaces.
+int SetUnwrittenFill(int byte);
 // Returns storage of AllocPixels (null does nothing); a large block is kept
 // for reuse.
 void FreePixels(unsigned char* data);
@@ -71,16 +80,29 @@ void ReleaseKeptPixels();
 size_t ReleaseIdlePixels(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 // Sets that idle time; gives the one it replaces.
 std::chrono::steady_clock::duration SetKeptIdleTime(std::chrono::steady_clock::duration idle);
-// Bytes in kept blocks, and the most they may hold (0: keep none).
+// Bytes in kept blocks, and the most they may hold (0: keep none); setting
+// the limit gives the one it replaces.
 size_t KeptPixelBytes();
-void SetKeptPixelLimit(size_t bytes);
+size_t SetKeptPixelLimit(size_t bytes);
 // memcpy of large blocks split over workers (fresh pages fault in in parallel).
 // Between two blocks of AllocPixels, a page of the source that holds nothing
 // (never written, given back by ZeroUntouched, or all zero) is not read if
 // the system holds no page for it, and is left unwritten in the destination,
 // which the system then reads as zero: a huge picture around a small image
 // costs a copy no more than the image.
+// The system's page table is trusted for a copy only once it shows the
+// destination's first page absent just after giving it back and present
+// just after writing it; otherwise the copy is a plain one.
 void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
+// The page table entries of the pages from p on (p starts a page) from
+// table, an open /proc/self/pagemap; false when they cannot be read.
+bool ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* entries);
+// Where CopyPixels reads the page table: ReadPageTable, unless a test hands
+// it a table that lies (null sets ReadPageTable back). Gives the one it replaces.
+using PageTableReader = bool (*)(int table, const unsigned char* p, size_t pages, uint64_t* entries);
+PageTableReader SetPageTableReader(PageTableReader reader);
+// The system's page size, which the page table is indexed by.
+size_t PageSize();
 // True when all bytes are 0.
 bool IsZero(const unsigned char* data, size_t bytes);
 // memset to zero, split the same way as CopyPixels.

@@ -13,6 +13,7 @@
 #include "TesselControlFile.h"
 #include "TesselFileWriter.h"
 #include "TiffJpegPiece.h"
+#include "TwoFillCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,13 +40,6 @@ namespace {
 QString Regression(const char* target, const char* name)
 {
     return QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR")) + "/fuzz/regressions/" + target + "/" + name;
-}
-
-long PeakKilobytes()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // AddressSanitizer keeps a shadow of every block the libraries allocate, an
@@ -95,6 +89,11 @@ public:
 
 } // namespace
 
+// Every load of a hostile file goes through TwoFillCheck: read twice with
+// storage that may hold earlier data filled differently, the pictures (or
+// the refusals) must be the same, so that no byte the file did not give
+// reaches a picture. Memory is measured on the first read, as a first open.
+
 // Headers that claim a huge picture over a few bytes, for the readers that
 // hold a whole strip (TIFF) or the coefficients of the whole picture (a
 // progressive JPEG): the TIFF of 1280 x 64004 pixels of 16385 samples once
@@ -120,15 +119,16 @@ TEST(HostileInput, HugePicturesClaimedOverAFewBytesCostLittle)
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(c.name);
         ASSERT_TRUE(WriteAll(path, c.bytes));
-        const long before = PeakKilobytes();
         FileLoader loader(nullptr);
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        long opening = 0, thumbnail = 0;
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); }, &opening);
         EXPECT_EQ(image, nullptr);
         EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
-        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(path); }, &thumbnail);
         EXPECT_EQ(icon, nullptr);
         // The masks of a refused picture are never touched.
-        EXPECT_LT(PeakKilobytes() - before, 48L * 1024 + c.shadow);
+        EXPECT_LT(opening, 48L * 1024 + c.shadow) << "kilobytes to open";
+        EXPECT_LT(thumbnail, 48L * 1024 + c.shadow) << "kilobytes for the thumbnail";
     }
 }
 
@@ -164,7 +164,7 @@ TEST(HostileInput, FlatProgressivePicturesOpen)
         ASSERT_EQ(height, c.height);
         ASSERT_EQ(components, 3);
         FileLoader loader(nullptr);
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(c.path));
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(c.path); });
         ASSERT_NE(image, nullptr);
         ASSERT_EQ(image->GetWidth(), width);
         ASSERT_EQ(image->GetHeight(), height);
@@ -173,7 +173,7 @@ TEST(HostileInput, FlatProgressivePicturesOpen)
                 const unsigned char* p = &decoded[((size_t)y * width + x) * 3];
                 ASSERT_EQ(image->Get(x, y) & 0xFFFFFF, MakePixel(p[0], p[1], p[2])) << x << "," << y;
             }
-        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(c.path));
+        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(c.path); });
         EXPECT_NE(icon, nullptr);
     }
 }
@@ -207,13 +207,14 @@ TEST(HostileInput, AJpegOfHundredsOfScansIsRefused)
         ASSERT_TRUE(WriteAll(path, Fixture::ProgressiveJpeg(16, 16, 1, samples, *c.script)));
         FileLoader loader(nullptr);
         testing::internal::CaptureStderr();
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); });
+        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(image != nullptr, c.opens);
-        EXPECT_EQ(loader.GetLoadFailure(), c.opens ? FileLoader::LoadSucceeded : FileLoader::LoadTooManyScans);
+        EXPECT_EQ(failure, c.opens ? FileLoader::LoadSucceeded : FileLoader::LoadTooManyScans);
         if (!c.opens)
             EXPECT_NE(said.find("more than 500 scans"), std::string::npos) << said;
-        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(path); });
         EXPECT_EQ(icon != nullptr, c.opens);
     }
 }
@@ -317,11 +318,12 @@ TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
         ASSERT_TRUE(QFile::exists(c.path));
         FileLoader loader(nullptr);
         testing::internal::CaptureStderr();
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(c.path));
-        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(c.path));
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(c.path); });
+        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
+        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(c.path); });
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(image, nullptr);
-        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
+        EXPECT_EQ(failure, FileLoader::LoadDamaged);
         EXPECT_EQ(icon, nullptr);
     }
 }
@@ -448,12 +450,13 @@ TEST(HostileInput, DocumentsStandingForGigabytesCostLittle)
         }
         FileLoader loader(nullptr);
         FileLoaderOptions options;
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path, &options));
-        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path, &options); });
+        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
+        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(path); });
         std::string message = testing::internal::GetCapturedStderr();
         EXPECT_EQ(image != nullptr, c.opens);
         if (!c.opens) {
-            EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDocumentDamaged);
+            EXPECT_EQ(failure, FileLoader::LoadDocumentDamaged);
         }
         EXPECT_EQ(icon != nullptr, c.thumbnail);
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
@@ -477,11 +480,12 @@ TEST(HostileInput, ImpossibleMemberSizesAreDamage)
         testing::internal::CaptureStderr();
         EXPECT_EQ(unpacker.Unpack(path, DocumentUnpacker::Entries), DocumentUnpacker::Damaged);
         FileLoader loader(nullptr);
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
-        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); });
+        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
+        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(path); });
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_EQ(image, nullptr);
-        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDocumentDamaged);
+        EXPECT_EQ(failure, FileLoader::LoadDocumentDamaged);
         EXPECT_EQ(icon, nullptr);
         EXPECT_NE(message.find("a member size is damaged"), std::string::npos) << message;
     }
@@ -543,12 +547,12 @@ TEST(HostileInput, ImageHeadersAloneCostNoPixelMemory)
     QTemporaryDir dir;
     QString file = dir.filePath("huge.gif");
     ASSERT_TRUE(WriteAll(file, QByteArray("GIF89a\xff\xff\x00\x10\x00\x00\x00", 13)));
-    long before = PeakKilobytes();
     FileLoader loader(nullptr);
-    std::unique_ptr<PixelBuffer> image(loader.LoadFile(file));
+    long opening = 0;
+    std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(file); }, &opening);
     EXPECT_EQ(image, nullptr);
     // The three cleared one-bit masks are 100 MB; the pixels would be 1 GB.
-    EXPECT_LT(PeakKilobytes() - before, 400L * 1024);
+    EXPECT_LT(opening, 400L * 1024);
 }
 
 // Headers of a few hundred bytes declaring huge pictures over almost no data,
@@ -629,15 +633,13 @@ TEST(HostileInput, HugePicturesDeclaredOverAFewBytesAreDamageAndCostLittle)
         FileLoader loader(nullptr);
         FileLoaderOptions options;
         testing::internal::CaptureStderr();
-        long before = ResetHighWaterKilobytes();
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path, &options));
-        const long opening = HighWaterKilobytes() - before;
-        before = ResetHighWaterKilobytes();
-        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
-        const long thumbnail = HighWaterKilobytes() - before;
+        long opening = 0, thumbnail = 0;
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path, &options); }, &opening);
+        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
+        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(path); }, &thumbnail);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(image, nullptr);
-        EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
+        EXPECT_EQ(failure, FileLoader::LoadDamaged);
         EXPECT_EQ(icon, nullptr);
         EXPECT_LT(opening, limit + c.shadow) << "kilobytes to open";
         EXPECT_LT(thumbnail, limit + c.shadow) << "kilobytes for the thumbnail";
@@ -663,7 +665,7 @@ TEST(HostileInput, StripsTheFileNamesNoPlaceForAreDamage)
     ASSERT_TRUE(WriteAll(path, bytes));
     FileLoader loader(nullptr);
     testing::internal::CaptureStderr();
-    std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+    std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); });
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(image, nullptr);
     EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
@@ -734,20 +736,23 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         ASSERT_LT(QFileInfo(path).size(), 20 * 1024);
         FileLoader loader(nullptr);
         testing::internal::CaptureStderr();
-        long before = ResetHighWaterKilobytes();
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
-        const long opening = HighWaterKilobytes() - before;
+        long opening = 0, thumbnail = 0, reading = 0;
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); }, &opening);
         const FileLoader::LoadFailure failure = loader.GetLoadFailure();
-        before = ResetHighWaterKilobytes();
-        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
-        const long thumbnail = HighWaterKilobytes() - before;
-        std::unique_ptr<PixelBuffer> entry(c.depth == 32
-                                               ? FileLoader::CreateImageForRows(c.width, c.height)
-                                               : new PixelBuffer(c.width, c.height, c.depth, false, false, false));
-        ASSERT_NE(entry, nullptr);
-        before = ResetHighWaterKilobytes();
-        EXPECT_EQ(loader.LoadFileTiff(path, entry.get()), -1);
-        const long reading = HighWaterKilobytes() - before;
+        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(path); }, &thumbnail);
+        // A document's entry, read into a picture its reader made (not
+        // made resident by being made).
+        int read = 0;
+        std::unique_ptr<PixelBuffer> entry = TwoFillCheck(
+            [&]() -> PixelBuffer* {
+                std::unique_ptr<PixelBuffer> into(
+                    c.depth == 32 ? FileLoader::CreateImageForRows(c.width, c.height)
+                                  : new PixelBuffer(c.width, c.height, c.depth, false, false, false));
+                read = into ? loader.LoadFileTiff(path, into.get()) : 1;
+                return read == 0 ? into.release() : nullptr;
+            },
+            &reading);
+        EXPECT_EQ(read, -1);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(image, nullptr);
         EXPECT_EQ(failure, FileLoader::LoadDamaged);
@@ -759,8 +764,10 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
     // A few blank tiles that a writer points at one copy open: 512 x 384
     // in twelve tiles of one deflate block.
     FileLoader loader(nullptr);
-    std::unique_ptr<PixelBuffer> blank(loader.LoadFile(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
-                                                       + "/tests/image/data/tiff/blank-tiles-on-one-copy.tif"));
+    std::unique_ptr<PixelBuffer> blank = TwoFillCheck([&] {
+        return loader.LoadFile(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
+                               + "/tests/image/data/tiff/blank-tiles-on-one-copy.tif");
+    });
     ASSERT_NE(blank, nullptr);
     for (int y = 0; y < blank->GetHeight(); y++)
         for (int x = 0; x < blank->GetWidth(); x++)
@@ -780,9 +787,8 @@ TEST(HostileInput, BlankFaxPagesOpenAtTheCostOfTheirPicture)
         const QString path = QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR")) + "/tests/image/data/tiff/" + name;
         ASSERT_LT(QFileInfo(path).size(), 2048);
         FileLoader loader(nullptr);
-        const long before = ResetHighWaterKilobytes();
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
-        const long cost = HighWaterKilobytes() - before;
+        long cost = 0;
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); }, &cost);
         ASSERT_NE(image, nullptr);
         const int w = image->GetWidth(), h = image->GetHeight();
         EXPECT_GT(w, 7000);
@@ -807,9 +813,8 @@ TEST(HostileInput, AHugeGifScreenAroundASmallImageCostsItsImage)
         const QString path = Regression("GifFuzz", name);
         ASSERT_TRUE(QFile::exists(path));
         FileLoader loader(nullptr);
-        const long before = ResetHighWaterKilobytes();
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
-        const long cost = HighWaterKilobytes() - before;
+        long cost = 0;
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); }, &cost);
         ASSERT_NE(image, nullptr);
         const int w = image->GetWidth(), h = image->GetHeight();
         EXPECT_GT((long long)w * h, 90000000LL);

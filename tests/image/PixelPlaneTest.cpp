@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -11,8 +12,14 @@
 #include <random>
 #include <vector>
 
+#include "FailingCallsChild.h"
 #include "PixelBuffer.h"
 #include "ResidentMemory.h"
+
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,6 +178,198 @@ TEST_F(PixelPlaneStorage, CopiesCostWhatTheirSourceHolds)
         again->CopyFrom(source.get(), true, true, true);
         EXPECT_TRUE(again->CompareBuffer(source.get(), true));
     }
+}
+
+namespace {
+
+struct ScopedFill
+{
+    explicit ScopedFill(int byte) : previous(PixelPlane::SetUnwrittenFill(byte)) {}
+    ~ScopedFill() { PixelPlane::SetUnwrittenFill(previous); }
+    int previous;
+};
+
+} // namespace
+
+// Tests and fuzz harnesses fill storage handed out uncleared that may hold
+// earlier data, so that a reader that leaves some of it unwritten shows as
+// two reads that differ. Storage asked for cleared, to be filled as data
+// arrives, costs only the pages then written, also in a kept block.
+TEST_F(PixelPlaneStorage, AnUnwrittenFillShowsWhereEarlierDataCouldBe)
+{
+    const size_t size = 32 * MiB;
+    auto count = [](const unsigned char* p, size_t n, unsigned char v) { return (size_t)std::count(p, p + n, v); };
+    unsigned char* used = PixelPlane::AllocPixels(size, false);
+    ASSERT_TRUE(used);
+    std::memset(used, 0x11, size);
+    PixelPlane::FreePixels(used);
+    ScopedFill fill(0x5A);
+    EXPECT_EQ(fill.previous, -1) << "the program never fills";
+
+    unsigned char* again = PixelPlane::AllocPixels(size - 4 * MiB, false, false);
+    ASSERT_EQ(again, used);
+    EXPECT_EQ(count(again, size - 4 * MiB, 0x5A), size - 4 * MiB);
+    PixelPlane::FreePixels(again);
+    unsigned char* small = PixelPlane::AllocPixels(1000, false);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(count(small, 1000, 0x5A), 1000u);
+    PixelPlane::FreePixels(small);
+
+    const long before = ResidentKilobytes();
+    unsigned char* cleared = PixelPlane::AllocPixels(size - 4 * MiB + 5, true, false);
+    ASSERT_EQ(cleared, used);
+    std::memset(cleared, 0x22, MiB);
+    const long after = ResidentKilobytes();
+    EXPECT_TRUE(PixelPlane::IsZero(cleared + MiB, size - 4 * MiB + 5 - MiB));
+    EXPECT_LT(after, before - (long)(size / 1024 / 2)) << "kilobytes resident, " << before << " before";
+    PixelPlane::FreePixels(cleared);
+
+    // A fresh block reads as zero, and is not written.
+    PixelPlane::ReleaseKeptPixels();
+    const long empty = ResidentKilobytes();
+    unsigned char* fresh = PixelPlane::AllocPixels(size, false, false);
+    ASSERT_TRUE(fresh);
+    EXPECT_LT(ResidentKilobytes() - empty, 4 * 1024);
+    EXPECT_TRUE(PixelPlane::IsZero(fresh, size));
+    PixelPlane::FreePixels(fresh);
+}
+
+namespace {
+
+// Page tables that lie: as a system that fakes /proc/self/pagemap (zeros),
+// one whose entries say absent whatever the page holds, and one that says
+// swapped out for every page of SwappedBlock that is present.
+bool TableOfZeros(int, const unsigned char*, size_t pages, uint64_t* entries)
+{
+    std::fill(entries, entries + pages, 0);
+    return true;
+}
+
+bool TableOfAbsentPages(int table, const unsigned char* p, size_t pages, uint64_t* entries)
+{
+    if (!PixelPlane::ReadPageTable(table, p, pages, entries))
+        return false;
+    for (size_t i = 0; i < pages; ++i)
+        entries[i] &= ~(3ull << 62);
+    return true;
+}
+
+const unsigned char* g_SwappedBlock = nullptr;
+size_t g_SwappedBytes = 0;
+
+bool TableOfSwappedPages(int table, const unsigned char* p, size_t pages, uint64_t* entries)
+{
+    if (!PixelPlane::ReadPageTable(table, p, pages, entries))
+        return false;
+    for (size_t i = 0; i < pages; ++i) {
+        const unsigned char* page = p + i * PixelPlane::PageSize();
+        // Bit 62, and an offset in the swap area in bits 5 to 54.
+        if (page >= g_SwappedBlock && page < g_SwappedBlock + g_SwappedBytes && (entries[i] >> 63))
+            entries[i] = 1ull << 62 | (uint64_t)(i + 1) << 5;
+    }
+    return true;
+}
+
+struct ScopedPageTable
+{
+    explicit ScopedPageTable(PixelPlane::PageTableReader reader) : previous(PixelPlane::SetPageTableReader(reader)) {}
+    ~ScopedPageTable() { PixelPlane::SetPageTableReader(previous); }
+    PixelPlane::PageTableReader previous;
+};
+
+} // namespace
+
+// A copy reads the page table to skip what its source never held; a table
+// that lies costs the copy its speed, never a bit: into a fresh block and
+// into a kept one full of other data (an undo state in a picture's old
+// block), the copy equals its source. A page swapped out holds data.
+TEST_F(PixelPlaneStorage, CopiesAreExactWhateverThePageTableSays)
+{
+    const size_t page = PixelPlane::PageSize();
+    const size_t bytes = 6 * MiB + 3 * page + 100; // a partial page at the end
+    const struct
+    {
+        const char* name;
+        PixelPlane::PageTableReader table;
+    } tables[] = {
+        {"the system's", nullptr},
+        {"all zeros", TableOfZeros},
+        {"every page absent", TableOfAbsentPages},
+        {"pages that hold data swapped out", TableOfSwappedPages},
+    };
+    std::mt19937 rng(5);
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        PixelPlane::ReleaseKeptPixels();
+        // Every third page written, one of them with zeros, the rest never
+        // touched; and the end.
+        unsigned char* source = PixelPlane::AllocPixels(bytes, false, false);
+        ASSERT_TRUE(source);
+        for (size_t at = 0; at + page <= bytes; at += 3 * page)
+            for (size_t i = at; i < at + page; ++i)
+                source[i] = at == 6 * page ? 0 : (unsigned char)rng();
+        for (size_t i = bytes - 200; i < bytes; ++i)
+            source[i] = (unsigned char)rng();
+        g_SwappedBlock = source;
+        g_SwappedBytes = bytes;
+
+        ScopedPageTable table(t.table);
+        unsigned char* fresh = PixelPlane::AllocPixels(bytes, false, false);
+        ASSERT_TRUE(fresh);
+        PixelPlane::CopyPixels(fresh, source, bytes);
+        EXPECT_EQ(std::memcmp(fresh, source, bytes), 0) << "a copy into a fresh block";
+        PixelPlane::FreePixels(fresh);
+
+        unsigned char* other = PixelPlane::AllocPixels(bytes, false);
+        std::memset(other, 0xC3, bytes);
+        PixelPlane::FreePixels(other);
+        unsigned char* reused = PixelPlane::AllocPixels(bytes, false, false);
+        EXPECT_EQ(reused, other);
+        PixelPlane::CopyPixels(reused, source, bytes);
+        EXPECT_EQ(std::memcmp(reused, source, bytes), 0) << "a copy into a block that held other data";
+        PixelPlane::FreePixels(reused);
+        PixelPlane::FreePixels(source);
+    }
+}
+
+// The undo road under a sandbox's page table of zeros (tests/image/preload):
+// a state copied into a fresh block, into the block of a picture written
+// all over, and copied back, each equals its picture.
+TEST(PixelPlaneChild, DISABLED_UndoStatesUnderAPageTableOfZeros)
+{
+    const int w = 1500, h = 1200; // 7 MB of pixels, masks of 220 KB
+    const int table = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(table, 0);
+    std::unique_ptr<PixelBuffer> picture(PixelBuffer::CreateUncleared(w, h, 32, true, true, true));
+    ASSERT_TRUE(picture);
+    for (int y = 0; y < h; y += 3)
+        for (int x = 0; x < w; ++x)
+            picture->SetRaw(x, y, 0x010203u * (unsigned)(x + y));
+    uint64_t entry = 1;
+    ASSERT_TRUE(PixelPlane::ReadPageTable(table, picture->GetData(), 1, &entry));
+    close(table);
+    ASSERT_EQ(entry, 0u) << "the page table reads as the faked one";
+
+    std::unique_ptr<PixelBuffer> state(new PixelBuffer(picture.get()));
+    EXPECT_TRUE(state->CompareBuffer(picture.get(), true)) << "a state in a fresh block";
+    std::unique_ptr<PixelBuffer> other(new PixelBuffer(w, h, 32, true, true, true));
+    other->Clean(0xFFFFFF);
+    unsigned char* used = other->GetData();
+    other.reset();
+    std::unique_ptr<PixelBuffer> again(new PixelBuffer(picture.get()));
+    EXPECT_EQ(again->GetData(), used);
+    EXPECT_TRUE(again->CompareBuffer(picture.get(), true)) << "a state in a picture's old block";
+    picture->Clean(0x00FF00);
+    picture->CopyFrom(state.get(), true, true, true);
+    EXPECT_TRUE(picture->CompareBuffer(again.get(), true)) << "the picture given back";
+}
+
+TEST_F(PixelPlaneStorage, UndoStatesAreExactUnderAPageTableOfZeros)
+{
+    if (!FailingCallsChild::Available())
+        GTEST_SKIP() << "the library of failing calls is named by CTest (TESSEL_FAILING_CALLS)";
+    QTemporaryDir dir;
+    EXPECT_EQ(FailingCallsChild::Run("PixelPlaneChild.*", dir.path(), "pagemap-zeros"), 0);
 }
 
 // A freed block is kept for reuse only for a short idle time, then given

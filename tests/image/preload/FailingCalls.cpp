@@ -55,6 +55,8 @@
 // - "tmpfs": statfs and fstatfs of the folder and of what is under it tell
 //   tmpfs's type; with "mounted:ID", a tmpfs mounted there, whose identity
 //   the kernel draws anew at each mount.
+// - "pagemap-zeros": /proc/self/pagemap opens /dev/zero, as a sandbox that
+//   fakes /proc gives a page table of zeros (every page absent).
 // TESSEL_FAILING_ERRNO names the error of "close", "fsync-folder",
 // "acl-refused" and "no-remove": EIO (the default but for "no-remove"),
 // EINVAL, EBADF, EROFS, ENOTSUP, EPERM or EACCES.
@@ -264,6 +266,12 @@ bool Refused(int dir, const char* path, int flags)
     return true;
 }
 
+// The file a path opens: the page table as a faked one reads.
+const char* Opened(const char* path)
+{
+    return path && strcmp(path, "/proc/self/pagemap") == 0 && Failing("pagemap-zeros") ? "/dev/zero" : path;
+}
+
 } // namespace
 
 extern "C" int open(const char* path, int flags, ...)
@@ -273,7 +281,7 @@ extern "C" int open(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    return Refused(AT_FDCWD, path, flags) ? -1 : next(path, flags, mode);
+    return Refused(AT_FDCWD, path, flags) ? -1 : next(Opened(path), flags, mode);
 }
 
 extern "C" int open64(const char* path, int flags, ...)
@@ -283,7 +291,7 @@ extern "C" int open64(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    return Refused(AT_FDCWD, path, flags) ? -1 : next(path, flags, mode);
+    return Refused(AT_FDCWD, path, flags) ? -1 : next(Opened(path), flags, mode);
 }
 
 extern "C" int openat(int dir, const char* path, int flags, ...)
@@ -293,7 +301,7 @@ extern "C" int openat(int dir, const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    return Refused(dir, path, flags) ? -1 : next(dir, path, flags, mode);
+    return Refused(dir, path, flags) ? -1 : next(dir, Opened(path), flags, mode);
 }
 
 extern "C" int access(const char* path, int mode)
