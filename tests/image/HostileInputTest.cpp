@@ -265,7 +265,7 @@ TEST(HostileInput, AProgressiveJpegWithoutItsDcScansIsDamage)
     for (const char* name : {"jpeg-progressive-without-dc-scans.jpg", "jpeg-progressive-without-dc-scans-16384.jpg"}) {
         SCOPED_TRACE(name);
         const QString path = Regression("JpegFuzz", name);
-        const long before = PeakKilobytes();
+        const long before = ResetHighWaterKilobytes();
         FileLoader loader(nullptr);
         testing::internal::CaptureStderr();
         std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
@@ -275,7 +275,7 @@ TEST(HostileInput, AProgressiveJpegWithoutItsDcScansIsDamage)
         EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadDamaged);
         EXPECT_EQ(icon, nullptr);
         EXPECT_NE(said.find("Inconsistent progression sequence"), std::string::npos) << said;
-        EXPECT_LT(PeakKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
+        EXPECT_LT(HighWaterKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
     }
 }
 
@@ -356,7 +356,7 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
             continue;
         }
         handled++;
-        const long before = PeakKilobytes();
+        const long before = ResetHighWaterKilobytes();
         bool refused = false;
         {
             TiffJpegPiece reader(tif);
@@ -372,7 +372,7 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
         }
         TIFFClose(tif);
         EXPECT_TRUE(refused);
-        EXPECT_LT(PeakKilobytes() - before, 48L * 1024);
+        EXPECT_LT(HighWaterKilobytes() - before, 48L * 1024);
     }
     EXPECT_EQ(handled, 20);
 }
