@@ -262,10 +262,21 @@ unsigned char* MapBlock(size_t length)
         munmap(raw, head);
     if (tail)
         munmap((unsigned char*)start + length, tail);
-#ifdef MADV_HUGEPAGE
-    madvise((void*)start, length, MADV_HUGEPAGE);
-#endif
     return (unsigned char*)start;
+}
+
+// Huge pages for a block written whole at once; small ones for a block
+// filled as data arrives, or left to read as zero: where the system backs
+// it with huge pages, a read of an untouched page makes a whole huge page
+// resident, and a picture around a few bytes, read by its view, would cost
+// most of its size.
+void Advise(unsigned char* data, size_t length, bool whole)
+{
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+    madvise((void*)data, length, whole ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+#else
+    (void)data, (void)length, (void)whole;
+#endif
 }
 
 void UnmapBlock(const Block& b)
@@ -419,6 +430,7 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
     }
     if (reused) {
         ASAN_UNPOISON_MEMORY_REGION(block.data, block.length);
+        Advise(block.data, block.length, !zero && faultIn);
         // Storage filled as data arrives is cleared at the cost of the
         // pages it then fills: the others are given back.
         if (zero && faultIn)
@@ -440,6 +452,7 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
         std::lock_guard<std::mutex> guard(blocks.lock);
         blocks.live.emplace(data, length);
     }
+    Advise(data, length, !zero && faultIn);
     if (!zero && faultIn) // a fresh mapping reads as zero already
         FaultIn(data, bytes);
     return data;

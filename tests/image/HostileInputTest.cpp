@@ -372,7 +372,9 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
         }
         TIFFClose(tif);
         EXPECT_TRUE(refused);
-        EXPECT_LT(HighWaterKilobytes() - before, 48L * 1024);
+        // A progressive frame's coefficients are made whole, and so is
+        // their shadow under the sanitizer.
+        EXPECT_LT(HighWaterKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
     }
     EXPECT_EQ(handled, 20);
 }

@@ -131,6 +131,38 @@ TEST_F(PixelPlaneStorage, CopiesOfMasksInReusedBlocksAreExact)
 // leaves the rest of a fresh block unwritten, and equals its source bit for
 // bit, also in a kept block full of other data and when it replaces the
 // pixels of a picture of the same size, as undo does.
+// Storage filled as data arrives, or asked for cleared, costs what is
+// written, also when it is read where nothing was: a view reads a picture
+// around a few bytes all over. Where the system backs a block with huge
+// pages, a read of an untouched page made a whole huge page resident: a
+// read a megabyte over 256 MB made it all resident. Fresh blocks, and a
+// block kept and taken again, alike.
+TEST_F(PixelPlaneStorage, ReadingWhereNothingWasWrittenCostsLittle)
+{
+    const size_t size = 256 * MiB;
+    for (const bool zero : {false, true})
+        for (const bool again : {false, true}) {
+            SCOPED_TRACE(std::string(zero ? "cleared" : "filled as data arrives") + (again ? ", kept block" : ""));
+            if (again) {
+                // A block written whole at once first, then given back to be kept.
+                unsigned char* whole = PixelPlane::AllocPixels(size, false);
+                ASSERT_NE(whole, nullptr);
+                PixelPlane::FreePixels(whole);
+            } else {
+                PixelPlane::ReleaseKeptPixels();
+            }
+            unsigned char* data = PixelPlane::AllocPixels(size, zero, false);
+            ASSERT_NE(data, nullptr);
+            const long before = ResidentKilobytes();
+            unsigned sum = 0;
+            for (size_t i = 0; i < size; i += MiB)
+                sum += ((volatile unsigned char*)data)[i];
+            EXPECT_EQ(sum, 0u);
+            EXPECT_LT(ResidentKilobytes() - before, 16L * 1024) << "kilobytes the reads made resident";
+            PixelPlane::FreePixels(data);
+        }
+}
+
 TEST_F(PixelPlaneStorage, CopiesCostWhatTheirSourceHolds)
 {
     const int w = 8192, h = 8192; // 256 MB of pixels, three masks of 8 MB
