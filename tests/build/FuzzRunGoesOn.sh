@@ -33,7 +33,8 @@ for outcome in picture nothing crash; do
     case $outcome in
         picture | nothing)
             grep -q '^INFO: fuzzed for' "$log" || report "the run ended before its time"
-            grep -q 'oom/timeout/crash: [1-9]' "$log" || report "no input over the limit was met"
+            # (The kept input is what shows it was met: on a loaded machine the
+            # run's last statistics may come before its job's end.)
             ls "$findings" | grep -q '^oom-' || report "no input over the limit was kept" ;;
         crash)
             ls "$findings" | grep -q '^crash-' || report "the crashing input was not kept" ;;
