@@ -297,13 +297,14 @@ def tiff_jpeg_progressive_without_dc():
     }, stream)
 
 
-def tiff_old_style_jpeg_cut():
+def tiff_old_style_jpeg_cut(marked=False):
     """An old-style JPEG TIFF of 16384 x 16384 YCbCr subsampled two by two,
     its one stream named by its interchange format offset alone, the scan
-    ending a few bytes in: the library makes up the rest of the strip."""
+    ending a few bytes in, or ended there by an end marker, after which
+    libjpeg makes up the rest of the strip."""
     tables, stream = baseline_jpeg(SIDE, SIDE, 3, True, 600)
     # One whole stream: the tables' markers, then the frame and the scan.
-    whole = b"\xff\xd8" + tables[2:-2] + stream[2:]
+    whole = b"\xff\xd8" + tables[2:-2] + stream[2:] + (b"\xff\xd9" if marked else b"")
     return tiff({
         256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [6]),
         262: (SHORT, [6]), 277: (SHORT, [3]), 278: (LONG, [SIDE]), 284: (SHORT, [1]),
@@ -553,6 +554,7 @@ FILES = {
     "TiffFuzz/tiff-jpeg-ycbcr-tiles-16x16-frames-16384.tif": lambda: tiff_jpeg_small_frames(6, 4096, 16, 16, True),
     "TiffFuzz/tiff-jpeg-progressive-without-dc-scan-16384.tif": tiff_jpeg_progressive_without_dc,
     "TiffFuzz/tiff-old-style-jpeg-cut-16384.tif": tiff_old_style_jpeg_cut,
+    "TiffFuzz/tiff-old-style-jpeg-ended-by-marker-16384.tif": lambda: tiff_old_style_jpeg_cut(True),
     "TiffFuzz/tiff-ycbcr22-deflate-strip-of-16383-rows.tif": lambda: tiff_ycbcr_deflate_odd_strips(2, 2, 16383, 16383),
     "TiffFuzz/tiff-ycbcr12-deflate-strip-of-16383-rows.tif": lambda: tiff_ycbcr_deflate_odd_strips(1, 2, 16383, 16383),
     "TiffFuzz/tiff-ycbcr22-deflate-strips-of-4095-rows.tif": lambda: tiff_ycbcr_deflate_odd_strips(2, 2, SIDE, 4095),

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +127,9 @@ struct TiffNotes
     // A codec made up data the file does not hold: a JPEG stream that ended
     // or met a marker early, fax rows beyond the data.
     bool madeUp = false;
+    // Where a read of a whole strip or tile goes at once once data is made
+    // up, rather than after the codec has made up the rest of the piece.
+    std::jmp_buf* stop = nullptr;
 };
 
 // The rows of a strip or tile, and the picture's row its first one is.
@@ -211,8 +215,14 @@ int NoteWarning(TIFF* tif, void* user, const char* module, const char* format, v
     va_copy(copy, ap);
     std::vsnprintf(text, sizeof(text), format, copy);
     va_end(copy);
-    if (MadeUp(tif, module, text))
-        static_cast<TiffNotes*>(user)->madeUp = true;
+    TiffNotes* notes = static_cast<TiffNotes*>(user);
+    if (MadeUp(tif, module, text)) {
+        notes->madeUp = true;
+        if (notes->stop) {
+            std::fprintf(stderr, "%s: Warning, %s.\n", module ? module : "", text);
+            std::longjmp(*notes->stop, 1);
+        }
+    }
     // The message still goes to standard error as before.
     return 0;
 }
@@ -335,6 +345,25 @@ private:
 // thousands of samples a pixel, which only a header made to claim it has.
 const tmsize_t MaxRowBytes = tmsize_t(1) << 30;
 
+// Decodes a whole strip or tile, and stops at the first warning of data
+// made up: old-style JPEG meeting a marker early makes up every row after
+// it, 383 MB for a strip of 16384 x 16384 over 910 bytes, before the read
+// returns. The handle is only closed after a stop. Kept free of objects
+// with destructors: the warning jumps back into it.
+tmsize_t ReadStopping(TIFF* tif, TiffNotes* notes, tmsize_t (*read)(TIFF*, uint32_t, void*, tmsize_t), uint32_t k,
+                      void* out, tmsize_t bytes)
+{
+    std::jmp_buf stop;
+    if (setjmp(stop)) {
+        notes->stop = nullptr;
+        return -1;
+    }
+    notes->stop = &stop;
+    const tmsize_t got = read(tif, k, out, bytes);
+    notes->stop = nullptr;
+    return got;
+}
+
 // The samples of a file's strips and tiles, each read into a buffer cleared
 // for it: as the library's codecs decode them, but new-style JPEG, which the
 // program's own JPEG reading decodes, seeing every warning of libjpeg (the
@@ -343,7 +372,7 @@ const tmsize_t MaxRowBytes = tmsize_t(1) << 30;
 class TiffPieces
 {
 public:
-    TiffPieces(TIFF* tif, const TiffNotes& notes) : m_Tif(tif), m_Notes(notes)
+    TiffPieces(TIFF* tif, TiffNotes& notes) : m_Tif(tif), m_Notes(notes)
     {
         if (TiffJpegPiece::Handles(tif))
             m_p_Jpeg = std::make_unique<TiffJpegPiece>(tif);
@@ -369,19 +398,20 @@ public:
     // Strip k whole: its first bytes bytes decoded.
     bool Strip(uint32_t k, unsigned char* out, tmsize_t bytes)
     {
-        return !m_p_Jpeg && TIFFReadEncodedStrip(m_Tif, k, out, bytes) == bytes && !m_Notes.madeUp;
+        return !m_p_Jpeg && ReadStopping(m_Tif, &m_Notes, TIFFReadEncodedStrip, k, out, bytes) == bytes
+               && !m_Notes.madeUp;
     }
 
     bool Tile(uint32_t k, unsigned char* out, tmsize_t bytes)
     {
         if (m_p_Jpeg)
             return m_p_Jpeg->ReadPiece(k, out, (size_t)TIFFTileRowSize(m_Tif));
-        return TIFFReadEncodedTile(m_Tif, k, out, bytes) == bytes && !m_Notes.madeUp;
+        return ReadStopping(m_Tif, &m_Notes, TIFFReadEncodedTile, k, out, bytes) == bytes && !m_Notes.madeUp;
     }
 
 private:
     TIFF* m_Tif;
-    const TiffNotes& m_Notes;
+    TiffNotes& m_Notes;
     std::unique_ptr<TiffJpegPiece> m_p_Jpeg;
     uint32_t m_ui_Strip = std::numeric_limits<uint32_t>::max();
 };
@@ -727,13 +757,13 @@ TIFF* OpenMemoryTiff(const char* mode, MemoryTiff* memory, TiffNotes* notes)
     return tif;
 }
 
-int ReadRoad(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target);
+int ReadRoad(TIFF* tif, TiffNotes& notes, int width, int height, PixelBuffer* target);
 
 // The library's RGBA road takes CMYK of 8 bits a sample only. A picture of
 // 16 bits is made the same picture of 8 (each sample rounded as the library
 // rounds 16-bit RGB), strip by strip or tile by tile into a TIFF in memory,
 // which then takes that road with its orientation and layout.
-int ReadCmyk16(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
+int ReadCmyk16(TIFF* tif, TiffNotes& notes, int width, int height, PixelBuffer* target)
 {
     uint16_t samples = 4, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT, format = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -995,7 +1025,7 @@ TiffRoad ChooseRoad(TIFF* tif)
     return TiffRoad::Rows;
 }
 
-int ReadRoad(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
+int ReadRoad(TIFF* tif, TiffNotes& notes, int width, int height, PixelBuffer* target)
 {
     const TiffRoad road = ChooseRoad(tif);
     if (road == TiffRoad::Cmyk16)
@@ -1025,7 +1055,7 @@ int ReadRoad(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuff
     }
 }
 
-int ReadInto(TIFF* tif, const TiffNotes& notes, int width, int height, PixelBuffer* target)
+int ReadInto(TIFF* tif, TiffNotes& notes, int width, int height, PixelBuffer* target)
 {
     if (!PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif) || !JbigPiecesFit(tif))
         return -1;

@@ -721,6 +721,9 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         // Old-style JPEG whose scan ends early: its library stops there, in a
         // strip buffer whose pages are made as it is filled.
         {"tiff-old-style-jpeg-cut-16384.tif", 32, 16384, 16384, StripShadowKilobytes},
+        // Ended by a marker a few bytes in: libjpeg makes up every row after
+        // it (383 MB), stopped at its warning.
+        {"tiff-old-style-jpeg-ended-by-marker-16384.tif", 32, 16384, 16384, StripShadowKilobytes},
         // Chroma subsampled in height in strips whose rows are no multiple
         // of the block's: a strip at a time, made as it is filled.
         {"tiff-ycbcr22-deflate-strip-of-16383-rows.tif", 32, 16384, 16383, StripShadowKilobytes},
