@@ -62,7 +62,7 @@ QByteArray RulesProgressive(int width, int height, int components)
 }
 
 // A colour picture in libjpeg's progression with a restart after every
-// MCU, the bytes of an entropy coder that keep no long runs.
+// MCU, of samples an entropy coder keeps no long runs of.
 QByteArray RestartProgressive(int width, int height)
 {
     std::vector<unsigned char> samples((size_t)width * height * 3);
@@ -71,30 +71,7 @@ QByteArray RestartProgressive(int width, int height)
         seed = seed * 1103515245u + 12345u;
         s = (unsigned char)(seed >> 24);
     }
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    info.restart_interval = 1;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = &samples[(size_t)info.next_scanline * width * 3];
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray bytes(reinterpret_cast<const char*>(out), (qsizetype)size);
-    free(out);
-    return bytes;
+    return Fixture::RestartJpeg(width, height, 3, samples);
 }
 
 // Fill bytes before every marker but the start: restarts inside the coded
