@@ -82,11 +82,16 @@ unsigned int JpegRules::GetScanRefusals()
     return t_ui_ScanRefusals;
 }
 
-void JpegRules::Refuse(Refusal refusal)
+void JpegRules::Note(Refusal refusal)
 {
     m_e_Refusal = refusal;
     if (refusal == TooManyScans)
         t_ui_ScanRefusals++;
+}
+
+void JpegRules::Refuse(Refusal refusal)
+{
+    Note(refusal);
     longjmp(m_Jump, 1);
 }
 
@@ -292,8 +297,7 @@ bool JpegRules::Admit(const Walk& walk)
     if (!walk.over)
         return true;
     SayTooManyScans(walk.scans, walk.scans > ScanLimit);
-    m_e_Refusal = TooManyScans;
-    t_ui_ScanRefusals++;
+    Note(TooManyScans);
     return false;
 }
 
@@ -337,9 +341,9 @@ void JpegRules::Progress(j_common_ptr info)
     Sampling sampling[MAX_COMPS_IN_SCAN];
     for (int c = 0; c < decompress->comps_in_scan; c++)
         sampling[c] = {decompress->cur_comp_info[c]->h_samp_factor, decompress->cur_comp_info[c]->v_samp_factor};
+    const Sampling max = {decompress->max_h_samp_factor, decompress->max_v_samp_factor};
     const uint64_t blocks
-        = ScanBlocks(decompress->image_width, decompress->image_height,
-                     {decompress->max_h_samp_factor, decompress->max_v_samp_factor}, sampling, decompress->comps_in_scan);
+        = ScanBlocks(decompress->image_width, decompress->image_height, max, sampling, decompress->comps_in_scan);
     if (rules->m_ui_ScanBlocks + blocks > ScanBlockBudget) {
         SayTooManyScans(scan, false);
         rules->Refuse(TooManyScans);

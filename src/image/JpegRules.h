@@ -87,6 +87,7 @@ private:
     static void ErrorExit(j_common_ptr info);
     static void EmitMessage(j_common_ptr info, int level);
     static void Progress(j_common_ptr info);
+    void Note(Refusal refusal);
     [[noreturn]] void Refuse(Refusal refusal);
     bool Admit(const Walk& walk);
     static void SayTooManyScans(int scan, bool overLimit);

@@ -243,4 +243,23 @@ TEST(JpegRules, TheWalkBeforeDecodingCountsTheScansDecodingCounts)
         EXPECT_EQ(rules.GetRefusal(), c.over ? JpegRules::TooManyScans : JpegRules::NotRefused);
         EXPECT_EQ(JpegRules::GetScanRefusals() - refusals, c.over ? 1u : 0u);
     }
+
+    // Earlier streams' scans leave less of the budget: the first 25 scans
+    // of 26 over 16384 x 16384 fit it exactly, and not after any other
+    // stream read by the same rules (the pieces of one TIFF).
+    const QByteArray passes
+        = Fixture::ReadBytes(source + "/fuzz/regressions/JpegFuzz/jpeg-arithmetic-26-scans-flat-16384.jpg");
+    qsizetype last = -1;
+    for (int scan = 0; scan < 26; scan++)
+        last = passes.indexOf("\xff\xda", last + 1);
+    ASSERT_GT(last, 0);
+    const QByteArray fits = passes.left(last);
+    const auto* fitting = reinterpret_cast<const unsigned char*>(fits.constData());
+    JpegRules fresh;
+    EXPECT_TRUE(fresh.AdmitStream(fitting, size_t(fits.size())));
+    RuledDecompressor after;
+    ASSERT_TRUE(DecodeRuled(&after, &grey, row.data()));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(after.rules.AdmitStream(fitting, size_t(fits.size())));
+    testing::internal::GetCapturedStderr();
 }
