@@ -33,6 +33,10 @@ static int JpegStartDecompress(FileLoaderJpegState* state, FILE* file, unsigned 
         return -1;
     jpeg_create_decompress(&state->info);
     state->rules.StartStream(&state->info);
+    // Scans beyond the budget are refused before the first is decoded, at
+    // the cost of reading the file once.
+    if (!state->rules.AdmitStream(file))
+        return -1;
     jpeg_stdio_src(&state->info, file);
     jpeg_read_header(&state->info, TRUE);
     if (!FileLoader::IsImageSizeAllowed(state->info.image_width, state->info.image_height))

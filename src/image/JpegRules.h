@@ -30,6 +30,36 @@ public:
     // pass over in all; see JpegRules.cpp for why this many.
     static const uint64_t ScanBlockBudget;
 
+    // A component of a scan, by its sampling in the frame.
+    struct Sampling {
+        int h, v;
+    };
+    // The blocks one scan passes over: each component's own blocks when it
+    // is alone in the scan, else whole MCUs of all of them, as libjpeg
+    // decodes them. max is the frame's largest sampling.
+    static uint64_t ScanBlocks(uint32_t width, uint32_t height, Sampling max, const Sampling* scan, int count);
+
+    // What a walk over a stream's markers found: the blocks and scans
+    // counted, whether they passed the allowance or ScanLimit (the walk
+    // stops there), and whether it reached the end of image.
+    struct Walk {
+        uint64_t blocks = 0;
+        int scans = 0;
+        bool over = false;
+        bool ended = false;
+    };
+    // Walks a stream from its start marker, skipping the coded data of its
+    // scans; a stream it cannot follow ends the walk where it stands.
+    static Walk WalkScans(const unsigned char* data, size_t size, uint64_t allowance);
+    // The same from a file's current position, read in small blocks; the
+    // position is kept.
+    static Walk WalkScans(FILE* file, uint64_t allowance);
+    // Refuses a stream whose scans, walked before any is decoded, would
+    // pass the budget left (all streams' so far) or the scan limit; false
+    // when refused. Decoding still counts each scan (what the walk missed).
+    bool AdmitStream(const unsigned char* data, size_t size);
+    bool AdmitStream(FILE* file);
+
     // Installs the error handling on a decompressor or compressor, before
     // it is created (jpeg_create_* keeps only these).
     void Install(j_common_ptr info);
@@ -57,7 +87,12 @@ private:
     static void ErrorExit(j_common_ptr info);
     static void EmitMessage(j_common_ptr info, int level);
     static void Progress(j_common_ptr info);
+    void Note(Refusal refusal);
     [[noreturn]] void Refuse(Refusal refusal);
+    bool Admit(const Walk& walk);
+    static void SayTooManyScans(int scan, bool overLimit);
+    struct WalkSource;
+    static Walk WalkStream(WalkSource& source, uint64_t allowance);
 
     jpeg_error_mgr m_Error;
     jpeg_progress_mgr m_Progress;

@@ -199,6 +199,10 @@ bool TiffJpegPiece::Begin(uint32_t piece)
     if (got <= 0)
         return false;
     s.raw.resize(size_t(got));
+    // Walked before decoding, against what the file's pieces left of the
+    // budget.
+    if (!s.rules.AdmitStream(s.raw.data(), s.raw.size()))
+        return false;
     if (!s.created && !JpegPieceCreate(&s)) {
         JpegPieceDrop(&s);
         return false;

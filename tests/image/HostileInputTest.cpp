@@ -222,23 +222,46 @@ TEST(HostileInput, AJpegOfHundredsOfScansIsRefused)
 // The scans' cost follows the frame's size: each is a pass over the blocks
 // of its components. 499 arithmetic-coded scans of a flat grey picture of
 // 16384 x 16384 (9 KB, written by libjpeg; it decodes without a warning, in
-// 55 s) are refused once the passes reach the budget, with a reason of
-// their own, and so are 26 (one pass more than the budget; 512 bytes); the
-// same number of scans over a small picture opens (above). The reason is
-// said where the user looks: in the load's failure text, and on standard
-// error.
+// 55 s) are refused, with a reason of their own, and so are 26 (one pass
+// more than the budget; 512 bytes); the same number of scans over a small
+// picture opens (above). Their markers are walked before any scan is
+// decoded: refused at a small file's memory (decoding 25 passes first took
+// 510 MB and 3 s), as a .jpg and as the one strip of a JPEG TIFF alike. The
+// reason is said where the user looks: in the load's failure text, and on
+// standard error.
 TEST(HostileInput, JpegScansBeyondTheBudgetForTheirFrameAreRefused)
 {
-    const struct { const char* name; bool icon; } cases[] = {
-        {"jpeg-arithmetic-499-scans-flat-16384.jpg", true},
-        {"jpeg-arithmetic-26-scans-flat-16384.jpg", false},
+    QTemporaryDir dir;
+    const QString strip = dir.filePath("jpeg-499-scans-strip.tif");
+    {
+        const QByteArray bytes = Fixture::ReadBytes(Regression("JpegFuzz", "jpeg-arithmetic-499-scans-flat-16384.jpg"));
+        ASSERT_FALSE(bytes.isEmpty());
+        TIFF* tif = TIFFOpen(strip.toLocal8Bit().constData(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(16384));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(16384));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(16384));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_JPEG));
+        QByteArray raw = bytes;
+        EXPECT_EQ(TIFFWriteRawStrip(tif, 0, raw.data(), raw.size()), raw.size());
+        EXPECT_TRUE(TIFFWriteDirectory(tif));
+        TIFFClose(tif);
+    }
+    const struct { QString path; } cases[] = {
+        {Regression("JpegFuzz", "jpeg-arithmetic-499-scans-flat-16384.jpg")},
+        {Regression("JpegFuzz", "jpeg-arithmetic-26-scans-flat-16384.jpg")},
+        {strip},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = Regression("JpegFuzz", c.name);
+        SCOPED_TRACE(c.path.toStdString());
         FileLoader loader(nullptr);
         testing::internal::CaptureStderr();
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(path));
+        long before = ResetHighWaterKilobytes();
+        std::unique_ptr<PixelBuffer> image(loader.LoadFile(c.path));
+        const long opening = HighWaterKilobytes() - before;
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(image, nullptr);
         EXPECT_EQ(loader.GetLoadFailure(), FileLoader::LoadTooManyScans);
@@ -247,10 +270,14 @@ TEST(HostileInput, JpegScansBeyondTheBudgetForTheirFrameAreRefused)
             << loader.GetLoadFailureText().toStdString();
         EXPECT_NE(said.find("scans pass over more than 104857600 blocks (26 scans so far)"), std::string::npos)
             << said;
-        if (c.icon) {
-            std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(path));
-            EXPECT_EQ(icon, nullptr);
-        }
+        testing::internal::CaptureStderr();
+        before = ResetHighWaterKilobytes();
+        std::unique_ptr<PixelBuffer> icon(loader.GetIconforFile(c.path));
+        const long thumbnail = HighWaterKilobytes() - before;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(icon, nullptr);
+        EXPECT_LT(opening, 64L * 1024) << "kilobytes to open";
+        EXPECT_LT(thumbnail, 64L * 1024) << "kilobytes for the thumbnail";
     }
 }
 

@@ -5,10 +5,13 @@
 #include "ImageFileFixtures.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -56,6 +59,33 @@ std::vector<unsigned char> RulesSamples(int width, int height, int components)
 QByteArray RulesProgressive(int width, int height, int components)
 {
     return Fixture::ProgressiveJpeg(width, height, components, RulesSamples(width, height, components));
+}
+
+// A colour picture in libjpeg's progression with a restart after every
+// MCU, of samples an entropy coder keeps no long runs of.
+QByteArray RestartProgressive(int width, int height)
+{
+    std::vector<unsigned char> samples((size_t)width * height * 3);
+    uint32_t seed = 12345;
+    for (unsigned char& s : samples) {
+        seed = seed * 1103515245u + 12345u;
+        s = (unsigned char)(seed >> 24);
+    }
+    return Fixture::RestartJpeg(width, height, 3, samples);
+}
+
+// Fill bytes before every marker but the start: restarts inside the coded
+// data, tables, frame, scan headers and the end.
+QByteArray WithFillBytes(const QByteArray& stream)
+{
+    QByteArray filled = stream.left(2);
+    for (qsizetype i = 2; i < stream.size(); i++) {
+        const unsigned char next = i + 1 < stream.size() ? (unsigned char)stream[i + 1] : 0;
+        if ((unsigned char)stream[i] == 0xFF && next != 0x00 && next != 0xFF)
+            filled += "\xff\xff\xff";
+        filled += stream[i];
+    }
+    return filled;
 }
 
 } // namespace
@@ -136,4 +166,100 @@ TEST(JpegRules, DamageAndScansBeyondTheLimitStopReading)
         EXPECT_EQ(d.rules.GetRefusal(), c.refusal);
         EXPECT_EQ(JpegRules::GetScanRefusals() - refusals, c.refusal == JpegRules::TooManyScans ? 1u : 0u);
     }
+}
+
+// The walk before decoding counts what decoding counts, scan for scan:
+// the real files of every encoder at hand, a stream of restarts and fill
+// bytes; a stream it cannot follow to its end is left to decoding; one
+// beyond the budget, or the scan limit, is over at the scan that passes it.
+// From a file it reads in blocks (the large stream spans several) and
+// leaves the position where it was.
+TEST(JpegRules, TheWalkBeforeDecodingCountsTheScansDecodingCounts)
+{
+    const QString source = QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"));
+    struct Case {
+        std::string name;
+        QByteArray bytes;
+        bool decodes, ended, over;
+        int scans; // counted by the walk; 0: as decoding counts them
+    };
+    std::vector<Case> cases;
+    QDir real(source + "/tests/image/data/jpeg");
+    for (const QString& name : real.entryList({"*.jpg"}, QDir::Files))
+        cases.push_back({name.toStdString(), Fixture::ReadBytes(real.filePath(name)), true, true, false, 0});
+    ASSERT_GE(cases.size(), 8u);
+    const QByteArray restarts = RestartProgressive(640, 480);
+    ASSERT_GT(restarts.size(), 2 * 64 * 1024);
+    const QByteArray grey = RulesProgressive(40, 24, 1);
+    const qsizetype lastScan = grey.lastIndexOf("\xff\xda");
+    std::vector<std::array<int, 5>> script;
+    for (int k = 0; k < 64; k++)
+        for (int bit = 10; bit >= 0; bit--)
+            script.push_back({0, k, k, bit == 10 ? 0 : bit + 1, bit});
+    cases.push_back({"restarts", restarts, true, true, false, 0});
+    cases.push_back({"restarts and fill bytes", WithFillBytes(restarts), true, true, false, 0});
+    cases.push_back({"cut in its last scan", grey.left(lastScan + 20), false, false, false, 6});
+    cases.push_back({"no JPEG", QByteArray("GIF89a\xff\xd9", 8), false, false, false, 0});
+    cases.push_back({"499 scans over 16384 x 16384",
+                     Fixture::ReadBytes(source + "/fuzz/regressions/JpegFuzz/jpeg-arithmetic-499-scans-flat-16384.jpg"),
+                     false, false, true, 26});
+    cases.push_back({"704 scans", Fixture::ProgressiveJpeg(16, 16, 1, RulesSamples(16, 16, 1), script), false, false,
+                     true, 501});
+    QTemporaryDir dir;
+    std::vector<unsigned char> row(1 << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.constData());
+        const JpegRules::Walk walk = JpegRules::WalkScans(data, size_t(c.bytes.size()), JpegRules::ScanBlockBudget);
+        EXPECT_EQ(walk.ended, c.ended);
+        EXPECT_EQ(walk.over, c.over);
+        if (c.decodes) {
+            RuledDecompressor d;
+            ASSERT_TRUE(DecodeRuled(&d, &c.bytes, row.data()));
+            EXPECT_EQ(walk.blocks, d.rules.GetScanBlocks());
+            EXPECT_EQ(walk.scans, d.info.input_scan_number);
+        } else {
+            EXPECT_EQ(walk.scans, c.scans);
+        }
+        // The same from a file, from a position past other bytes.
+        const QString path = dir.filePath("stream");
+        ASSERT_TRUE(Fixture::WriteBytes(path, "lead" + c.bytes));
+        std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.toLocal8Bit().constData(), "rb"), &fclose);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(fseek(file.get(), 4, SEEK_SET), 0);
+        const JpegRules::Walk read = JpegRules::WalkScans(file.get(), JpegRules::ScanBlockBudget);
+        EXPECT_EQ(ftell(file.get()), 4);
+        EXPECT_EQ(read.blocks, walk.blocks);
+        EXPECT_EQ(read.scans, walk.scans);
+        EXPECT_EQ(read.ended, walk.ended);
+        EXPECT_EQ(read.over, walk.over);
+        // Refused, and counted as a refusal for its scans, only when over.
+        const unsigned int refusals = JpegRules::GetScanRefusals();
+        JpegRules rules;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(rules.AdmitStream(data, size_t(c.bytes.size())), !c.over);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rules.GetRefusal(), c.over ? JpegRules::TooManyScans : JpegRules::NotRefused);
+        EXPECT_EQ(JpegRules::GetScanRefusals() - refusals, c.over ? 1u : 0u);
+    }
+
+    // Earlier streams' scans leave less of the budget: the first 25 scans
+    // of 26 over 16384 x 16384 fit it exactly, and not after any other
+    // stream read by the same rules (the pieces of one TIFF).
+    const QByteArray passes
+        = Fixture::ReadBytes(source + "/fuzz/regressions/JpegFuzz/jpeg-arithmetic-26-scans-flat-16384.jpg");
+    qsizetype last = -1;
+    for (int scan = 0; scan < 26; scan++)
+        last = passes.indexOf("\xff\xda", last + 1);
+    ASSERT_GT(last, 0);
+    const QByteArray fits = passes.left(last);
+    const auto* fitting = reinterpret_cast<const unsigned char*>(fits.constData());
+    JpegRules fresh;
+    EXPECT_TRUE(fresh.AdmitStream(fitting, size_t(fits.size())));
+    RuledDecompressor after;
+    ASSERT_TRUE(DecodeRuled(&after, &grey, row.data()));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(after.rules.AdmitStream(fitting, size_t(fits.size())));
+    testing::internal::GetCapturedStderr();
 }

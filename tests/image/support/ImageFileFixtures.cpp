@@ -232,6 +232,14 @@ QByteArray ProgressiveJpeg(int width, int height, int components, const std::vec
     });
 }
 
+QByteArray RestartJpeg(int width, int height, int components, const std::vector<unsigned char>& samples)
+{
+    return JpegInMemory(width, height, components, samples, [](jpeg_compress_struct& info) {
+        jpeg_simple_progression(&info);
+        info.restart_interval = 1;
+    });
+}
+
 QByteArray SampledJpeg(int width, int height, const std::vector<unsigned char>& samples, int across, int down)
 {
     return JpegInMemory(width, height, 3, samples, [&](jpeg_compress_struct& info) {

@@ -47,6 +47,8 @@ bool WriteJpeg(const QString& path, int width, int height, int components, const
 // given script (each scan: component, first and last coefficient, Ah, Al).
 QByteArray ProgressiveJpeg(int width, int height, int components, const std::vector<unsigned char>& samples,
                            const std::vector<std::array<int, 5>>& script = {});
+// The same in libjpeg's progression with a restart marker after every MCU.
+QByteArray RestartJpeg(int width, int height, int components, const std::vector<unsigned char>& samples);
 // A YCbCr JPEG in memory (samples RGB) whose luma is sampled across x down
 // times, its chroma once.
 QByteArray SampledJpeg(int width, int height, const std::vector<unsigned char>& samples, int across, int down);
