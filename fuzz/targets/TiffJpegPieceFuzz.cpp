@@ -2,6 +2,7 @@
 // row of every piece until the first damage. A row given is whole: each of
 // its bytes is read, so that one libjpeg left unwritten shows under a memory
 // checker.
+#include "FileLoader.h"
 #include "FuzzSupport.h"
 #include "TiffJpegPiece.h"
 
@@ -35,7 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TIFFOpenOptionsFree(options);
     if (!tif)
         return 0;
-    if (TiffJpegPiece::Handles(tif)) {
+    // Only pictures the TIFF reader takes reach the decoding: it refuses any
+    // other size first.
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (FileLoader::IsImageSizeWithinLimits(width, height) && TiffJpegPiece::Handles(tif)) {
         TiffJpegPiece reader(tif, uint64_t(size));
         std::vector<unsigned char> row(reader.GetRowBytes());
         const uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
