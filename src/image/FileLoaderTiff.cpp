@@ -218,7 +218,11 @@ int NoteWarning(TIFF* tif, void* user, const char* module, const char* format, v
     TiffNotes* notes = static_cast<TiffNotes*>(user);
     if (MadeUp(tif, module, text)) {
         notes->madeUp = true;
-        if (notes->stop) {
+        // libjpeg goes on making up the rest of its piece, in memory it
+        // frees when the handle is closed; the other codecs warn once they
+        // are done (and jbigkit would keep what it holds).
+        const bool jpeg = !std::strcmp(module, "JPEGLib") || !std::strcmp(module, "LibJpeg");
+        if (jpeg && notes->stop) {
             std::fprintf(stderr, "%s: Warning, %s.\n", module ? module : "", text);
             std::longjmp(*notes->stop, 1);
         }
