@@ -292,10 +292,17 @@ JpegRules::Walk JpegRules::WalkScans(FILE* file, uint64_t allowance)
     return walk;
 }
 
+uint64_t JpegRules::BudgetLeft() const
+{
+    return ScanBlockBudget - std::min(std::max(m_ui_ScanBlocks, m_ui_WalkedBlocks), ScanBlockBudget);
+}
+
 bool JpegRules::Admit(const Walk& walk)
 {
-    if (!walk.over)
+    if (!walk.over) {
+        m_ui_WalkedBlocks += walk.blocks;
         return true;
+    }
     SayTooManyScans(walk.scans, walk.scans > ScanLimit);
     Note(TooManyScans);
     return false;
@@ -303,12 +310,12 @@ bool JpegRules::Admit(const Walk& walk)
 
 bool JpegRules::AdmitStream(const unsigned char* data, size_t size)
 {
-    return Admit(WalkScans(data, size, ScanBlockBudget - std::min(m_ui_ScanBlocks, ScanBlockBudget)));
+    return Admit(WalkScans(data, size, BudgetLeft()));
 }
 
 bool JpegRules::AdmitStream(FILE* file)
 {
-    return Admit(WalkScans(file, ScanBlockBudget - std::min(m_ui_ScanBlocks, ScanBlockBudget)));
+    return Admit(WalkScans(file, BudgetLeft()));
 }
 
 void JpegRules::SayTooManyScans(int scan, bool overLimit)

@@ -55,8 +55,11 @@ public:
     // position is kept.
     static Walk WalkScans(FILE* file, uint64_t allowance);
     // Refuses a stream whose scans, walked before any is decoded, would
-    // pass the budget left (all streams' so far) or the scan limit; false
-    // when refused. Decoding still counts each scan (what the walk missed).
+    // pass the budget left or the scan limit; false when refused. What is
+    // left is the budget less the larger of what earlier streams' walks
+    // admitted and what decoding counted: the pieces of one TIFF can all be
+    // walked before the first is decoded. Decoding still counts each scan
+    // (what the walk missed).
     bool AdmitStream(const unsigned char* data, size_t size);
     bool AdmitStream(FILE* file);
 
@@ -90,6 +93,7 @@ private:
     void Note(Refusal refusal);
     [[noreturn]] void Refuse(Refusal refusal);
     bool Admit(const Walk& walk);
+    uint64_t BudgetLeft() const;
     static void SayTooManyScans(int scan, bool overLimit);
     struct WalkSource;
     static Walk WalkStream(WalkSource& source, uint64_t allowance);
@@ -100,6 +104,7 @@ private:
     Refusal m_e_Refusal = NotRefused;
     int m_i_CountedScan = 0;
     uint64_t m_ui_ScanBlocks = 0;
+    uint64_t m_ui_WalkedBlocks = 0; // admitted by walks before decoding
 };
 
 #endif

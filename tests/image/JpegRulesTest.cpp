@@ -257,6 +257,11 @@ TEST(JpegRules, TheWalkBeforeDecodingCountsTheScansDecodingCounts)
     const auto* fitting = reinterpret_cast<const unsigned char*>(fits.constData());
     JpegRules fresh;
     EXPECT_TRUE(fresh.AdmitStream(fitting, size_t(fits.size())));
+    // So do earlier streams walked and not yet decoded.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fresh.AdmitStream(reinterpret_cast<const unsigned char*>(grey.constData()), size_t(grey.size())));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fresh.GetRefusal(), JpegRules::TooManyScans);
     RuledDecompressor after;
     ASSERT_TRUE(DecodeRuled(&after, &grey, row.data()));
     testing::internal::CaptureStderr();
