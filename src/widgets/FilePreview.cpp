@@ -11,6 +11,8 @@
 FilePreview::FilePreview(QWidget* parent, FileLoader* loader) : QLabel(parent), m_p_Loader(loader)
 {
     setAlignment(Qt::AlignCenter);
+    // A refusal's reason is longer than the pane is wide.
+    setWordWrap(true);
 }
 
 void FilePreview::previewUrl(const QUrl& url)

@@ -318,6 +318,12 @@ TEST_F(FileDialogTest, PreviewFitsTheThumbnailToThePane)
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(preview.pixmap().isNull());
     EXPECT_EQ(preview.text(), QString("No Preview: more JPEG scans than Tessel decodes for a picture of this size"));
+    // The reason is shown whole in a pane of the dialog's smallest size:
+    // it wraps rather than asking for a width the pane has not.
+    preview.resize(160, 160);
+    EXPECT_LE(preview.minimumSizeHint().width(), 160);
+    EXPECT_GT(preview.heightForWidth(160), preview.fontMetrics().height());
+    EXPECT_LE(preview.heightForWidth(160), 160);
 }
 
 } // namespace
