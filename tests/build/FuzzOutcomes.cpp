@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -29,14 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t size)
     const bool picture = !std::strcmp(outcome, "picture");
     if (picture && std::getenv("TESSEL_FUZZ_TELL_PICTURE"))
         std::fprintf(stderr, "picture 12000 x 12500\n");
+    // Mapped in huge pages where the system gives them: resident all the
+    // same, at a few hundred page faults rather than 150,000, which cost
+    // seconds of the check's time where a fresh page is dear.
     const size_t bytes = size_t(600) << 20;
-    char* block = static_cast<char*>(std::malloc(bytes));
-    if (!block)
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
         return 0;
+    madvise(block, bytes, MADV_HUGEPAGE);
     std::memset(block, 1, bytes);
     g_Held = block;
     // Held past the fuzzer's once-a-second look at the resident size.
     usleep(1500 * 1000);
-    std::free(g_Held);
+    munmap(g_Held, bytes);
     return 0;
 }
