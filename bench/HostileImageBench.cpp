@@ -19,7 +19,14 @@
 //   closed_MB   the open road: after the second window was closed
 //   dropped_MB  the thumbnail road: after the thumbnail was dropped
 // The time is that of the call alone, measured in the child: the time to
-// refuse or to open. The label says how the load ended. For the open road,
+// refuse or to open. Beside it, measured in the child too:
+//   shown_ms      the open road: from the call until the window has shown
+//                 the picture
+//   minor_faults, major_faults  the child's page faults (getrusage) over the
+//                 call, for the open road until the picture is shown: a
+//                 fresh page costs a fault, and where the system maps pages
+//                 one by one (virtual machines) faults are much of an open
+// The label says how the load ended. For the open road,
 // OpenCV's imread (bench/imread_opencv.py) and vips ("vips avg", which reads
 // every pixel) open the same file, each in its own process:
 //   opencv_over_MB, vips_over_MB  their peak beside their own empty run
@@ -238,6 +245,8 @@ struct Outcome
     char reason[120] = {}; // why the file did not open, as the window says it
     double heldMB = 0;     // resident once the picture was gone and the program idle, beyond the empty window
     double idleSeconds = 0;
+    double shownSeconds = 0; // the open road: until the picture was on the screen
+    long minorFaults = 0, majorFaults = 0;
 };
 
 double OwnResidentMB()
@@ -271,6 +280,15 @@ void TakeReason(QWidget* window, Outcome& outcome)
     }
 }
 
+// The child's page faults since before, threads included.
+void CountFaults(const struct rusage& before, Outcome& outcome)
+{
+    struct rusage now;
+    getrusage(RUSAGE_SELF, &now);
+    outcome.minorFaults = now.ru_minflt - before.ru_minflt;
+    outcome.majorFaults = now.ru_majflt - before.ru_majflt;
+}
+
 // Opens the file in a window of the program over a scratch home, on the
 // (offscreen) screen; without a file, the road's baseline: the window alone
 // (for a thumbnail), or a second window made, shown and closed (to open).
@@ -281,6 +299,8 @@ std::string OpenInWindow(const QString& path, Road road)
     window.Show();
     IdleProgram();
     const double before = OwnResidentMB();
+    struct rusage usageBefore;
+    getrusage(RUSAGE_SELF, &usageBefore);
     const auto start = std::chrono::steady_clock::now();
     if (road == Open) {
         // A second window, made and loaded as the command line does, and
@@ -292,6 +312,8 @@ std::string OpenInWindow(const QString& path, Road road)
         second->resize(1200, 900);
         second->show();
         QApplication::processEvents(); // the picture on the screen
+        outcome.shownSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        CountFaults(usageBefore, outcome);
         if (outcome.opened) {
             const PixelBuffer* image = second->GetImageFrame()->GetActualPixelBuffer();
             outcome.width = image->GetWidth();
@@ -304,6 +326,7 @@ std::string OpenInWindow(const QString& path, Road road)
         FileLoader loader(window.window);
         std::unique_ptr<PixelBuffer> image(path.isEmpty() ? nullptr : loader.GetIconforFile(path));
         outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        CountFaults(usageBefore, outcome);
         outcome.opened = image != nullptr;
         if (image) {
             outcome.width = image->GetWidth();
@@ -626,6 +649,10 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
     if (m.ended) {
         state.counters[road == Open ? "closed_MB" : "dropped_MB"] = outcome.heldMB;
         state.counters["idle_s"] = outcome.idleSeconds;
+        if (road == Open)
+            state.counters["shown_ms"] = outcome.shownSeconds * 1000;
+        state.counters["minor_faults"] = double(outcome.minorFaults);
+        state.counters["major_faults"] = double(outcome.majorFaults);
     }
     std::string label;
     if (!m.ended)
