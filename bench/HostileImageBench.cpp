@@ -69,6 +69,7 @@
 
 #include <fcntl.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -404,6 +405,12 @@ void GradientRgb(int x, int y, int width, int height, int rgb[3])
     rgb[2] = (int)(255 - (long long)(x + y) * 255 / (width + height - 2));
 }
 
+// One grey-ish colour: a scan of a blank page, a flat background.
+void FlatRgb(int, int, int, int, int rgb[3])
+{
+    rgb[0] = 182, rgb[1] = 184, rgb[2] = 188;
+}
+
 using Colour = void (*)(int, int, int, int, int[3]);
 
 // One row of samples: 1 (grey), 3 (RGB) or 4 (CMYK) channels of 8 or 16 bits.
@@ -465,6 +472,33 @@ bool WriteJpeg(const QString& path, int width, int height, int channels, bool pr
     return std::fclose(f) == 0;
 }
 
+// 8-bit RGB, as the program reads PNG; libpng's default filters and level.
+bool WritePng(const QString& path, int width, int height, Colour colour)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = info != nullptr;
+    std::vector<unsigned char> row((size_t)width * 3);
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; y++) {
+            Row(colour, y, width, height, 3, 8, row.data());
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return std::fclose(f) == 0 && ok;
+}
+
 struct TiffForm
 {
     int channels, bits;
@@ -488,6 +522,12 @@ bool WriteTiff(const QString& path, int width, int height, TiffForm form, Colour
         TIFFSetField(tif, TIFFTAG_PREDICTOR, (uint16_t)PREDICTOR_HORIZONTAL);
     if (form.photometric == PHOTOMETRIC_SEPARATED)
         TIFFSetField(tif, TIFFTAG_INKSET, (uint16_t)INKSET_CMYK);
+    if (form.compression == COMPRESSION_JPEG) {
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
+        // RGB rows in, YCbCr of libtiff's default subsampling (2 x 2) stored.
+        if (form.photometric == PHOTOMETRIC_YCBCR)
+            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
     const size_t rowBytes = (size_t)width * form.channels * form.bits / 8;
     bool ok = true;
     if (form.tile == 0) {
@@ -529,6 +569,14 @@ struct RealPicture
 const std::vector<RealPicture>& RealPictures()
 {
     static const std::vector<RealPicture> pictures = {
+        {"photo-12MP-baseline.jpg", [](const QString& p) { return WriteJpeg(p, 4000, 3000, 3, false, PhotoRgb); }},
+        {"photo-12MP-rgb-8bit.png", [](const QString& p) { return WritePng(p, 4000, 3000, PhotoRgb); }},
+        {"photo-ycbcr-jpeg-strips.tif",
+         [](const QString& p) {
+             return WriteTiff(p, 4000, 3000, {3, 8, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG, 0}, PhotoRgb);
+         }},
+        {"flat-16000x16000-baseline.jpg",
+         [](const QString& p) { return WriteJpeg(p, 16000, 16000, 3, false, FlatRgb); }},
         {"photo-24MP-progressive.jpg",
          [](const QString& p) { return WriteJpeg(p, 6000, 4000, 3, true, PhotoRgb); }},
         {"photo-cmyk-8bit.jpg", [](const QString& p) { return WriteJpeg(p, 4000, 3000, 4, false, PhotoRgb); }},
@@ -566,27 +614,28 @@ const std::vector<RealPicture>& RealPictures()
     return pictures;
 }
 
-// The real pictures, made once in a child of their own (the progressive
+// The real pictures, made once, each in a child of its own (the progressive
 // JPEG at the size cap holds all its coefficients while it is written).
 // Empty when they could not be made.
 QString RealPictureDirectory()
 {
     static QTemporaryDir dir;
+    static const QString path = dir.path();
     static const bool made = [] {
         if (!dir.isValid())
             return false;
-        std::fprintf(stderr, "Making the real pictures in %s...\n", dir.path().toLocal8Bit().constData());
-        const Measure m = InChild([] {
-            for (const RealPicture& p : RealPictures())
-                if (!p.make(dir.filePath(p.name)))
-                    return std::string(p.name);
-            return std::string("made");
-        });
-        if (m.output != "made")
-            std::fprintf(stderr, "The real pictures were not made: %s%s\n", m.output.c_str(), m.stopped.c_str());
-        return m.output == "made";
+        std::fprintf(stderr, "Making the real pictures in %s...\n", path.toLocal8Bit().constData());
+        for (const RealPicture& p : RealPictures()) {
+            const QString file = path + "/" + p.name;
+            const Measure m = InChild([&] { return p.make(file) ? std::string("made") : std::string("not written"); });
+            if (m.output != "made") {
+                std::fprintf(stderr, "%s was not made: %s%s\n", p.name, m.output.c_str(), m.stopped.c_str());
+                return false;
+            }
+        }
+        return true;
     }();
-    return made ? dir.path() : QString();
+    return made ? path : QString();
 }
 
 // The empty run of vips: an 8 x 8 picture.
