@@ -37,6 +37,13 @@
 // A child beyond TESSEL_BENCH_MEMORY_CAP_MB resident (6144 by default: the
 // machine is shared) or running two minutes is ended, and the label says so.
 // Child output goes to /dev/null unless TESSEL_BENCH_VERBOSE is set.
+// For runs of two builds on the same files (bench/side_by_side.py):
+//   TESSEL_BENCH_PICTURES  a directory where the real pictures are kept:
+//                          each is made there once, if it is missing
+//   TESSEL_BENCH_TREE      the source tree whose fuzz/regressions and kept
+//                          pages are opened (by default the one built)
+//   TESSEL_BENCH_OPEN_ONLY set: only the opening is measured; neither the
+//                          peers nor what the program holds afterwards
 #include "BenchWindow.h"
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
@@ -45,6 +52,7 @@
 #include "PixelPlane.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -161,6 +169,11 @@ Measure Watch(pid_t pid, int fd)
         m.output.append(buffer, (size_t)n);
     close(fd);
     return m;
+}
+
+bool OpenOnly()
+{
+    return !qEnvironmentVariableIsEmpty("TESSEL_BENCH_OPEN_ONLY");
 }
 
 bool Verbose()
@@ -334,8 +347,10 @@ std::string OpenInWindow(const QString& path, Road road)
             outcome.height = image->GetHeight();
         }
     }
-    outcome.idleSeconds = IdleProgram();
-    outcome.heldMB = OwnResidentMB() - before;
+    if (!OpenOnly()) {
+        outcome.idleSeconds = IdleProgram();
+        outcome.heldMB = OwnResidentMB() - before;
+    }
     return std::string(reinterpret_cast<const char*>(&outcome), sizeof(outcome));
 }
 
@@ -615,19 +630,29 @@ const std::vector<RealPicture>& RealPictures()
 }
 
 // The real pictures, made once, each in a child of its own (the progressive
-// JPEG at the size cap holds all its coefficients while it is written).
-// Empty when they could not be made.
+// JPEG at the size cap holds all its coefficients while it is written), in a
+// temporary directory or in TESSEL_BENCH_PICTURES, where one made before is
+// kept. Empty when they could not be made.
 QString RealPictureDirectory()
 {
-    static QTemporaryDir dir;
-    static const QString path = dir.path();
+    static QTemporaryDir temporary;
+    static const QString kept = qEnvironmentVariable("TESSEL_BENCH_PICTURES");
+    static const QString path = kept.isEmpty() ? temporary.path() : kept;
     static const bool made = [] {
-        if (!dir.isValid())
+        if (kept.isEmpty() ? !temporary.isValid() : !QDir().mkpath(kept))
             return false;
         std::fprintf(stderr, "Making the real pictures in %s...\n", path.toLocal8Bit().constData());
         for (const RealPicture& p : RealPictures()) {
             const QString file = path + "/" + p.name;
-            const Measure m = InChild([&] { return p.make(file) ? std::string("made") : std::string("not written"); });
+            if (QFile::exists(file))
+                continue;
+            // Under another name until whole: a run stopped halfway leaves no
+            // picture that a later one would take as made.
+            const Measure m = InChild([&] {
+                const QString part = file + ".part";
+                const bool whole = p.make(part) && QFile::rename(part, file);
+                return std::string(whole ? "made" : "not written");
+            });
             if (m.output != "made") {
                 std::fprintf(stderr, "%s was not made: %s%s\n", p.name, m.output.c_str(), m.stopped.c_str());
                 return false;
@@ -650,13 +675,19 @@ QString SmallPicture()
 
 // --- The benchmarks -----------------------------------------------------------
 
+QString SourceTree()
+{
+    const QString tree = qEnvironmentVariable("TESSEL_BENCH_TREE");
+    return tree.isEmpty() ? QString(TESSEL_BENCH_DIR) + "/.." : tree;
+}
+
 // The regression inputs of the image readers' fuzz targets, each file once
 // (the JPEG thumbnail target shares most of the JPEG reader's): what lands
 // there shows up here without a change.
 std::vector<std::string> HostileFiles()
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(TESSEL_BENCH_DIR) / ".." / "fuzz" / "regressions";
+    const fs::path root = fs::path(QFile::encodeName(SourceTree()).toStdString()) / "fuzz" / "regressions";
     std::vector<std::string> files, names;
     for (const char* target : {"TiffFuzz", "JpegFuzz", "JpegThumbnailFuzz", "PngFuzz", "GifFuzz", "BmpFuzz"}) {
         std::error_code error;
@@ -696,8 +727,10 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
     if (real)
         state.counters["file_MB"] = double(QFileInfo(path).size()) / MB;
     if (m.ended) {
-        state.counters[road == Open ? "closed_MB" : "dropped_MB"] = outcome.heldMB;
-        state.counters["idle_s"] = outcome.idleSeconds;
+        if (!OpenOnly()) {
+            state.counters[road == Open ? "closed_MB" : "dropped_MB"] = outcome.heldMB;
+            state.counters["idle_s"] = outcome.idleSeconds;
+        }
         if (road == Open)
             state.counters["shown_ms"] = outcome.shownSeconds * 1000;
         state.counters["minor_faults"] = double(outcome.minorFaults);
@@ -715,7 +748,7 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
         label = std::string("ours: refused: ") + outcome.reason;
     else
         label = "ours: no thumbnail";
-    if (road == Open && !path.isEmpty()) {
+    if (road == Open && !path.isEmpty() && !OpenOnly()) {
         static const double opencvEmpty = OpenCv(QString()).peakMB;
         static const double vipsEmpty = SmallPicture().isEmpty() ? 0 : Vips(SmallPicture()).peakMB;
         const PeerRun opencv = OpenCv(path), vips = Vips(path);
@@ -741,7 +774,7 @@ const char* const k_KeptPages[] = {
 
 QString KeptPath(const char* name)
 {
-    return QString(TESSEL_BENCH_DIR) + "/../tests/image/data/tiff/" + name;
+    return SourceTree() + "/tests/image/data/tiff/" + name;
 }
 
 // Registered in this order: the two baselines, each hostile file opened,
