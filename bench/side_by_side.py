@@ -22,7 +22,7 @@
 # alike on both. The table gives, for each picture and road, the medians of
 #   ms      open: from the call until the window shows the picture;
 #           thumbnail: the call
-#   minflt  minor page faults of that time (majflt: major ones, when any)
+#   minflt  minor page faults in that time (majflt: major ones; b, a)
 #   peak    the peak resident memory of the benchmark's child, in MB
 # on both sides, and after / before. By default the rows are the real
 # pictures ("real/"); --hostile takes the hostile files instead, each side
