@@ -19,7 +19,14 @@
 //   closed_MB   the open road: after the second window was closed
 //   dropped_MB  the thumbnail road: after the thumbnail was dropped
 // The time is that of the call alone, measured in the child: the time to
-// refuse or to open. The label says how the load ended. For the open road,
+// refuse or to open. Beside it, measured in the child too:
+//   shown_ms      the open road: from the call until the window has shown
+//                 the picture
+//   minor_faults, major_faults  the child's page faults (getrusage) over the
+//                 call, for the open road until the picture is shown: a
+//                 fresh page costs a fault, and where the system maps pages
+//                 one by one (virtual machines) faults are much of an open
+// The label says how the load ended. For the open road,
 // OpenCV's imread (bench/imread_opencv.py) and vips ("vips avg", which reads
 // every pixel) open the same file, each in its own process:
 //   opencv_over_MB, vips_over_MB  their peak beside their own empty run
@@ -30,6 +37,13 @@
 // A child beyond TESSEL_BENCH_MEMORY_CAP_MB resident (6144 by default: the
 // machine is shared) or running two minutes is ended, and the label says so.
 // Child output goes to /dev/null unless TESSEL_BENCH_VERBOSE is set.
+// For runs of two builds on the same files (bench/side_by_side.py):
+//   TESSEL_BENCH_PICTURES  a directory where the real pictures are kept:
+//                          each is made there once, if it is missing
+//   TESSEL_BENCH_TREE      the source tree whose fuzz/regressions and kept
+//                          pages are opened (by default the one built)
+//   TESSEL_BENCH_OPEN_ONLY set: only the opening is measured; neither the
+//                          peers nor what the program holds afterwards
 #include "BenchWindow.h"
 #include "FileLoader.h"
 #include "FileLoaderOptions.h"
@@ -38,6 +52,7 @@
 #include "PixelPlane.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +77,7 @@
 
 #include <fcntl.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -155,6 +171,11 @@ Measure Watch(pid_t pid, int fd)
     return m;
 }
 
+bool OpenOnly()
+{
+    return !qEnvironmentVariableIsEmpty("TESSEL_BENCH_OPEN_ONLY");
+}
+
 bool Verbose()
 {
     return !qEnvironmentVariableIsEmpty("TESSEL_BENCH_VERBOSE");
@@ -238,6 +259,8 @@ struct Outcome
     char reason[120] = {}; // why the file did not open, as the window says it
     double heldMB = 0;     // resident once the picture was gone and the program idle, beyond the empty window
     double idleSeconds = 0;
+    double shownSeconds = 0; // the open road: until the picture was on the screen
+    long minorFaults = 0, majorFaults = 0;
 };
 
 double OwnResidentMB()
@@ -271,6 +294,15 @@ void TakeReason(QWidget* window, Outcome& outcome)
     }
 }
 
+// The child's page faults since before, threads included.
+void CountFaults(const struct rusage& before, Outcome& outcome)
+{
+    struct rusage now;
+    getrusage(RUSAGE_SELF, &now);
+    outcome.minorFaults = now.ru_minflt - before.ru_minflt;
+    outcome.majorFaults = now.ru_majflt - before.ru_majflt;
+}
+
 // Opens the file in a window of the program over a scratch home, on the
 // (offscreen) screen; without a file, the road's baseline: the window alone
 // (for a thumbnail), or a second window made, shown and closed (to open).
@@ -281,6 +313,8 @@ std::string OpenInWindow(const QString& path, Road road)
     window.Show();
     IdleProgram();
     const double before = OwnResidentMB();
+    struct rusage usageBefore;
+    getrusage(RUSAGE_SELF, &usageBefore);
     const auto start = std::chrono::steady_clock::now();
     if (road == Open) {
         // A second window, made and loaded as the command line does, and
@@ -292,6 +326,8 @@ std::string OpenInWindow(const QString& path, Road road)
         second->resize(1200, 900);
         second->show();
         QApplication::processEvents(); // the picture on the screen
+        outcome.shownSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        CountFaults(usageBefore, outcome);
         if (outcome.opened) {
             const PixelBuffer* image = second->GetImageFrame()->GetActualPixelBuffer();
             outcome.width = image->GetWidth();
@@ -304,14 +340,17 @@ std::string OpenInWindow(const QString& path, Road road)
         FileLoader loader(window.window);
         std::unique_ptr<PixelBuffer> image(path.isEmpty() ? nullptr : loader.GetIconforFile(path));
         outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        CountFaults(usageBefore, outcome);
         outcome.opened = image != nullptr;
         if (image) {
             outcome.width = image->GetWidth();
             outcome.height = image->GetHeight();
         }
     }
-    outcome.idleSeconds = IdleProgram();
-    outcome.heldMB = OwnResidentMB() - before;
+    if (!OpenOnly()) {
+        outcome.idleSeconds = IdleProgram();
+        outcome.heldMB = OwnResidentMB() - before;
+    }
     return std::string(reinterpret_cast<const char*>(&outcome), sizeof(outcome));
 }
 
@@ -381,6 +420,12 @@ void GradientRgb(int x, int y, int width, int height, int rgb[3])
     rgb[2] = (int)(255 - (long long)(x + y) * 255 / (width + height - 2));
 }
 
+// One grey-ish colour: a scan of a blank page, a flat background.
+void FlatRgb(int, int, int, int, int rgb[3])
+{
+    rgb[0] = 182, rgb[1] = 184, rgb[2] = 188;
+}
+
 using Colour = void (*)(int, int, int, int, int[3]);
 
 // One row of samples: 1 (grey), 3 (RGB) or 4 (CMYK) channels of 8 or 16 bits.
@@ -442,6 +487,33 @@ bool WriteJpeg(const QString& path, int width, int height, int channels, bool pr
     return std::fclose(f) == 0;
 }
 
+// 8-bit RGB, as the program reads PNG; libpng's default filters and level.
+bool WritePng(const QString& path, int width, int height, Colour colour)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = info != nullptr;
+    std::vector<unsigned char> row((size_t)width * 3);
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; y++) {
+            Row(colour, y, width, height, 3, 8, row.data());
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return std::fclose(f) == 0 && ok;
+}
+
 struct TiffForm
 {
     int channels, bits;
@@ -465,6 +537,12 @@ bool WriteTiff(const QString& path, int width, int height, TiffForm form, Colour
         TIFFSetField(tif, TIFFTAG_PREDICTOR, (uint16_t)PREDICTOR_HORIZONTAL);
     if (form.photometric == PHOTOMETRIC_SEPARATED)
         TIFFSetField(tif, TIFFTAG_INKSET, (uint16_t)INKSET_CMYK);
+    if (form.compression == COMPRESSION_JPEG) {
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
+        // RGB rows in, YCbCr of libtiff's default subsampling (2 x 2) stored.
+        if (form.photometric == PHOTOMETRIC_YCBCR)
+            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
     const size_t rowBytes = (size_t)width * form.channels * form.bits / 8;
     bool ok = true;
     if (form.tile == 0) {
@@ -506,6 +584,14 @@ struct RealPicture
 const std::vector<RealPicture>& RealPictures()
 {
     static const std::vector<RealPicture> pictures = {
+        {"photo-12MP-baseline.jpg", [](const QString& p) { return WriteJpeg(p, 4000, 3000, 3, false, PhotoRgb); }},
+        {"photo-12MP-rgb-8bit.png", [](const QString& p) { return WritePng(p, 4000, 3000, PhotoRgb); }},
+        {"photo-ycbcr-jpeg-strips.tif",
+         [](const QString& p) {
+             return WriteTiff(p, 4000, 3000, {3, 8, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG, 0}, PhotoRgb);
+         }},
+        {"flat-16000x16000-baseline.jpg",
+         [](const QString& p) { return WriteJpeg(p, 16000, 16000, 3, false, FlatRgb); }},
         {"photo-24MP-progressive.jpg",
          [](const QString& p) { return WriteJpeg(p, 6000, 4000, 3, true, PhotoRgb); }},
         {"photo-cmyk-8bit.jpg", [](const QString& p) { return WriteJpeg(p, 4000, 3000, 4, false, PhotoRgb); }},
@@ -543,27 +629,38 @@ const std::vector<RealPicture>& RealPictures()
     return pictures;
 }
 
-// The real pictures, made once in a child of their own (the progressive
-// JPEG at the size cap holds all its coefficients while it is written).
-// Empty when they could not be made.
+// The real pictures, made once, each in a child of its own (the progressive
+// JPEG at the size cap holds all its coefficients while it is written), in a
+// temporary directory or in TESSEL_BENCH_PICTURES, where one made before is
+// kept. Empty when they could not be made.
 QString RealPictureDirectory()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir temporary;
+    static const QString kept = qEnvironmentVariable("TESSEL_BENCH_PICTURES");
+    static const QString path = kept.isEmpty() ? temporary.path() : kept;
     static const bool made = [] {
-        if (!dir.isValid())
+        if (kept.isEmpty() ? !temporary.isValid() : !QDir().mkpath(kept))
             return false;
-        std::fprintf(stderr, "Making the real pictures in %s...\n", dir.path().toLocal8Bit().constData());
-        const Measure m = InChild([] {
-            for (const RealPicture& p : RealPictures())
-                if (!p.make(dir.filePath(p.name)))
-                    return std::string(p.name);
-            return std::string("made");
-        });
-        if (m.output != "made")
-            std::fprintf(stderr, "The real pictures were not made: %s%s\n", m.output.c_str(), m.stopped.c_str());
-        return m.output == "made";
+        std::fprintf(stderr, "Making the real pictures in %s...\n", path.toLocal8Bit().constData());
+        for (const RealPicture& p : RealPictures()) {
+            const QString file = path + "/" + p.name;
+            if (QFile::exists(file))
+                continue;
+            // Under another name until whole: a run stopped halfway leaves no
+            // picture that a later one would take as made.
+            const Measure m = InChild([&] {
+                const QString part = file + ".part";
+                const bool whole = p.make(part) && QFile::rename(part, file);
+                return std::string(whole ? "made" : "not written");
+            });
+            if (m.output != "made") {
+                std::fprintf(stderr, "%s was not made: %s%s\n", p.name, m.output.c_str(), m.stopped.c_str());
+                return false;
+            }
+        }
+        return true;
     }();
-    return made ? dir.path() : QString();
+    return made ? path : QString();
 }
 
 // The empty run of vips: an 8 x 8 picture.
@@ -578,13 +675,19 @@ QString SmallPicture()
 
 // --- The benchmarks -----------------------------------------------------------
 
+QString SourceTree()
+{
+    const QString tree = qEnvironmentVariable("TESSEL_BENCH_TREE");
+    return tree.isEmpty() ? QString(TESSEL_BENCH_DIR) + "/.." : tree;
+}
+
 // The regression inputs of the image readers' fuzz targets, each file once
 // (the JPEG thumbnail target shares most of the JPEG reader's): what lands
 // there shows up here without a change.
 std::vector<std::string> HostileFiles()
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(TESSEL_BENCH_DIR) / ".." / "fuzz" / "regressions";
+    const fs::path root = fs::path(QFile::encodeName(SourceTree()).toStdString()) / "fuzz" / "regressions";
     std::vector<std::string> files, names;
     for (const char* target : {"TiffFuzz", "JpegFuzz", "JpegThumbnailFuzz", "PngFuzz", "GifFuzz", "BmpFuzz"}) {
         std::error_code error;
@@ -624,8 +727,14 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
     if (real)
         state.counters["file_MB"] = double(QFileInfo(path).size()) / MB;
     if (m.ended) {
-        state.counters[road == Open ? "closed_MB" : "dropped_MB"] = outcome.heldMB;
-        state.counters["idle_s"] = outcome.idleSeconds;
+        if (!OpenOnly()) {
+            state.counters[road == Open ? "closed_MB" : "dropped_MB"] = outcome.heldMB;
+            state.counters["idle_s"] = outcome.idleSeconds;
+        }
+        if (road == Open)
+            state.counters["shown_ms"] = outcome.shownSeconds * 1000;
+        state.counters["minor_faults"] = double(outcome.minorFaults);
+        state.counters["major_faults"] = double(outcome.majorFaults);
     }
     std::string label;
     if (!m.ended)
@@ -639,7 +748,7 @@ void OpenFile(benchmark::State& state, const QString& path, Road road, bool real
         label = std::string("ours: refused: ") + outcome.reason;
     else
         label = "ours: no thumbnail";
-    if (road == Open && !path.isEmpty()) {
+    if (road == Open && !path.isEmpty() && !OpenOnly()) {
         static const double opencvEmpty = OpenCv(QString()).peakMB;
         static const double vipsEmpty = SmallPicture().isEmpty() ? 0 : Vips(SmallPicture()).peakMB;
         const PeerRun opencv = OpenCv(path), vips = Vips(path);
@@ -665,7 +774,7 @@ const char* const k_KeptPages[] = {
 
 QString KeptPath(const char* name)
 {
-    return QString(TESSEL_BENCH_DIR) + "/../tests/image/data/tiff/" + name;
+    return SourceTree() + "/tests/image/data/tiff/" + name;
 }
 
 // Registered in this order: the two baselines, each hostile file opened,
