@@ -253,7 +253,9 @@ TEST(JpegRules, TheWalkBeforeDecodingCountsTheScansDecodingCounts)
     for (int scan = 0; scan < 26; scan++)
         last = passes.indexOf("\xff\xda", last + 1);
     ASSERT_GT(last, 0);
-    const QByteArray fits = passes.left(last);
+    // Ended where the 26th scan would start: without its end marker an
+    // arithmetic-coded stream is damage.
+    const QByteArray fits = passes.left(last) + "\xff\xd9";
     const auto* fitting = reinterpret_cast<const unsigned char*>(fits.constData());
     JpegRules fresh;
     EXPECT_TRUE(fresh.AdmitStream(fitting, size_t(fits.size())));
