@@ -309,6 +309,70 @@ TEST_F(FileLoaderTest, JpegPaddedBetweenItsSegmentsOpensAsUnpadded)
     }
 }
 
+// A writer that left out only the last two bytes, the end marker, left
+// every pixel: libjpeg decodes such a photograph as the whole file, saying
+// only that the file ends early. It opens pixel for pixel as the whole file
+// does, and so does its thumbnail, baseline or progressive. A byte less
+// (inside the last scan), a progressive file cut between scans, a colour
+// file whose chroma scans are missing (which libjpeg decodes as grey) and
+// an arithmetic-coded file without its end (whose decoding reads past its
+// data as zeros without a word) are damage.
+TEST_F(FileLoaderTest, AJpegWithoutItsEndMarkerOpensWhenEveryScanIsWhole)
+{
+    const int w = 1200, h = 800;
+    const std::vector<unsigned char> samples = Rgb(Fixture::PhotoPixels(w, h));
+    ASSERT_TRUE(Fixture::WriteJpeg(Path("baseline.jpg"), w, h, 3, samples));
+    const QByteArray baseline = Fixture::ReadBytes(Path("baseline.jpg"));
+    const QByteArray progressive = Fixture::ProgressiveJpeg(w, h, 3, samples);
+    // Each component's DC and AC scans apart, so that chroma's can go.
+    const QByteArray apart = Fixture::ProgressiveJpegByComponent(w, h, samples);
+    const QByteArray arithmetic = Fixture::ReadBytes(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
+                                                     + "/tests/image/data/jpeg/cjpeg-arithmetic-progressive.jpg");
+    for (const QByteArray* whole : {&baseline, &progressive, &apart, &arithmetic})
+        ASSERT_TRUE(whole->endsWith("\xff\xd9"));
+    ASSERT_NE(uint8_t(baseline[baseline.size() - 3]), 0xFF);
+    ASSERT_NE(uint8_t(progressive[progressive.size() - 3]), 0xFF);
+    const struct { const char* name; QByteArray bytes; const QByteArray* whole; } cases[] = {
+        {"baseline without its end", baseline.chopped(2), &baseline},
+        {"progressive without its end", progressive.chopped(2), &progressive},
+        {"baseline a byte shorter", baseline.chopped(3), nullptr},
+        {"progressive a byte shorter", progressive.chopped(3), nullptr},
+        {"progressive cut between scans", progressive.left(progressive.lastIndexOf("\xff\xc4")), nullptr},
+        {"colour without chroma scans", Fixture::JpegWithoutScansOf(apart, {2, 3}), nullptr},
+        {"colour without chroma scans nor end", Fixture::JpegWithoutScansOf(apart, {2, 3}).chopped(2), nullptr},
+        {"arithmetic without its end", arithmetic.chopped(2), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Fixture::WriteBytes(Path("cut.jpg"), c.bytes));
+        testing::internal::CaptureStderr();
+        Image image(m_Loader.LoadFile(Path("cut.jpg")));
+        const FileLoader::LoadFailure failure = m_Loader.GetLoadFailure();
+        Image icon(m_Loader.GetIconforFile(Path("cut.jpg")));
+        testing::internal::GetCapturedStderr();
+        if (!c.whole) {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(failure, FileLoader::LoadDamaged);
+            EXPECT_EQ(icon, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(Fixture::WriteBytes(Path("whole.jpg"), *c.whole));
+        Image reference(m_Loader.LoadFile(Path("whole.jpg")));
+        Image referenceIcon(m_Loader.GetIconforFile(Path("whole.jpg")));
+        ASSERT_NE(reference, nullptr);
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(icon, nullptr);
+        for (const auto& [got, want] :
+             {std::pair{image.get(), reference.get()}, std::pair{icon.get(), referenceIcon.get()}}) {
+            ASSERT_EQ(got->GetWidth(), want->GetWidth());
+            ASSERT_EQ(got->GetHeight(), want->GetHeight());
+            for (int y = 0; y < want->GetHeight(); y++)
+                for (int x = 0; x < want->GetWidth(); x++)
+                    ASSERT_EQ(got->Get(x, y), want->Get(x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(FileLoaderTest, CmykJpegIsConvertedToRgb)
 {
     // Adobe-style inverted inks: pure cyan, magenta, yellow, black, white.
