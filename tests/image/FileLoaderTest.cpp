@@ -98,9 +98,9 @@ uint32_t ValueAt(const QByteArray& tiff, std::pair<qsizetype, int> value)
 }
 
 // Every strip or tile of a little-endian TIFF with its data ending early:
-// cut to a fraction of its bytes, or (marked) with an end-of-image marker
-// there.
-QByteArray PiecesCut(QByteArray tiff, int percent, bool marked)
+// cut to a fraction of its bytes less some, or (marked) with an
+// end-of-image marker there.
+QByteArray PiecesCut(QByteArray tiff, int percent, bool marked, uint32_t less = 0)
 {
     auto counts = TagValues(tiff, 279), offsets = TagValues(tiff, 273);
     if (counts.empty()) {
@@ -110,7 +110,7 @@ QByteArray PiecesCut(QByteArray tiff, int percent, bool marked)
     if (counts.empty() || counts.size() != offsets.size())
         return QByteArray();
     for (size_t k = 0; k < counts.size(); k++) {
-        const uint32_t count = ValueAt(tiff, counts[k]), cut = count * percent / 100;
+        const uint32_t count = ValueAt(tiff, counts[k]), cut = count * percent / 100 - less;
         if (marked) {
             tiff[qsizetype(ValueAt(tiff, offsets[k]) + cut)] = char(0xFF);
             tiff[qsizetype(ValueAt(tiff, offsets[k]) + cut + 1)] = char(0xD9);
@@ -842,6 +842,47 @@ TEST_F(FileLoaderTest, JpegCompressedTiffsOpenAsDecodedAndCutOnesAreDamage)
             EXPECT_NE(said.find(marked ? "premature end of data segment" : "Premature end of JPEG file"),
                       std::string::npos)
                 << said;
+        }
+    }
+}
+
+// JPEG TIFFs whose every strip or tile lacks only its last two bytes, the
+// end marker: each piece's scans are whole, and the file opens as the whole
+// file, on every road (each piece judged at its end); a byte less leaves
+// each piece's last scan short, and is damage.
+TEST_F(FileLoaderTest, AJpegTiffWhosePiecesLackTheirEndMarkersOpensAsTheWholeFile)
+{
+    const struct { const char* name; int depth; } cases[] = {
+        {"jpeg-ycbcr-strips-tiffcp", 32}, {"jpeg-grey-strips-tiffcp", 8}, {"jpeg-ycbcr-tiles-vips", 32},
+        {"jpeg-grey-tiles-vips", 8},      {"jpeg-im", 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray whole = Fixture::ReadBytes(TiffData(QString(c.name) + ".tif"));
+        for (const uint32_t less : {2u, 3u}) {
+            SCOPED_TRACE(less);
+            ASSERT_TRUE(Fixture::WriteBytes(Path("ends.tif"), PiecesCut(whole, 100, false, less)));
+            testing::internal::CaptureStderr();
+            Image image(m_Loader.LoadFile(Path("ends.tif")));
+            Image icon(m_Loader.GetIconforFile(Path("ends.tif")));
+            Image entry(new PixelBuffer(image ? image->GetWidth() : 1, image ? image->GetHeight() : 1, c.depth, false,
+                                        false, false));
+            const int read = m_Loader.LoadFileTiff(Path("ends.tif"), entry.get());
+            testing::internal::GetCapturedStderr();
+            if (less > 2) {
+                EXPECT_EQ(image, nullptr);
+                EXPECT_EQ(icon, nullptr);
+                EXPECT_EQ(read, -1);
+                continue;
+            }
+            ExpectLikeReference(image.get(), QString(c.name) + ".png", 0);
+            EXPECT_NE(icon, nullptr);
+            ASSERT_EQ(read, 0);
+            Image expected(new PixelBuffer(image->GetWidth(), image->GetHeight(), c.depth, false, false, false));
+            ASSERT_EQ(m_Loader.LoadFileTiff(TiffData(QString(c.name) + ".tif"), expected.get()), 0);
+            for (int y = 0; y < expected->GetHeight(); y++)
+                for (int x = 0; x < expected->GetWidth(); x++)
+                    ASSERT_EQ(entry->Get(x, y), expected->Get(x, y)) << x << "," << y;
         }
     }
 }
