@@ -446,13 +446,13 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
                 return cut();
             while (length > 16) {
                 int index = source.Byte(), count = 0;
-                for (int i = 0; i < 16 && index >= 0; i++) {
+                bool read = index >= 0;
+                for (int i = 0; i < 16 && read; i++) {
                     const int codes = source.Byte();
+                    read = codes >= 0;
                     count += codes;
-                    if (codes < 0)
-                        index = -1;
                 }
-                if (index < 0)
+                if (!read)
                     return cut();
                 length -= 17;
                 if (count > 256 || count > length)
@@ -503,7 +503,7 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
                 length -= 2;
                 if (index >= 2 * NUM_ARITH_TBLS)
                     return stop(JERR_DAC_INDEX, {index});
-                if (index < NUM_ARITH_TBLS && (value & 15) > value >> 4)
+                if (index < NUM_ARITH_TBLS && (value & 15) > (value >> 4))
                     return stop(JERR_DAC_VALUE, {value});
             }
             if (length != 0)
