@@ -10,9 +10,14 @@ TIFFs in each layout the library reads differently: one strip and one tile of
 CMYK, separate planes, tiles of RGB, one deflate strip of RGB, and 3000
 samples of 16 bits a pixel; strips that all name one deflate block, and
 JPEG-compressed strips and tiles whose streams end a few bytes into their
-scan (grey, RGB and YCbCr). Made from their bytes with the standard library
-alone, so that each says exactly what it holds; the output is the same every
-time.
+scan (grey, RGB and YCbCr). And JPEG streams that libjpeg reads otherwise
+than a careless walk over their markers would: an application segment of
+length 0 before scans that pass the budget (the arithmetic-coded files
+libjpeg wrote, kept beside them), colour pictures that no scan gives chroma
+(sequential, progressive, and the arithmetic-coded luma scans of a flat
+16384 x 16384), as .jpg files and as TIFF strips. Made from their bytes with
+the standard library alone, so that each says exactly what it holds; the
+output is the same every time.
 """
 import math
 import os
@@ -412,10 +417,11 @@ def marker(code, payload):
     return bytes([0xFF, code]) + struct.pack(">H", len(payload) + 2) + payload
 
 
-def progressive_jpeg(width, height):
+def progressive_jpeg(width, height, with_chroma=True):
     """The scans of an 8 x 8 colour picture in 4:2:0 (a DC scan of its one
     MCU, then an AC scan of each component's one block) behind a frame that
-    declares width x height."""
+    declares width x height; without chroma, the scans of its luma alone (a
+    DC scan of its one block, then its AC scan)."""
     rgb = [((x * 32) & 0xFF, (y * 32) & 0xFF, 96 + 8 * (x ^ y)) for y in range(8) for x in range(8)]
     ycc = [(0.299 * r + 0.587 * g + 0.114 * b, 128 - 0.168736 * r - 0.331264 * g + 0.5 * b,
             128 + 0.5 * r - 0.418688 * g - 0.081312 * b) for r, g, b in rgb]
@@ -470,8 +476,11 @@ def progressive_jpeg(width, height):
     out += marker(0xC2, struct.pack(">BHHB", 8, height, width, 3) + b"\x01\x22\x00\x02\x11\x00\x03\x11\x00")
     out += marker(0xC4, b"\x00" + dc_table + b"\x10" + ac_table)
 
+    # Interleaved DC: the MCU holds the four luma blocks, then Cb, then Cr.
+    # The luma alone is a scan of its own blocks, one for an 8 x 8 picture.
+    scanned = components if with_chroma else [blocks_y[:1]]
     scan = Bits()
-    for blocks in components:
+    for blocks in scanned:
         pred = 0
         for b in blocks:
             diff = b[0] - pred
@@ -479,10 +488,9 @@ def progressive_jpeg(width, height):
             size = category(diff)
             scan.put(*dc_codes[size])
             scan.put(magnitude_bits(diff, size), size)
-    out += marker(0xDA, b"\x03\x01\x00\x02\x00\x03\x00" + b"\x00\x00\x00") + scan.finish()
-    # Interleaved DC: the MCU holds the four luma blocks, then Cb, then Cr,
-    # which is the order written above.
-    for index, blocks in enumerate(components):
+    header = b"\x03\x01\x00\x02\x00\x03\x00" if with_chroma else b"\x01\x01\x00"
+    out += marker(0xDA, header + b"\x00\x00\x00") + scan.finish()
+    for index, blocks in enumerate(scanned):
         scan = Bits()
         run = 0
         for k in range(1, 64):
@@ -501,6 +509,122 @@ def progressive_jpeg(width, height):
             scan.put(*ac_codes[0x00])
         out += marker(0xDA, bytes([1, index + 1, 0x00, 1, 63, 0])) + scan.finish()
     return out + b"\xff\xd9"
+
+
+def sequential_luma_only(width, height):
+    """A sequential YCbCr JPEG of width x height (no subsampling) holding
+    one scan, of its luma (a soft pattern): Cb and Cr are in no scan, and
+    libjpeg decodes the picture as grey without a word."""
+    across, down = (width + 7) // 8, (height + 7) // 8
+
+    def sample(x, y):
+        x, y = min(x, width - 1), min(y, height - 1)
+        return (x * 5 + y * 3 + (x * y) % 7 * 9) & 0xFF
+
+    blocks = [dct_block([sample(bx * 8 + x, by * 8 + y) for y in range(8) for x in range(8)])
+              for by in range(down) for bx in range(across)]
+    dc_symbols, ac_symbols, pred = [], [], 0
+    for b in blocks:
+        dc_symbols.append(category(b[0] - pred))
+        pred = b[0]
+        ac_symbols.extend(s for s, _ in ac_run(b))
+    dc_codes, dc_table = huffman(dc_symbols)
+    ac_codes, ac_table = huffman(ac_symbols)
+    out = b"\xff\xd8" + marker(0xDB, b"\0" + bytes([QUANT] * 64))
+    out += marker(0xC0, struct.pack(">BHHB", 8, height, width, 3) + b"\x01\x11\x00\x02\x11\x00\x03\x11\x00")
+    out += marker(0xC4, b"\x00" + dc_table + b"\x10" + ac_table)
+    scan, pred = Bits(), 0
+    for b in blocks:
+        diff, pred = b[0] - pred, b[0]
+        size = category(diff)
+        scan.put(*dc_codes[size])
+        scan.put(magnitude_bits(diff, size), size)
+        for symbol, value in ac_run(b):
+            scan.put(*ac_codes[symbol])
+            scan.put(magnitude_bits(value, symbol & 15), symbol & 15)
+    return out + marker(0xDA, b"\x01\x01\x00\x00\x3f\x00") + scan.finish() + b"\xff\xd9"
+
+
+def ac_run(block):
+    """The AC symbols of a zigzag-ordered block (run and size), each with
+    its value: runs of 16 zeros, and an end of block."""
+    out, run = [], 0
+    for k in range(1, 64):
+        c = block[k]
+        if c == 0:
+            run += 1
+            continue
+        while run > 15:
+            out.append((0xF0, 0))
+            run -= 16
+        out.append(((run << 4) | category(c), c))
+        run = 0
+    if run:
+        out.append((0x00, 0))
+    return out
+
+
+def segments(stream):
+    """The markers of a JPEG stream after its start, each with its bytes (a
+    scan's with its coded data, up to the next marker that is no restart)."""
+    out, at = [], 2
+    while at + 1 < len(stream):
+        code = stream[at + 1]
+        if code == 0xD9:
+            out.append((code, stream[at:at + 2]))
+            break
+        end = at + 2 + struct.unpack(">H", stream[at + 2:at + 4])[0]
+        if code == 0xDA:
+            while end + 1 < len(stream) and not (stream[end] == 0xFF and stream[end + 1] != 0
+                                                   and not 0xD0 <= stream[end + 1] <= 0xD7):
+                end += 1
+        out.append((code, stream[at:end]))
+        at = end
+    return out
+
+
+def kept(name):
+    with open(os.path.join(ROOT, "JpegFuzz", name), "rb") as f:
+        return f.read()
+
+
+def with_empty_app1(name):
+    """A kept stream with an application segment of length 0 after its
+    start: libjpeg takes it as no data and reads on after the two bytes."""
+    stream = kept(name)
+    return stream[:2] + b"\xff\xe1\x00\x00" + stream[2:]
+
+
+def arithmetic_colour_without_chroma():
+    """The eleven DC scans of the flat grey 16384 x 16384 picture that
+    libjpeg coded arithmetically (kept as jpeg-arithmetic-26-scans-flat-16384.jpg)
+    behind a frame of three components, luma and two chroma sampled alike:
+    the luma's scans decode as they did, and no scan carries the chroma."""
+    out = b"\xff\xd8"
+    dc_scans = 0
+    for code, data in segments(kept("jpeg-arithmetic-26-scans-flat-16384.jpg")):
+        if code == 0xCA:
+            data = marker(0xCA, data[4:9] + b"\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00")
+        if code == 0xDA:
+            if data[5 + 2 * data[4]] != 0:  # its first AC scan
+                break
+            dc_scans += 1
+        out += data
+    assert dc_scans == 11
+    return out + b"\xff\xd9"
+
+
+def tiff_jpeg_strip(photometric, stream):
+    """One JPEG strip of 16384 x 16384, grey or YCbCr not subsampled."""
+    components = 1 if photometric == 1 else 3
+    fields = {
+        256: (LONG, [SIDE]), 257: (LONG, [SIDE]), 258: (SHORT, [8] * components), 259: (SHORT, [7]),
+        262: (SHORT, [photometric]), 273: (LONG, ["@data"]), 277: (SHORT, [components]), 278: (LONG, [SIDE]),
+        279: (LONG, [len(stream)]), 284: (SHORT, [1]),
+    }
+    if photometric == 6:
+        fields[530] = (SHORT, [1, 1])
+    return tiff(fields, stream)
 
 
 def baseline_jpeg(width, height, components, subsampled, keep):
@@ -563,15 +687,31 @@ FILES = {
     "JpegFuzz/jpeg-progressive-16384-over-8x8-scans.jpg": lambda: progressive_jpeg(SIDE, SIDE),
     # The thumbnails read JPEG files with the same decoder set-up.
     "JpegThumbnailFuzz/jpeg-progressive-16000-over-8x8-scans.jpg": lambda: progressive_jpeg(16000, 16000),
+    "JpegFuzz/jpeg-app1-of-length-0-then-26-scans-flat-16384.jpg":
+        lambda: with_empty_app1("jpeg-arithmetic-26-scans-flat-16384.jpg"),
+    "JpegFuzz/jpeg-app1-of-length-0-then-499-scans-flat-16384.jpg":
+        lambda: with_empty_app1("jpeg-arithmetic-499-scans-flat-16384.jpg"),
+    "TiffFuzz/tiff-jpeg-app1-of-length-0-then-26-scans-strip-16384.tif":
+        lambda: tiff_jpeg_strip(1, with_empty_app1("jpeg-arithmetic-26-scans-flat-16384.jpg")),
+    "JpegFuzz/jpeg-colour-without-chroma-scans-sequential.jpg": lambda: sequential_luma_only(32, 24),
+    "JpegFuzz/jpeg-colour-without-chroma-scans-progressive.jpg":
+        lambda: progressive_jpeg(8, 8, with_chroma=False),
+    "JpegFuzz/jpeg-arithmetic-colour-without-chroma-scans-16384.jpg": arithmetic_colour_without_chroma,
+    "TiffFuzz/tiff-jpeg-colour-without-chroma-scans-strip-16384.tif":
+        lambda: tiff_jpeg_strip(6, arithmetic_colour_without_chroma()),
 }
 
 
+ROOT = "."
+
+
 def main():
+    global ROOT
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    root = sys.argv[1]
+    ROOT = sys.argv[1]
     for name, make in FILES.items():
-        path = os.path.join(root, name)
+        path = os.path.join(ROOT, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(make())

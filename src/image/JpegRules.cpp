@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -49,26 +50,26 @@ void JpegRules::StartStream(j_decompress_ptr info)
     m_Progress.progress_monitor = Progress;
     info->progress = &m_Progress;
     m_i_CountedScan = 0;
+    m_Stream = DecodedStream();
 }
 
 bool JpegRules::IsDamage(int code)
 {
-    // A scan cut short is decoded as grey blocks with only a warning,
-    // whether the data ends (JWRN_JPEG_EOF) or a marker such as the end of
-    // image comes early (JWRN_HIT_MARKER); an arithmetic-coded scan whose
-    // code goes wrong, as it does where a few bytes stand for a larger
-    // frame, is given up for its remaining blocks (JWRN_ARITH_BAD_CODE); a
-    // scan out of its progression's order (JWRN_BOGUS_PROGRESSION), such as
-    // refinements without the first DC scan, builds on coefficients no scan
-    // gave, so that a few hundred bytes open as a flat picture of any size.
-    // Reading stops at that warning: a progressive picture's coefficient
-    // rows are cleared and filled only as a scan reaches them, so a header
-    // claiming a huge picture over a few bytes costs what those bytes decode
-    // to (no bound by the file's size could, as arithmetic coding holds a
-    // flat picture of 4000 x 3000 in 368 bytes). Bytes skipped before a
-    // marker where the data is whole (a writer's padding) are no damage.
-    return code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_ARITH_BAD_CODE
-           || code == JWRN_BOGUS_PROGRESSION;
+    // A scan cut short is decoded as grey blocks with only a warning, once
+    // its data ends or a marker such as the end of image comes early
+    // (JWRN_HIT_MARKER); an arithmetic-coded scan whose code goes wrong, as
+    // it does where a few bytes stand for a larger frame, is given up for
+    // its remaining blocks (JWRN_ARITH_BAD_CODE); a scan out of its
+    // progression's order (JWRN_BOGUS_PROGRESSION), such as refinements
+    // without the first DC scan, builds on coefficients no scan gave, so
+    // that a few hundred bytes open as a flat picture of any size. Reading
+    // stops at that warning: a progressive picture's coefficient rows are
+    // cleared and filled only as a scan reaches them, so a header claiming
+    // a huge picture over a few bytes costs what those bytes decode to (no
+    // bound by the file's size could, as arithmetic coding holds a flat
+    // picture of 4000 x 3000 in 368 bytes). Bytes skipped before a marker
+    // where the data is whole (a writer's padding) are no damage.
+    return code == JWRN_HIT_MARKER || code == JWRN_ARITH_BAD_CODE || code == JWRN_BOGUS_PROGRESSION;
 }
 
 bool JpegRules::IsColourSpaceRead(J_COLOR_SPACE space, int components)
@@ -105,8 +106,64 @@ void JpegRules::EmitMessage(j_common_ptr info, int level)
 {
     JpegRules* rules = Of(info);
     rules->m_p_StandardEmit(info, level);
-    if (level < 0 && IsDamage(info->err->msg_code))
+    const int code = info->err->msg_code;
+    if (level < 0 && (IsDamage(code) || (code == JWRN_JPEG_EOF && !rules->MayEndHere())))
         rules->Refuse(Damaged);
+}
+
+// The first component that no scan carried, or -1, once
+// jpeg_start_decompress has read the scans: libjpeg's own record of a
+// progression, else the scans counted as they started and the one read
+// last (a sequential picture's only scan is counted as its rows are read).
+int JpegRules::Uncarried(j_decompress_ptr info) const
+{
+    if (info->progressive_mode) {
+        for (int c = 0; c < info->num_components; c++)
+            if (info->coef_bits[c][0] < 0)
+                return c;
+        return -1;
+    }
+    uint32_t carried = m_Stream.carried;
+    for (int c = 0; c < info->comps_in_scan; c++)
+        carried |= 1u << info->cur_comp_info[c]->component_index;
+    for (int c = 0; c < info->num_components; c++)
+        if (!(carried >> c & 1))
+            return c;
+    return -1;
+}
+
+// The data source ends a stream whose data runs out with a made-up end
+// marker and this warning; a writer that left out only the last two bytes
+// gave every pixel all the same. Whole are every component in a scan and a
+// progression refined to its end; a scan short of data warns again where
+// it needs what is missing (JWRN_HIT_MARKER, damage), and a stream ended
+// between scans has scans missing. Arithmetic decoding reads past the end
+// of a scan's data as zeros by rule, without a word, so such a stream
+// without its end cannot be told whole. Judged by what was noted as the
+// scans started: a frame header cut in the middle has already changed the
+// decompressor's mode.
+bool JpegRules::MayEndHere() const
+{
+    const DecodedStream& stream = m_Stream;
+    if (stream.components == 0 || stream.arithmetic)
+        return false;
+    const auto refined = [](const int* bits) {
+        return std::all_of(bits, bits + DCTSIZE2, [](int b) { return b == 0; });
+    };
+    for (int c = 0; c < stream.components; c++)
+        if (stream.coefBits ? !refined(stream.coefBits[c]) : !(stream.carried >> c & 1))
+            return false;
+    return true;
+}
+
+bool JpegRules::AdmitDecoded(j_decompress_ptr info)
+{
+    const int component = Uncarried(info);
+    if (component < 0)
+        return true;
+    SayDamaged(-1, &component);
+    Note(Damaged);
+    return false;
 }
 
 uint64_t JpegRules::ScanBlocks(uint32_t width, uint32_t height, Sampling max, const Sampling* scan, int count)
@@ -179,94 +236,289 @@ struct JpegRules::WalkSource
                 return code;
         }
     }
-    // A segment's length field, less its own two bytes; -1 when cut or bad.
+    // A segment's length field as it stands; -1 when cut.
     int Length()
     {
         const int high = Byte(), low = Byte();
-        if (high < 0 || low < 0 || (high << 8 | low) < 2)
-            return -1;
-        return (high << 8 | low) - 2;
+        return high < 0 || low < 0 ? -1 : high << 8 | low;
     }
 };
 
-// Follows what libjpeg reads: one frame, then scans of its components. On
-// anything libjpeg would stop at (or that the walk does not know) it stops
-// too, leaving the judgement to decoding.
+namespace {
+
+// The frame of a walked stream, and what its scans carried so far, as
+// libjpeg's decompressor holds them.
+struct WalkedFrame
+{
+    bool seen = false, progressive = false, arithmetic = false, multiScan = false;
+    int precision = 0, components = 0;
+    uint32_t width = 0, height = 0;
+    int id[MAX_COMPONENTS] = {};
+    JpegRules::Sampling sampling[MAX_COMPONENTS] = {};
+    JpegRules::Sampling max = {1, 1};
+    bool carried[MAX_COMPONENTS] = {};
+    int coefBits[MAX_COMPONENTS][DCTSIZE2];
+
+    WalkedFrame() { std::fill(&coefBits[0][0], &coefBits[0][0] + MAX_COMPONENTS * DCTSIZE2, -1); }
+
+    int Uncarried() const
+    {
+        for (int c = 0; c < components; c++)
+            if (c >= MAX_COMPONENTS || !carried[c])
+                return c;
+        return -1;
+    }
+    // Every component in a scan, and a progression refined to its end.
+    bool Whole() const
+    {
+        if (Uncarried() >= 0)
+            return false;
+        if (progressive)
+            for (int c = 0; c < components; c++)
+                for (int k = 0; k < DCTSIZE2; k++)
+                    if (coefBits[c][k] != 0)
+                        return false;
+        return true;
+    }
+};
+
+} // namespace
+
+// Follows the stream as libjpeg-turbo's decompressor reads it: its marker
+// reader (which segments it skips, which lengths and contents it stops at
+// with an error), what it checks as each scan starts, and a progression's
+// state. It stops where libjpeg would stop, or at the end of the data, and
+// judges there: a picture the scans so far do not make whole is damage (the
+// scans before it would be decoded for nothing), one that they do is left
+// to decoding (a sequential picture's scan is read without what follows
+// it). The tables' contents are left to decoding: a TIFF's pieces take
+// theirs from a stream of their own.
 JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
 {
     Walk walk;
+    // Not a JPEG stream: libjpeg refuses it from its first two bytes.
     if (source.Byte() != 0xFF || source.Byte() != 0xD8)
         return walk;
-    struct Component {
-        int id;
-        Sampling sampling;
+    WalkedFrame frame;
+    const auto say = [&walk](int why, std::initializer_list<int> parms) {
+        walk.damaged = true;
+        walk.why = why;
+        std::copy(parms.begin(), parms.end(), walk.parms);
+        return walk;
     };
-    Component frame[MAX_COMPONENTS];
-    int components = 0;
-    uint32_t width = 0, height = 0;
-    Sampling max = {1, 1};
+    // Where libjpeg stops (or the data does, which it ends with a made-up
+    // end marker): arithmetic coding reads past the end of its data as
+    // zeros without a word, so such a stream cannot be told whole.
+    const auto stop = [&](int why, std::initializer_list<int> parms = {}) {
+        if (frame.seen && (!frame.Whole() || (why == JWRN_JPEG_EOF && frame.arithmetic)))
+            return say(why, parms);
+        return walk;
+    };
+    const auto cut = [&] { return stop(JWRN_JPEG_EOF); };
     for (;;) {
         const int code = source.Marker();
-        if (code < 0 || code == 0xD8)
-            return walk;
+        if (code < 0)
+            return cut();
         if (code == 0xD9) {
             walk.ended = true;
-            return walk;
+            if (frame.seen && walk.scans == 0)
+                return say(JERR_SOF_NO_SOS, {});
+            const int component = frame.seen ? frame.Uncarried() : -1;
+            return component >= 0 ? say(-1, {component}) : walk;
         }
         if (code == 0x01)
             continue;
-        if (code < 0xC0)
-            return walk;
-        const int length = source.Length();
-        if (length < 0)
-            return walk;
-        const bool sof = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (sof) {
-            if (components > 0 || length < 6)
-                return walk;
-            const int precision = source.Byte(), h1 = source.Byte(), h0 = source.Byte(), w1 = source.Byte(),
-                      w0 = source.Byte(), count = source.Byte();
-            if (precision < 0 || w0 < 0 || count < 1 || count > MAX_COMPONENTS || length != 6 + 3 * count)
-                return walk;
-            height = uint32_t(h1 << 8 | h0);
-            width = uint32_t(w1 << 8 | w0);
-            if (width == 0 || height == 0)
-                return walk;
+        if (code == 0xD8)
+            return stop(JERR_SOI_DUPLICATE);
+        if (code == 0xC0 || code == 0xC1 || code == 0xC2 || code == 0xC9 || code == 0xCA) {
+            const int length = source.Length(), precision = source.Byte(), h1 = source.Byte(), h0 = source.Byte(),
+                      w1 = source.Byte(), w0 = source.Byte(), count = source.Byte();
+            if (length < 0 || count < 0)
+                return cut();
+            if (frame.seen)
+                return stop(JERR_SOF_DUPLICATE);
+            frame.height = uint32_t(h1 << 8 | h0);
+            frame.width = uint32_t(w1 << 8 | w0);
+            if (frame.height == 0 || frame.width == 0 || count == 0)
+                return stop(JERR_EMPTY_IMAGE);
+            if (length - 8 != 3 * count)
+                return stop(JERR_BAD_LENGTH);
             for (int c = 0; c < count; c++) {
                 const int id = source.Byte(), factors = source.Byte(), table = source.Byte();
-                const Sampling sampling = {factors >> 4, factors & 15};
-                if (table < 0 || sampling.h < 1 || sampling.h > 4 || sampling.v < 1 || sampling.v > 4)
-                    return walk;
-                frame[c] = {id, sampling};
-                max = {std::max(max.h, sampling.h), std::max(max.v, sampling.v)};
+                if (table < 0)
+                    return cut();
+                if (c < MAX_COMPONENTS) {
+                    frame.id[c] = id;
+                    frame.sampling[c] = {factors >> 4, factors & 15};
+                }
             }
-            components = count;
+            frame.seen = true;
+            frame.precision = precision;
+            frame.components = count;
+            frame.progressive = code == 0xC2 || code == 0xCA;
+            frame.arithmetic = code == 0xC9 || code == 0xCA;
+        } else if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xCC) {
+            return stop(JERR_SOF_UNSUPPORTED, {code});
         } else if (code == 0xDA) {
-            const int count = source.Byte();
-            if (components == 0 || count < 1 || count > MAX_COMPS_IN_SCAN || length != 4 + 2 * count)
-                return walk;
-            Sampling scan[MAX_COMPS_IN_SCAN];
-            for (int c = 0; c < count; c++) {
-                const int id = source.Byte();
-                source.Byte();
-                int k = 0;
-                while (k < components && frame[k].id != id)
+            if (!frame.seen)
+                return stop(JERR_SOS_NO_SOF);
+            const int length = source.Length(), count = source.Byte();
+            if (length < 0 || count < 0)
+                return cut();
+            if (length != 2 * count + 6 || count < 1 || count > MAX_COMPS_IN_SCAN)
+                return stop(JERR_BAD_LENGTH);
+            // libjpeg looks for each of the scan's components among the
+            // frame's first four only, from the one at its own place in the
+            // scan's list on.
+            int scan[MAX_COMPS_IN_SCAN];
+            for (int i = 0; i < count; i++) {
+                const int id = source.Byte(), tables = source.Byte();
+                if (tables < 0)
+                    return cut();
+                const int among = std::min(frame.components, MAX_COMPS_IN_SCAN);
+                int k = i;
+                while (k < among && frame.id[k] != id)
                     k++;
-                if (id < 0 || k == components)
-                    return walk;
-                scan[c] = frame[k].sampling;
+                if (k >= among || std::count(scan, scan + i, k) > 0)
+                    return stop(JERR_BAD_COMPONENT_ID, {id});
+                scan[i] = k;
             }
-            if (!source.Skip(3))
-                return walk;
-            const uint64_t blocks = ScanBlocks(width, height, max, scan, count);
+            const int ss = source.Byte(), se = source.Byte(), approximation = source.Byte();
+            if (approximation < 0)
+                return cut();
+            const int ah = approximation >> 4, al = approximation & 15;
             walk.scans++;
+            if (walk.scans == 1) {
+                if (frame.height > JPEG_MAX_DIMENSION || frame.width > JPEG_MAX_DIMENSION)
+                    return stop(JERR_IMAGE_TOO_BIG, {int(JPEG_MAX_DIMENSION)});
+                if (frame.precision != BITS_IN_JSAMPLE)
+                    return stop(JERR_BAD_PRECISION, {frame.precision});
+                if (frame.components > MAX_COMPONENTS)
+                    return stop(JERR_COMPONENT_COUNT, {frame.components, MAX_COMPONENTS});
+                for (int c = 0; c < frame.components; c++) {
+                    const Sampling f = frame.sampling[c];
+                    if (f.h < 1 || f.h > MAX_SAMP_FACTOR || f.v < 1 || f.v > MAX_SAMP_FACTOR)
+                        return stop(JERR_BAD_SAMPLING);
+                    frame.max = {std::max(frame.max.h, f.h), std::max(frame.max.v, f.v)};
+                }
+                frame.multiScan = count < frame.components || frame.progressive;
+            } else if (!frame.multiScan) {
+                return stop(JERR_EOI_EXPECTED);
+            }
+            Sampling sampling[MAX_COMPS_IN_SCAN];
+            int mcuBlocks = 0;
+            for (int i = 0; i < count; i++) {
+                sampling[i] = frame.sampling[scan[i]];
+                mcuBlocks += sampling[i].h * sampling[i].v;
+            }
+            if (count > 1 && mcuBlocks > D_MAX_BLOCKS_IN_MCU)
+                return stop(JERR_BAD_MCU_SIZE);
+            if (frame.progressive) {
+                const bool dc = ss == 0;
+                const bool bad = (dc ? se != 0 : ss > se || se >= DCTSIZE2 || count != 1) || (ah != 0 && al != ah - 1)
+                                 || al > 13;
+                if (bad)
+                    return stop(JERR_BAD_PROGRESSION, {ss, se, ah, al});
+                for (int i = 0; i < count; i++) {
+                    int* bits = frame.coefBits[scan[i]];
+                    if (!dc && bits[0] < 0)
+                        return say(JWRN_BOGUS_PROGRESSION, {scan[i], 0});
+                    for (int k = ss; k <= se; k++) {
+                        if (ah != std::max(bits[k], 0))
+                            return say(JWRN_BOGUS_PROGRESSION, {scan[i], k});
+                        bits[k] = al;
+                    }
+                }
+            }
+            const uint64_t blocks = ScanBlocks(frame.width, frame.height, frame.max, sampling, count);
             if (walk.scans > ScanLimit || walk.blocks + blocks > allowance) {
                 walk.over = true;
                 return walk;
             }
             walk.blocks += blocks;
-        } else if (!source.Skip(size_t(length))) {
-            return walk;
+            for (int i = 0; i < count; i++)
+                frame.carried[scan[i]] = true;
+        } else if (code == 0xC4) {
+            // Huffman tables: a table's symbols may not run past the
+            // segment, nor the tables end inside it.
+            int length = source.Length() - 2;
+            if (length < -2)
+                return cut();
+            while (length > 16) {
+                int index = source.Byte(), count = 0;
+                bool read = index >= 0;
+                for (int i = 0; i < 16 && read; i++) {
+                    const int codes = source.Byte();
+                    read = codes >= 0;
+                    count += codes;
+                }
+                if (!read)
+                    return cut();
+                length -= 17;
+                if (count > 256 || count > length)
+                    return stop(JERR_BAD_HUFF_TABLE);
+                if (!source.Skip(size_t(count)))
+                    return cut();
+                length -= count;
+                if (index & 0x10)
+                    index -= 0x10;
+                if (index >= NUM_HUFF_TBLS)
+                    return stop(JERR_DHT_INDEX, {index});
+            }
+            if (length != 0)
+                return stop(JERR_BAD_LENGTH);
+        } else if (code == 0xDB) {
+            int length = source.Length() - 2;
+            if (length < -2)
+                return cut();
+            while (length > 0) {
+                const int table = source.Byte();
+                if (table < 0)
+                    return cut();
+                if ((table & 15) >= NUM_QUANT_TBLS)
+                    return stop(JERR_DQT_INDEX, {table & 15});
+                const int values = table >> 4 ? 2 * DCTSIZE2 : DCTSIZE2;
+                if (!source.Skip(size_t(values)))
+                    return cut();
+                length -= 1 + values;
+            }
+            if (length != 0)
+                return stop(JERR_BAD_LENGTH);
+        } else if (code == 0xDD) {
+            const int length = source.Length();
+            if (length < 0)
+                return cut();
+            if (length != 4)
+                return stop(JERR_BAD_LENGTH);
+            if (!source.Skip(2))
+                return cut();
+        } else if (code == 0xCC) {
+            int length = source.Length() - 2;
+            if (length < -2)
+                return cut();
+            while (length > 0) {
+                const int index = source.Byte(), value = source.Byte();
+                if (value < 0)
+                    return cut();
+                length -= 2;
+                if (index >= 2 * NUM_ARITH_TBLS)
+                    return stop(JERR_DAC_INDEX, {index});
+                if (index < NUM_ARITH_TBLS && (value & 15) > (value >> 4))
+                    return stop(JERR_DAC_VALUE, {value});
+            }
+            if (length != 0)
+                return stop(JERR_BAD_LENGTH);
+        } else if ((code >= 0xE0 && code <= 0xEF) || code == 0xFE || code == 0xDC) {
+            // Application data, comments and a line count are skipped by
+            // their length, less its own two bytes; a length below two
+            // skips nothing.
+            const int length = source.Length();
+            if (length < 0)
+                return cut();
+            if (length > 2 && !source.Skip(size_t(length - 2)))
+                return cut();
+        } else {
+            return stop(JERR_UNKNOWN_MARKER, {code});
         }
     }
 }
@@ -299,13 +551,18 @@ uint64_t JpegRules::BudgetLeft() const
 
 bool JpegRules::Admit(const Walk& walk)
 {
-    if (!walk.over) {
-        m_ui_WalkedBlocks += walk.blocks;
-        return true;
+    if (walk.over) {
+        SayTooManyScans(walk.scans, walk.scans > ScanLimit);
+        Note(TooManyScans);
+        return false;
     }
-    SayTooManyScans(walk.scans, walk.scans > ScanLimit);
-    Note(TooManyScans);
-    return false;
+    if (walk.damaged) {
+        SayDamaged(walk.why, walk.parms);
+        Note(Damaged);
+        return false;
+    }
+    m_ui_WalkedBlocks += walk.blocks;
+    return true;
 }
 
 bool JpegRules::AdmitStream(const unsigned char* data, size_t size)
@@ -316,6 +573,23 @@ bool JpegRules::AdmitStream(const unsigned char* data, size_t size)
 bool JpegRules::AdmitStream(FILE* file)
 {
     return Admit(WalkScans(file, BudgetLeft()));
+}
+
+// In libjpeg's words where it has them, as decoding would have said them.
+void JpegRules::SayDamaged(int why, const int* parms)
+{
+    char text[JMSG_LENGTH_MAX];
+    if (why < 0) {
+        snprintf(text, sizeof(text), "component %d is in no scan", parms[0]);
+    } else {
+        jpeg_error_mgr error;
+        jpeg_common_struct common = {};
+        common.err = jpeg_std_error(&error);
+        error.msg_code = why;
+        std::copy(parms, parms + 4, error.msg_parm.i);
+        error.format_message(&common, text);
+    }
+    fprintf(stderr, "JPEG: %s; the file is not read\n", text);
 }
 
 void JpegRules::SayTooManyScans(int scan, bool overLimit)
@@ -341,6 +615,14 @@ void JpegRules::Progress(j_common_ptr info)
     if (scan == rules->m_i_CountedScan || scan <= 0)
         return;
     rules->m_i_CountedScan = scan;
+    DecodedStream& stream = rules->m_Stream;
+    if (stream.components == 0) {
+        stream.components = decompress->num_components;
+        stream.arithmetic = decompress->arith_code;
+        stream.coefBits = decompress->progressive_mode ? decompress->coef_bits : nullptr;
+    }
+    for (int c = 0; c < decompress->comps_in_scan; c++)
+        stream.carried |= 1u << decompress->cur_comp_info[c]->component_index;
     if (scan > ScanLimit) {
         SayTooManyScans(scan, true);
         rules->Refuse(TooManyScans);

@@ -41,25 +41,33 @@ public:
 
     // What a walk over a stream's markers found: the blocks and scans
     // counted, whether they passed the allowance or ScanLimit (the walk
-    // stops there), and whether it reached the end of image.
+    // stops there), and whether it reached the end of image. damaged is
+    // damage found before any scan is decoded: libjpeg would stop at a
+    // marker, or at the end of the data, before the scans make the picture
+    // whole, build on coefficients no scan gave, or leave a component in no
+    // scan. why is libjpeg's message for it, with its parameters (-1 for a
+    // component in no scan, its index the first parameter).
     struct Walk {
         uint64_t blocks = 0;
         int scans = 0;
         bool over = false;
         bool ended = false;
+        bool damaged = false;
+        int why = 0;
+        int parms[4] = {};
     };
-    // Walks a stream from its start marker, skipping the coded data of its
-    // scans; a stream it cannot follow ends the walk where it stands.
+    // Walks a stream from its start marker as libjpeg's decompressor reads
+    // it, skipping the coded data of its scans.
     static Walk WalkScans(const unsigned char* data, size_t size, uint64_t allowance);
     // The same from a file's current position, read in small blocks; the
     // position is kept.
     static Walk WalkScans(FILE* file, uint64_t allowance);
     // Refuses a stream whose scans, walked before any is decoded, would
-    // pass the budget left or the scan limit; false when refused. What is
-    // left is the budget less the larger of what earlier streams' walks
-    // admitted and what decoding counted: the pieces of one TIFF can all be
-    // walked before the first is decoded. Decoding still counts each scan
-    // (what the walk missed).
+    // pass the budget left or the scan limit, or that the walk finds
+    // damaged; false when refused. What is left is the budget less the
+    // larger of what earlier streams' walks admitted and what decoding
+    // counted: the pieces of one TIFF can all be walked before the first is
+    // decoded. Decoding still counts each scan (what the walk missed).
     bool AdmitStream(const unsigned char* data, size_t size);
     bool AdmitStream(FILE* file);
 
@@ -69,9 +77,13 @@ public:
     // Counts the scans of the stream a created decompressor reads next,
     // from its first; the cost of earlier streams stays counted.
     void StartStream(j_decompress_ptr info);
+    // After jpeg_start_decompress: false (and damage) when the scans read
+    // left a component in none of them.
+    bool AdmitDecoded(j_decompress_ptr info);
 
     // Whether a warning's code means libjpeg filled in data the stream does
-    // not hold, or decodes it wrong.
+    // not hold, or decodes it wrong. The end of the data (JWRN_JPEG_EOF) is
+    // judged apart: a stream may lack only its end marker.
     static bool IsDamage(int code);
     // The colours a .jpg file is read in: grey, RGB or CMYK.
     static bool IsColourSpaceRead(J_COLOR_SPACE space, int components);
@@ -95,6 +107,9 @@ private:
     bool Admit(const Walk& walk);
     uint64_t BudgetLeft() const;
     static void SayTooManyScans(int scan, bool overLimit);
+    static void SayDamaged(int why, const int* parms);
+    int Uncarried(j_decompress_ptr info) const;
+    bool MayEndHere() const;
     struct WalkSource;
     static Walk WalkStream(WalkSource& source, uint64_t allowance);
 
@@ -105,6 +120,15 @@ private:
     int m_i_CountedScan = 0;
     uint64_t m_ui_ScanBlocks = 0;
     uint64_t m_ui_WalkedBlocks = 0; // admitted by walks before decoding
+    // The stream being decoded, as its first scan started, and the
+    // components of its scans so far.
+    struct DecodedStream {
+        int components = 0;
+        bool arithmetic = false;
+        int (*coefBits)[DCTSIZE2] = nullptr;
+        uint32_t carried = 0;
+    };
+    DecodedStream m_Stream;
 };
 
 #endif

@@ -98,9 +98,9 @@ uint32_t ValueAt(const QByteArray& tiff, std::pair<qsizetype, int> value)
 }
 
 // Every strip or tile of a little-endian TIFF with its data ending early:
-// cut to a fraction of its bytes, or (marked) with an end-of-image marker
-// there.
-QByteArray PiecesCut(QByteArray tiff, int percent, bool marked)
+// cut to a fraction of its bytes less some, or (marked) with an
+// end-of-image marker there.
+QByteArray PiecesCut(QByteArray tiff, int percent, bool marked, uint32_t less = 0)
 {
     auto counts = TagValues(tiff, 279), offsets = TagValues(tiff, 273);
     if (counts.empty()) {
@@ -110,7 +110,7 @@ QByteArray PiecesCut(QByteArray tiff, int percent, bool marked)
     if (counts.empty() || counts.size() != offsets.size())
         return QByteArray();
     for (size_t k = 0; k < counts.size(); k++) {
-        const uint32_t count = ValueAt(tiff, counts[k]), cut = count * percent / 100;
+        const uint32_t count = ValueAt(tiff, counts[k]), cut = count * percent / 100 - less;
         if (marked) {
             tiff[qsizetype(ValueAt(tiff, offsets[k]) + cut)] = char(0xFF);
             tiff[qsizetype(ValueAt(tiff, offsets[k]) + cut + 1)] = char(0xD9);
@@ -306,6 +306,70 @@ TEST_F(FileLoaderTest, JpegPaddedBetweenItsSegmentsOpensAsUnpadded)
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
                 ASSERT_EQ(image->Get(x, y), plain->Get(x, y)) << x << "," << y;
+    }
+}
+
+// A writer that left out only the last two bytes, the end marker, left
+// every pixel: libjpeg decodes such a photograph as the whole file, saying
+// only that the file ends early. It opens pixel for pixel as the whole file
+// does, and so does its thumbnail, baseline or progressive. A byte less
+// (inside the last scan), a progressive file cut between scans, a colour
+// file whose chroma scans are missing (which libjpeg decodes as grey) and
+// an arithmetic-coded file without its end (whose decoding reads past its
+// data as zeros without a word) are damage.
+TEST_F(FileLoaderTest, AJpegWithoutItsEndMarkerOpensWhenEveryScanIsWhole)
+{
+    const int w = 1200, h = 800;
+    const std::vector<unsigned char> samples = Rgb(Fixture::PhotoPixels(w, h));
+    ASSERT_TRUE(Fixture::WriteJpeg(Path("baseline.jpg"), w, h, 3, samples));
+    const QByteArray baseline = Fixture::ReadBytes(Path("baseline.jpg"));
+    const QByteArray progressive = Fixture::ProgressiveJpeg(w, h, 3, samples);
+    // Each component's DC and AC scans apart, so that chroma's can go.
+    const QByteArray apart = Fixture::ProgressiveJpegByComponent(w, h, samples);
+    const QByteArray arithmetic = Fixture::ReadBytes(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
+                                                     + "/tests/image/data/jpeg/cjpeg-arithmetic-progressive.jpg");
+    for (const QByteArray* whole : {&baseline, &progressive, &apart, &arithmetic})
+        ASSERT_TRUE(whole->endsWith("\xff\xd9"));
+    ASSERT_NE(uint8_t(baseline[baseline.size() - 3]), 0xFF);
+    ASSERT_NE(uint8_t(progressive[progressive.size() - 3]), 0xFF);
+    const struct { const char* name; QByteArray bytes; const QByteArray* whole; } cases[] = {
+        {"baseline without its end", baseline.chopped(2), &baseline},
+        {"progressive without its end", progressive.chopped(2), &progressive},
+        {"baseline a byte shorter", baseline.chopped(3), nullptr},
+        {"progressive a byte shorter", progressive.chopped(3), nullptr},
+        {"progressive cut between scans", progressive.left(progressive.lastIndexOf("\xff\xc4")), nullptr},
+        {"colour without chroma scans", Fixture::JpegWithoutScansOf(apart, {2, 3}), nullptr},
+        {"colour without chroma scans nor end", Fixture::JpegWithoutScansOf(apart, {2, 3}).chopped(2), nullptr},
+        {"arithmetic without its end", arithmetic.chopped(2), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Fixture::WriteBytes(Path("cut.jpg"), c.bytes));
+        testing::internal::CaptureStderr();
+        Image image(m_Loader.LoadFile(Path("cut.jpg")));
+        const FileLoader::LoadFailure failure = m_Loader.GetLoadFailure();
+        Image icon(m_Loader.GetIconforFile(Path("cut.jpg")));
+        testing::internal::GetCapturedStderr();
+        if (!c.whole) {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(failure, FileLoader::LoadDamaged);
+            EXPECT_EQ(icon, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(Fixture::WriteBytes(Path("whole.jpg"), *c.whole));
+        Image reference(m_Loader.LoadFile(Path("whole.jpg")));
+        Image referenceIcon(m_Loader.GetIconforFile(Path("whole.jpg")));
+        ASSERT_NE(reference, nullptr);
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(icon, nullptr);
+        for (const auto& [got, want] :
+             {std::pair{image.get(), reference.get()}, std::pair{icon.get(), referenceIcon.get()}}) {
+            ASSERT_EQ(got->GetWidth(), want->GetWidth());
+            ASSERT_EQ(got->GetHeight(), want->GetHeight());
+            for (int y = 0; y < want->GetHeight(); y++)
+                for (int x = 0; x < want->GetWidth(); x++)
+                    ASSERT_EQ(got->Get(x, y), want->Get(x, y)) << x << "," << y;
+        }
     }
 }
 
@@ -778,6 +842,47 @@ TEST_F(FileLoaderTest, JpegCompressedTiffsOpenAsDecodedAndCutOnesAreDamage)
             EXPECT_NE(said.find(marked ? "premature end of data segment" : "Premature end of JPEG file"),
                       std::string::npos)
                 << said;
+        }
+    }
+}
+
+// JPEG TIFFs whose every strip or tile lacks only its last two bytes, the
+// end marker: each piece's scans are whole, and the file opens as the whole
+// file, on every road (each piece judged at its end); a byte less leaves
+// each piece's last scan short, and is damage.
+TEST_F(FileLoaderTest, AJpegTiffWhosePiecesLackTheirEndMarkersOpensAsTheWholeFile)
+{
+    const struct { const char* name; int depth; } cases[] = {
+        {"jpeg-ycbcr-strips-tiffcp", 32}, {"jpeg-grey-strips-tiffcp", 8}, {"jpeg-ycbcr-tiles-vips", 32},
+        {"jpeg-grey-tiles-vips", 8},      {"jpeg-im", 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray whole = Fixture::ReadBytes(TiffData(QString(c.name) + ".tif"));
+        for (const uint32_t less : {2u, 3u}) {
+            SCOPED_TRACE(less);
+            ASSERT_TRUE(Fixture::WriteBytes(Path("ends.tif"), PiecesCut(whole, 100, false, less)));
+            testing::internal::CaptureStderr();
+            Image image(m_Loader.LoadFile(Path("ends.tif")));
+            Image icon(m_Loader.GetIconforFile(Path("ends.tif")));
+            Image entry(new PixelBuffer(image ? image->GetWidth() : 1, image ? image->GetHeight() : 1, c.depth, false,
+                                        false, false));
+            const int read = m_Loader.LoadFileTiff(Path("ends.tif"), entry.get());
+            testing::internal::GetCapturedStderr();
+            if (less > 2) {
+                EXPECT_EQ(image, nullptr);
+                EXPECT_EQ(icon, nullptr);
+                EXPECT_EQ(read, -1);
+                continue;
+            }
+            ExpectLikeReference(image.get(), QString(c.name) + ".png", 0);
+            EXPECT_NE(icon, nullptr);
+            ASSERT_EQ(read, 0);
+            Image expected(new PixelBuffer(image->GetWidth(), image->GetHeight(), c.depth, false, false, false));
+            ASSERT_EQ(m_Loader.LoadFileTiff(TiffData(QString(c.name) + ".tif"), expected.get()), 0);
+            for (int y = 0; y < expected->GetHeight(); y++)
+                for (int x = 0; x < expected->GetWidth(); x++)
+                    ASSERT_EQ(entry->Get(x, y), expected->Get(x, y)) << x << "," << y;
         }
     }
 }

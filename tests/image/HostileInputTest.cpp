@@ -355,6 +355,86 @@ TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
     }
 }
 
+// Streams that libjpeg reads on where a walk over their markers that
+// stopped early would have left them to decoding: an application segment
+// of length 0, which libjpeg takes as no data, before scans that pass the
+// budget (516 bytes and 9 KB, and as the strip of a TIFF: decoding 25
+// passes first took 510 MB and 4-15 s); flat arithmetic-coded scans over
+// 16384 x 16384 that run into a segment length libjpeg stops at (found by
+// fuzzing, 512 and 324 bytes: 510 MB and 2.6 s before "damaged"); colour
+// pictures whose chroma no scan carries, which libjpeg decodes as grey
+// without a word (sequential, progressive, and 16384 x 16384 in 254 bytes,
+// whose decoding alone takes 1.5 GB, also as a TIFF strip). The walk follows
+// each as libjpeg reads it and refuses it before any scan is decoded, at a
+// small file's memory, on every road (the picture, its thumbnail, which is
+// also the load dialog's preview, and a TIFF's document entry), saying why.
+TEST(HostileInput, JpegStreamsAreRefusedWhereLibjpegWouldStopBeforeAnyScanIsDecoded)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(HOSTILE_INPUT_ASAN)
+    const long tiffLimit = (64L + 128) * 1024;
+#else
+    const long tiffLimit = 64L * 1024;
+#endif
+    const struct
+    {
+        const char *target, *name;
+        FileLoader::LoadFailure failure;
+        const char* said;
+    } cases[] = {
+        {"JpegFuzz", "jpeg-app1-of-length-0-then-26-scans-flat-16384.jpg", FileLoader::LoadTooManyScans,
+         "(26 scans so far)"},
+        {"JpegFuzz", "jpeg-app1-of-length-0-then-499-scans-flat-16384.jpg", FileLoader::LoadTooManyScans,
+         "(26 scans so far)"},
+        {"TiffFuzz", "tiff-jpeg-app1-of-length-0-then-26-scans-strip-16384.tif", FileLoader::LoadTooManyScans,
+         "(26 scans so far)"},
+        {"JpegFuzz", "jpeg-arithmetic-11-flat-scans-then-a-bogus-segment-16384.jpg", FileLoader::LoadDamaged,
+         "JPEG: Bogus marker length; the file is not read"},
+        {"JpegFuzz", "jpeg-arithmetic-dc-scan-then-a-bogus-scan-length-16384.jpg", FileLoader::LoadDamaged,
+         "JPEG: Bogus marker length; the file is not read"},
+        {"JpegFuzz", "jpeg-colour-without-chroma-scans-sequential.jpg", FileLoader::LoadDamaged,
+         "JPEG: component 1 is in no scan"},
+        {"JpegFuzz", "jpeg-colour-without-chroma-scans-progressive.jpg", FileLoader::LoadDamaged,
+         "JPEG: component 1 is in no scan"},
+        {"JpegFuzz", "jpeg-arithmetic-colour-without-chroma-scans-16384.jpg", FileLoader::LoadDamaged,
+         "JPEG: component 1 is in no scan"},
+        {"TiffFuzz", "tiff-jpeg-colour-without-chroma-scans-strip-16384.tif", FileLoader::LoadDamaged,
+         "JPEG: component 1 is in no scan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Regression(c.target, c.name);
+        ASSERT_TRUE(QFile::exists(path));
+        ASSERT_LT(QFileInfo(path).size(), 10 * 1024);
+        const bool tiff = path.endsWith(".tif");
+        FileLoader loader(nullptr);
+        testing::internal::CaptureStderr();
+        long opening = 0, thumbnail = 0, reading = 0;
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); }, &opening);
+        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
+        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(path); }, &thumbnail);
+        int read = -1;
+        if (tiff) {
+            std::unique_ptr<PixelBuffer> entry = TwoFillCheck(
+                [&]() -> PixelBuffer* {
+                    std::unique_ptr<PixelBuffer> into(FileLoader::CreateImageForRows(16384, 16384));
+                    read = into ? loader.LoadFileTiff(path, into.get()) : 1;
+                    return read == 0 ? into.release() : nullptr;
+                },
+                &reading);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(icon, nullptr);
+        EXPECT_EQ(read, -1);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        const long limit = tiff ? tiffLimit : 48L * 1024;
+        EXPECT_LT(opening, limit) << "kilobytes to open";
+        EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
+        EXPECT_LT(reading, limit) << "kilobytes to read the entry";
+    }
+}
+
 // The JPEG-compressed TIFFs kept for the faults they found (pieces cut or
 // ended early in frames up to 16384 x 16384, tiles larger than their
 // streams, one stream named by many tiles, a scan header libjpeg corrects
@@ -403,7 +483,7 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
         // their shadow under the sanitizer.
         EXPECT_LT(HighWaterKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
     }
-    EXPECT_EQ(handled, 20);
+    EXPECT_EQ(handled, 22);
 }
 
 // Small documents that stand for gigabytes: a control file that is a

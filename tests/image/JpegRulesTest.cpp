@@ -4,6 +4,8 @@
 
 #include "ImageFileFixtures.h"
 
+#include <jerror.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,9 +31,10 @@ struct RuledDecompressor
     ~RuledDecompressor() { jpeg_destroy_decompress(&info); }
 };
 
-// Decodes a whole stream; false when the rules stopped it. Holds no object
-// with a destructor: the rules jump out of it.
-bool DecodeRuled(RuledDecompressor* d, const QByteArray* bytes, unsigned char* row)
+// Decodes a whole stream; false when the rules stopped it. Without toEnd
+// as the program's roads read: the rows, and nothing the rows do not need.
+// Holds no object with a destructor: the rules jump out of it.
+bool DecodeRuled(RuledDecompressor* d, const QByteArray* bytes, unsigned char* row, bool toEnd = true)
 {
     if (setjmp(d->rules.m_Jump))
         return false;
@@ -40,12 +43,25 @@ bool DecodeRuled(RuledDecompressor* d, const QByteArray* bytes, unsigned char* r
     jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char*>(bytes->constData()), (unsigned long)bytes->size());
     jpeg_read_header(&d->info, TRUE);
     jpeg_start_decompress(&d->info);
+    if (!d->rules.AdmitDecoded(&d->info))
+        return false;
     while (d->info.output_scanline < d->info.output_height) {
         JSAMPROW rows = row;
         jpeg_read_scanlines(&d->info, &rows, 1);
     }
-    jpeg_finish_decompress(&d->info);
+    if (toEnd)
+        jpeg_finish_decompress(&d->info);
     return true;
+}
+
+QByteArray Inserted(QByteArray bytes, qsizetype at, const QByteArray& segment)
+{
+    return bytes.insert(at, segment);
+}
+
+QByteArray Replaced(QByteArray bytes, qsizetype at, const QByteArray& with)
+{
+    return bytes.replace(at, with.size(), with);
 }
 
 std::vector<unsigned char> RulesSamples(int width, int height, int components)
@@ -253,7 +269,9 @@ TEST(JpegRules, TheWalkBeforeDecodingCountsTheScansDecodingCounts)
     for (int scan = 0; scan < 26; scan++)
         last = passes.indexOf("\xff\xda", last + 1);
     ASSERT_GT(last, 0);
-    const QByteArray fits = passes.left(last);
+    // Ended where the 26th scan would start: without its end marker an
+    // arithmetic-coded stream is damage.
+    const QByteArray fits = passes.left(last) + "\xff\xd9";
     const auto* fitting = reinterpret_cast<const unsigned char*>(fits.constData());
     JpegRules fresh;
     EXPECT_TRUE(fresh.AdmitStream(fitting, size_t(fits.size())));
@@ -267,4 +285,136 @@ TEST(JpegRules, TheWalkBeforeDecodingCountsTheScansDecodingCounts)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(after.rules.AdmitStream(fitting, size_t(fits.size())));
     testing::internal::GetCapturedStderr();
+}
+
+// The walk reads a stream segment by segment as libjpeg's decompressor
+// does. Each case puts a segment into a whole colour stream (or changes one)
+// and says what libjpeg does with it, read as the program's roads read
+// (the picture opens, or not), and what the walk says before decoding:
+// nothing (0), or damage with libjpeg's message for it (-1: a component in
+// no scan), and its first parameter. Where libjpeg stops before the scans
+// make the picture whole, the walk refuses; where they already have, it
+// leaves the judgement to decoding: a progressive picture is read to its
+// end, a sequential one's scan without what follows. Whatever the walk
+// follows to the end is counted as decoding counts it.
+TEST(JpegRules, TheWalkReadsEachSegmentAsLibjpegDoes)
+{
+    const std::vector<unsigned char> samples = RulesSamples(48, 32, 3);
+    const QByteArray progressive = RulesProgressive(48, 32, 3);
+    QTemporaryDir dir;
+    ASSERT_TRUE(Fixture::WriteJpeg(dir.filePath("sequential.jpg"), 48, 32, 3, samples));
+    const QByteArray sequential = Fixture::ReadBytes(dir.filePath("sequential.jpg"));
+    const QByteArray apart = Fixture::ProgressiveJpegByComponent(48, 32, samples);
+    const QByteArray arithmetic = Fixture::ReadBytes(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
+                                                     + "/tests/image/data/jpeg/cjpeg-arithmetic-progressive.jpg");
+    const qsizetype frame = progressive.indexOf("\xff\xc2"), firstScan = progressive.indexOf("\xff\xda"),
+                    secondScan = progressive.indexOf("\xff\xda", firstScan + 2), end = progressive.size() - 2;
+    ASSERT_GT(frame, 0);
+    ASSERT_GT(secondScan, firstScan);
+    ASSERT_EQ(progressive.mid(secondScan + 4, 2), QByteArray("\x01\x01", 2)); // an AC scan of luma
+    const QByteArray frameSegment = progressive.mid(frame, Fixture::JpegSegmentEnd(progressive, frame) - frame);
+    const QByteArray firstScanSegment
+        = progressive.mid(firstScan, Fixture::JpegSegmentEnd(progressive, firstScan) - firstScan);
+    const QByteArray table(64, '\x01');
+    // Put before the first scan, after the frame.
+    const auto atStart = [&](const QByteArray& segment) { return Inserted(progressive, firstScan, segment); };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+        int why, parm;
+    } cases[] = {
+        // Skipped by their length less its own two bytes, none below two.
+        {"application data of length 0", atStart(QByteArray("\xff\xe1\x00\x00", 4)), true, 0, 0},
+        {"application data of length 1", atStart(QByteArray("\xff\xe1\x00\x01", 4)), true, 0, 0},
+        {"JFIF's segment of length 0", atStart(QByteArray("\xff\xe0\x00\x00", 4)), true, 0, 0},
+        {"Adobe's segment of length 1", atStart(QByteArray("\xff\xee\x00\x01", 4)), true, 0, 0},
+        {"a comment of length 0", atStart(QByteArray("\xff\xfe\x00\x00", 4)), true, 0, 0},
+        {"a line count", atStart(QByteArray("\xff\xdc\x00\x04\x00\x20", 6)), true, 0, 0},
+        // Markers without a length, and segments whose contents fill them.
+        {"a temporary and a restart marker", atStart(QByteArray("\xff\x01\xff\xd0", 4)), true, 0, 0},
+        {"empty table segments", atStart(QByteArray("\xff\xc4\x00\x02\xff\xdb\x00\x02", 8)), true, 0, 0},
+        {"a 16-bit quantisation table", atStart(QByteArray("\xff\xdb\x00\x83\x13", 5) + QByteArray(128, '\x00')), true,
+         0, 0},
+        {"a restart interval", atStart(QByteArray("\xff\xdd\x00\x04\x00\x00", 6)), true, 0, 0},
+        {"arithmetic conditioning", atStart(QByteArray("\xff\xcc\x00\x04\x00\x10", 6)), true, 0, 0},
+        {"no end marker", progressive.chopped(2), true, 0, 0},
+        // Stopped at with an error before any scan is decoded.
+        {"a Huffman segment of length 0", atStart(QByteArray("\xff\xc4\x00\x00", 4)), false, JERR_BAD_LENGTH, 0},
+        {"a Huffman segment ending in a table",
+         atStart(QByteArray("\xff\xc4\x00\x12\x00", 5) + QByteArray(16, '\x00') + "\xff\xc4\x00\x02"), false,
+         JERR_BAD_LENGTH, 0},
+        {"more Huffman codes than the segment holds",
+         atStart(QByteArray("\xff\xc4\x00\x14\x00\x02", 6) + QByteArray(17, '\x00')), false, JERR_BAD_HUFF_TABLE, 0},
+        {"a Huffman table in slot 4", atStart(QByteArray("\xff\xc4\x00\x14\x14\x01", 6) + QByteArray(16, '\x00')),
+         false, JERR_DHT_INDEX, 4},
+        {"a quantisation segment of length 0", atStart(QByteArray("\xff\xdb\x00\x00", 4)), false, JERR_BAD_LENGTH, 0},
+        {"a quantisation table in slot 4", atStart(QByteArray("\xff\xdb\x00\x43\x04", 5) + table), false,
+         JERR_DQT_INDEX, 4},
+        {"a quantisation table a value short", atStart(QByteArray("\xff\xdb\x00\x42\x00", 5) + table.left(63)), false,
+         JERR_BAD_LENGTH, 0},
+        {"a restart interval of length 5", atStart(QByteArray("\xff\xdd\x00\x05\x00\x00\x00", 7)), false,
+         JERR_BAD_LENGTH, 0},
+        {"conditioning in slot 32", atStart(QByteArray("\xff\xcc\x00\x04\x20\x00", 6)), false, JERR_DAC_INDEX, 32},
+        {"conditioning bounds crossed", atStart(QByteArray("\xff\xcc\x00\x04\x00\x05", 6)), false, JERR_DAC_VALUE,
+         5},
+        {"a reserved marker", atStart(QByteArray("\xff\x02", 2)), false, JERR_UNKNOWN_MARKER, 0x02},
+        {"a hierarchical marker", atStart(QByteArray("\xff\xde\x00\x02", 4)), false, JERR_UNKNOWN_MARKER, 0xde},
+        {"an extension marker", atStart(QByteArray("\xff\xf0\x00\x02", 4)), false, JERR_UNKNOWN_MARKER, 0xf0},
+        {"a lossless frame", atStart(QByteArray("\xff\xc3\x00\x02", 4)), false, JERR_SOF_UNSUPPORTED, 0xc3},
+        {"a second start", atStart(QByteArray("\xff\xd8", 2)), false, JERR_SOI_DUPLICATE, 0},
+        {"a second frame", Inserted(progressive, frame, frameSegment), false, JERR_SOF_DUPLICATE, 0},
+        {"a scan header a byte long",
+         Replaced(progressive, firstScan + 3, QByteArray(1, char(progressive[firstScan + 3] + 1))), false,
+         JERR_BAD_LENGTH, 0},
+        {"a scan of a component not in the frame", Replaced(progressive, firstScan + 5, "\x09"), false,
+         JERR_BAD_COMPONENT_ID, 9},
+        {"a band that ends before it starts", Replaced(progressive, secondScan + 7, QByteArray("\x05\x01", 2)), false,
+         JERR_BAD_PROGRESSION, 5},
+        {"the end after the frame", progressive.left(firstScan) + "\xff\xd9", false, JERR_SOF_NO_SOS, 0},
+        // Damage: scans missing, or out of order.
+        {"the first scan twice", Inserted(progressive, secondScan, firstScanSegment), false, JWRN_BOGUS_PROGRESSION,
+         0},
+        {"cut between scans", progressive.left(progressive.lastIndexOf("\xff\xda")), false, JWRN_JPEG_EOF, 0},
+        {"no chroma scans", Fixture::JpegWithoutScansOf(apart, {2, 3}), false, -1, 1},
+        {"arithmetic without its end marker", arithmetic.chopped(2), false, JWRN_JPEG_EOF, 0},
+        // Before the frame libjpeg stops with nothing decoded, whatever it
+        // met: the walk leaves that to it.
+        {"a scan before the frame", Inserted(progressive, 2, firstScanSegment), false, 0, 0},
+        {"a Huffman segment of length 0 before the frame",
+         Inserted(progressive, 2, QByteArray("\xff\xc4\x00\x00", 4)), false, 0, 0},
+        // After scans that made the picture whole: progressive pictures are
+        // read to their end, sequential ones not past their scan.
+        {"a Huffman segment of length 0 at the end", Inserted(progressive, end, QByteArray("\xff\xc4\x00\x00", 4)),
+         false, 0, 0},
+        {"a Huffman segment of length 0 after the scan",
+         Inserted(sequential, sequential.size() - 2, QByteArray("\xff\xc4\x00\x00", 4)), true, 0, 0},
+        {"a second scan after the only one", Inserted(sequential, sequential.size() - 2, firstScanSegment), true, 0, 0},
+    };
+    std::vector<unsigned char> row(48 * 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.constData());
+        const JpegRules::Walk walk = JpegRules::WalkScans(data, size_t(c.bytes.size()), JpegRules::ScanBlockBudget);
+        RuledDecompressor d;
+        testing::internal::CaptureStderr();
+        const bool opens = DecodeRuled(&d, &c.bytes, row.data(), false);
+        JpegRules rules;
+        const bool admitted = rules.AdmitStream(data, size_t(c.bytes.size()));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(opens, c.opens);
+        EXPECT_EQ(walk.damaged, c.why != 0);
+        EXPECT_EQ(walk.why, c.why);
+        EXPECT_EQ(walk.parms[0], c.parm);
+        EXPECT_FALSE(walk.over);
+        EXPECT_EQ(admitted, c.why == 0);
+        EXPECT_EQ(rules.GetRefusal(), c.why == 0 ? JpegRules::NotRefused : JpegRules::Damaged);
+        if (c.why != 0)
+            EXPECT_NE(said.find("; the file is not read"), std::string::npos) << said;
+        if (opens && walk.ended) {
+            EXPECT_EQ(walk.scans, d.info.input_scan_number);
+            EXPECT_EQ(walk.blocks, d.rules.GetScanBlocks());
+        }
+    }
 }

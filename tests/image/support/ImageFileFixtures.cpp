@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -232,6 +233,13 @@ QByteArray ProgressiveJpeg(int width, int height, int components, const std::vec
     });
 }
 
+QByteArray ProgressiveJpegByComponent(int width, int height, const std::vector<unsigned char>& samples)
+{
+    return ProgressiveJpeg(width, height, 3, samples,
+                           {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 1, 63, 0, 0}, {1, 1, 63, 0, 0},
+                            {2, 1, 63, 0, 0}});
+}
+
 QByteArray RestartJpeg(int width, int height, int components, const std::vector<unsigned char>& samples)
 {
     return JpegInMemory(width, height, components, samples, [](jpeg_compress_struct& info) {
@@ -246,6 +254,37 @@ QByteArray SampledJpeg(int width, int height, const std::vector<unsigned char>& 
         info.comp_info[0].h_samp_factor = across;
         info.comp_info[0].v_samp_factor = down;
     });
+}
+
+qsizetype JpegSegmentEnd(const QByteArray& jpeg, qsizetype at)
+{
+    if (at + 4 > jpeg.size())
+        return jpeg.size();
+    qsizetype end = std::min(jpeg.size(), at + 2 + (uint8_t(jpeg[at + 2]) << 8 | uint8_t(jpeg[at + 3])));
+    if (uint8_t(jpeg[at + 1]) != 0xDA)
+        return end;
+    while (end + 1 < jpeg.size()
+           && !(uint8_t(jpeg[end]) == 0xFF && uint8_t(jpeg[end + 1]) != 0
+                && (uint8_t(jpeg[end + 1]) < 0xD0 || uint8_t(jpeg[end + 1]) > 0xD7)))
+        end++;
+    return end + 1 < jpeg.size() ? end : jpeg.size();
+}
+
+QByteArray JpegWithoutScansOf(const QByteArray& jpeg, std::initializer_list<int> ids)
+{
+    QByteArray out = jpeg.left(2);
+    qsizetype at = 2;
+    while (at + 4 < jpeg.size()) {
+        const qsizetype end = JpegSegmentEnd(jpeg, at);
+        bool dropped = false;
+        if (uint8_t(jpeg[at + 1]) == 0xDA)
+            for (int i = 0; i < uint8_t(jpeg[at + 4]); i++)
+                dropped |= std::count(ids.begin(), ids.end(), uint8_t(jpeg[at + 5 + 2 * i])) > 0;
+        if (!dropped)
+            out += jpeg.mid(at, end - at);
+        at = end;
+    }
+    return out + jpeg.mid(at);
 }
 
 bool SetJpegFrameSize(QByteArray& jpeg, int width, int height)

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "Pixel.h"
@@ -47,11 +48,20 @@ bool WriteJpeg(const QString& path, int width, int height, int components, const
 // given script (each scan: component, first and last coefficient, Ah, Al).
 QByteArray ProgressiveJpeg(int width, int height, int components, const std::vector<unsigned char>& samples,
                            const std::vector<std::array<int, 5>>& script = {});
+// A colour one whose components are each in scans of their own: the DC
+// scans of all three, then their AC scans.
+QByteArray ProgressiveJpegByComponent(int width, int height, const std::vector<unsigned char>& samples);
 // The same in libjpeg's progression with a restart marker after every MCU.
 QByteArray RestartJpeg(int width, int height, int components, const std::vector<unsigned char>& samples);
 // A YCbCr JPEG in memory (samples RGB) whose luma is sampled across x down
 // times, its chroma once.
 QByteArray SampledJpeg(int width, int height, const std::vector<unsigned char>& samples, int across, int down);
+// Where the segment of a JPEG stream whose marker is at at ends: a scan's
+// with its coded data, up to the next marker that is no restart.
+qsizetype JpegSegmentEnd(const QByteArray& jpeg, qsizetype at);
+// A JPEG stream without the scans (header and data) that hold any of the
+// components of the given ids.
+QByteArray JpegWithoutScansOf(const QByteArray& jpeg, std::initializer_list<int> ids);
 // Patches the frame header of a JPEG (any SOF marker) to claim another size.
 bool SetJpegFrameSize(QByteArray& jpeg, int width, int height);
 // Decodes a JPEG with libjpeg into its samples (components per pixel).
