@@ -192,9 +192,17 @@ bool MadeUp(TIFF* tif, const char* module, const char* text)
         return !(std::sscanf(text, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x", &skipped, &marker) == 2
                  && marker == 0xd9);
     }
-    // A frame smaller than its strip or tile fills only its own part of it.
-    if (!std::strcmp(module, "JPEGPreDecode"))
+    // A frame smaller than its strip or tile fills only its own part of it;
+    // the library takes a last strip's frame of any height, and a
+    // progressive one's coefficients are made whole before a row comes.
+    if (!std::strcmp(module, "JPEGPreDecode")) {
+        unsigned width = 0, height = 0;
+        if (std::sscanf(text, "JPEG strip size exceeds expected dimensions, expected %*ux%*u, got %ux%u", &width,
+                        &height)
+            == 2)
+            return height > TiffJpegPiece::LastFrameRowsMost(tif);
         return !std::strncmp(text, "Improper JPEG strip/tile size", 29);
+    }
     // The JBIG codec leaves what a strip's data does not reach as it was.
     if (!std::strcmp(module, "JBIG"))
         return !std::strncmp(text, "Only decoded", 12);
@@ -218,10 +226,12 @@ int NoteWarning(TIFF* tif, void* user, const char* module, const char* format, v
     TiffNotes* notes = static_cast<TiffNotes*>(user);
     if (MadeUp(tif, module, text)) {
         notes->madeUp = true;
-        // libjpeg goes on making up the rest of its piece, in memory it
-        // frees when the handle is closed; the other codecs warn once they
-        // are done (and jbigkit would keep what it holds).
-        const bool jpeg = !std::strcmp(module, "JPEGLib") || !std::strcmp(module, "LibJpeg");
+        // libjpeg goes on making up the rest of its piece, or decoding a
+        // frame that does not fit it, in memory it frees when the handle is
+        // closed; the other codecs warn once they are done (and jbigkit
+        // would keep what it holds).
+        const bool jpeg = !std::strcmp(module, "JPEGLib") || !std::strcmp(module, "LibJpeg")
+                          || !std::strcmp(module, "JPEGPreDecode");
         if (jpeg && notes->stop) {
             std::fprintf(stderr, "%s: Warning, %s.\n", module ? module : "", text);
             std::longjmp(*notes->stop, 1);
@@ -349,13 +359,14 @@ private:
 // thousands of samples a pixel, which only a header made to claim it has.
 const tmsize_t MaxRowBytes = tmsize_t(1) << 30;
 
-// Decodes a whole strip or tile, and stops at the first warning of data
-// made up: old-style JPEG meeting a marker early makes up every row after
-// it, 383 MB for a strip of 16384 x 16384 over 910 bytes, before the read
-// returns. The handle is only closed after a stop. Kept free of objects
-// with destructors: the warning jumps back into it.
-tmsize_t ReadStopping(TIFF* tif, TiffNotes* notes, tmsize_t (*read)(TIFF*, uint32_t, void*, tmsize_t), uint32_t k,
-                      void* out, tmsize_t bytes)
+// Runs read, a read of the library's (a row, or a whole strip or tile), and
+// stops it at the first warning of data made up: old-style JPEG meeting a
+// marker early makes up every row after it, 383 MB for a strip of
+// 16384 x 16384 over 910 bytes, before the read returns; a JPEG frame taller
+// than its strip is decoded whole first. The handle is only closed after a
+// stop. Kept free of objects with destructors: the warning jumps back into
+// it.
+template <typename Read> tmsize_t ReadStopping(TiffNotes* notes, const Read& read)
 {
     std::jmp_buf stop;
     if (setjmp(stop)) {
@@ -363,7 +374,7 @@ tmsize_t ReadStopping(TIFF* tif, TiffNotes* notes, tmsize_t (*read)(TIFF*, uint3
         return -1;
     }
     notes->stop = &stop;
-    const tmsize_t got = read(tif, k, out, bytes);
+    const tmsize_t got = read();
     notes->stop = nullptr;
     return got;
 }
@@ -386,7 +397,8 @@ public:
     bool Row(unsigned char* out, uint32_t y, uint16_t plane)
     {
         if (!m_p_Jpeg)
-            return TIFFReadScanline(m_Tif, out, y, plane) >= 0 && !m_Notes.madeUp;
+            return ReadStopping(&m_Notes, [&] { return tmsize_t(TIFFReadScanline(m_Tif, out, y, plane)); }) >= 0
+                   && !m_Notes.madeUp;
         const uint32_t strip = TIFFComputeStrip(m_Tif, y, plane);
         if (strip != m_ui_Strip) {
             uint32_t first = 0;
@@ -402,7 +414,8 @@ public:
     // Strip k whole: its first bytes bytes decoded.
     bool Strip(uint32_t k, unsigned char* out, tmsize_t bytes)
     {
-        return !m_p_Jpeg && ReadStopping(m_Tif, &m_Notes, TIFFReadEncodedStrip, k, out, bytes) == bytes
+        return !m_p_Jpeg
+               && ReadStopping(&m_Notes, [&] { return TIFFReadEncodedStrip(m_Tif, k, out, bytes); }) == bytes
                && !m_Notes.madeUp;
     }
 
@@ -410,7 +423,8 @@ public:
     {
         if (m_p_Jpeg)
             return m_p_Jpeg->ReadPiece(k, out, (size_t)TIFFTileRowSize(m_Tif));
-        return ReadStopping(m_Tif, &m_Notes, TIFFReadEncodedTile, k, out, bytes) == bytes && !m_Notes.madeUp;
+        return ReadStopping(&m_Notes, [&] { return TIFFReadEncodedTile(m_Tif, k, out, bytes); }) == bytes
+               && !m_Notes.madeUp;
     }
 
 private:

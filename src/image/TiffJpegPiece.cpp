@@ -18,6 +18,7 @@ struct TiffJpegPiece::State
     uint16_t samples = 1, planeComponents = 1, across = 1, down = 1;
     uint32_t width = 0, height = 0;        // of the picture
     uint32_t pieceWidth = 0, pieceRows = 0; // of a strip or tile
+    uint32_t frameRowsMost = 0;             // of a last strip's frame
     uint32_t pieces = 0, piecesPerPlane = 0;
     const unsigned char* tables = nullptr;
     uint32_t tablesSize = 0;
@@ -30,6 +31,9 @@ struct TiffJpegPiece::State
     uint32_t rows = 0, rowsLeft = 0;
     bool started = false;
 };
+
+// A frame's tallest MCU: four blocks of eight rows.
+static const uint32_t MostMcuRows = 4 * DCTSIZE;
 
 // Kept free of objects with destructors: the rules jump out of these on an
 // error, or a warning that is damage.
@@ -50,16 +54,17 @@ static bool JpegPieceCreate(TiffJpegPiece::State* s)
 }
 
 // The frame of a piece's stream as the library's codec takes it: the
-// piece's width, its rows (the last strip may declare more), the samples of
-// its plane, 8 bits; component 0 sampled as the file says, the others
-// once. A frame smaller than its piece would leave rows undecoded, one
-// larger would give more than the piece holds.
+// piece's width, its rows, the samples of its plane, 8 bits; component 0
+// sampled as the file says, the others once. A frame smaller than its piece
+// would leave rows undecoded, one larger would give more than the piece
+// holds. Only a last strip's frame may be taller than its rows, padded as
+// some writers pad it (frameRowsMost).
 static bool JpegPieceFrameFits(const TiffJpegPiece::State* s, bool lastStrip)
 {
     const jpeg_decompress_struct& info = s->info;
     if (info.image_width != s->pieceWidth || info.num_components != s->planeComponents || info.data_precision != 8)
         return false;
-    if (info.image_height != s->rows && !(lastStrip && info.image_height > s->rows))
+    if (info.image_height < s->rows || info.image_height > (lastStrip ? s->frameRowsMost : s->rows))
         return false;
     for (int c = 0; c < info.num_components; c++) {
         const int across = c == 0 && s->ycbcr ? s->across : 1, down = c == 0 && s->ycbcr ? s->down : 1;
@@ -133,6 +138,7 @@ TiffJpegPiece::TiffJpegPiece(TIFF* tif, uint64_t fileSize) : m_p_State(new State
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
         s.pieceWidth = s.width;
         s.pieceRows = std::clamp(perStrip, 1u, std::max(s.height, 1u));
+        s.frameRowsMost = LastFrameRowsMost(tif);
     }
     const uint32_t planes = separate ? s.samples : 1;
     s.piecesPerPlane = s.pieces / planes;
@@ -238,6 +244,18 @@ bool TiffJpegPiece::ReadPiece(uint32_t piece, unsigned char* out, size_t rowByte
         if (!ReadRow(out + size_t(y) * rowBytes))
             return false;
     return true;
+}
+
+uint32_t TiffJpegPiece::LastFrameRowsMost(TIFF* tif)
+{
+    uint32_t height = 0, perStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    // One strip holds the picture's rows whatever it declares (by default,
+    // rows without end): its frame is held to those, rounded up to whole
+    // MCUs, so that no frame costs more than the picture's own rows.
+    const uint64_t padded = (uint64_t(height) + MostMcuRows - 1) / MostMcuRows * MostMcuRows;
+    return uint32_t(std::min<uint64_t>(perStrip, padded));
 }
 
 uint32_t TiffJpegPiece::GetWidth() const

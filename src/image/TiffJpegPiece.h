@@ -50,6 +50,10 @@ public:
     // Why the last false came: damage, or scans beyond the budget.
     bool IsScanRefusal() const;
 
+    // The tallest frame the last strip's stream may hold: writers that
+    // pad it pad it to the rows every strip declares.
+    static uint32_t LastFrameRowsMost(TIFF* tif);
+
     // What the decoding keeps between calls; the codec's types stay out of
     // this header.
     struct State;

@@ -403,7 +403,7 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
         // their shadow under the sanitizer.
         EXPECT_LT(HighWaterKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
     }
-    EXPECT_EQ(handled, 20);
+    EXPECT_EQ(handled, 23);
 }
 
 // Small documents that stand for gigabytes: a control file that is a
@@ -804,6 +804,79 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
     for (int y = 0; y < blank->GetHeight(); y++)
         for (int x = 0; x < blank->GetWidth(); x++)
             ASSERT_EQ(blank->Get(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+}
+
+// JPEG-compressed TIFFs whose pieces hold whole, valid streams that cost far
+// more than their picture: a progressive frame of 16384 x 65500 (coded
+// arithmetically, a few hundred bytes) as the last strip of 8 rows of grey
+// (274 bytes, the strip declaring 8 rows: +2 GB and 12 to 53 s to open as
+// 16384 x 8), of RGB (+3.1 GB), of three strips, and of each of three YCbCr
+// planes, which the library's codec decodes. Each is refused on every road
+// (the picture, its thumbnail, a document's entry, a document's thumbnail)
+// before the costly piece is decoded.
+TEST(HostileInput, JpegTiffPiecesCostingMoreThanTheirPictureAreRefusedFirst)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const long limit = (64L + 128) * 1024;
+#else
+    const long limit = 64L * 1024;
+#endif
+    const struct
+    {
+        const char* name;
+        int depth, width, height;
+        bool scans;
+    } cases[] = {
+        {"tiff-jpeg-last-strip-frame-65500-tall.tif", 8, 16384, 8, false},
+        {"tiff-jpeg-rgb-last-strip-frame-65500-tall.tif", 32, 16384, 8, false},
+        {"tiff-jpeg-grey-third-strip-frame-65500-tall.tif", 8, 16384, 20, false},
+        {"tiff-jpeg-ycbcr-planes-strip-frames-65500-tall.tif", 32, 16384, 8, false},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Regression("TiffFuzz", c.name);
+        const QByteArray bytes = Fixture::ReadBytes(path);
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_LT(bytes.size(), 24 * 1024);
+        const QString document = dir.filePath("thumbnail.tessel");
+        TarBuilder tar;
+        tar.AddFile("Icon.tif", bytes);
+        ASSERT_TRUE(tar.WriteGzip(document));
+        FileLoader loader(nullptr);
+        testing::internal::CaptureStderr();
+        long opening = 0, thumbnail = 0, reading = 0, documentThumbnail = 0;
+        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); }, &opening);
+        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
+        const QString text = loader.GetLoadFailureText();
+        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(path); }, &thumbnail);
+        int read = 0;
+        std::unique_ptr<PixelBuffer> entry = TwoFillCheck(
+            [&]() -> PixelBuffer* {
+                std::unique_ptr<PixelBuffer> into(
+                    c.depth == 32 ? FileLoader::CreateImageForRows(c.width, c.height)
+                                  : new PixelBuffer(c.width, c.height, c.depth, false, false, false));
+                read = into ? loader.LoadFileTiff(path, into.get()) : 1;
+                return read == 0 ? into.release() : nullptr;
+            },
+            &reading);
+        std::unique_ptr<PixelBuffer> documentIcon
+            = TwoFillCheck([&] { return loader.GetIconforFile(document); }, &documentThumbnail);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(icon, nullptr);
+        EXPECT_EQ(read, -1);
+        EXPECT_EQ(documentIcon, nullptr);
+        EXPECT_EQ(failure, c.scans ? FileLoader::LoadTooManyScans : FileLoader::LoadDamaged);
+        if (c.scans) {
+            EXPECT_TRUE(text.startsWith("it holds more JPEG scans than Tessel decodes")) << text.toStdString();
+            EXPECT_NE(said.find("scans pass over more than 104857600 blocks"), std::string::npos) << said;
+        }
+        EXPECT_LT(opening, limit) << "kilobytes to open";
+        EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
+        EXPECT_LT(reading, limit) << "kilobytes to read the entry";
+        EXPECT_LT(documentThumbnail, limit) << "kilobytes for the document's thumbnail";
+    }
 }
 
 // Blank pages in one CCITT G4 strip, stored white as zero as fax programs
