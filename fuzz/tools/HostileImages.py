@@ -12,7 +12,7 @@ samples of 16 bits a pixel; strips that all name one deflate block, and
 JPEG-compressed strips and tiles whose streams end a few bytes into their
 scan (grey, RGB and YCbCr), or whose whole, valid streams cost far more than
 their piece (a last strip's progressive frame of 16384 x 65500, coded
-arithmetically in a few bytes). Made from their bytes with the standard
+arithmetically in a few bytes; strips of 30 scans each). Made from their bytes with the standard
 library alone, so that each says exactly what it holds; the output is the
 same every time.
 """
@@ -338,6 +338,16 @@ def tiff_jpeg_ycbcr_planes_tall_strips():
     return tiff_jpeg_strips(6, SIDE, 8, 8, [arithmetic_flat(SIDE, 65500, 1)] * 3, 3)
 
 
+def tiff_jpeg_strips_of_30_scans(photometric, planes):
+    """16384 x 16384 in strips of 1024 rows (of each of planes planes), each
+    a whole, valid progressive stream of 30 scans: a DC scan and 29 bands of
+    AC coefficients, each a pass over the strip's 2^18 blocks. 13 strips'
+    scans are what a picture may cost; the fourteenth passes it."""
+    bands = [(k, k) for k in range(1, 29)] + [(29, 63)]
+    stream = arithmetic_flat(SIDE, 1024, 1, bands)
+    return tiff_jpeg_strips(photometric, SIDE, SIDE, 1024, [stream] * (SIDE // 1024 * planes), planes)
+
+
 def tiff_old_style_jpeg_cut(marked=False):
     """An old-style JPEG TIFF of 16384 x 16384 YCbCr subsampled two by two,
     its one stream named by its interchange format offset alone, the scan
@@ -615,6 +625,8 @@ FILES = {
     "TiffFuzz/tiff-jpeg-rgb-last-strip-frame-65500-tall.tif": lambda: tiff_jpeg_tall_last_strip(2, 8, 8),
     "TiffFuzz/tiff-jpeg-grey-third-strip-frame-65500-tall.tif": lambda: tiff_jpeg_tall_last_strip(1, 20, 8),
     "TiffFuzz/tiff-jpeg-ycbcr-planes-strip-frames-65500-tall.tif": tiff_jpeg_ycbcr_planes_tall_strips,
+    "TiffFuzz/tiff-jpeg-grey-16-strips-of-30-scans-16384.tif": lambda: tiff_jpeg_strips_of_30_scans(1, 1),
+    "TiffFuzz/tiff-jpeg-ycbcr-planes-48-strips-of-30-scans-16384.tif": lambda: tiff_jpeg_strips_of_30_scans(6, 3),
     "TiffFuzz/tiff-old-style-jpeg-cut-16384.tif": tiff_old_style_jpeg_cut,
     "TiffFuzz/tiff-old-style-jpeg-ended-by-marker-16384.tif": lambda: tiff_old_style_jpeg_cut(True),
     "TiffFuzz/tiff-ycbcr22-deflate-strip-of-16383-rows.tif": lambda: tiff_ycbcr_deflate_odd_strips(2, 2, 16383, 16383),

@@ -2,6 +2,7 @@
 #include "FileLoader.h"
 
 #include "Deflate.h"
+#include "JpegRules.h"
 #include "Pixel.h"
 #include "PixelBuffer.h"
 #include "PixelPlane.h"
@@ -1073,9 +1074,24 @@ int ReadRoad(TIFF* tif, TiffNotes& notes, int width, int height, PixelBuffer* ta
     }
 }
 
+// Whether the scans of the JPEG pieces the library's codec decodes (YCbCr
+// in separate planes, samples of other than 8 bits) pass the budget of any
+// JPEG: the codec counts none, so every piece is walked before the first
+// read, as the program's own decoding walks those it decodes.
+bool CodecJpegAdmitted(TIFF* tif)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_JPEG || TiffJpegPiece::Handles(tif))
+        return true;
+    JpegRules rules;
+    return TiffJpegPiece::WalkPieces(tif, uint64_t(TIFFGetSizeProc(tif)(TIFFClientdata(tif))), rules);
+}
+
 int ReadInto(TIFF* tif, TiffNotes& notes, int width, int height, PixelBuffer* target)
 {
-    if (!PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif) || !JbigPiecesFit(tif))
+    if (!PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif) || !JbigPiecesFit(tif)
+        || !CodecJpegAdmitted(tif))
         return -1;
     return ReadRoad(tif, notes, width, height, target);
 }

@@ -26,6 +26,8 @@ struct TiffJpegPiece::State
     jpeg_decompress_struct info;
     JpegRules rules;
     bool created = false;
+    // Whether every piece was walked, and passed.
+    bool walked = false, admitted = false;
     // The piece begun: its stored bytes, and its rows still to read.
     std::vector<unsigned char> raw;
     uint32_t rows = 0, rowsLeft = 0;
@@ -34,6 +36,22 @@ struct TiffJpegPiece::State
 
 // A frame's tallest MCU: four blocks of eight rows.
 static const uint32_t MostMcuRows = 4 * DCTSIZE;
+
+// A piece's stored bytes into raw (what the read does not reach is
+// dropped), never more than the file holds.
+static bool ReadStored(TIFF* tif, bool tiled, uint32_t piece, uint64_t fileSize, std::vector<unsigned char>& raw)
+{
+    const uint64_t count = TIFFGetStrileByteCount(tif, piece);
+    if (count == 0 || count > fileSize)
+        return false;
+    raw.resize(size_t(count));
+    const tmsize_t got = tiled ? TIFFReadRawTile(tif, piece, raw.data(), tmsize_t(count))
+                               : TIFFReadRawStrip(tif, piece, raw.data(), tmsize_t(count));
+    if (got <= 0)
+        return false;
+    raw.resize(size_t(got));
+    return true;
+}
 
 // Kept free of objects with destructors: the rules jump out of these on an
 // error, or a warning that is damage.
@@ -186,6 +204,10 @@ bool TiffJpegPiece::Begin(uint32_t piece)
     s.rowsLeft = 0;
     if (!s.usable || piece >= s.pieces)
         return false;
+    if (!s.walked) {
+        s.walked = true;
+        s.admitted = WalkPieces(s.tif, s.fileSize, s.rules);
+    }
     s.rows = s.pieceRows;
     bool lastStrip = false;
     if (!s.tiled) {
@@ -195,19 +217,7 @@ bool TiffJpegPiece::Begin(uint32_t piece)
         s.rows = uint32_t(std::min<uint64_t>(s.pieceRows, s.height - first));
         lastStrip = first + s.rows == s.height;
     }
-    // The stored bytes, never more than the file holds; the buffer is fresh.
-    const uint64_t count = TIFFGetStrileByteCount(s.tif, piece);
-    if (count == 0 || count > s.fileSize)
-        return false;
-    s.raw.assign(size_t(count), 0);
-    const tmsize_t got = s.tiled ? TIFFReadRawTile(s.tif, piece, s.raw.data(), tmsize_t(count))
-                                 : TIFFReadRawStrip(s.tif, piece, s.raw.data(), tmsize_t(count));
-    if (got <= 0)
-        return false;
-    s.raw.resize(size_t(got));
-    // Walked before decoding, against what the file's pieces left of the
-    // budget.
-    if (!s.rules.AdmitStream(s.raw.data(), s.raw.size()))
+    if (!s.admitted || !ReadStored(s.tif, s.tiled, piece, s.fileSize, s.raw))
         return false;
     if (!s.created && !JpegPieceCreate(&s)) {
         JpegPieceDrop(&s);
@@ -242,6 +252,17 @@ bool TiffJpegPiece::ReadPiece(uint32_t piece, unsigned char* out, size_t rowByte
         return false;
     for (uint32_t y = 0; y < m_p_State->rows; y++)
         if (!ReadRow(out + size_t(y) * rowBytes))
+            return false;
+    return true;
+}
+
+bool TiffJpegPiece::WalkPieces(TIFF* tif, uint64_t fileSize, JpegRules& rules)
+{
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::vector<unsigned char> raw;
+    for (uint32_t k = 0; k < pieces; k++)
+        if (!ReadStored(tif, tiled, k, fileSize, raw) || !rules.AdmitStream(raw.data(), raw.size()))
             return false;
     return true;
 }
