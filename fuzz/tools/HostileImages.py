@@ -12,9 +12,9 @@ samples of 16 bits a pixel; strips that all name one deflate block, and
 JPEG-compressed strips and tiles whose streams end a few bytes into their
 scan (grey, RGB and YCbCr), or whose whole, valid streams cost far more than
 their piece (a last strip's progressive frame of 16384 x 65500, coded
-arithmetically in a few bytes; strips of 30 scans each). Made from their bytes with the standard
-library alone, so that each says exactly what it holds; the output is the
-same every time.
+arithmetically in a few bytes, or one 65500 wide; strips of 30 scans each).
+Made from their bytes with the standard library alone, so that each says
+exactly what it holds; the output is the same every time.
 """
 import math
 import os
@@ -338,6 +338,12 @@ def tiff_jpeg_ycbcr_planes_tall_strips():
     return tiff_jpeg_strips(6, SIDE, 8, 8, [arithmetic_flat(SIDE, 65500, 1)] * 3, 3)
 
 
+def tiff_jpeg_wide_strip():
+    """A grey picture 16 pixels wide in one strip of 16384 rows, whose whole,
+    valid progressive stream is 65500 pixels wide."""
+    return tiff_jpeg_strips(1, 16, SIDE, SIDE, [arithmetic_flat(65500, SIDE, 1)])
+
+
 def tiff_jpeg_strips_of_30_scans(photometric, planes):
     """16384 x 16384 in strips of 1024 rows (of each of planes planes), each
     a whole, valid progressive stream of 30 scans: a DC scan and 29 bands of
@@ -625,6 +631,7 @@ FILES = {
     "TiffFuzz/tiff-jpeg-rgb-last-strip-frame-65500-tall.tif": lambda: tiff_jpeg_tall_last_strip(2, 8, 8),
     "TiffFuzz/tiff-jpeg-grey-third-strip-frame-65500-tall.tif": lambda: tiff_jpeg_tall_last_strip(1, 20, 8),
     "TiffFuzz/tiff-jpeg-ycbcr-planes-strip-frames-65500-tall.tif": tiff_jpeg_ycbcr_planes_tall_strips,
+    "TiffFuzz/tiff-jpeg-grey-strip-frame-65500-wide.tif": tiff_jpeg_wide_strip,
     "TiffFuzz/tiff-jpeg-grey-16-strips-of-30-scans-16384.tif": lambda: tiff_jpeg_strips_of_30_scans(1, 1),
     "TiffFuzz/tiff-jpeg-ycbcr-planes-48-strips-of-30-scans-16384.tif": lambda: tiff_jpeg_strips_of_30_scans(6, 3),
     "TiffFuzz/tiff-old-style-jpeg-cut-16384.tif": tiff_old_style_jpeg_cut,

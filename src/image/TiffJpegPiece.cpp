@@ -75,8 +75,9 @@ static bool JpegPieceCreate(TiffJpegPiece::State* s)
 // piece's width, its rows, the samples of its plane, 8 bits; component 0
 // sampled as the file says, the others once. A frame smaller than its piece
 // would leave rows undecoded, one larger would give more than the piece
-// holds. Only a last strip's frame may be taller than its rows, padded as
-// some writers pad it (frameRowsMost).
+// holds; checked before decoding starts, which makes a progressive frame's
+// coefficients whole. Only a last strip's frame may be taller than its
+// rows, padded as some writers pad it (frameRowsMost).
 static bool JpegPieceFrameFits(const TiffJpegPiece::State* s, bool lastStrip)
 {
     const jpeg_decompress_struct& info = s->info;
@@ -105,8 +106,7 @@ static bool JpegPieceStart(TiffJpegPiece::State* s, bool lastStrip)
     s->info.jpeg_color_space = s->ycbcr ? JCS_YCbCr : JCS_UNKNOWN;
     s->info.out_color_space = s->ycbcr ? JCS_RGB : JCS_UNKNOWN;
     jpeg_start_decompress(&s->info);
-    return s->info.output_width == s->pieceWidth
-           && s->info.output_components == (s->ycbcr ? 3 : (int)s->planeComponents);
+    return s->info.output_components == (s->ycbcr ? 3 : (int)s->planeComponents);
 }
 
 // After damage the decompressor is made anew for the next piece, from the

@@ -403,7 +403,7 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
         // their shadow under the sanitizer.
         EXPECT_LT(HighWaterKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
     }
-    EXPECT_EQ(handled, 24);
+    EXPECT_EQ(handled, 25);
 }
 
 // Small documents that stand for gigabytes: a control file that is a
@@ -811,13 +811,15 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
 // arithmetically, a few hundred bytes) as the last strip of 8 rows of grey
 // (274 bytes, the strip declaring 8 rows: +2 GB and 12 to 53 s to open as
 // 16384 x 8), of RGB (+3.1 GB), of three strips, and of each of three YCbCr
-// planes, which the library's codec decodes; and strips of 30 scans each,
-// 16 of grey (refused once the picture's budget ran out, after +860 MB and
-// up to 37 s of decoding the strips before) and 48 of YCbCr in separate
-// planes (42 to 112 s, which the codec decoded without a budget). Each is
-// refused on every road (the picture, its thumbnail, a document's entry, a
-// document's thumbnail) before the costly piece is decoded, the scans
-// before any is, with their reason.
+// planes, which the library's codec decodes; a frame 65500 wide in a strip
+// 16 wide, whose width was checked only once its coefficients were made and
+// filled; and strips of 30 scans each, 16 of grey (refused once the
+// picture's budget ran out, after +860 MB and up to 37 s of decoding the
+// strips before) and 48 of YCbCr in separate planes (42 to 112 s, which the
+// codec decoded without a budget). Each is refused on every road (the
+// picture, its thumbnail, a document's entry, a document's thumbnail)
+// before the costly piece is decoded, the scans before any is, with their
+// reason.
 TEST(HostileInput, JpegTiffPiecesCostingMoreThanTheirPictureAreRefusedFirst)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -835,6 +837,7 @@ TEST(HostileInput, JpegTiffPiecesCostingMoreThanTheirPictureAreRefusedFirst)
         {"tiff-jpeg-rgb-last-strip-frame-65500-tall.tif", 32, 16384, 8, false},
         {"tiff-jpeg-grey-third-strip-frame-65500-tall.tif", 8, 16384, 20, false},
         {"tiff-jpeg-ycbcr-planes-strip-frames-65500-tall.tif", 32, 16384, 8, false},
+        {"tiff-jpeg-grey-strip-frame-65500-wide.tif", 8, 16, 16384, false},
         {"tiff-jpeg-grey-16-strips-of-30-scans-16384.tif", 8, 16384, 16384, true},
         {"tiff-jpeg-ycbcr-planes-48-strips-of-30-scans-16384.tif", 32, 16384, 16384, true},
     };

@@ -279,9 +279,9 @@ TEST(TiffJpegPiece, PiecesTheLibraryAcceptsDecodeAlike)
 }
 
 // Damage: streams cut short or ended by a marker (libjpeg makes up the
-// rest), frames that do not fit their piece (narrower or shorter than a
-// strip; a last strip's taller than the rows strips declare, or than one
-// strip's picture in whole MCUs; 16 x 16 in a tile of 4096 x 4096; more
+// rest), frames that do not fit their piece (narrower, wider or shorter
+// than a strip; a last strip's taller than the rows strips declare, or than
+// one strip's picture in whole MCUs; 16 x 16 in a tile of 4096 x 4096; more
 // components than the plane), a progression without its DC scans, scans
 // beyond the limit, and a piece claiming more bytes than the file has.
 // Each is refused at Begin or at a row, never with a row the stream did not
@@ -295,8 +295,9 @@ TEST(TiffJpegPiece, DamageIsRefused)
     PieceLayout cut = base, marked = base, shorter = base, components = base, dcless = base, scans = base;
     cut.pieces[1].truncate(cut.pieces[1].size() * 6 / 10);
     marked.pieces[1] = marked.pieces[1].left(marked.pieces[1].size() * 6 / 10) + "\xff\xd9";
-    PieceLayout tallerLast = base;
+    PieceLayout wider = base, tallerLast = base;
     shorter.pieces[0] = PieceJpeg(dir.path(), 67, 8, 1, 0);
+    wider.pieces[0] = PieceJpeg(dir.path(), 68, 16, 1, 0);
     // The last strip holds 13 rows of the 16 declared.
     tallerLast.pieces[2] = PieceJpeg(dir.path(), 67, 17, 1, 0);
     PieceLayout endless;
@@ -356,6 +357,7 @@ TEST(TiffJpegPiece, DamageIsRefused)
              + "/fuzz/regressions/TiffJpegPieceFuzz/tiff-jpeg-frame-narrower-than-strip-16384.tif",
          nullptr, true, false},
         {"shorter", {}, &shorter, true, false},
+        {"wider", {}, &wider, true, false},
         {"last taller than declared", {}, &tallerLast, true, false},
         {"one strip without end, taller than whole MCUs", {}, &endless, true, false},
         {"one strip of 65500 rows, taller than whole MCUs", {}, &declared, true, false},
