@@ -133,42 +133,12 @@ struct TiffNotes
     std::jmp_buf* stop = nullptr;
 };
 
-// The rows of a strip or tile, and the picture's row its first one is.
-uint32_t PieceRows(TIFF* tif, bool tile, uint32_t piece, uint32_t* firstRow = nullptr)
-{
-    uint32_t width = 0, height = 0, rows = 0, across = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    uint64_t first = 0;
-    if (tile) {
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &across);
-        if (rows > 0 && across > 0) {
-            const uint64_t perRow = (uint64_t(width) + across - 1) / across;
-            const uint64_t perPlane = perRow * ((uint64_t(height) + rows - 1) / rows);
-            first = piece % perPlane / perRow * rows;
-        }
-    } else {
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
-        if (rows == 0 || rows >= height) {
-            rows = height;
-        } else {
-            const uint32_t perPlane = (height - 1) / rows + 1;
-            first = uint64_t(piece % perPlane) * rows;
-            rows = uint32_t(std::min<uint64_t>(rows, height - first));
-        }
-    }
-    if (firstRow)
-        *firstRow = uint32_t(std::min<uint64_t>(first, height));
-    return rows;
-}
-
 // Whether a row of a piece, counted from its first, is the page's last.
 bool PagesLastRow(TIFF* tif, bool tile, uint32_t piece, uint32_t line)
 {
     uint32_t height = 0, first = 0;
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    PieceRows(tif, tile, piece, &first);
+    TiffJpegPiece::PieceRows(tif, tile, piece, &first);
     return uint64_t(first) + line + 1 == height;
 }
 
@@ -403,7 +373,7 @@ public:
         const uint32_t strip = TIFFComputeStrip(m_Tif, y, plane);
         if (strip != m_ui_Strip) {
             uint32_t first = 0;
-            PieceRows(m_Tif, false, strip, &first);
+            TiffJpegPiece::PieceRows(m_Tif, false, strip, &first);
             // A strip is begun at its first row: the roads read in order.
             if (y != first || !m_p_Jpeg->Begin(strip))
                 return false;
@@ -412,11 +382,11 @@ public:
         return m_p_Jpeg->ReadRow(out);
     }
 
-    // Strip k whole: its first bytes bytes decoded.
+    // Strip k whole: its first bytes bytes decoded (JPEG strips never come
+    // whole: their rows come one at a time).
     bool Strip(uint32_t k, unsigned char* out, tmsize_t bytes)
     {
-        return !m_p_Jpeg
-               && ReadStopping(&m_Notes, [&] { return TIFFReadEncodedStrip(m_Tif, k, out, bytes); }) == bytes
+        return ReadStopping(&m_Notes, [&] { return TIFFReadEncodedStrip(m_Tif, k, out, bytes); }) == bytes
                && !m_Notes.madeUp;
     }
 
@@ -920,7 +890,8 @@ bool StoredPiecesWhole(TIFF* tif)
     const bool tiled = TIFFIsTiled(tif);
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     for (uint32_t k = 0; k < pieces; k++) {
-        const uint64_t size = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, PieceRows(tif, false, k));
+        const uint64_t size
+            = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, TiffJpegPiece::PieceRows(tif, false, k));
         if (size == 0 || TIFFGetStrileByteCount(tif, k) < size)
             return false;
     }
@@ -956,7 +927,8 @@ bool PiecesShareLittle(TIFF* tif)
     list.reserve(pieces);
     for (uint32_t k = 0; k < pieces; k++) {
         const uint64_t at = TIFFGetStrileOffset(tif, k), bytes = TIFFGetStrileByteCount(tif, k);
-        const uint64_t pixels = tiled ? uint64_t(across) * down : uint64_t(width) * PieceRows(tif, false, k);
+        const uint64_t pixels
+            = tiled ? uint64_t(across) * down : uint64_t(width) * TiffJpegPiece::PieceRows(tif, false, k);
         // A piece of no bytes shares none; the library reads no picture
         // from it.
         if (bytes > 0)
@@ -1007,7 +979,7 @@ bool JbigPiecesFit(TIFF* tif)
         if (order != FILLORDER_LSB2MSB)
             TIFFReverseBits(head, sizeof(head));
         auto big = [&](int at) { return uint32_t(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
-        if (head[2] != 1 || big(4) != width || big(8) != PieceRows(tif, tiled, k))
+        if (head[2] != 1 || big(4) != width || big(8) != TiffJpegPiece::PieceRows(tif, tiled, k))
             return false;
     }
     return true;

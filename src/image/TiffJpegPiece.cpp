@@ -208,15 +208,9 @@ bool TiffJpegPiece::Begin(uint32_t piece)
         s.walked = true;
         s.admitted = WalkPieces(s.tif, s.fileSize, s.rules);
     }
-    s.rows = s.pieceRows;
-    bool lastStrip = false;
-    if (!s.tiled) {
-        const uint64_t first = uint64_t(piece % s.piecesPerPlane) * s.pieceRows;
-        if (first >= s.height)
-            return false;
-        s.rows = uint32_t(std::min<uint64_t>(s.pieceRows, s.height - first));
-        lastStrip = first + s.rows == s.height;
-    }
+    uint32_t first = 0;
+    s.rows = PieceRows(s.tif, s.tiled, piece, &first);
+    const bool lastStrip = !s.tiled && uint64_t(first) + s.rows == s.height;
     if (!s.admitted || !ReadStored(s.tif, s.tiled, piece, s.fileSize, s.raw))
         return false;
     if (!s.created && !JpegPieceCreate(&s)) {
@@ -277,6 +271,35 @@ uint32_t TiffJpegPiece::LastFrameRowsMost(TIFF* tif)
     // MCUs, so that no frame costs more than the picture's own rows.
     const uint64_t padded = (uint64_t(height) + MostMcuRows - 1) / MostMcuRows * MostMcuRows;
     return uint32_t(std::min<uint64_t>(perStrip, padded));
+}
+
+uint32_t TiffJpegPiece::PieceRows(TIFF* tif, bool tile, uint32_t piece, uint32_t* firstRow)
+{
+    uint32_t width = 0, height = 0, rows = 0, across = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    uint64_t first = 0;
+    if (tile) {
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &across);
+        if (rows > 0 && across > 0) {
+            const uint64_t perRow = (uint64_t(width) + across - 1) / across;
+            const uint64_t perPlane = perRow * ((uint64_t(height) + rows - 1) / rows);
+            first = piece % perPlane / perRow * rows;
+        }
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+        if (rows == 0 || rows >= height) {
+            rows = height;
+        } else {
+            const uint32_t perPlane = (height - 1) / rows + 1;
+            first = uint64_t(piece % perPlane) * rows;
+            rows = uint32_t(std::min<uint64_t>(rows, height - first));
+        }
+    }
+    if (firstRow)
+        *firstRow = uint32_t(std::min<uint64_t>(first, height));
+    return rows;
 }
 
 uint32_t TiffJpegPiece::GetWidth() const

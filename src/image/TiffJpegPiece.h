@@ -62,6 +62,10 @@ public:
     // The tallest frame the last strip's stream may hold: writers that
     // pad it pad it to the rows every strip declares.
     static uint32_t LastFrameRowsMost(TIFF* tif);
+    // The rows of a strip or tile as the library lays them out, and the
+    // picture's row its first one is: a strip's are those it holds of the
+    // picture (the last may hold fewer than the others).
+    static uint32_t PieceRows(TIFF* tif, bool tile, uint32_t piece, uint32_t* firstRow = nullptr);
 
     // What the decoding keeps between calls; the codec's types stay out of
     // this header.
