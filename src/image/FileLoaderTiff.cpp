@@ -1,6 +1,7 @@
 // TIFF reading (plain files and document entries) and writing.
 #include "FileLoader.h"
 
+#include "CodecBuffer.h"
 #include "Deflate.h"
 #include "JpegRules.h"
 #include "Pixel.h"
@@ -286,44 +287,6 @@ TiffLayout DirectLayout(TIFF* tif)
         return LayoutBilevel;
     return LayoutOther;
 }
-
-// A buffer a codec or the library's conversion writes into, cleared before
-// each piece: what they leave unwritten reads as zero, never as an earlier
-// piece or as the memory of an earlier picture. Made fresh, a large one's
-// pages come as they are written, and are given back when it is cleared.
-class CodecBuffer
-{
-public:
-    bool Make(size_t bytes)
-    {
-        m_Data.reset(static_cast<unsigned char*>(std::calloc(std::max<size_t>(bytes, 1), 1)));
-        m_Size = m_Data ? bytes : 0;
-        m_Used = false;
-        return m_Data != nullptr;
-    }
-    unsigned char* Clear()
-    {
-        // A row's worth is quicker written than its pages given back and
-        // faulted in again.
-        if (m_Used && m_Size < (size_t(1) << 20))
-            std::memset(m_Data.get(), 0, m_Size);
-        else if (m_Used)
-            PixelPlane::ZeroUntouched(m_Data.get(), m_Size);
-        m_Used = true;
-        return m_Data.get();
-    }
-    // What the last piece wrote.
-    unsigned char* Data() const { return m_Data.get(); }
-
-private:
-    struct Free
-    {
-        void operator()(unsigned char* p) const { std::free(p); }
-    };
-    std::unique_ptr<unsigned char, Free> m_Data;
-    size_t m_Size = 0;
-    bool m_Used = false;
-};
 
 // No row, nor strip or tile read whole, of a picture this program reads is
 // larger than the picture buffer at the size cap: one that large would take
