@@ -68,6 +68,15 @@ const long StripShadowKilobytes = 72L * 1024;
 const long StripShadowKilobytes = 0;
 #endif
 
+// What a small hostile TIFF may cost to read, and under the sanitizer the
+// shadow of the picture buffer's gigabyte besides, which the tests'
+// sanitizer options clear in place.
+#if defined(__SANITIZE_ADDRESS__)
+const long SmallTiffKilobytes = (64L + 128) * 1024;
+#else
+const long SmallTiffKilobytes = 64L * 1024;
+#endif
+
 // A window section whose reading runs out of memory, as a hostile document
 // can make it; it notes where the document was unpacked.
 class StarvedSection : public DocumentSection
@@ -86,6 +95,37 @@ public:
     }
     QString m_qs_Unpacked;
 };
+
+// A TIFF read on the roads its pictures take: the picture, its thumbnail,
+// and a document's entry of the given size and depth, read into a picture
+// its reader made (not made resident by being made). Each is read twice
+// (TwoFillCheck), its memory that of the first read.
+struct TiffRoads
+{
+    std::unique_ptr<PixelBuffer> image, icon, entry;
+    FileLoader::LoadFailure failure = FileLoader::LoadSucceeded;
+    QString failureText;
+    int read = 0;
+    long opening = 0, thumbnail = 0, reading = 0;
+};
+
+TiffRoads ReadOnEveryRoad(FileLoader& loader, const QString& path, int depth, int width, int height)
+{
+    TiffRoads roads;
+    roads.image = TwoFillCheck([&] { return loader.LoadFile(path); }, &roads.opening);
+    roads.failure = loader.GetLoadFailure();
+    roads.failureText = loader.GetLoadFailureText();
+    roads.icon = TwoFillCheck([&] { return loader.GetIconforFile(path); }, &roads.thumbnail);
+    roads.entry = TwoFillCheck(
+        [&]() -> PixelBuffer* {
+            std::unique_ptr<PixelBuffer> into(depth == 32 ? FileLoader::CreateImageForRows(width, height)
+                                                          : new PixelBuffer(width, height, depth, false, false, false));
+            roads.read = into ? loader.LoadFileTiff(path, into.get()) : 1;
+            return roads.read == 0 ? into.release() : nullptr;
+        },
+        &roads.reading);
+    return roads;
+}
 
 } // namespace
 
@@ -710,11 +750,7 @@ TEST(HostileInput, StripsTheFileNamesNoPlaceForAreDamage)
 // before reading, at little more than what its data filled.
 TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const long limit = (64L + 128) * 1024;
-#else
-    const long limit = 64L * 1024;
-#endif
+    const long limit = SmallTiffKilobytes;
     const struct
     {
         const char* name;
@@ -768,30 +804,15 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         ASSERT_LT(QFileInfo(path).size(), 20 * 1024);
         FileLoader loader(nullptr);
         testing::internal::CaptureStderr();
-        long opening = 0, thumbnail = 0, reading = 0;
-        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); }, &opening);
-        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
-        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(path); }, &thumbnail);
-        // A document's entry, read into a picture its reader made (not
-        // made resident by being made).
-        int read = 0;
-        std::unique_ptr<PixelBuffer> entry = TwoFillCheck(
-            [&]() -> PixelBuffer* {
-                std::unique_ptr<PixelBuffer> into(
-                    c.depth == 32 ? FileLoader::CreateImageForRows(c.width, c.height)
-                                  : new PixelBuffer(c.width, c.height, c.depth, false, false, false));
-                read = into ? loader.LoadFileTiff(path, into.get()) : 1;
-                return read == 0 ? into.release() : nullptr;
-            },
-            &reading);
-        EXPECT_EQ(read, -1);
+        const TiffRoads roads = ReadOnEveryRoad(loader, path, c.depth, c.width, c.height);
+        EXPECT_EQ(roads.read, -1);
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(image, nullptr);
-        EXPECT_EQ(failure, FileLoader::LoadDamaged);
-        EXPECT_EQ(icon, nullptr);
-        EXPECT_LT(opening, limit + c.shadow) << "kilobytes to open";
-        EXPECT_LT(thumbnail, limit + c.shadow) << "kilobytes for the thumbnail";
-        EXPECT_LT(reading, limit + c.shadow) << "kilobytes to read the entry";
+        EXPECT_EQ(roads.image, nullptr);
+        EXPECT_EQ(roads.failure, FileLoader::LoadDamaged);
+        EXPECT_EQ(roads.icon, nullptr);
+        EXPECT_LT(roads.opening, limit + c.shadow) << "kilobytes to open";
+        EXPECT_LT(roads.thumbnail, limit + c.shadow) << "kilobytes for the thumbnail";
+        EXPECT_LT(roads.reading, limit + c.shadow) << "kilobytes to read the entry";
     }
     // A few blank tiles that a writer points at one copy open: 512 x 384
     // in twelve tiles of one deflate block.
@@ -822,11 +843,7 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
 // reason.
 TEST(HostileInput, JpegTiffPiecesCostingMoreThanTheirPictureAreRefusedFirst)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const long limit = (64L + 128) * 1024;
-#else
-    const long limit = 64L * 1024;
-#endif
+    const long limit = SmallTiffKilobytes;
     const struct
     {
         const char* name;
@@ -854,36 +871,24 @@ TEST(HostileInput, JpegTiffPiecesCostingMoreThanTheirPictureAreRefusedFirst)
         ASSERT_TRUE(tar.WriteGzip(document));
         FileLoader loader(nullptr);
         testing::internal::CaptureStderr();
-        long opening = 0, thumbnail = 0, reading = 0, documentThumbnail = 0;
-        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); }, &opening);
-        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
-        const QString text = loader.GetLoadFailureText();
-        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(path); }, &thumbnail);
-        int read = 0;
-        std::unique_ptr<PixelBuffer> entry = TwoFillCheck(
-            [&]() -> PixelBuffer* {
-                std::unique_ptr<PixelBuffer> into(
-                    c.depth == 32 ? FileLoader::CreateImageForRows(c.width, c.height)
-                                  : new PixelBuffer(c.width, c.height, c.depth, false, false, false));
-                read = into ? loader.LoadFileTiff(path, into.get()) : 1;
-                return read == 0 ? into.release() : nullptr;
-            },
-            &reading);
+        const TiffRoads roads = ReadOnEveryRoad(loader, path, c.depth, c.width, c.height);
+        long documentThumbnail = 0;
         std::unique_ptr<PixelBuffer> documentIcon
             = TwoFillCheck([&] { return loader.GetIconforFile(document); }, &documentThumbnail);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(image, nullptr);
-        EXPECT_EQ(icon, nullptr);
-        EXPECT_EQ(read, -1);
+        EXPECT_EQ(roads.image, nullptr);
+        EXPECT_EQ(roads.icon, nullptr);
+        EXPECT_EQ(roads.read, -1);
         EXPECT_EQ(documentIcon, nullptr);
-        EXPECT_EQ(failure, c.scans ? FileLoader::LoadTooManyScans : FileLoader::LoadDamaged);
+        EXPECT_EQ(roads.failure, c.scans ? FileLoader::LoadTooManyScans : FileLoader::LoadDamaged);
         if (c.scans) {
-            EXPECT_TRUE(text.startsWith("it holds more JPEG scans than Tessel decodes")) << text.toStdString();
+            EXPECT_TRUE(roads.failureText.startsWith("it holds more JPEG scans than Tessel decodes"))
+                << roads.failureText.toStdString();
             EXPECT_NE(said.find("scans pass over more than 104857600 blocks"), std::string::npos) << said;
         }
-        EXPECT_LT(opening, limit) << "kilobytes to open";
-        EXPECT_LT(thumbnail, limit) << "kilobytes for the thumbnail";
-        EXPECT_LT(reading, limit) << "kilobytes to read the entry";
+        EXPECT_LT(roads.opening, limit) << "kilobytes to open";
+        EXPECT_LT(roads.thumbnail, limit) << "kilobytes for the thumbnail";
+        EXPECT_LT(roads.reading, limit) << "kilobytes to read the entry";
         EXPECT_LT(documentThumbnail, limit) << "kilobytes for the document's thumbnail";
     }
 }

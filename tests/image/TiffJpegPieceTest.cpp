@@ -199,6 +199,18 @@ QByteArray PieceJpeg(const QString& dir, int width, int height, int components, 
     return Fixture::ReadBytes(path);
 }
 
+// One strip of width x height declaring rowsPerStrip rows (0: none, the
+// default, without end), holding a grey frame of frameRows rows.
+PieceLayout OneStrip(const QString& dir, uint32_t width, uint32_t height, uint32_t rowsPerStrip, int frameRows)
+{
+    PieceLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.rowsPerStrip = rowsPerStrip;
+    layout.pieces.push_back(PieceJpeg(dir, int(width), frameRows, 1, 0));
+    return layout;
+}
+
 } // namespace
 
 // Files as the tools write them: tiffcp (YCbCr strips of 16 rows, the last
@@ -237,12 +249,7 @@ TEST(TiffJpegPiece, PiecesTheLibraryAcceptsDecodeAlike)
     taller.rowsPerStrip = 16;
     for (int k = 0; k < 3; k++)
         taller.pieces.push_back(PieceJpeg(dir.path(), 32, 16, 1, k));
-    PieceLayout endless;
-    endless.width = 32;
-    endless.height = 20;
-    endless.pieces.push_back(PieceJpeg(dir.path(), 32, 32, 1, 0));
-    PieceLayout declared = endless;
-    declared.rowsPerStrip = 65500;
+    const PieceLayout endless = OneStrip(dir.path(), 32, 20, 0, 32), declared = OneStrip(dir.path(), 32, 20, 65500, 32);
     PieceLayout progressive = taller;
     progressive.pieces.clear();
     for (int k = 0; k < 3; k++)
@@ -300,12 +307,7 @@ TEST(TiffJpegPiece, DamageIsRefused)
     wider.pieces[0] = PieceJpeg(dir.path(), 68, 16, 1, 0);
     // The last strip holds 13 rows of the 16 declared.
     tallerLast.pieces[2] = PieceJpeg(dir.path(), 67, 17, 1, 0);
-    PieceLayout endless;
-    endless.width = 67;
-    endless.height = 20;
-    endless.pieces.push_back(PieceJpeg(dir.path(), 67, 33, 1, 0));
-    PieceLayout declared = endless;
-    declared.rowsPerStrip = 65500;
+    const PieceLayout endless = OneStrip(dir.path(), 67, 20, 0, 33), declared = OneStrip(dir.path(), 67, 20, 65500, 33);
     components.pieces[0] = PieceJpeg(dir.path(), 67, 16, 3, 0);
     dcless.pieces[0] = Fixture::ReadBytes(
         QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR")) + "/fuzz/regressions/JpegFuzz/jpeg-progressive-without-dc-scans.jpg");
