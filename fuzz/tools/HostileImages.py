@@ -10,14 +10,16 @@ TIFFs in each layout the library reads differently: one strip and one tile of
 CMYK, separate planes, tiles of RGB, one deflate strip of RGB, and 3000
 samples of 16 bits a pixel; strips that all name one deflate block, and
 JPEG-compressed strips and tiles whose streams end a few bytes into their
-scan (grey, RGB and YCbCr). And JPEG streams that libjpeg reads otherwise
-than a careless walk over their markers would: an application segment of
-length 0 before scans that pass the budget (the arithmetic-coded files
-libjpeg wrote, kept beside them), colour pictures that no scan gives chroma
-(sequential, progressive, and the arithmetic-coded luma scans of a flat
-16384 x 16384), as .jpg files and as TIFF strips. Made from their bytes with
-the standard library alone, so that each says exactly what it holds; the
-output is the same every time.
+scan (grey, RGB and YCbCr), or whose whole, valid streams cost far more than
+their piece (a last strip's progressive frame of 16384 x 65500, coded
+arithmetically in a few bytes, or one 65500 wide; strips of 30 scans each).
+And JPEG streams that libjpeg reads otherwise than a careless walk over their
+markers would: an application segment of length 0 before scans that pass
+the budget (the arithmetic-coded files libjpeg wrote, kept beside them),
+colour pictures that no scan gives chroma (sequential, progressive, and the
+arithmetic-coded luma scans of a flat 16384 x 16384), as .jpg files and as
+TIFF strips. Made from their bytes with the standard library alone, so that
+each says exactly what it holds; the output is the same every time.
 """
 import math
 import os
@@ -300,6 +302,61 @@ def tiff_jpeg_progressive_without_dc():
         262: (SHORT, [6]), 273: (LONG, ["@data"]), 277: (SHORT, [3]), 278: (LONG, [SIDE]),
         279: (LONG, [len(stream)]), 284: (SHORT, [1]), 530: (SHORT, [2, 2]),
     }, stream)
+
+
+def tiff_jpeg_strips(photometric, width, height, rows, streams, planes=1):
+    """JPEG-compressed strips of rows rows (each plane's, for planes
+    separate planes of one sample each) holding the given streams, which
+    bring their own tables."""
+    components = 1 if photometric == 1 else 3
+    data = b"".join(streams)
+    offsets, at = [], 0
+    for s in streams:
+        offsets.append("@data+%d" % at)
+        at += len(s)
+    fields = {
+        256: (LONG, [width]), 257: (LONG, [height]), 258: (SHORT, [8] * components), 259: (SHORT, [7]),
+        262: (SHORT, [photometric]), 273: (LONG, offsets), 277: (SHORT, [components]), 278: (LONG, [rows]),
+        279: (LONG, [len(s) for s in streams]), 284: (SHORT, [2 if planes > 1 else 1]),
+    }
+    if photometric == 6:
+        fields[530] = (SHORT, [1, 1])
+    return tiff(fields, data)
+
+
+def tiff_jpeg_tall_last_strip(photometric, height, rows):
+    """A picture 16384 wide in strips of rows rows, the last holding a whole,
+    valid progressive stream of 16384 x 65500 (its others flat baseline
+    streams of their own rows): the coefficients of its whole frame are made
+    and filled before a row comes out."""
+    components = 1 if photometric == 1 else 3
+    tables, flat = baseline_jpeg(SIDE, rows, components, False, (SIDE // 8) * ((rows + 7) // 8) * components // 4)
+    whole = b"\xff\xd8" + tables[2:-2] + flat[2:] + b"\xff\xd9"
+    streams = [whole] * ((height - 1) // rows) + [arithmetic_flat(SIDE, 65500, components)]
+    return tiff_jpeg_strips(photometric, SIDE, height, rows, streams)
+
+
+def tiff_jpeg_ycbcr_planes_tall_strips():
+    """16384 x 8 YCbCr in three planes of one strip each (which the
+    library's codec decodes), each holding the progressive stream of
+    16384 x 65500 above."""
+    return tiff_jpeg_strips(6, SIDE, 8, 8, [arithmetic_flat(SIDE, 65500, 1)] * 3, 3)
+
+
+def tiff_jpeg_wide_strip():
+    """A grey picture 16 pixels wide in one strip of 16384 rows, whose whole,
+    valid progressive stream is 65500 pixels wide."""
+    return tiff_jpeg_strips(1, 16, SIDE, SIDE, [arithmetic_flat(65500, SIDE, 1)])
+
+
+def tiff_jpeg_strips_of_30_scans(photometric, planes):
+    """16384 x 16384 in strips of 1024 rows (of each of planes planes), each
+    a whole, valid progressive stream of 30 scans: a DC scan and 29 bands of
+    AC coefficients, each a pass over the strip's 2^18 blocks. 13 strips'
+    scans are what a picture may cost; the fourteenth passes it."""
+    bands = [(k, k) for k in range(1, 29)] + [(29, 63)]
+    stream = arithmetic_flat(SIDE, 1024, 1, bands)
+    return tiff_jpeg_strips(photometric, SIDE, SIDE, 1024, [stream] * (SIDE // 1024 * planes), planes)
 
 
 def tiff_old_style_jpeg_cut(marked=False):
@@ -645,6 +702,24 @@ def baseline_jpeg(width, height, components, subsampled, keep):
     return tables, stream + bytes(keep)
 
 
+def arithmetic_flat(width, height, components, bands=((1, 63),)):
+    """A progressive JPEG stream coded arithmetically of a flat picture of
+    width x height: a DC scan of each component, then a scan of each
+    component over each band of AC coefficients. Arithmetic coding codes
+    such a scan in a byte or two whatever its frame's size (the bytes are
+    libjpeg's for a flat grey picture, decoded without a warning), while
+    decoding it is a pass over the frame's blocks."""
+    out = b"\xff\xd8" + marker(0xDB, b"\0" + bytes([QUANT] * 64))
+    ids = b"".join(bytes([c + 1, 0x11, 0x00]) for c in range(components))
+    out += marker(0xCA, struct.pack(">BHHB", 8, height, width, components) + ids)
+    for c in range(components):
+        out += marker(0xDA, bytes([1, c + 1, 0x00, 0, 0, 0])) + b"\x4b\xe0"
+    for first, last in bands:
+        for c in range(components):
+            out += marker(0xDA, bytes([1, c + 1, 0x00, first, last, 0])) + b"\xa6"
+    return out + b"\xff\xd9"
+
+
 FILES = {
     "PngFuzz/png-16384-over-a-few-bytes.png": lambda: png(0),
     "PngFuzz/png-interlaced-16384-over-a-few-bytes.png": lambda: png(1),
@@ -677,6 +752,12 @@ FILES = {
     "TiffFuzz/tiff-jpeg-grey-tiles-16x16-frames-16384.tif": lambda: tiff_jpeg_small_frames(1, 4096, 16, 16),
     "TiffFuzz/tiff-jpeg-ycbcr-tiles-16x16-frames-16384.tif": lambda: tiff_jpeg_small_frames(6, 4096, 16, 16, True),
     "TiffFuzz/tiff-jpeg-progressive-without-dc-scan-16384.tif": tiff_jpeg_progressive_without_dc,
+    "TiffFuzz/tiff-jpeg-rgb-last-strip-frame-65500-tall.tif": lambda: tiff_jpeg_tall_last_strip(2, 8, 8),
+    "TiffFuzz/tiff-jpeg-grey-third-strip-frame-65500-tall.tif": lambda: tiff_jpeg_tall_last_strip(1, 20, 8),
+    "TiffFuzz/tiff-jpeg-ycbcr-planes-strip-frames-65500-tall.tif": tiff_jpeg_ycbcr_planes_tall_strips,
+    "TiffFuzz/tiff-jpeg-grey-strip-frame-65500-wide.tif": tiff_jpeg_wide_strip,
+    "TiffFuzz/tiff-jpeg-grey-16-strips-of-30-scans-16384.tif": lambda: tiff_jpeg_strips_of_30_scans(1, 1),
+    "TiffFuzz/tiff-jpeg-ycbcr-planes-48-strips-of-30-scans-16384.tif": lambda: tiff_jpeg_strips_of_30_scans(6, 3),
     "TiffFuzz/tiff-old-style-jpeg-cut-16384.tif": tiff_old_style_jpeg_cut,
     "TiffFuzz/tiff-old-style-jpeg-ended-by-marker-16384.tif": lambda: tiff_old_style_jpeg_cut(True),
     "TiffFuzz/tiff-ycbcr22-deflate-strip-of-16383-rows.tif": lambda: tiff_ycbcr_deflate_odd_strips(2, 2, 16383, 16383),

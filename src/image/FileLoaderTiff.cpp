@@ -1,7 +1,9 @@
 // TIFF reading (plain files and document entries) and writing.
 #include "FileLoader.h"
 
+#include "CodecBuffer.h"
 #include "Deflate.h"
+#include "JpegRules.h"
 #include "Pixel.h"
 #include "PixelBuffer.h"
 #include "PixelPlane.h"
@@ -132,42 +134,12 @@ struct TiffNotes
     std::jmp_buf* stop = nullptr;
 };
 
-// The rows of a strip or tile, and the picture's row its first one is.
-uint32_t PieceRows(TIFF* tif, bool tile, uint32_t piece, uint32_t* firstRow = nullptr)
-{
-    uint32_t width = 0, height = 0, rows = 0, across = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    uint64_t first = 0;
-    if (tile) {
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &across);
-        if (rows > 0 && across > 0) {
-            const uint64_t perRow = (uint64_t(width) + across - 1) / across;
-            const uint64_t perPlane = perRow * ((uint64_t(height) + rows - 1) / rows);
-            first = piece % perPlane / perRow * rows;
-        }
-    } else {
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
-        if (rows == 0 || rows >= height) {
-            rows = height;
-        } else {
-            const uint32_t perPlane = (height - 1) / rows + 1;
-            first = uint64_t(piece % perPlane) * rows;
-            rows = uint32_t(std::min<uint64_t>(rows, height - first));
-        }
-    }
-    if (firstRow)
-        *firstRow = uint32_t(std::min<uint64_t>(first, height));
-    return rows;
-}
-
 // Whether a row of a piece, counted from its first, is the page's last.
 bool PagesLastRow(TIFF* tif, bool tile, uint32_t piece, uint32_t line)
 {
     uint32_t height = 0, first = 0;
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    PieceRows(tif, tile, piece, &first);
+    TiffJpegPiece::PieceRows(tif, tile, piece, &first);
     return uint64_t(first) + line + 1 == height;
 }
 
@@ -192,9 +164,17 @@ bool MadeUp(TIFF* tif, const char* module, const char* text)
         return !(std::sscanf(text, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x", &skipped, &marker) == 2
                  && marker == 0xd9);
     }
-    // A frame smaller than its strip or tile fills only its own part of it.
-    if (!std::strcmp(module, "JPEGPreDecode"))
+    // A frame smaller than its strip or tile fills only its own part of it;
+    // the library takes a last strip's frame of any height, and a
+    // progressive one's coefficients are made whole before a row comes.
+    if (!std::strcmp(module, "JPEGPreDecode")) {
+        unsigned width = 0, height = 0;
+        if (std::sscanf(text, "JPEG strip size exceeds expected dimensions, expected %*ux%*u, got %ux%u", &width,
+                        &height)
+            == 2)
+            return height > TiffJpegPiece::LastFrameRowsMost(tif);
         return !std::strncmp(text, "Improper JPEG strip/tile size", 29);
+    }
     // The JBIG codec leaves what a strip's data does not reach as it was.
     if (!std::strcmp(module, "JBIG"))
         return !std::strncmp(text, "Only decoded", 12);
@@ -218,10 +198,12 @@ int NoteWarning(TIFF* tif, void* user, const char* module, const char* format, v
     TiffNotes* notes = static_cast<TiffNotes*>(user);
     if (MadeUp(tif, module, text)) {
         notes->madeUp = true;
-        // libjpeg goes on making up the rest of its piece, in memory it
-        // frees when the handle is closed; the other codecs warn once they
-        // are done (and jbigkit would keep what it holds).
-        const bool jpeg = !std::strcmp(module, "JPEGLib") || !std::strcmp(module, "LibJpeg");
+        // libjpeg goes on making up the rest of its piece, or decoding a
+        // frame that does not fit it, in memory it frees when the handle is
+        // closed; the other codecs warn once they are done (and jbigkit
+        // would keep what it holds).
+        const bool jpeg = !std::strcmp(module, "JPEGLib") || !std::strcmp(module, "LibJpeg")
+                          || !std::strcmp(module, "JPEGPreDecode");
         if (jpeg && notes->stop) {
             std::fprintf(stderr, "%s: Warning, %s.\n", module ? module : "", text);
             std::longjmp(*notes->stop, 1);
@@ -306,56 +288,19 @@ TiffLayout DirectLayout(TIFF* tif)
     return LayoutOther;
 }
 
-// A buffer a codec or the library's conversion writes into, cleared before
-// each piece: what they leave unwritten reads as zero, never as an earlier
-// piece or as the memory of an earlier picture. Made fresh, a large one's
-// pages come as they are written, and are given back when it is cleared.
-class CodecBuffer
-{
-public:
-    bool Make(size_t bytes)
-    {
-        m_Data.reset(static_cast<unsigned char*>(std::calloc(std::max<size_t>(bytes, 1), 1)));
-        m_Size = m_Data ? bytes : 0;
-        m_Used = false;
-        return m_Data != nullptr;
-    }
-    unsigned char* Clear()
-    {
-        // A row's worth is quicker written than its pages given back and
-        // faulted in again.
-        if (m_Used && m_Size < (size_t(1) << 20))
-            std::memset(m_Data.get(), 0, m_Size);
-        else if (m_Used)
-            PixelPlane::ZeroUntouched(m_Data.get(), m_Size);
-        m_Used = true;
-        return m_Data.get();
-    }
-    // What the last piece wrote.
-    unsigned char* Data() const { return m_Data.get(); }
-
-private:
-    struct Free
-    {
-        void operator()(unsigned char* p) const { std::free(p); }
-    };
-    std::unique_ptr<unsigned char, Free> m_Data;
-    size_t m_Size = 0;
-    bool m_Used = false;
-};
-
 // No row, nor strip or tile read whole, of a picture this program reads is
 // larger than the picture buffer at the size cap: one that large would take
 // thousands of samples a pixel, which only a header made to claim it has.
 const tmsize_t MaxRowBytes = tmsize_t(1) << 30;
 
-// Decodes a whole strip or tile, and stops at the first warning of data
-// made up: old-style JPEG meeting a marker early makes up every row after
-// it, 383 MB for a strip of 16384 x 16384 over 910 bytes, before the read
-// returns. The handle is only closed after a stop. Kept free of objects
-// with destructors: the warning jumps back into it.
-tmsize_t ReadStopping(TIFF* tif, TiffNotes* notes, tmsize_t (*read)(TIFF*, uint32_t, void*, tmsize_t), uint32_t k,
-                      void* out, tmsize_t bytes)
+// Runs read, a read of the library's (a row, or a whole strip or tile), and
+// stops it at the first warning of data made up: old-style JPEG meeting a
+// marker early makes up every row after it, 383 MB for a strip of
+// 16384 x 16384 over 910 bytes, before the read returns; a JPEG frame taller
+// than its strip is decoded whole first. The handle is only closed after a
+// stop. Kept free of objects with destructors: the warning jumps back into
+// it.
+template <typename Read> tmsize_t ReadStopping(TiffNotes* notes, const Read& read)
 {
     std::jmp_buf stop;
     if (setjmp(stop)) {
@@ -363,7 +308,7 @@ tmsize_t ReadStopping(TIFF* tif, TiffNotes* notes, tmsize_t (*read)(TIFF*, uint3
         return -1;
     }
     notes->stop = &stop;
-    const tmsize_t got = read(tif, k, out, bytes);
+    const tmsize_t got = read();
     notes->stop = nullptr;
     return got;
 }
@@ -386,11 +331,12 @@ public:
     bool Row(unsigned char* out, uint32_t y, uint16_t plane)
     {
         if (!m_p_Jpeg)
-            return TIFFReadScanline(m_Tif, out, y, plane) >= 0 && !m_Notes.madeUp;
+            return ReadStopping(&m_Notes, [&] { return tmsize_t(TIFFReadScanline(m_Tif, out, y, plane)); }) >= 0
+                   && !m_Notes.madeUp;
         const uint32_t strip = TIFFComputeStrip(m_Tif, y, plane);
         if (strip != m_ui_Strip) {
             uint32_t first = 0;
-            PieceRows(m_Tif, false, strip, &first);
+            TiffJpegPiece::PieceRows(m_Tif, false, strip, &first);
             // A strip is begun at its first row: the roads read in order.
             if (y != first || !m_p_Jpeg->Begin(strip))
                 return false;
@@ -399,10 +345,11 @@ public:
         return m_p_Jpeg->ReadRow(out);
     }
 
-    // Strip k whole: its first bytes bytes decoded.
+    // Strip k whole: its first bytes bytes decoded (JPEG strips never come
+    // whole: their rows come one at a time).
     bool Strip(uint32_t k, unsigned char* out, tmsize_t bytes)
     {
-        return !m_p_Jpeg && ReadStopping(m_Tif, &m_Notes, TIFFReadEncodedStrip, k, out, bytes) == bytes
+        return ReadStopping(&m_Notes, [&] { return TIFFReadEncodedStrip(m_Tif, k, out, bytes); }) == bytes
                && !m_Notes.madeUp;
     }
 
@@ -410,7 +357,8 @@ public:
     {
         if (m_p_Jpeg)
             return m_p_Jpeg->ReadPiece(k, out, (size_t)TIFFTileRowSize(m_Tif));
-        return ReadStopping(m_Tif, &m_Notes, TIFFReadEncodedTile, k, out, bytes) == bytes && !m_Notes.madeUp;
+        return ReadStopping(&m_Notes, [&] { return TIFFReadEncodedTile(m_Tif, k, out, bytes); }) == bytes
+               && !m_Notes.madeUp;
     }
 
 private:
@@ -905,7 +853,8 @@ bool StoredPiecesWhole(TIFF* tif)
     const bool tiled = TIFFIsTiled(tif);
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     for (uint32_t k = 0; k < pieces; k++) {
-        const uint64_t size = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, PieceRows(tif, false, k));
+        const uint64_t size
+            = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, TiffJpegPiece::PieceRows(tif, false, k));
         if (size == 0 || TIFFGetStrileByteCount(tif, k) < size)
             return false;
     }
@@ -941,7 +890,8 @@ bool PiecesShareLittle(TIFF* tif)
     list.reserve(pieces);
     for (uint32_t k = 0; k < pieces; k++) {
         const uint64_t at = TIFFGetStrileOffset(tif, k), bytes = TIFFGetStrileByteCount(tif, k);
-        const uint64_t pixels = tiled ? uint64_t(across) * down : uint64_t(width) * PieceRows(tif, false, k);
+        const uint64_t pixels
+            = tiled ? uint64_t(across) * down : uint64_t(width) * TiffJpegPiece::PieceRows(tif, false, k);
         // A piece of no bytes shares none; the library reads no picture
         // from it.
         if (bytes > 0)
@@ -992,7 +942,7 @@ bool JbigPiecesFit(TIFF* tif)
         if (order != FILLORDER_LSB2MSB)
             TIFFReverseBits(head, sizeof(head));
         auto big = [&](int at) { return uint32_t(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
-        if (head[2] != 1 || big(4) != width || big(8) != PieceRows(tif, tiled, k))
+        if (head[2] != 1 || big(4) != width || big(8) != TiffJpegPiece::PieceRows(tif, tiled, k))
             return false;
     }
     return true;
@@ -1059,9 +1009,24 @@ int ReadRoad(TIFF* tif, TiffNotes& notes, int width, int height, PixelBuffer* ta
     }
 }
 
+// Whether the scans of the JPEG pieces the library's codec decodes (YCbCr
+// in separate planes, samples of other than 8 bits) pass the budget of any
+// JPEG: the codec counts none, so every piece is walked before the first
+// read, as the program's own decoding walks those it decodes.
+bool CodecJpegAdmitted(TIFF* tif)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_JPEG || TiffJpegPiece::Handles(tif))
+        return true;
+    JpegRules rules;
+    return TiffJpegPiece::WalkPieces(tif, uint64_t(TIFFGetSizeProc(tif)(TIFFClientdata(tif))), rules);
+}
+
 int ReadInto(TIFF* tif, TiffNotes& notes, int width, int height, PixelBuffer* target)
 {
-    if (!PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif) || !JbigPiecesFit(tif))
+    if (!PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif) || !JbigPiecesFit(tif)
+        || !CodecJpegAdmitted(tif))
         return -1;
     return ReadRoad(tif, notes, width, height, target);
 }

@@ -18,6 +18,7 @@ struct TiffJpegPiece::State
     uint16_t samples = 1, planeComponents = 1, across = 1, down = 1;
     uint32_t width = 0, height = 0;        // of the picture
     uint32_t pieceWidth = 0, pieceRows = 0; // of a strip or tile
+    uint32_t frameRowsMost = 0;             // of a last strip's frame
     uint32_t pieces = 0, piecesPerPlane = 0;
     const unsigned char* tables = nullptr;
     uint32_t tablesSize = 0;
@@ -25,11 +26,32 @@ struct TiffJpegPiece::State
     jpeg_decompress_struct info;
     JpegRules rules;
     bool created = false;
+    // Whether every piece was walked, and passed.
+    bool walked = false, admitted = false;
     // The piece begun: its stored bytes, and its rows still to read.
     std::vector<unsigned char> raw;
     uint32_t rows = 0, rowsLeft = 0;
     bool started = false;
 };
+
+// A frame's tallest MCU: four blocks of eight rows.
+static const uint32_t MostMcuRows = 4 * DCTSIZE;
+
+// A piece's stored bytes into raw (what the read does not reach is
+// dropped), never more than the file holds.
+static bool ReadStored(TIFF* tif, bool tiled, uint32_t piece, uint64_t fileSize, std::vector<unsigned char>& raw)
+{
+    const uint64_t count = TIFFGetStrileByteCount(tif, piece);
+    if (count == 0 || count > fileSize)
+        return false;
+    raw.resize(size_t(count));
+    const tmsize_t got = tiled ? TIFFReadRawTile(tif, piece, raw.data(), tmsize_t(count))
+                               : TIFFReadRawStrip(tif, piece, raw.data(), tmsize_t(count));
+    if (got <= 0)
+        return false;
+    raw.resize(size_t(got));
+    return true;
+}
 
 // Kept free of objects with destructors: the rules jump out of these on an
 // error, or a warning that is damage.
@@ -50,16 +72,18 @@ static bool JpegPieceCreate(TiffJpegPiece::State* s)
 }
 
 // The frame of a piece's stream as the library's codec takes it: the
-// piece's width, its rows (the last strip may declare more), the samples of
-// its plane, 8 bits; component 0 sampled as the file says, the others
-// once. A frame smaller than its piece would leave rows undecoded, one
-// larger would give more than the piece holds.
+// piece's width, its rows, the samples of its plane, 8 bits; component 0
+// sampled as the file says, the others once. A frame smaller than its piece
+// would leave rows undecoded, one larger would give more than the piece
+// holds; checked before decoding starts, which makes a progressive frame's
+// coefficients whole. Only a last strip's frame may be taller than its
+// rows, padded as some writers pad it (frameRowsMost).
 static bool JpegPieceFrameFits(const TiffJpegPiece::State* s, bool lastStrip)
 {
     const jpeg_decompress_struct& info = s->info;
     if (info.image_width != s->pieceWidth || info.num_components != s->planeComponents || info.data_precision != 8)
         return false;
-    if (info.image_height != s->rows && !(lastStrip && info.image_height > s->rows))
+    if (info.image_height < s->rows || info.image_height > (lastStrip ? s->frameRowsMost : s->rows))
         return false;
     for (int c = 0; c < info.num_components; c++) {
         const int across = c == 0 && s->ycbcr ? s->across : 1, down = c == 0 && s->ycbcr ? s->down : 1;
@@ -82,7 +106,7 @@ static bool JpegPieceStart(TiffJpegPiece::State* s, bool lastStrip)
     s->info.jpeg_color_space = s->ycbcr ? JCS_YCbCr : JCS_UNKNOWN;
     s->info.out_color_space = s->ycbcr ? JCS_RGB : JCS_UNKNOWN;
     jpeg_start_decompress(&s->info);
-    return s->rules.AdmitDecoded(&s->info) && s->info.output_width == s->pieceWidth
+    return s->rules.AdmitDecoded(&s->info)
            && s->info.output_components == (s->ycbcr ? 3 : (int)s->planeComponents);
 }
 
@@ -133,6 +157,7 @@ TiffJpegPiece::TiffJpegPiece(TIFF* tif, uint64_t fileSize) : m_p_State(new State
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
         s.pieceWidth = s.width;
         s.pieceRows = std::clamp(perStrip, 1u, std::max(s.height, 1u));
+        s.frameRowsMost = LastFrameRowsMost(tif);
     }
     const uint32_t planes = separate ? s.samples : 1;
     s.piecesPerPlane = s.pieces / planes;
@@ -180,28 +205,14 @@ bool TiffJpegPiece::Begin(uint32_t piece)
     s.rowsLeft = 0;
     if (!s.usable || piece >= s.pieces)
         return false;
-    s.rows = s.pieceRows;
-    bool lastStrip = false;
-    if (!s.tiled) {
-        const uint64_t first = uint64_t(piece % s.piecesPerPlane) * s.pieceRows;
-        if (first >= s.height)
-            return false;
-        s.rows = uint32_t(std::min<uint64_t>(s.pieceRows, s.height - first));
-        lastStrip = first + s.rows == s.height;
+    if (!s.walked) {
+        s.walked = true;
+        s.admitted = WalkPieces(s.tif, s.fileSize, s.rules);
     }
-    // The stored bytes, never more than the file holds; the buffer is fresh.
-    const uint64_t count = TIFFGetStrileByteCount(s.tif, piece);
-    if (count == 0 || count > s.fileSize)
-        return false;
-    s.raw.assign(size_t(count), 0);
-    const tmsize_t got = s.tiled ? TIFFReadRawTile(s.tif, piece, s.raw.data(), tmsize_t(count))
-                                 : TIFFReadRawStrip(s.tif, piece, s.raw.data(), tmsize_t(count));
-    if (got <= 0)
-        return false;
-    s.raw.resize(size_t(got));
-    // Walked before decoding, against what the file's pieces left of the
-    // budget.
-    if (!s.rules.AdmitStream(s.raw.data(), s.raw.size()))
+    uint32_t first = 0;
+    s.rows = PieceRows(s.tif, s.tiled, piece, &first);
+    const bool lastStrip = !s.tiled && uint64_t(first) + s.rows == s.height;
+    if (!s.admitted || !ReadStored(s.tif, s.tiled, piece, s.fileSize, s.raw))
         return false;
     if (!s.created && !JpegPieceCreate(&s)) {
         JpegPieceDrop(&s);
@@ -238,6 +249,58 @@ bool TiffJpegPiece::ReadPiece(uint32_t piece, unsigned char* out, size_t rowByte
         if (!ReadRow(out + size_t(y) * rowBytes))
             return false;
     return true;
+}
+
+bool TiffJpegPiece::WalkPieces(TIFF* tif, uint64_t fileSize, JpegRules& rules)
+{
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::vector<unsigned char> raw;
+    for (uint32_t k = 0; k < pieces; k++)
+        if (!ReadStored(tif, tiled, k, fileSize, raw) || !rules.AdmitStream(raw.data(), raw.size()))
+            return false;
+    return true;
+}
+
+uint32_t TiffJpegPiece::LastFrameRowsMost(TIFF* tif)
+{
+    uint32_t height = 0, perStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    // One strip holds the picture's rows whatever it declares (by default,
+    // rows without end): its frame is held to those, rounded up to whole
+    // MCUs, so that no frame costs more than the picture's own rows.
+    const uint64_t padded = (uint64_t(height) + MostMcuRows - 1) / MostMcuRows * MostMcuRows;
+    return uint32_t(std::min<uint64_t>(perStrip, padded));
+}
+
+uint32_t TiffJpegPiece::PieceRows(TIFF* tif, bool tile, uint32_t piece, uint32_t* firstRow)
+{
+    uint32_t width = 0, height = 0, rows = 0, across = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    uint64_t first = 0;
+    if (tile) {
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &across);
+        if (rows > 0 && across > 0) {
+            const uint64_t perRow = (uint64_t(width) + across - 1) / across;
+            const uint64_t perPlane = perRow * ((uint64_t(height) + rows - 1) / rows);
+            first = piece % perPlane / perRow * rows;
+        }
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+        if (rows == 0 || rows >= height) {
+            rows = height;
+        } else {
+            const uint32_t perPlane = (height - 1) / rows + 1;
+            first = uint64_t(piece % perPlane) * rows;
+            rows = uint32_t(std::min<uint64_t>(rows, height - first));
+        }
+    }
+    if (firstRow)
+        *firstRow = uint32_t(std::min<uint64_t>(first, height));
+    return rows;
 }
 
 uint32_t TiffJpegPiece::GetWidth() const

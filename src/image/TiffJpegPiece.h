@@ -7,6 +7,8 @@
 
 #include <tiffio.h>
 
+class JpegRules;
+
 // Decodes the JPEG streams of a new-style JPEG TIFF's strips and tiles (8
 // bits a sample) with the program's own JPEG reading, in place of the
 // library's codec: every warning of libjpeg is seen and judged by the same
@@ -33,7 +35,8 @@ public:
     // Starts decoding strip or tile piece (numbered as the library numbers
     // them, plane by plane for separate planes): reads its stored bytes,
     // the file's tables first, and checks its frame against the piece.
-    // False is damage, as is false from any call below.
+    // The first call walks every piece first (WalkPieces). False is damage
+    // or scans beyond the budget, as is false from any call below.
     bool Begin(uint32_t piece);
     // The next row of the piece begun into out, GetRowBytes() bytes.
     bool ReadRow(unsigned char* out);
@@ -49,6 +52,20 @@ public:
     uint32_t GetRows() const;
     // Why the last false came: damage, or scans beyond the budget.
     bool IsScanRefusal() const;
+
+    // Walks the JPEG stream of every strip or tile of every plane, read as
+    // stored into one buffer, before any is decoded: a file whose scans
+    // would pass the budget of rules is refused before any work, wherever
+    // its costly piece lies. False when refused, or when a piece's stored
+    // bytes cannot be read (none, or more than fileSize).
+    static bool WalkPieces(TIFF* tif, uint64_t fileSize, JpegRules& rules);
+    // The tallest frame the last strip's stream may hold: writers that
+    // pad it pad it to the rows every strip declares.
+    static uint32_t LastFrameRowsMost(TIFF* tif);
+    // The rows of a strip or tile as the library lays them out, and the
+    // picture's row its first one is: a strip's are those it holds of the
+    // picture (the last may hold fewer than the others).
+    static uint32_t PieceRows(TIFF* tif, bool tile, uint32_t piece, uint32_t* firstRow = nullptr);
 
     // What the decoding keeps between calls; the codec's types stay out of
     // this header.

@@ -905,6 +905,79 @@ TEST_F(FileLoaderTest, AJpegTiffPaddedBeforeItsScansOpensAsUnpadded)
     EXPECT_NE(icon, nullptr);
 }
 
+// Some writers pad the JPEG frame of a picture's last strip to the rows
+// every strip declares; with the same blocks coded, the rows the strip
+// holds decode the same. Strips of 16 whose last holds 13 rows of grey or
+// RGB (15 of each of three planes of RGB, or of YCbCr, which the library's
+// codec decodes) padded to 16, and one strip of 45 rows declaring 65500
+// padded to 48, open as unpadded on every road; a frame taller than the
+// rows declared (17, 46), is damage.
+TEST_F(FileLoaderTest, AJpegTiffWhoseLastStripsFrameIsPaddedOpensAsUnpadded)
+{
+    const struct { const char* name; int width, height, depth; uint32_t frameRows, declared; bool opens; } cases[] = {
+        {"jpeg-grey-strips-tiffcp", 67, 45, 8, 16, 0, true},
+        {"jpeg-rgb-strips-tiffcp", 67, 45, 32, 16, 0, true},
+        {"jpeg-rgb-planes-tiffcp", 61, 47, 32, 16, 0, true},
+        {"jpeg-ycbcr-11-planes-tiffcp", 67, 45, 32, 16, 0, true},
+        {"jpeg-grey-im", 67, 45, 8, 48, 65500, true},
+        {"jpeg-grey-strips-tiffcp", 67, 45, 8, 17, 0, false},
+        {"jpeg-ycbcr-11-planes-tiffcp", 67, 45, 32, 17, 0, false},
+        {"jpeg-grey-im", 67, 45, 8, 48, 46, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " padded to " + std::to_string(c.frameRows));
+        const QString file = TiffData(QString(c.name) + ".tif");
+        QByteArray bytes = Fixture::ReadBytes(file);
+        const auto offsets = TagValues(bytes, 273), declared = TagValues(bytes, 278);
+        ASSERT_FALSE(offsets.empty());
+        ASSERT_EQ(declared.size(), 1u);
+        const uint32_t perStrip = ValueAt(bytes, declared[0]), strips = (c.height + perStrip - 1) / perStrip;
+        // The last strip of each plane: its frame's height, after the
+        // marker, the segment's length and the precision.
+        for (size_t k = strips - 1; k < offsets.size(); k += strips) {
+            const qsizetype frame = bytes.indexOf("\xff\xc0", ValueAt(bytes, offsets[k]));
+            ASSERT_GT(frame, 0);
+            ASSERT_EQ(uint32_t(uint8_t(bytes[frame + 5]) << 8 | uint8_t(bytes[frame + 6])),
+                      c.height - (strips - 1) * perStrip);
+            bytes[frame + 5] = char(c.frameRows >> 8);
+            bytes[frame + 6] = char(c.frameRows & 0xFF);
+        }
+        if (c.declared) {
+            ASSERT_EQ(declared[0].second, 2);
+            bytes[declared[0].first] = char(c.declared & 0xFF);
+            bytes[declared[0].first + 1] = char(c.declared >> 8);
+        }
+        const QString padded = Path("padded.tif");
+        ASSERT_TRUE(Fixture::WriteBytes(padded, bytes));
+        testing::internal::CaptureStderr();
+        Image image(m_Loader.LoadFile(padded));
+        const FileLoader::LoadFailure failure = m_Loader.GetLoadFailure();
+        Image icon(m_Loader.GetIconforFile(padded));
+        auto makeEntry = [&] {
+            return Image(c.depth == 32 ? FileLoader::CreateImageForRows(c.width, c.height)
+                                       : new PixelBuffer(c.width, c.height, c.depth, false, false, false));
+        };
+        Image entry = makeEntry();
+        const int read = m_Loader.LoadFileTiff(padded, entry.get());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(icon != nullptr, c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(failure, FileLoader::LoadDamaged);
+            EXPECT_EQ(read, -1);
+            continue;
+        }
+        Image unpadded(m_Loader.LoadFile(file));
+        ASSERT_NE(unpadded, nullptr);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->CompareBuffer(unpadded.get(), true));
+        EXPECT_EQ(read, 0);
+        Image entryUnpadded = makeEntry();
+        ASSERT_EQ(m_Loader.LoadFileTiff(file, entryUnpadded.get()), 0);
+        EXPECT_TRUE(entry->CompareBuffer(entryUnpadded.get(), false));
+    }
+}
+
 // Fax pages (G3 in one and two dimensions, G4, stored white as zero as fax
 // programs and scanners write them, and the same page in JBIG, as jbigkit
 // codes it) open as the page, also with the last line's codes cut; a page

@@ -68,6 +68,15 @@ const long StripShadowKilobytes = 72L * 1024;
 const long StripShadowKilobytes = 0;
 #endif
 
+// What a small hostile TIFF may cost to read, and under the sanitizer the
+// shadow of the picture buffer's gigabyte besides, which the tests'
+// sanitizer options clear in place.
+#if defined(__SANITIZE_ADDRESS__)
+const long SmallTiffKilobytes = (64L + 128) * 1024;
+#else
+const long SmallTiffKilobytes = 64L * 1024;
+#endif
+
 // A window section whose reading runs out of memory, as a hostile document
 // can make it; it notes where the document was unpacked.
 class StarvedSection : public DocumentSection
@@ -86,6 +95,37 @@ public:
     }
     QString m_qs_Unpacked;
 };
+
+// A TIFF read on the roads its pictures take: the picture, its thumbnail,
+// and a document's entry of the given size and depth, read into a picture
+// its reader made (not made resident by being made). Each is read twice
+// (TwoFillCheck), its memory that of the first read.
+struct TiffRoads
+{
+    std::unique_ptr<PixelBuffer> image, icon, entry;
+    FileLoader::LoadFailure failure = FileLoader::LoadSucceeded;
+    QString failureText;
+    int read = 0;
+    long opening = 0, thumbnail = 0, reading = 0;
+};
+
+TiffRoads ReadOnEveryRoad(FileLoader& loader, const QString& path, int depth, int width, int height)
+{
+    TiffRoads roads;
+    roads.image = TwoFillCheck([&] { return loader.LoadFile(path); }, &roads.opening);
+    roads.failure = loader.GetLoadFailure();
+    roads.failureText = loader.GetLoadFailureText();
+    roads.icon = TwoFillCheck([&] { return loader.GetIconforFile(path); }, &roads.thumbnail);
+    roads.entry = TwoFillCheck(
+        [&]() -> PixelBuffer* {
+            std::unique_ptr<PixelBuffer> into(depth == 32 ? FileLoader::CreateImageForRows(width, height)
+                                                          : new PixelBuffer(width, height, depth, false, false, false));
+            roads.read = into ? loader.LoadFileTiff(path, into.get()) : 1;
+            return roads.read == 0 ? into.release() : nullptr;
+        },
+        &roads.reading);
+    return roads;
+}
 
 } // namespace
 
@@ -483,7 +523,7 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
         // their shadow under the sanitizer.
         EXPECT_LT(HighWaterKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
     }
-    EXPECT_EQ(handled, 22);
+    EXPECT_EQ(handled, 27);
 }
 
 // Small documents that stand for gigabytes: a control file that is a
@@ -790,11 +830,7 @@ TEST(HostileInput, StripsTheFileNamesNoPlaceForAreDamage)
 // before reading, at little more than what its data filled.
 TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const long limit = (64L + 128) * 1024;
-#else
-    const long limit = 64L * 1024;
-#endif
+    const long limit = SmallTiffKilobytes;
     const struct
     {
         const char* name;
@@ -848,30 +884,15 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         ASSERT_LT(QFileInfo(path).size(), 20 * 1024);
         FileLoader loader(nullptr);
         testing::internal::CaptureStderr();
-        long opening = 0, thumbnail = 0, reading = 0;
-        std::unique_ptr<PixelBuffer> image = TwoFillCheck([&] { return loader.LoadFile(path); }, &opening);
-        const FileLoader::LoadFailure failure = loader.GetLoadFailure();
-        std::unique_ptr<PixelBuffer> icon = TwoFillCheck([&] { return loader.GetIconforFile(path); }, &thumbnail);
-        // A document's entry, read into a picture its reader made (not
-        // made resident by being made).
-        int read = 0;
-        std::unique_ptr<PixelBuffer> entry = TwoFillCheck(
-            [&]() -> PixelBuffer* {
-                std::unique_ptr<PixelBuffer> into(
-                    c.depth == 32 ? FileLoader::CreateImageForRows(c.width, c.height)
-                                  : new PixelBuffer(c.width, c.height, c.depth, false, false, false));
-                read = into ? loader.LoadFileTiff(path, into.get()) : 1;
-                return read == 0 ? into.release() : nullptr;
-            },
-            &reading);
-        EXPECT_EQ(read, -1);
+        const TiffRoads roads = ReadOnEveryRoad(loader, path, c.depth, c.width, c.height);
+        EXPECT_EQ(roads.read, -1);
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(image, nullptr);
-        EXPECT_EQ(failure, FileLoader::LoadDamaged);
-        EXPECT_EQ(icon, nullptr);
-        EXPECT_LT(opening, limit + c.shadow) << "kilobytes to open";
-        EXPECT_LT(thumbnail, limit + c.shadow) << "kilobytes for the thumbnail";
-        EXPECT_LT(reading, limit + c.shadow) << "kilobytes to read the entry";
+        EXPECT_EQ(roads.image, nullptr);
+        EXPECT_EQ(roads.failure, FileLoader::LoadDamaged);
+        EXPECT_EQ(roads.icon, nullptr);
+        EXPECT_LT(roads.opening, limit + c.shadow) << "kilobytes to open";
+        EXPECT_LT(roads.thumbnail, limit + c.shadow) << "kilobytes for the thumbnail";
+        EXPECT_LT(roads.reading, limit + c.shadow) << "kilobytes to read the entry";
     }
     // A few blank tiles that a writer points at one copy open: 512 x 384
     // in twelve tiles of one deflate block.
@@ -884,6 +905,72 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
     for (int y = 0; y < blank->GetHeight(); y++)
         for (int x = 0; x < blank->GetWidth(); x++)
             ASSERT_EQ(blank->Get(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+}
+
+// JPEG-compressed TIFFs whose pieces hold whole, valid streams that cost far
+// more than their picture: a progressive frame of 16384 x 65500 (coded
+// arithmetically, a few hundred bytes) as the last strip of 8 rows of grey
+// (274 bytes, the strip declaring 8 rows: +2 GB and 12 to 53 s to open as
+// 16384 x 8), of RGB (+3.1 GB), of three strips, and of each of three YCbCr
+// planes, which the library's codec decodes; a frame 65500 wide in a strip
+// 16 wide, whose width was checked only once its coefficients were made and
+// filled; and strips of 30 scans each, 16 of grey (refused once the
+// picture's budget ran out, after +860 MB and up to 37 s of decoding the
+// strips before) and 48 of YCbCr in separate planes (42 to 112 s, which the
+// codec decoded without a budget). Each is refused on every road (the
+// picture, its thumbnail, a document's entry, a document's thumbnail)
+// before the costly piece is decoded, the scans before any is, with their
+// reason.
+TEST(HostileInput, JpegTiffPiecesCostingMoreThanTheirPictureAreRefusedFirst)
+{
+    const long limit = SmallTiffKilobytes;
+    const struct
+    {
+        const char* name;
+        int depth, width, height;
+        bool scans;
+    } cases[] = {
+        {"tiff-jpeg-last-strip-frame-65500-tall.tif", 8, 16384, 8, false},
+        {"tiff-jpeg-rgb-last-strip-frame-65500-tall.tif", 32, 16384, 8, false},
+        {"tiff-jpeg-grey-third-strip-frame-65500-tall.tif", 8, 16384, 20, false},
+        {"tiff-jpeg-ycbcr-planes-strip-frames-65500-tall.tif", 32, 16384, 8, false},
+        {"tiff-jpeg-grey-strip-frame-65500-wide.tif", 8, 16, 16384, false},
+        {"tiff-jpeg-grey-16-strips-of-30-scans-16384.tif", 8, 16384, 16384, true},
+        {"tiff-jpeg-ycbcr-planes-48-strips-of-30-scans-16384.tif", 32, 16384, 16384, true},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Regression("TiffFuzz", c.name);
+        const QByteArray bytes = Fixture::ReadBytes(path);
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_LT(bytes.size(), 24 * 1024);
+        const QString document = dir.filePath("thumbnail.tessel");
+        TarBuilder tar;
+        tar.AddFile("Icon.tif", bytes);
+        ASSERT_TRUE(tar.WriteGzip(document));
+        FileLoader loader(nullptr);
+        testing::internal::CaptureStderr();
+        const TiffRoads roads = ReadOnEveryRoad(loader, path, c.depth, c.width, c.height);
+        long documentThumbnail = 0;
+        std::unique_ptr<PixelBuffer> documentIcon
+            = TwoFillCheck([&] { return loader.GetIconforFile(document); }, &documentThumbnail);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(roads.image, nullptr);
+        EXPECT_EQ(roads.icon, nullptr);
+        EXPECT_EQ(roads.read, -1);
+        EXPECT_EQ(documentIcon, nullptr);
+        EXPECT_EQ(roads.failure, c.scans ? FileLoader::LoadTooManyScans : FileLoader::LoadDamaged);
+        if (c.scans) {
+            EXPECT_TRUE(roads.failureText.startsWith("it holds more JPEG scans than Tessel decodes"))
+                << roads.failureText.toStdString();
+            EXPECT_NE(said.find("scans pass over more than 104857600 blocks"), std::string::npos) << said;
+        }
+        EXPECT_LT(roads.opening, limit) << "kilobytes to open";
+        EXPECT_LT(roads.thumbnail, limit) << "kilobytes for the thumbnail";
+        EXPECT_LT(roads.reading, limit) << "kilobytes to read the entry";
+        EXPECT_LT(documentThumbnail, limit) << "kilobytes for the document's thumbnail";
+    }
 }
 
 // Blank pages in one CCITT G4 strip, stored white as zero as fax programs

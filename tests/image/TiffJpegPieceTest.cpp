@@ -106,7 +106,8 @@ bool WritePieceLayout(const QString& path, const PieceLayout& layout)
     if (layout.tileWidth) {
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, layout.tileWidth);
         TIFFSetField(tif, TIFFTAG_TILELENGTH, layout.tileLength);
-    } else {
+    } else if (layout.rowsPerStrip) {
+        // Else the rows a strip declares are the default, without end.
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip);
     }
     if (!layout.tables.isEmpty())
@@ -198,6 +199,18 @@ QByteArray PieceJpeg(const QString& dir, int width, int height, int components, 
     return Fixture::ReadBytes(path);
 }
 
+// One strip of width x height declaring rowsPerStrip rows (0: none, the
+// default, without end), holding a grey frame of frameRows rows.
+PieceLayout OneStrip(const QString& dir, uint32_t width, uint32_t height, uint32_t rowsPerStrip, int frameRows)
+{
+    PieceLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.rowsPerStrip = rowsPerStrip;
+    layout.pieces.push_back(PieceJpeg(dir, int(width), frameRows, 1, 0));
+    return layout;
+}
+
 } // namespace
 
 // Files as the tools write them: tiffcp (YCbCr strips of 16 rows, the last
@@ -219,7 +232,9 @@ TEST(TiffJpegPiece, PiecesDecodeAsTheLibrarysCodecDecodesThem)
 }
 
 // Pieces made here: a last strip whose frame is taller than the rows left
-// (the library takes its first rows), progressive streams, and a stream
+// (the library takes its first rows), padded to the rows strips declare;
+// one strip of 20 rows whose frame is padded to whole MCUs of 32 rows,
+// declaring rows without end or 65500; progressive streams, and a stream
 // padded with two bytes before its scan, as a writer may leave it: libjpeg
 // skips them with a warning and decodes every pixel, as it does in a .jpg.
 TEST(TiffJpegPiece, PiecesTheLibraryAcceptsDecodeAlike)
@@ -234,6 +249,7 @@ TEST(TiffJpegPiece, PiecesTheLibraryAcceptsDecodeAlike)
     taller.rowsPerStrip = 16;
     for (int k = 0; k < 3; k++)
         taller.pieces.push_back(PieceJpeg(dir.path(), 32, 16, 1, k));
+    const PieceLayout endless = OneStrip(dir.path(), 32, 20, 0, 32), declared = OneStrip(dir.path(), 32, 20, 65500, 32);
     PieceLayout progressive = taller;
     progressive.pieces.clear();
     for (int k = 0; k < 3; k++)
@@ -247,6 +263,8 @@ TEST(TiffJpegPiece, PiecesTheLibraryAcceptsDecodeAlike)
 
     const struct { const char* name; const PieceLayout* layout; QString same; } cases[] = {
         {"taller last frame", &taller, {}},
+        {"one strip without end, its frame in whole MCUs", &endless, {}},
+        {"one strip of 65500 rows, its frame in whole MCUs", &declared, {}},
         {"progressive", &progressive, {}},
         {"padded", &padded, PieceData("jpeg-ycbcr-strips-tiffcp.tif")},
     };
@@ -268,11 +286,13 @@ TEST(TiffJpegPiece, PiecesTheLibraryAcceptsDecodeAlike)
 }
 
 // Damage: streams cut short or ended by a marker (libjpeg makes up the
-// rest), frames that do not fit their piece (narrower or shorter than a
-// strip, 16 x 16 in a tile of 4096 x 4096, more components than the plane),
-// a progression without its DC scans, scans beyond the limit, and a piece
-// claiming more bytes than the file has. Each is refused at Begin or at a
-// row, never with a row the stream did not give.
+// rest), frames that do not fit their piece (narrower, wider or shorter
+// than a strip; a last strip's taller than the rows strips declare, or than
+// one strip's picture in whole MCUs; 16 x 16 in a tile of 4096 x 4096; more
+// components than the plane), a progression without its DC scans, scans
+// beyond the limit, and a piece claiming more bytes than the file has.
+// Each is refused at Begin or at a row, never with a row the stream did not
+// give.
 TEST(TiffJpegPiece, DamageIsRefused)
 {
     QTemporaryDir dir;
@@ -282,7 +302,12 @@ TEST(TiffJpegPiece, DamageIsRefused)
     PieceLayout cut = base, marked = base, shorter = base, components = base, dcless = base, scans = base;
     cut.pieces[1].truncate(cut.pieces[1].size() * 6 / 10);
     marked.pieces[1] = marked.pieces[1].left(marked.pieces[1].size() * 6 / 10) + "\xff\xd9";
+    PieceLayout wider = base, tallerLast = base;
     shorter.pieces[0] = PieceJpeg(dir.path(), 67, 8, 1, 0);
+    wider.pieces[0] = PieceJpeg(dir.path(), 68, 16, 1, 0);
+    // The last strip holds 13 rows of the 16 declared.
+    tallerLast.pieces[2] = PieceJpeg(dir.path(), 67, 17, 1, 0);
+    const PieceLayout endless = OneStrip(dir.path(), 67, 20, 0, 33), declared = OneStrip(dir.path(), 67, 20, 65500, 33);
     components.pieces[0] = PieceJpeg(dir.path(), 67, 16, 3, 0);
     dcless.pieces[0] = Fixture::ReadBytes(
         QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR")) + "/fuzz/regressions/JpegFuzz/jpeg-progressive-without-dc-scans.jpg");
@@ -334,6 +359,10 @@ TEST(TiffJpegPiece, DamageIsRefused)
              + "/fuzz/regressions/TiffJpegPieceFuzz/tiff-jpeg-frame-narrower-than-strip-16384.tif",
          nullptr, true, false},
         {"shorter", {}, &shorter, true, false},
+        {"wider", {}, &wider, true, false},
+        {"last taller than declared", {}, &tallerLast, true, false},
+        {"one strip without end, taller than whole MCUs", {}, &endless, true, false},
+        {"one strip of 65500 rows, taller than whole MCUs", {}, &declared, true, false},
         {"more components", {}, &components, true, false},
         {"16 x 16 in a tile of 4096", {}, &tile, true, false},
         {"luma sampled otherwise than the file says", {}, &unsampled, true, false},
