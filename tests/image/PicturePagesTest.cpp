@@ -3,11 +3,13 @@
 // holds data all over (its first undo state), take one fault per 2 MiB; in
 // small pages they take one per 4 KiB, which on the virtual machines the
 // program runs on costs 16-65 microseconds each: a 12-megapixel photograph
-// opened at twice its time.
+// opened at twice its time. Each picture is read into fresh blocks, as at
+// a first open.
 #include "FileLoader.h"
 #include "ImageFileFixtures.h"
 #include "PixelBuffer.h"
 #include "PixelPlane.h"
+#include "PixelRow.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -70,34 +72,64 @@ long FaultsPerHugePage()
     return faults >= 0 && faults < (long)(HugePage / page / 2) ? faults : -1;
 }
 
-// The TIFF with the byte counts of its strips from strip k on set to zero:
-// it reads as a file cut short there, the strips before it whole. Empty
-// when its first directory holds no byte counts.
-QByteArray StripsEndAt(QByteArray tiff, int k)
+// A TIFF that libtiff wrote here (little-endian), changed in place.
+struct TiffBytes
 {
-    auto at = [&](size_t i, int bytes) {
+    QByteArray bytes;
+
+    uint32_t Get(size_t at, int size) const
+    {
         uint32_t v = 0;
-        for (int b = bytes - 1; b >= 0; b--)
-            v = v << 8 | (unsigned char)tiff[(qsizetype)(i + b)];
+        for (int b = size - 1; b >= 0; b--)
+            v = v << 8 | (unsigned char)bytes[(qsizetype)(at + b)];
         return v;
-    };
-    if (!tiff.startsWith("II*"))
-        return QByteArray();
-    const size_t directory = at(4, 4), entries = at(directory, 2);
-    for (size_t e = 0; e < entries; e++) {
-        const size_t entry = directory + 2 + 12 * e;
-        const int size = at(entry + 2, 2) == 3 ? 2 : 4;
-        const size_t count = at(entry + 4, 4);
-        if (at(entry, 2) != 279 || count * size <= 4)
-            continue;
-        const size_t counts = at(entry + 8, 4);
-        for (size_t i = (size_t)k; i < count; i++)
-            for (int b = 0; b < size; b++)
-                tiff[(qsizetype)(counts + i * size + b)] = 0;
-        return tiff;
     }
-    return QByteArray();
-}
+    void Put(size_t at, int size, uint32_t v)
+    {
+        for (int b = 0; b < size; b++, v >>= 8)
+            bytes[(qsizetype)(at + b)] = (char)v;
+    }
+    // Where the values of the tag's entry in the first directory are, their
+    // count and size; false when there is none.
+    bool Values(int tag, size_t& at, size_t& count, int& size) const
+    {
+        if (!bytes.startsWith("II*"))
+            return false;
+        const size_t directory = Get(4, 4), entries = Get(directory, 2);
+        for (size_t e = 0; e < entries; e++) {
+            const size_t entry = directory + 2 + 12 * e;
+            if (Get(entry, 2) != (uint32_t)tag)
+                continue;
+            size = Get(entry + 2, 2) == 3 ? 2 : 4;
+            count = Get(entry + 4, 4);
+            at = count * size <= 4 ? entry + 8 : Get(entry + 8, 4);
+            return true;
+        }
+        return false;
+    }
+    // The byte counts of the strips from strip k on set to zero: the file
+    // reads as one cut short there, the strips before it whole.
+    bool CutAt(int k)
+    {
+        size_t at = 0, count = 0;
+        int size = 0;
+        if (!Values(279, at, count, size))
+            return false;
+        for (size_t i = (size_t)k; i < count; i++)
+            Put(at + i * size, size, 0);
+        return true;
+    }
+    // The rows stored bottom row first (orientation 4).
+    bool BottomUp()
+    {
+        size_t at = 0, count = 0;
+        int size = 0;
+        if (!Values(274, at, count, size) || count != 1)
+            return false;
+        Put(at, size, 4);
+        return true;
+    }
+};
 
 // The bytes of the pages from data on that the system holds.
 size_t ResidentBytes(const unsigned char* data, size_t bytes)
@@ -118,29 +150,25 @@ protected:
     static void SetUpTestSuite()
     {
         s_Dir = new QTemporaryDir;
-        const std::vector<Pixel> pixels = Fixture::PhotoPixels(Width, Height);
-        std::vector<unsigned char> rgb(pixels.size() * 3);
-        for (size_t i = 0; i < pixels.size(); i++) {
-            rgb[3 * i] = (unsigned char)(pixels[i] >> 16);
-            rgb[3 * i + 1] = (unsigned char)(pixels[i] >> 8);
-            rgb[3 * i + 2] = (unsigned char)pixels[i];
-        }
+        std::unique_ptr<PixelBuffer> photo(Fixture::PhotoImage(Width, Height));
+        std::vector<unsigned char> rgb((size_t)Width * Height * 3);
+        for (int y = 0; y < Height; y++)
+            PixelRow::ToRgb(FileLoader::RowWords(photo.get(), y), rgb.data() + (size_t)y * Width * 3, Width);
         Fixture::TiffLayout lzw;
         lzw.compression = 5;
         lzw.rowsPerStrip = 8;
         Fixture::TiffLayout tiles = lzw;
         tiles.tileSize = 256;
+        // The PNG by the program's own writer, many times quicker than
+        // libpng's under the sanitizers.
+        FileLoader files(nullptr);
         s_Made = Fixture::WriteJpeg(Path("photo.jpg"), Width, Height, 3, rgb)
-                 && Fixture::WritePng(Path("photo.png"), Width, Height, 2, 8, rgb)
+                 && files.SaveFile(Path("photo.png"), photo.get()) == 0
                  && Fixture::WriteTiff(Path("photo.tif"), Width, Height, lzw, rgb)
                  && Fixture::WriteTiff(Path("tiles.tif"), Width, Height, tiles, rgb);
-        Fixture::TiffLayout bottomUp = lzw;
-        bottomUp.orientation = 4;
-        s_Made = s_Made && Fixture::WriteTiff(Path("bottom-up.tif"), Width, Height, bottomUp, rgb);
         // The worker threads' first work (their stacks, the sanitizer's
-        // state of each) is not the picture's.
-        FileLoader loader(nullptr);
-        std::unique_ptr<PixelBuffer> image(loader.LoadFile(Path("photo.jpg")));
+        // state of each) is not the pictures'.
+        std::unique_ptr<PixelBuffer> image(files.LoadFile(Path("photo.jpg")));
         if (image)
             std::unique_ptr<PixelBuffer>(new PixelBuffer(image.get()));
     }
@@ -212,18 +240,18 @@ TEST_F(PicturePages, APictureCutShortCostsTheRowsItFilled)
     const struct
     {
         const char* name;
-        int firstRow; // the first row of the picture the strips fill
+        bool bottomUp;
         size_t beyond;
     } cases[] = {
-        {"photo.tif", 0, HugePage},
-        {"bottom-up.tif", Height - rows, 64 * 1024},
+        {"from the top", false, HugePage},
+        {"from the bottom", true, 64 * 1024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray cut = StripsEndAt(Fixture::ReadBytes(Path(c.name)), strips);
-        ASSERT_FALSE(cut.isEmpty());
+        TiffBytes cut{Fixture::ReadBytes(Path("photo.tif"))};
+        ASSERT_TRUE(cut.CutAt(strips) && (!c.bottomUp || cut.BottomUp()));
         const QString path = Path("cut.tif");
-        ASSERT_TRUE(Fixture::WriteBytes(path, cut));
+        ASSERT_TRUE(Fixture::WriteBytes(path, cut.bytes));
         PixelPlane::ReleaseKeptPixels();
         std::unique_ptr<PixelBuffer> image(FileLoader::CreateImageForRows(Width, Height));
         ASSERT_NE(image, nullptr);
@@ -231,8 +259,8 @@ TEST_F(PicturePages, APictureCutShortCostsTheRowsItFilled)
         testing::internal::CaptureStderr();
         EXPECT_EQ(loader.LoadFileTiff(path, image.get()), -1);
         testing::internal::GetCapturedStderr();
-        for (const int y : {c.firstRow, c.firstRow + rows - 1}) {
-            const int stored = c.firstRow == 0 ? y : Height - 1 - y;
+        for (const int stored : {0, rows - 1}) {
+            const int y = c.bottomUp ? Height - 1 - stored : stored;
             EXPECT_EQ(image->Get(Width - 1, y) & 0xFFFFFF, Fixture::PhotoPixel(Width - 1, stored) & 0xFFFFFF)
                 << "row " << y;
         }
