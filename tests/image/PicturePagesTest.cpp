@@ -188,13 +188,14 @@ protected:
     }
 
     // What a picture of the test's size may cost in faults: twice a fault
-    // for each of its huge pages, and the sanitizer's shadow of them where
-    // it is read for the first time (a fault each 32 KiB), and a few hundred
-    // for the codec's own buffers. In small pages it takes 11,719.
+    // for each of its huge pages and for the sanitizer's shadow of them,
+    // where it is read for the first time (a fault each 32 KiB), and the
+    // codec's own buffers (a TIFF's take about 700). In small pages the
+    // picture alone takes 11,719.
     static long Budget()
     {
         const long hugePages = (long)((size_t)Width * Height * 4 / HugePage + 1);
-        return 2 * hugePages * (1 + ShadowFaultsPerHugePage) + 600;
+        return 2 * hugePages * (1 + ShadowFaultsPerHugePage) + 1500;
     }
 
     static QTemporaryDir* s_Dir;
