@@ -3,6 +3,7 @@
 #include "FileLoaderOptions.h"
 #include "JpegRules.h"
 #include "PixelBuffer.h"
+#include "PixelPlane.h"
 #include "SafeFileSave.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,18 @@ PixelBuffer* FileLoader::CreateImageForRows(int width, int height)
 Pixel* FileLoader::RowWords(PixelBuffer* image, int y)
 {
     return static_cast<Pixel*>(static_cast<void*>(image->GetPixelAddress(0, y)));
+}
+
+void FileLoader::WillFill(PixelBuffer* image, int x, int y, long long count)
+{
+    const long long first = (long long)y * image->GetWidth() + x, depth = image->GetDepth();
+    PixelPlane::WillWrite(image->GetData(), (size_t)(first * depth / 8), (size_t)(((first + count) * depth + 7) / 8));
+}
+
+Pixel* FileLoader::RowToFill(PixelBuffer* image, int y)
+{
+    WillFill(image, 0, y, image->GetWidth());
+    return RowWords(image, y);
 }
 
 int FileLoader::OpenImageFile(QString fileName)

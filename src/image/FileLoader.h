@@ -152,6 +152,13 @@ public:
     static PixelBuffer* CreateImageForRows(int width, int height);
     // Row y of a 32-bit image as colour words, as the readers fill it.
     static Pixel* RowWords(PixelBuffer* image, int y);
+    // Tells the picture's storage that count pixels from column x of row y
+    // on (reaching into the rows below when count passes the row's end) are
+    // about to be written: a picture its reader writes from the top down
+    // then comes in huge pages as its rows reach them (PixelPlane::WillWrite).
+    static void WillFill(PixelBuffer* image, int x, int y, long long count);
+    // Row y, told as about to be written whole, as colour words.
+    static Pixel* RowToFill(PixelBuffer* image, int y);
     // Opens an image file for reading only when it is a regular file (a
     // FIFO or device named like a picture would block for good); a
     // descriptor or a stream, -1 or null otherwise.

@@ -171,7 +171,7 @@ PixelBuffer* FileLoader::LoadFileJpeg(QString fileName)
             JpegClose();
             return nullptr;
         }
-        Pixel* row = FileLoader::RowWords(image.get(), y);
+        Pixel* row = FileLoader::RowToFill(image.get(), y);
         JpegLineToPixels(line, row, width, 1);
     }
     JpegClose();

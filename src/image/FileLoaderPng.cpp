@@ -25,7 +25,7 @@
 static void PngRowToImage(const unsigned char* source, PixelBuffer* image, int y, bool alpha)
 {
     int width = image->GetWidth();
-    Pixel* row = FileLoader::RowWords(image, y);
+    Pixel* row = FileLoader::RowToFill(image, y);
     if (!alpha) {
         PixelRow::FromRgb(source, row, width);
         return;

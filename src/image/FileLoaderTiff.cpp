@@ -103,6 +103,7 @@ void StoreRow(PixelBuffer* target, int y, const Pixel* row, int count, int x0 = 
         return;
     if (count > target->GetWidth() - x0)
         count = target->GetWidth() - x0;
+    FileLoader::WillFill(target, x0, y, count);
     switch (target->GetDepth()) {
     case 32: {
         Pixel* out = FileLoader::RowWords(target, y) + x0;
@@ -383,7 +384,7 @@ int ReadDirect(TIFF* tif, TiffPieces& pieces, TiffLayout layout, int width, int 
             return -1;
         if (layout == LayoutRgb8 && target->GetDepth() == 32 && target->GetWidth() == width) {
             // The common case goes straight into the image.
-            PixelRow::FromRgb(in, FileLoader::RowWords(target, y), width);
+            PixelRow::FromRgb(in, FileLoader::RowToFill(target, y), width);
             continue;
         }
         if (layout == LayoutBilevel && target->GetDepth() == 1 && target->GetWidth() == width) {
@@ -392,6 +393,7 @@ int ReadDirect(TIFF* tif, TiffPieces& pieces, TiffLayout layout, int width, int 
             bits.resize((size_t)(width + 7) / 8);
             for (size_t i = 0; i < bits.size(); i++)
                 bits[i] = PixelPlane::ReverseBits(in[i]);
+            FileLoader::WillFill(target, 0, y, width);
             PixelPlane::CopyBits(bits.data(), 0, target->GetData(), (size_t)y * width, (size_t)width);
             continue;
         }
@@ -599,6 +601,9 @@ int ReadPlanes(TIFF* tif, TiffPieces& pieces, RgbaConversion& rgba, const Shown&
     return 0;
 }
 
+// The most of a picture a band of tiles is told ahead for: four huge pages.
+const uint64_t TileBandAhead = uint64_t(8) << 20;
+
 // Tiles, one at a time as stored (of each plane, for separate planes), each
 // decoded into a buffer cleared for it and turned into pixels a row, or a
 // block of subsampled rows, at a time; each row is put where the picture
@@ -627,6 +632,11 @@ int ReadTiles(TIFF* tif, TiffPieces& pieces, RgbaConversion& rgba, const Shown& 
     std::vector<unsigned char*> in((size_t)planes);
     for (uint32_t top = 0; top < (uint32_t)height; top += down) {
         const uint32_t rows = std::min(down, (uint32_t)height - top);
+        // Each tile reaches every row of its band: a band shown in order
+        // is told whole before its first tile, when a file that stops after
+        // that tile costs no more than TileBandAhead.
+        if (!shown.bottomUp && (uint64_t)rows * target->GetWidth() * target->GetDepth() / 8 <= TileBandAhead)
+            FileLoader::WillFill(target, 0, (int)top, (long long)rows * target->GetWidth());
         for (uint32_t left = 0; left < (uint32_t)width; left += across) {
             const uint32_t columns = std::min(across, (uint32_t)width - left);
             for (int plane = 0; plane < planes; plane++)

@@ -179,12 +179,12 @@ bool PixelPlane::TurnBitBlocks(const unsigned char* src, unsigned char* dst, int
 
 namespace
 {
-// Runs body(from, to) over [0, bytes) in bands of whole chunks, on as many
-// workers as the size is worth. Its bodies copy, clear or touch memory and
-// cannot throw, so a run cannot fail and has no result to pass on.
-template <typename Body> void ForChunks(size_t bytes, Body body)
+// Runs body(from, to) over [0, bytes) in bands of whole chunks (of a
+// megabyte, or of the size given), on as many workers as the size is worth.
+// Its bodies copy, clear or touch memory and cannot throw, so a run cannot
+// fail and has no result to pass on.
+template <typename Body> void ForChunks(size_t bytes, Body body, size_t chunk = 1u << 20)
 {
-    const size_t chunk = 1u << 20; // two make a huge page, so bands start on one
     int count = (int)((bytes + chunk - 1) / chunk);
     int workers = std::max(1, std::min(PixelPlane::WorkerCount(bytes / 4), count / 2));
     PixelPlane::ForBands(count, workers, 1, [&](int begin, int end) {
@@ -217,11 +217,21 @@ struct Block
     std::chrono::steady_clock::time_point kept; // when it was freed
 };
 
+// A block handed out, and how far the writes told by WillWrite filled it
+// from its start.
+struct LiveBlock
+{
+    size_t length;      // mapped
+    size_t reached = 0; // [0, reached) told, each write where the last ended or before
+    size_t advised = 0; // [0, advised) advised for huge pages
+    bool inOrder = true;
+};
+
 struct KeptBlocks
 {
     std::mutex lock;
-    std::unordered_map<unsigned char*, size_t> live; // handed out: data -> mapped length
-    std::vector<Block> kept;                         // freed, oldest first
+    std::unordered_map<unsigned char*, LiveBlock> live; // handed out, by data
+    std::vector<Block> kept;                            // freed, oldest first
     size_t keptBytes = 0;
     size_t limit = 0;
     std::chrono::steady_clock::duration idle = std::chrono::seconds(2);
@@ -269,8 +279,10 @@ unsigned char* MapBlock(size_t length)
 // filled as data arrives, or left to read as zero: where the system backs
 // it with huge pages, a read of an untouched page makes a whole huge page
 // resident, and a picture around a few bytes, read by its view, would cost
-// most of its size.
-void Advise(unsigned char* data, size_t length, bool whole)
+// most of its size. Parts of such a block known to be written whole are
+// advised for huge pages later, before their first byte is written: the
+// system gives a huge page only where none of its small ones is there yet.
+void Advise(const unsigned char* data, size_t length, bool whole)
 {
 #if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
     madvise((void*)data, length, whole ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
@@ -345,9 +357,9 @@ bool Present(uint64_t entry)
     return (entry >> 63) != 0;
 }
 
-const size_t ChunkBytes = 1u << 20;
-// Entries a chunk needs at most (pages of 4 KiB, the smallest there are).
-const size_t MaxChunkPages = ChunkBytes / 4096;
+// Entries a huge page's worth of a block needs at most (pages of 4 KiB,
+// the smallest there are).
+const size_t MaxUnitPages = HugePage / 4096;
 
 // What blocks handed out uncleared that may hold earlier data are filled
 // with (-1: nothing), set by tests and fuzz harnesses only.
@@ -361,37 +373,51 @@ bool ReadEntries(int table, const unsigned char* p, size_t pages, uint64_t* entr
 }
 
 // The table is trusted for a copy only once it tells a page just given back
-// from the same page just written (the destination's first): where the
-// system fakes the table (all zeros) or it is indexed wrongly, a copy would
-// skip pages that hold data or leave old data in place. The page is left
-// written with zeros, which the copy then overwrites or gives back.
-bool PageTableHolds(int table, unsigned char* page)
+// from the same page just written: where the system fakes the table (all
+// zeros) or it is indexed wrongly, a copy would skip pages that hold data or
+// leave old data in place. The page is one of its own: written in the
+// destination, it would leave the huge page around it in small ones.
+bool PageTableHolds(int table)
 {
-    uint64_t entry = 0;
-    if (madvise(page, SmallPage(), MADV_DONTNEED) != 0 || !ReadEntries(table, page, 1, &entry) || MayHoldData(entry))
+    void* page = mmap(nullptr, SmallPage(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
         return false;
-    *(volatile unsigned char*)page = 0;
-    return ReadEntries(table, page, 1, &entry) && Present(entry);
+    uint64_t entry = 0;
+    bool holds = madvise(page, SmallPage(), MADV_DONTNEED) == 0 && ReadEntries(table, (unsigned char*)page, 1, &entry)
+                 && !MayHoldData(entry);
+    if (holds) {
+        *(volatile unsigned char*)page = 0;
+        holds = ReadEntries(table, (unsigned char*)page, 1, &entry) && Present(entry);
+    }
+    munmap(page, SmallPage());
+    return holds;
 }
 
-// Copies [from, to) of one chunk of two blocks (both start on a page).
-// Pages of the source that hold nothing are not copied: the destination's
-// pages there are given back when they may hold data, so that they read
-// as zero; a source page the system holds no page for is never read, since
-// reading it can make it resident where pages only read are backed. The
-// page at the end of the data, if partial, is copied.
-void CopyHeldPages(unsigned char* dst, const unsigned char* src, size_t from, size_t to, int table)
+// Copies [from, to) of a huge page's worth of two blocks (both start on a
+// huge page there). Pages of the source that hold nothing are not copied:
+// the destination's pages there are given back when they may hold data, so
+// that they read as zero; a source page the system holds no page for is
+// never read, since reading it can make it resident where pages only read
+// are backed. The page at the end of the data, if partial, is copied. Where
+// every page is copied and huge is true (the destination's mapping holds
+// the huge page whole), it is advised for a huge page first.
+void CopyHeldPages(unsigned char* dst, const unsigned char* src, size_t from, size_t to, int table, bool huge)
 {
     const size_t pages = (to - from) / SmallPage();
-    uint64_t srcEntries[MaxChunkPages], dstEntries[MaxChunkPages];
-    if (pages == 0 || pages > MaxChunkPages || !ReadEntries(table, src + from, pages, srcEntries)
+    uint64_t srcEntries[MaxUnitPages], dstEntries[MaxUnitPages];
+    if (pages == 0 || pages > MaxUnitPages || !ReadEntries(table, src + from, pages, srcEntries)
         || !ReadEntries(table, dst + from, pages, dstEntries)) {
         std::memcpy(dst + from, src + from, to - from);
         return;
     }
-    bool held[MaxChunkPages];
-    for (size_t i = 0; i < pages; ++i)
+    bool held[MaxUnitPages];
+    bool all = true;
+    for (size_t i = 0; i < pages; ++i) {
         held[i] = MayHoldData(srcEntries[i]) && !PixelPlane::IsZero(src + from + i * SmallPage(), SmallPage());
+        all = all && held[i];
+    }
+    if (all && huge)
+        Advise(dst + from, HugePage, true);
     for (size_t i = 0, j; i < pages; i = j) {
         bool dirty = MayHoldData(dstEntries[i]);
         for (j = i + 1; j < pages && held[j] == held[i]; ++j)
@@ -420,17 +446,18 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
     }
     KeptBlocks& blocks = Blocks();
     size_t length = MappedLength(bytes);
+    const bool whole = !zero && faultIn;
     Block block{nullptr, 0, {}};
     bool reused;
     {
         std::lock_guard<std::mutex> guard(blocks.lock);
         reused = TakeKept(blocks, length, block);
         if (reused)
-            blocks.live.emplace(block.data, block.length);
+            blocks.live.emplace(block.data, LiveBlock{block.length, 0, whole ? block.length : 0});
     }
     if (reused) {
         ASAN_UNPOISON_MEMORY_REGION(block.data, block.length);
-        Advise(block.data, block.length, !zero && faultIn);
+        Advise(block.data, block.length, whole);
         // Storage filled as data arrives is cleared at the cost of the
         // pages it then fills: the others are given back.
         if (zero && faultIn)
@@ -448,14 +475,35 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
         if (!data)
             return nullptr;
     }
+    Advise(data, length, whole);
     {
         std::lock_guard<std::mutex> guard(blocks.lock);
-        blocks.live.emplace(data, length);
+        blocks.live.emplace(data, LiveBlock{length, 0, whole ? length : 0});
     }
-    Advise(data, length, !zero && faultIn);
-    if (!zero && faultIn) // a fresh mapping reads as zero already
+    if (whole) // a fresh mapping reads as zero already
         FaultIn(data, bytes);
     return data;
+}
+
+void PixelPlane::WillWrite(const unsigned char* block, size_t from, size_t to)
+{
+    KeptBlocks& blocks = Blocks();
+    std::lock_guard<std::mutex> guard(blocks.lock);
+    auto it = blocks.live.find(const_cast<unsigned char*>(block));
+    if (it == blocks.live.end() || !it->second.inOrder || to <= from)
+        return;
+    LiveBlock& live = it->second;
+    if (from > live.reached) {
+        live.inOrder = false;
+        return;
+    }
+    live.reached = std::max(live.reached, std::min(to, live.length));
+    // The huge pages the writes reach, whole ones of the mapping only.
+    const size_t end = std::min((live.reached + HugePage - 1) / HugePage, live.length / HugePage) * HugePage;
+    if (end > live.advised) {
+        Advise(block + live.advised, end - live.advised, true);
+        live.advised = end;
+    }
 }
 
 int PixelPlane::SetUnwrittenFill(int byte)
@@ -476,7 +524,7 @@ void PixelPlane::FreePixels(unsigned char* data)
             std::free(data);
             return;
         }
-        block.length = it->second;
+        block.length = it->second.length;
         blocks.live.erase(it);
         if (block.length <= blocks.limit) {
             ASAN_POISON_MEMORY_REGION(block.data, block.length);
@@ -544,26 +592,37 @@ size_t PixelPlane::SetKeptPixelLimit(size_t bytes)
 
 void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes)
 {
+    // The destination's whole huge pages, when it is a block.
+    size_t huge = 0;
     bool blocks = false;
     if (bytes >= KeptFrom) {
         KeptBlocks& kept = Blocks();
         std::lock_guard<std::mutex> guard(kept.lock);
         auto d = kept.live.find(dst), s = kept.live.find((unsigned char*)src);
-        blocks = d != kept.live.end() && s != kept.live.end() && bytes <= d->second && bytes <= s->second;
+        if (d != kept.live.end() && bytes <= d->second.length) {
+            huge = d->second.length / HugePage * HugePage;
+            blocks = s != kept.live.end() && bytes <= s->second.length;
+        }
     }
     int table = blocks ? open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC) : -1;
-    if (table >= 0 && !PageTableHolds(table, dst)) {
+    if (table >= 0 && !PageTableHolds(table)) {
         close(table);
         table = -1;
     }
-    ForChunks(bytes, [&](size_t from, size_t to) {
-        if (table < 0) {
-            std::memcpy(dst + from, src + from, to - from);
-            return;
-        }
-        for (size_t at = from; at < to; at += ChunkBytes)
-            CopyHeldPages(dst, src, at, std::min(to, at + ChunkBytes), table);
-    });
+    // A plain copy writes every page.
+    if (table < 0 && huge > 0)
+        Advise(dst, std::min(huge, (bytes + HugePage - 1) / HugePage * HugePage), true);
+    ForChunks(
+        bytes,
+        [&](size_t from, size_t to) {
+            if (table < 0) {
+                std::memcpy(dst + from, src + from, to - from);
+                return;
+            }
+            for (size_t at = from; at < to; at += HugePage)
+                CopyHeldPages(dst, src, at, std::min(to, at + HugePage), table, at + HugePage <= huge);
+        },
+        HugePage);
     if (table >= 0)
         close(table);
 }

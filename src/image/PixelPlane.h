@@ -57,8 +57,9 @@ bool TurnBitBlocks(const unsigned char* src, unsigned char* dst, int w, int h, b
 // for without zeroing is faulted in at once, over all workers, since its
 // caller writes all of it anyway; unless faultIn is false, for storage filled
 // as data arrives (a file being read), whose pages should come in only as
-// they are written. A kept block asked for zeroed without faulting in has
-// its whole pages given back, so that it too costs only the pages written.
+// they are written: in small pages, but where WillWrite is told of them
+// ahead. A kept block asked for zeroed without faulting in has its whole
+// pages given back, so that it too costs only the pages written.
 // Give it back with FreePixels only.
 unsigned char* AllocPixels(size_t bytes, bool zero, bool faultIn = true);
 // For tests and fuzz harnesses (the program never sets it): storage handed
@@ -68,6 +69,17 @@ unsigned char* AllocPixels(size_t bytes, bool zero, bool faultIn = true);
 // with two fills differs where its reader left bytes unwritten. Gives the
 // fill it replaces.
 int SetUnwrittenFill(int byte);
+// Tells storage of AllocPixels (data, as AllocPixels gave it) that bytes
+// [from, to) of it are about to be written, by a reader that fills it from
+// its start, rows of a file in order. While each write so told starts no
+// later than where those before it ended, the huge pages it reaches are
+// advised for huge pages before their first byte is written: a picture
+// read in order costs a fault per 2 MiB rather than per 4 KiB, and one whose
+// file stops early at most the part of a huge page its rows did not reach.
+// A write told further on (rows bottom up, scattered, tile by tile) ends
+// that for the block: the rest keeps small pages, which a read leaves
+// untouched. Does nothing for other storage.
+void WillWrite(const unsigned char* data, size_t from, size_t to);
 // Returns storage of AllocPixels (null does nothing); a large block is kept
 // for reuse.
 void FreePixels(unsigned char* data);
@@ -90,9 +102,11 @@ size_t SetKeptPixelLimit(size_t bytes);
 // the system holds no page for it, and is left unwritten in the destination,
 // which the system then reads as zero: a huge picture around a small image
 // costs a copy no more than the image.
-// The system's page table is trusted for a copy only once it shows the
-// destination's first page absent just after giving it back and present
-// just after writing it; otherwise the copy is a plain one.
+// The system's page table is trusted for a copy only once it shows a page
+// absent just after giving it back and present just after writing it;
+// otherwise the copy is a plain one. A huge page's worth of the destination
+// that the copy writes whole (every page of the source there holds data, or
+// the copy is a plain one) is advised for a huge page first.
 void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
 // The page table entries of the pages from p on (p starts a page) from
 // table, an open /proc/self/pagemap; false when they cannot be read.

@@ -163,6 +163,65 @@ TEST_F(PixelPlaneStorage, ReadingWhereNothingWasWrittenCostsLittle)
         }
 }
 
+// A reader tells its storage of each row before writing it (WillWrite):
+// rows in order from the start take huge pages as they reach them, so that
+// a file that stops early costs at most the rest of the huge page its last
+// row reached; rows told anywhere else (bottom up, scattered, a tile's short
+// rows across a wide picture) end that for the block, whose pages then come
+// as they are written, and a read all over, as a view's, adds nothing.
+TEST_F(PixelPlaneStorage, OnlyRowsWrittenInOrderFromTheStartTakeHugePages)
+{
+    const size_t size = 64 * MiB, row = 16000, wide = 64000; // rows of 4000 and 16000 colour words
+    using Writes = std::vector<std::pair<size_t, size_t>>;
+    auto rows = [](size_t first, long step, size_t count, size_t stride, size_t bytes) {
+        Writes writes;
+        for (size_t k = 0; k < count; ++k) {
+            const size_t at = (size_t)((long)first + step * (long)k) * stride;
+            writes.push_back({at, at + bytes});
+        }
+        return writes;
+    };
+    const struct
+    {
+        const char* name;
+        Writes writes;
+    } cases[] = {
+        {"in order, stopped after 300 rows", rows(0, 1, 300, row, row)},
+        {"bottom up, every 64th row", rows(size / row - 1, -64, 60, row, row)},
+        {"a row each 2 MiB from the top", rows(0, 132, 30, row, row)},
+        {"a tile's rows in a wide picture", rows(0, 1, 256, wide, 1024)},
+        {"a tile's rows, then rows in order", [&] {
+             Writes writes = rows(0, 1, 256, wide, 1024);
+             const Writes more = rows(0, 1, 300, row, row);
+             writes.insert(writes.end(), more.begin(), more.end());
+             return writes;
+         }()},
+    };
+    const size_t page = PixelPlane::PageSize();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelPlane::ReleaseKeptPixels();
+        unsigned char* data = PixelPlane::AllocPixels(size, false, false);
+        ASSERT_NE(data, nullptr);
+        std::vector<bool> touched(size / page);
+        const long before = ResidentKilobytes();
+        for (const auto& [from, to] : c.writes) {
+            PixelPlane::WillWrite(data, from, to);
+            std::memset(data + from, 0x5A, to - from);
+            for (size_t p = from / page; p <= (to - 1) / page; ++p)
+                touched[p] = true;
+        }
+        unsigned sum = 0;
+        for (size_t i = 0; i < size; i += page)
+            sum += ((volatile unsigned char*)data)[i];
+        const long written = (long)(std::count(touched.begin(), touched.end(), true) * page / 1024);
+        // One huge page, and the reads' own pages of the page table.
+        EXPECT_LT(ResidentKilobytes() - before, written + 2 * 1024 + 512) << "kilobytes resident, " << written
+                                                                            << " written " << sum;
+        PixelPlane::FreePixels(data);
+    }
+}
+
 TEST_F(PixelPlaneStorage, CopiesCostWhatTheirSourceHolds)
 {
     const int w = 8192, h = 8192; // 256 MB of pixels, three masks of 8 MB
