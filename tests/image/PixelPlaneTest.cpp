@@ -171,6 +171,11 @@ TEST_F(PixelPlaneStorage, ReadingWhereNothingWasWrittenCostsLittle)
 // as they are written, and a read all over, as a view's, adds nothing.
 TEST_F(PixelPlaneStorage, OnlyRowsWrittenInOrderFromTheStartTakeHugePages)
 {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the thread checker's shadow of every byte written is resident too";
+#endif
+#endif
     const size_t size = 64 * MiB, row = 16000, wide = 64000; // rows of 4000 and 16000 colour words
     using Writes = std::vector<std::pair<size_t, size_t>>;
     auto rows = [](size_t first, long step, size_t count, size_t stride, size_t bytes) {
@@ -211,11 +216,14 @@ TEST_F(PixelPlaneStorage, OnlyRowsWrittenInOrderFromTheStartTakeHugePages)
             for (size_t p = from / page; p <= (to - 1) / page; ++p)
                 touched[p] = true;
         }
+        // Two reads a huge page: one made resident by a read would cost its
+        // whole 2 MiB (a read of each small page would cost a page each
+        // where the system maps no shared page of zeros).
         unsigned sum = 0;
-        for (size_t i = 0; i < size; i += page)
+        for (size_t i = 0; i < size; i += MiB)
             sum += ((volatile unsigned char*)data)[i];
         const long written = (long)(std::count(touched.begin(), touched.end(), true) * page / 1024);
-        // One huge page, and the reads' own pages of the page table.
+        // One huge page, and the reads' own pages.
         EXPECT_LT(ResidentKilobytes() - before, written + 2 * 1024 + 512) << "kilobytes resident, " << written
                                                                             << " written " << sum;
         PixelPlane::FreePixels(data);
