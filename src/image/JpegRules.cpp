@@ -353,6 +353,7 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
                 }
             }
             frame.seen = true;
+            walk.framed = true;
             frame.precision = precision;
             frame.components = count;
             frame.progressive = code == 0xC2 || code == 0xCA;
@@ -573,6 +574,18 @@ bool JpegRules::AdmitStream(const unsigned char* data, size_t size)
 bool JpegRules::AdmitStream(FILE* file)
 {
     return Admit(WalkScans(file, BudgetLeft()));
+}
+
+bool JpegRules::AdmitPiece(const unsigned char* data, size_t size)
+{
+    const Walk walk = WalkScans(data, size, BudgetLeft());
+    if (!walk.framed && !walk.over && !walk.damaged) {
+        const int none[4] = {};
+        SayDamaged(JERR_NO_IMAGE, none);
+        Note(Damaged);
+        return false;
+    }
+    return Admit(walk);
 }
 
 // In libjpeg's words where it has them, as decoding would have said them.

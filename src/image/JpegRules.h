@@ -53,6 +53,7 @@ public:
         bool over = false;
         bool ended = false;
         bool damaged = false;
+        bool framed = false; // a frame header was read
         int why = 0;
         int parms[4] = {};
     };
@@ -70,6 +71,11 @@ public:
     // decoded. Decoding still counts each scan (what the walk missed).
     bool AdmitStream(const unsigned char* data, size_t size);
     bool AdmitStream(FILE* file);
+    // The same for a piece of a TIFF, which must hold a picture: one whose
+    // walk finds no frame (not a JPEG stream, a stream libjpeg stops in
+    // before its frame, or tables alone) fails once it is decoded, after the
+    // pieces before it, and is refused with the rest.
+    bool AdmitPiece(const unsigned char* data, size_t size);
 
     // Installs the error handling on a decompressor or compressor, before
     // it is created (jpeg_create_* keeps only these).

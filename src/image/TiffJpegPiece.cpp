@@ -257,7 +257,7 @@ bool TiffJpegPiece::WalkPieces(TIFF* tif, uint64_t fileSize, JpegRules& rules)
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     std::vector<unsigned char> raw;
     for (uint32_t k = 0; k < pieces; k++)
-        if (!ReadStored(tif, tiled, k, fileSize, raw) || !rules.AdmitStream(raw.data(), raw.size()))
+        if (!ReadStored(tif, tiled, k, fileSize, raw) || !rules.AdmitPiece(raw.data(), raw.size()))
             return false;
     return true;
 }

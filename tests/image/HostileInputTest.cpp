@@ -523,7 +523,7 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
         // their shadow under the sanitizer.
         EXPECT_LT(HighWaterKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
     }
-    EXPECT_EQ(handled, 27);
+    EXPECT_EQ(handled, 31);
 }
 
 // Small documents that stand for gigabytes: a control file that is a
