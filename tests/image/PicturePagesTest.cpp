@@ -277,8 +277,8 @@ TEST_F(PicturePages, APhotographAndItsUndoCopyComeInHugePages)
 TEST_F(PicturePages, APictureCutShortCostsWhatItsRowsFilled)
 {
     const size_t rowBytes = (size_t)Width * 4, page = PixelPlane::PageSize();
-    // The pages of the picture that whole rows and the first five tiles of
-    // a band fill, counted in stored rows.
+    // The bytes of the pages that the first wholeRows stored rows fill,
+    // and the first tileColumns pixels of the tileRows rows after them.
     auto pages = [&](bool bottomUp, int wholeRows, int tileRows, int tileColumns) {
         std::vector<bool> touched(rowBytes * Height / page + 1);
         auto mark = [&](int stored, size_t bytes) {
@@ -304,8 +304,10 @@ TEST_F(PicturePages, APictureCutShortCostsWhatItsRowsFilled)
     } cases[] = {
         {"strips from the top", "photo.tif", 150, 1199, Width - 1, false, 1200 * rowBytes + HugePage},
         {"strips from the bottom", "photo.tif", 150, 1199, Width - 1, true, 1200 * rowBytes + HugePage},
+        // Two bands, and five tiles of the third.
         {"tiles from the top", "tiles.tif", 2 * 16 + 5, 767, 5 * 256 - 1, false, 768 * rowBytes + HugePage},
-        {"tiles from the bottom", "tiles.tif", 2 * 16 + 5, 767, 5 * 256 - 1, true, pages(true, 512, 256, 5 * 256) + 64 * 1024},
+        {"tiles from the bottom", "tiles.tif", 2 * 16 + 5, 767, 5 * 256 - 1, true,
+         pages(true, 512, 256, 5 * 256) + 64 * 1024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
