@@ -154,8 +154,9 @@ public:
     static Pixel* RowWords(PixelBuffer* image, int y);
     // Tells the picture's storage that count pixels from column x of row y
     // on (reaching into the rows below when count passes the row's end) are
-    // about to be written: a picture its reader writes from the top down
-    // then comes in huge pages as its rows reach them (PixelPlane::WillWrite).
+    // about to be written: a picture its reader writes row after row, from
+    // the top or from the bottom, then comes in huge pages as its rows reach
+    // them (PixelPlane::WillWrite).
     static void WillFill(PixelBuffer* image, int x, int y, long long count);
     // Row y, told as about to be written whole, as colour words.
     static Pixel* RowToFill(PixelBuffer* image, int y);

@@ -43,8 +43,10 @@ static void ClearSpan(PixelBuffer* image, int y, int left, int width)
 {
     const int from = std::clamp(left, 0, image->GetWidth());
     const int to = std::clamp((long long)left + width, 0LL, (long long)image->GetWidth());
-    if (y >= 0 && y < image->GetHeight() && from < to)
+    if (y >= 0 && y < image->GetHeight() && from < to) {
+        FileLoader::WillFill(image, from, y, to - from);
         std::memset(FileLoader::RowWords(image, y) + from, 0, (size_t)(to - from) * sizeof(Pixel));
+    }
 }
 
 // The screen outside the first image stays black. Cleared without being
@@ -160,7 +162,7 @@ PixelBuffer* FileLoader::LoadFileBmp(QString fileName)
         if (fread(row.get(), 1, stride, file.get()) != stride)
             return nullptr;
         PixelRow::FromBgr(row.get(),
-                          FileLoader::RowWords(image.get(), height - 1 - r), width);
+                          FileLoader::RowToFill(image.get(), height - 1 - r), width);
     }
     return image.release();
 }

@@ -632,9 +632,10 @@ int ReadTiles(TIFF* tif, TiffPieces& pieces, RgbaConversion& rgba, const Shown& 
     std::vector<unsigned char*> in((size_t)planes);
     for (uint32_t top = 0; top < (uint32_t)height; top += down) {
         const uint32_t rows = std::min(down, (uint32_t)height - top);
-        // Each tile reaches every row of its band: a band shown in order
-        // is told whole before its first tile, when a file that stops after
-        // that tile costs no more than TileBandAhead.
+        // Each tile reaches every row of its band, out of order: a band
+        // shown from the top down is told whole before its first tile, if
+        // it is small enough that a file that stops after that tile costs
+        // little more.
         if (!shown.bottomUp && (uint64_t)rows * target->GetWidth() * target->GetDepth() / 8 <= TileBandAhead)
             FileLoader::WillFill(target, 0, (int)top, (long long)rows * target->GetWidth());
         for (uint32_t left = 0; left < (uint32_t)width; left += across) {

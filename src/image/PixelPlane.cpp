@@ -218,13 +218,22 @@ struct Block
 };
 
 // A block handed out, and how far the writes told by WillWrite filled it
-// from its start.
+// from its start and from its end.
 struct LiveBlock
 {
-    size_t length;      // mapped
-    size_t reached = 0; // [0, reached) told, each write where the last ended or before
-    size_t advised = 0; // [0, advised) advised for huge pages
+    size_t length; // mapped
+    size_t bytes;  // asked for
+    // [0, up) and [down, bytes) told, each write going on from one of them;
+    // [0, advisedUp) and [advisedDown, the last whole huge page) advised.
+    size_t up = 0, down, advisedUp, advisedDown;
     bool inOrder = true;
+
+    // A block written whole at once is advised whole from the start.
+    LiveBlock(size_t mapped, size_t asked, bool whole)
+        : length(mapped), bytes(asked), down(asked), advisedUp(whole ? mapped : 0),
+          advisedDown(whole ? 0 : mapped / HugePage * HugePage)
+    {
+    }
 };
 
 struct KeptBlocks
@@ -453,7 +462,7 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
         std::lock_guard<std::mutex> guard(blocks.lock);
         reused = TakeKept(blocks, length, block);
         if (reused)
-            blocks.live.emplace(block.data, LiveBlock{block.length, 0, whole ? block.length : 0});
+            blocks.live.emplace(block.data, LiveBlock(block.length, bytes, whole));
     }
     if (reused) {
         ASAN_UNPOISON_MEMORY_REGION(block.data, block.length);
@@ -478,31 +487,44 @@ unsigned char* PixelPlane::AllocPixels(size_t bytes, bool zero, bool faultIn)
     Advise(data, length, whole);
     {
         std::lock_guard<std::mutex> guard(blocks.lock);
-        blocks.live.emplace(data, LiveBlock{length, 0, whole ? length : 0});
+        blocks.live.emplace(data, LiveBlock(length, bytes, whole));
     }
     if (whole) // a fresh mapping reads as zero already
         FaultIn(data, bytes);
     return data;
 }
 
-void PixelPlane::WillWrite(const unsigned char* block, size_t from, size_t to)
+void PixelPlane::WillWrite(const unsigned char* data, size_t from, size_t to)
 {
     KeptBlocks& blocks = Blocks();
     std::lock_guard<std::mutex> guard(blocks.lock);
-    auto it = blocks.live.find(const_cast<unsigned char*>(block));
-    if (it == blocks.live.end() || !it->second.inOrder || to <= from)
+    auto it = blocks.live.find(const_cast<unsigned char*>(data));
+    if (it == blocks.live.end() || !it->second.inOrder || to <= from || from >= it->second.bytes)
         return;
-    LiveBlock& live = it->second;
-    if (from > live.reached) {
-        live.inOrder = false;
+    LiveBlock& b = it->second;
+    to = std::min(to, b.bytes);
+    const bool up = from <= b.up, down = to >= b.down;
+    if (!up && !down) {
+        b.inOrder = false;
         return;
     }
-    live.reached = std::max(live.reached, std::min(to, live.length));
     // The huge pages the writes reach, whole ones of the mapping only.
-    const size_t end = std::min((live.reached + HugePage - 1) / HugePage, live.length / HugePage) * HugePage;
-    if (end > live.advised) {
-        Advise(block + live.advised, end - live.advised, true);
-        live.advised = end;
+    const size_t whole = b.length / HugePage * HugePage;
+    if (up) {
+        b.up = std::max(b.up, to);
+        const size_t end = std::min((b.up + HugePage - 1) / HugePage * HugePage, whole);
+        if (end > b.advisedUp) {
+            Advise(data + b.advisedUp, end - b.advisedUp, true);
+            b.advisedUp = end;
+        }
+    }
+    if (down) {
+        b.down = std::min(b.down, from);
+        const size_t start = b.down / HugePage * HugePage;
+        if (start < b.advisedDown) {
+            Advise(data + start, b.advisedDown - start, true);
+            b.advisedDown = start;
+        }
     }
 }
 

@@ -70,13 +70,13 @@ unsigned char* AllocPixels(size_t bytes, bool zero, bool faultIn = true);
 // fill it replaces.
 int SetUnwrittenFill(int byte);
 // Tells storage of AllocPixels (data, as AllocPixels gave it) that bytes
-// [from, to) of it are about to be written, by a reader that fills it from
-// its start, rows of a file in order. While each write so told starts no
-// later than where those before it ended, the huge pages it reaches are
-// advised for huge pages before their first byte is written: a picture
-// read in order costs a fault per 2 MiB rather than per 4 KiB, and one whose
-// file stops early at most the part of a huge page its rows did not reach.
-// A write told further on (rows bottom up, scattered, tile by tile) ends
+// [from, to) of it are about to be written, by a reader that fills it row
+// by row from its start or from its end. While each write so told goes on
+// from where those before it reached, without a gap, the huge pages it
+// reaches are advised for huge pages before their first byte is written: a
+// picture read in order costs a fault per 2 MiB rather than per 4 KiB, and
+// one whose file stops early at most the part of a huge page its rows did
+// not reach. A write told anywhere else (rows scattered, tile by tile) ends
 // that for the block: the rest keeps small pages, which a read leaves
 // untouched. Does nothing for other storage.
 void WillWrite(const unsigned char* data, size_t from, size_t to);

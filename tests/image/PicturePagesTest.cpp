@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -72,8 +73,9 @@ long FaultsPerHugePage()
     return faults >= 0 && faults < (long)(HugePage / page / 2) ? faults : -1;
 }
 
-// A TIFF that libtiff wrote here (little-endian), changed in place.
-struct TiffBytes
+// A file of little-endian values, changed in place: a TIFF that libtiff
+// wrote here, a BMP.
+struct FileBytes
 {
     QByteArray bytes;
 
@@ -107,13 +109,13 @@ struct TiffBytes
         }
         return false;
     }
-    // The byte counts of the strips from strip k on set to zero: the file
-    // reads as one cut short there, the strips before it whole.
+    // The byte counts of the strips or tiles from piece k on set to zero:
+    // the file reads as one cut short there, the pieces before it whole.
     bool CutAt(int k)
     {
         size_t at = 0, count = 0;
         int size = 0;
-        if (!Values(279, at, count, size))
+        if (!Values(279, at, count, size) && !Values(325, at, count, size))
             return false;
         for (size_t i = (size_t)k; i < count; i++)
             Put(at + i * size, size, 0);
@@ -130,6 +132,28 @@ struct TiffBytes
         return true;
     }
 };
+
+// A BMP of the samples (RGB, top row first) as the fixture's, whose byte
+// by byte writing takes seconds under the sanitizers.
+QByteArray BmpOfSamples(int width, int height, const std::vector<unsigned char>& rgb)
+{
+    const size_t stride = ((size_t)width * 3 + 3) & ~(size_t)3;
+    FileBytes bmp{Fixture::BmpBytes(width, 1, 24, std::vector<Pixel>((size_t)width)).left(54)};
+    bmp.Put(2, 4, (uint32_t)(54 + stride * height));
+    bmp.Put(22, 4, (uint32_t)height);
+    bmp.Put(34, 4, (uint32_t)(stride * height));
+    bmp.bytes.resize((qsizetype)(54 + stride * height));
+    for (int r = 0; r < height; r++) {
+        const unsigned char* in = &rgb[(size_t)(height - 1 - r) * width * 3];
+        unsigned char* out = (unsigned char*)bmp.bytes.data() + 54 + (size_t)r * stride;
+        for (int x = 0; x < 3 * width; x += 3) {
+            out[x] = in[x + 2];
+            out[x + 1] = in[x + 1];
+            out[x + 2] = in[x];
+        }
+    }
+    return bmp.bytes;
+}
 
 // The bytes of the pages from data on that the system holds.
 size_t ResidentBytes(const unsigned char* data, size_t bytes)
@@ -162,10 +186,23 @@ protected:
         // The PNG by the program's own writer, many times quicker than
         // libpng's under the sanitizers.
         FileLoader files(nullptr);
+        // A GIF of the photograph's green; a BMP stores it from the bottom
+        // row up.
+        std::vector<Pixel> greys(256);
+        for (int i = 0; i < 256; i++)
+            greys[i] = (Pixel)i * 0x010101u;
+        Fixture::GifImage gif;
+        gif.width = Width;
+        gif.height = Height;
+        gif.indices.resize((size_t)Width * Height);
+        for (size_t i = 0; i < gif.indices.size(); i++)
+            gif.indices[i] = rgb[3 * i + 1];
         s_Made = Fixture::WriteJpeg(Path("photo.jpg"), Width, Height, 3, rgb)
                  && files.SaveFile(Path("photo.png"), photo.get()) == 0
                  && Fixture::WriteTiff(Path("photo.tif"), Width, Height, lzw, rgb)
-                 && Fixture::WriteTiff(Path("tiles.tif"), Width, Height, tiles, rgb);
+                 && Fixture::WriteTiff(Path("tiles.tif"), Width, Height, tiles, rgb)
+                 && Fixture::WriteGif(Path("photo.gif"), Width, Height, greys, gif)
+                 && Fixture::WriteBytes(Path("photo.bmp"), BmpOfSamples(Width, Height, rgb));
         // The worker threads' first work (their stacks, the sanitizer's
         // state of each) is not the pictures'.
         std::unique_ptr<PixelBuffer> image(files.LoadFile(Path("photo.jpg")));
@@ -207,11 +244,12 @@ bool PicturePages::s_Made = false;
 
 } // namespace
 
-// Each reader's road for a photograph: JPEG, PNG, and TIFF in strips of LZW
-// and in tiles; and its first undo state, a copy of the whole picture.
+// Each reader's road for a photograph: JPEG, PNG, TIFF in strips of LZW and
+// in tiles, GIF, and BMP from the bottom up; and its first undo state, a
+// copy of the whole picture.
 TEST_F(PicturePages, APhotographAndItsUndoCopyComeInHugePages)
 {
-    for (const char* name : {"photo.jpg", "photo.png", "photo.tif", "tiles.tif"}) {
+    for (const char* name : {"photo.jpg", "photo.png", "photo.tif", "tiles.tif", "photo.gif", "photo.bmp"}) {
         SCOPED_TRACE(name);
         PixelPlane::ReleaseKeptPixels();
         FileLoader loader(nullptr);
@@ -229,28 +267,52 @@ TEST_F(PicturePages, APhotographAndItsUndoCopyComeInHugePages)
     }
 }
 
-// A picture whose file stops early: a reader that writes from the top down
-// costs what its rows filled and at most the rest of the huge page the last
-// of them reached; one that writes from the bottom up, its rows' small pages
-// alone. A document's entry, read into a picture made for it, keeps what
-// was read; each strip holds eight rows.
-TEST_F(PicturePages, APictureCutShortCostsTheRowsItFilled)
+// A picture whose file stops early, read as a document's entry into a
+// picture made for it (which keeps what was read): rows written in order,
+// from the top or from the bottom, cost what they filled and at most the
+// rest of the huge page the last of them reached; a band of tiles from the
+// top is told whole ahead, and costs at most its rows; tiles shown from the
+// bottom up are written row by row out of order, and cost their pages alone.
+// The strips hold eight rows, the tiles 256 x 256 pixels, 16 a band.
+TEST_F(PicturePages, APictureCutShortCostsWhatItsRowsFilled)
 {
-    const int strips = 150, rows = 8 * strips;
-    const size_t rowBytes = (size_t)Width * 4, filled = rowBytes * rows;
+    const size_t rowBytes = (size_t)Width * 4, page = PixelPlane::PageSize();
+    // The bytes of the pages that the first wholeRows stored rows fill,
+    // and the first tileColumns pixels of the tileRows rows after them.
+    auto pages = [&](bool bottomUp, int wholeRows, int tileRows, int tileColumns) {
+        std::vector<bool> touched(rowBytes * Height / page + 1);
+        auto mark = [&](int stored, size_t bytes) {
+            const size_t at = (size_t)(bottomUp ? Height - 1 - stored : stored) * rowBytes;
+            for (size_t p = at / page; p <= (at + bytes - 1) / page; p++)
+                touched[p] = true;
+        };
+        for (int y = 0; y < wholeRows; y++)
+            mark(y, rowBytes);
+        for (int y = wholeRows; y < wholeRows + tileRows; y++)
+            mark(y, (size_t)tileColumns * 4);
+        return (size_t)std::count(touched.begin(), touched.end(), true) * page;
+    };
     const struct
     {
         const char* name;
+        const char* file;
+        int cut;        // the first piece missing
+        int lastStored; // the last row read, and its last pixel read
+        int lastColumn;
         bool bottomUp;
-        size_t beyond;
+        size_t most; // bytes resident at most
     } cases[] = {
-        {"from the top", false, HugePage},
-        {"from the bottom", true, 64 * 1024},
+        {"strips from the top", "photo.tif", 150, 1199, Width - 1, false, 1200 * rowBytes + HugePage},
+        {"strips from the bottom", "photo.tif", 150, 1199, Width - 1, true, 1200 * rowBytes + HugePage},
+        // Two bands, and five tiles of the third.
+        {"tiles from the top", "tiles.tif", 2 * 16 + 5, 767, 5 * 256 - 1, false, 768 * rowBytes + HugePage},
+        {"tiles from the bottom", "tiles.tif", 2 * 16 + 5, 767, 5 * 256 - 1, true,
+         pages(true, 512, 256, 5 * 256) + 64 * 1024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TiffBytes cut{Fixture::ReadBytes(Path("photo.tif"))};
-        ASSERT_TRUE(cut.CutAt(strips) && (!c.bottomUp || cut.BottomUp()));
+        FileBytes cut{Fixture::ReadBytes(Path(c.file))};
+        ASSERT_TRUE(cut.CutAt(c.cut) && (!c.bottomUp || cut.BottomUp()));
         const QString path = Path("cut.tif");
         ASSERT_TRUE(Fixture::WriteBytes(path, cut.bytes));
         PixelPlane::ReleaseKeptPixels();
@@ -260,12 +322,9 @@ TEST_F(PicturePages, APictureCutShortCostsTheRowsItFilled)
         testing::internal::CaptureStderr();
         EXPECT_EQ(loader.LoadFileTiff(path, image.get()), -1);
         testing::internal::GetCapturedStderr();
-        for (const int stored : {0, rows - 1}) {
-            const int y = c.bottomUp ? Height - 1 - stored : stored;
-            EXPECT_EQ(image->Get(Width - 1, y) & 0xFFFFFF, Fixture::PhotoPixel(Width - 1, stored) & 0xFFFFFF)
-                << "row " << y;
-        }
-        const size_t resident = ResidentBytes(image->GetData(), (size_t)Width * Height * 4);
-        EXPECT_LT(resident, filled + c.beyond) << "bytes resident, " << filled << " filled";
+        const int y = c.bottomUp ? Height - 1 - c.lastStored : c.lastStored;
+        EXPECT_EQ(image->Get(c.lastColumn, y) & 0xFFFFFF, Fixture::PhotoPixel(c.lastColumn, c.lastStored) & 0xFFFFFF);
+        const size_t resident = ResidentBytes(image->GetData(), rowBytes * Height);
+        EXPECT_LT(resident, c.most) << "bytes resident";
     }
 }

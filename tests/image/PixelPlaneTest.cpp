@@ -164,21 +164,23 @@ TEST_F(PixelPlaneStorage, ReadingWhereNothingWasWrittenCostsLittle)
 }
 
 // A reader tells its storage of each row before writing it (WillWrite):
-// rows in order from the start take huge pages as they reach them, so that
-// a file that stops early costs at most the rest of the huge page its last
-// row reached; rows told anywhere else (bottom up, scattered, a tile's short
-// rows across a wide picture) end that for the block, whose pages then come
-// as they are written, and a read all over, as a view's, adds nothing.
-TEST_F(PixelPlaneStorage, OnlyRowsWrittenInOrderFromTheStartTakeHugePages)
+// rows in order from the start, or from the end, take huge pages as they
+// reach them, so that a file that stops early costs at most the rest of the
+// huge page its last row reached; rows told anywhere else (scattered, a
+// tile's short rows across a wide picture) end that for the block, whose
+// pages then come as they are written, and a read all over, as a view's,
+// adds nothing.
+TEST_F(PixelPlaneStorage, OnlyRowsWrittenInOrderFromAnEndTakeHugePages)
 {
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
     GTEST_SKIP() << "the thread checker's shadow of every byte written is resident too";
 #endif
 #endif
-    const size_t size = 64 * MiB, row = 16000, wide = 64000; // rows of 4000 and 16000 colour words
+    const size_t row = 16000, wide = 64000, rows = 4194; // rows of 4000 and 16000 colour words
+    const size_t size = row * rows;                        // 64 MiB less 4,864 bytes
     using Writes = std::vector<std::pair<size_t, size_t>>;
-    auto rows = [](size_t first, long step, size_t count, size_t stride, size_t bytes) {
+    auto spans = [](size_t first, long step, size_t count, size_t stride, size_t bytes) {
         Writes writes;
         for (size_t k = 0; k < count; ++k) {
             const size_t at = (size_t)((long)first + step * (long)k) * stride;
@@ -191,13 +193,14 @@ TEST_F(PixelPlaneStorage, OnlyRowsWrittenInOrderFromTheStartTakeHugePages)
         const char* name;
         Writes writes;
     } cases[] = {
-        {"in order, stopped after 300 rows", rows(0, 1, 300, row, row)},
-        {"bottom up, every 64th row", rows(size / row - 1, -64, 60, row, row)},
-        {"a row each 2 MiB from the top", rows(0, 132, 30, row, row)},
-        {"a tile's rows in a wide picture", rows(0, 1, 256, wide, 1024)},
+        {"from the top, stopped after 300 rows", spans(0, 1, 300, row, row)},
+        {"from the bottom, stopped after 300 rows", spans(rows - 1, -1, 300, row, row)},
+        {"every 64th row from the bottom", spans(rows - 1, -64, 60, row, row)},
+        {"a row each 2 MiB from the top", spans(0, 132, 30, row, row)},
+        {"a tile's rows in a wide picture", spans(0, 1, 256, wide, 1024)},
         {"a tile's rows, then rows in order", [&] {
-             Writes writes = rows(0, 1, 256, wide, 1024);
-             const Writes more = rows(0, 1, 300, row, row);
+             Writes writes = spans(0, 1, 256, wide, 1024);
+             const Writes more = spans(0, 1, 300, row, row);
              writes.insert(writes.end(), more.begin(), more.end());
              return writes;
          }()},
@@ -208,7 +211,7 @@ TEST_F(PixelPlaneStorage, OnlyRowsWrittenInOrderFromTheStartTakeHugePages)
         PixelPlane::ReleaseKeptPixels();
         unsigned char* data = PixelPlane::AllocPixels(size, false, false);
         ASSERT_NE(data, nullptr);
-        std::vector<bool> touched(size / page);
+        std::vector<bool> touched(size / page + 1);
         const long before = ResidentKilobytes();
         for (const auto& [from, to] : c.writes) {
             PixelPlane::WillWrite(data, from, to);
