@@ -24,18 +24,33 @@ TEST(TracerThreads, TracingOnAWorkerWhileModulesAreAddedAndSwitched)
 #endif
     Tracer early("Early");
     std::atomic<bool> stop{false}, started{false};
-    std::thread worker([&stop, &started] {
+    // The worker traces a burst for each module added: tracing without a
+    // pause, it takes the lock back before the woken GUI thread gets to it,
+    // and on two cores the loop below waited minutes. Relaxed, the count
+    // orders nothing, so the checkers still see every pair the lock guards.
+    const int burst = 64;
+    std::atomic<int> added{0};
+    std::thread worker([&stop, &started, &added] {
         Tracer packer("WorkerSide");
+        int seen = -1;
         while (!stop.load()) {
-            packer << "";
+            int now = added.load(std::memory_order_relaxed);
+            if (now == seen) {
+                std::this_thread::yield();
+                continue;
+            }
+            seen = now;
+            for (int i = 0; i < burst; i++)
+                packer << "";
             started = true;
         }
     });
     while (!started.load())
         std::this_thread::yield();
     for (int i = 0; i < modules; i++) {
-        Tracer added(QString::asprintf("Added%05d", i));
+        Tracer module(QString::asprintf("Added%05d", i));
         Tracer::SetActive(TraceModuleIndex("Early"), i % 2 == 0);
+        added.store(i + 1, std::memory_order_relaxed);
     }
     stop = true;
     worker.join();
