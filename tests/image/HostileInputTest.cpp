@@ -431,6 +431,8 @@ TEST(HostileInput, JpegStreamsAreRefusedWhereLibjpegWouldStopBeforeAnyScanIsDeco
          "JPEG: Bogus marker length; the file is not read"},
         {"JpegFuzz", "jpeg-arithmetic-dc-scan-then-a-bogus-scan-length-16384.jpg", FileLoader::LoadDamaged,
          "JPEG: Bogus marker length; the file is not read"},
+        {"JpegFuzz", "jpeg-arithmetic-15-flat-scans-then-a-bad-code-16384.jpg", FileLoader::LoadDamaged,
+         "JPEG: Corrupt JPEG data: bad arithmetic code; the file is not read"},
         {"JpegFuzz", "jpeg-colour-without-chroma-scans-sequential.jpg", FileLoader::LoadDamaged,
          "JPEG: component 1 is in no scan"},
         {"JpegFuzz", "jpeg-colour-without-chroma-scans-progressive.jpg", FileLoader::LoadDamaged,
