@@ -27,7 +27,7 @@ const int32_t JpegArithmeticFollower::QeTable[114] = {
 namespace {
 
 constexpr int DcBins = 64, AcBins = 256;
-constexpr int BlockSize = 8, Coefficients = 64;
+constexpr int BlockSide = 8, Coefficients = 64;
 constexpr int MostBlocksInMcu = 10;
 
 uint64_t DividedUp(uint64_t value, uint64_t by)
@@ -37,7 +37,7 @@ uint64_t DividedUp(uint64_t value, uint64_t by)
 
 // The decoder's registers and its reading of the coded data, as libjpeg's
 // arith_decode and get_byte have them.
-struct Decoder
+struct ArithmeticDecoder
 {
     JpegArithmeticFollower::Source& source;
     int& marker;
@@ -45,7 +45,7 @@ struct Decoder
     int64_t c = 0, a = 0;
     int ct = -16;
 
-    Decoder(JpegArithmeticFollower::Source& from, int& met) : source(from), marker(met) {}
+    ArithmeticDecoder(JpegArithmeticFollower::Source& from, int& met) : source(from), marker(met) {}
 
     void Restart()
     {
@@ -166,7 +166,7 @@ struct Decoder
 
 // A DC difference (libjpeg's Decode_DC_DIFF and what follows it); false
 // where libjpeg warns of a bad code (a magnitude beyond 15 bits).
-bool DecodeDc(Decoder& d, unsigned char* stats, int& context, int lower, int upper)
+bool DecodeDc(ArithmeticDecoder& d, unsigned char* stats, int& context, int lower, int upper)
 {
     unsigned char* st = stats + context;
     if (d.Decode(st) == 0) {
@@ -200,7 +200,7 @@ bool DecodeDc(Decoder& d, unsigned char* stats, int& context, int lower, int upp
 // bad code (a run past se, or a magnitude beyond 15 bits). With bits,
 // each position decoded is marked nonzero as the coefficient libjpeg
 // stores there (the value shifted by al, kept in 16 bits) is.
-bool DecodeAc(Decoder& d, unsigned char* stats, unsigned char* fixed, int bound, int ss,
+bool DecodeAc(ArithmeticDecoder& d, unsigned char* stats, unsigned char* fixed, int bound, int ss,
               int se, int al, uint64_t* bits)
 {
     for (int k = ss; k <= se; k++) {
@@ -242,7 +242,7 @@ bool DecodeAc(Decoder& d, unsigned char* stats, unsigned char* fixed, int bound,
 
 // A refining AC scan's bits for one block: which coefficients turn
 // nonzero. false where libjpeg warns of a bad code (a run past se).
-bool DecodeAcRefine(Decoder& d, unsigned char* stats, unsigned char* fixed, int ss, int se,
+bool DecodeAcRefine(ArithmeticDecoder& d, unsigned char* stats, unsigned char* fixed, int ss, int se,
                     uint64_t& bits)
 {
     // The last coefficient an earlier scan made nonzero, up to se.
@@ -282,9 +282,9 @@ JpegArithmeticFollower::JpegArithmeticFollower(uint32_t width, uint32_t height, 
         m_Max = {std::max(m_Max.h, s.h), std::max(m_Max.v, s.v)};
     for (int i = 0; i < components; i++) {
         m_v_Components[i].widthInBlocks
-            = uint32_t(DividedUp(uint64_t(width) * uint64_t(sampling[i].h), uint64_t(m_Max.h) * BlockSize));
+            = uint32_t(DividedUp(uint64_t(width) * uint64_t(sampling[i].h), uint64_t(m_Max.h) * BlockSide));
         m_v_Components[i].heightInBlocks
-            = uint32_t(DividedUp(uint64_t(height) * uint64_t(sampling[i].v), uint64_t(m_Max.v) * BlockSize));
+            = uint32_t(DividedUp(uint64_t(height) * uint64_t(sampling[i].v), uint64_t(m_Max.v) * BlockSide));
     }
 }
 
@@ -314,7 +314,8 @@ JpegArithmeticFollower::Outcome JpegArithmeticFollower::Follow(const Scan& scan,
     const bool progressive = m_b_Progressive;
     const bool dcCoded = !progressive || (scan.ss == 0 && scan.ah == 0);
     const bool acCoded = !progressive || scan.ss != 0;
-    // A sequential scan codes every coefficient whatever its header says.
+    // The walk stops at a progression libjpeg stops at; a sequential scan
+    // codes every coefficient, whatever its header says.
     if (progressive && (scan.se > Coefficients - 1 || scan.ss > scan.se || (scan.ss != 0 && scan.count != 1)))
         return Unfollowed;
     for (int i = 0; i < scan.count; i++) {
@@ -335,8 +336,8 @@ JpegArithmeticFollower::Outcome JpegArithmeticFollower::Follow(const Scan& scan,
         mcuRows = c.heightInBlocks;
         membership[blocksInMcu++] = 0;
     } else {
-        mcusPerRow = DividedUp(m_ui_Width, uint64_t(m_Max.h) * BlockSize);
-        mcuRows = DividedUp(m_ui_Height, uint64_t(m_Max.v) * BlockSize);
+        mcusPerRow = DividedUp(m_ui_Width, uint64_t(m_Max.h) * BlockSide);
+        mcuRows = DividedUp(m_ui_Height, uint64_t(m_Max.v) * BlockSide);
         for (int i = 0; i < scan.count; i++) {
             const Sampling s = m_v_Sampling[size_t(scan.component[i])];
             for (int b = 0; b < s.h * s.v; b++) {
@@ -361,7 +362,7 @@ JpegArithmeticFollower::Outcome JpegArithmeticFollower::Follow(const Scan& scan,
         }
     };
     clearStatistics();
-    Decoder d(source, m_i_Marker);
+    ArithmeticDecoder d(source, m_i_Marker);
     const unsigned int interval = conditioning.restartInterval;
     unsigned int restartsToGo = interval;
     int nextRestart = 0;

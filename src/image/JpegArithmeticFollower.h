@@ -72,9 +72,11 @@ public:
     JpegArithmeticFollower(const JpegArithmeticFollower&) = delete;
     JpegArithmeticFollower& operator=(const JpegArithmeticFollower&) = delete;
 
-    // Follows a scan's coded data from its first byte. After it, GetMarker
-    // is the marker the data ran into and libjpeg read as its next (0 when
-    // none was read).
+    // Follows a scan's coded data from its first byte, restarts and their
+    // resync included; gives up where the data ends (libjpeg makes up an
+    // end marker) or a table is named that libjpeg stops at. After it,
+    // GetMarker is the marker the data ran into, which libjpeg reads next
+    // (0 when none was read).
     Outcome Follow(const Scan& scan, const Conditioning& conditioning, Source& source);
     int GetMarker() const { return m_i_Marker; }
 
