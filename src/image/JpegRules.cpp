@@ -1,5 +1,6 @@
 #include "JpegRules.h"
 
+#include "JpegArithmeticFollower.h"
 #include "PixelBuffer.h"
 
 #include <jerror.h>
@@ -180,15 +181,14 @@ uint64_t JpegRules::ScanBlocks(uint32_t width, uint32_t height, Sampling max, co
 }
 
 // The bytes of a stream, from memory or from a file a block at a time.
-struct JpegRules::WalkSource
+struct JpegRules::WalkSource final : JpegArithmeticFollower::Source
 {
     static constexpr size_t BlockSize = 64 * 1024;
-    const unsigned char* at = nullptr;
-    const unsigned char* end = nullptr;
     FILE* file = nullptr;
     std::unique_ptr<unsigned char[]> block;
+    int met = 0; // a marker the coded data ran into, read already
 
-    bool Fill()
+    bool Fill() override
     {
         if (!file)
             return false;
@@ -196,12 +196,6 @@ struct JpegRules::WalkSource
         at = block.get();
         end = at + got;
         return got > 0;
-    }
-    int Byte()
-    {
-        if (at == end && !Fill())
-            return -1;
-        return *at++;
     }
     bool Skip(size_t count)
     {
@@ -219,6 +213,10 @@ struct JpegRules::WalkSource
     // the scan), fill bytes, a writer's padding.
     int Marker()
     {
+        const int read = met;
+        met = 0;
+        if (read != 0 && (read < 0xD0 || read > 0xD7))
+            return read;
         for (;;) {
             const void* ff = memchr(at, 0xFF, size_t(end - at));
             if (!ff) {
@@ -293,13 +291,15 @@ struct WalkedFrame
 // to decoding (a sequential picture's scan is read without what follows
 // it). The tables' contents are left to decoding: a TIFF's pieces take
 // theirs from a stream of their own.
-JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
+JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Following following)
 {
     Walk walk;
     // Not a JPEG stream: libjpeg refuses it from its first two bytes.
     if (source.Byte() != 0xFF || source.Byte() != 0xD8)
         return walk;
     WalkedFrame frame;
+    JpegArithmeticFollower::Conditioning conditioning;
+    std::unique_ptr<JpegArithmeticFollower> follower;
     const auto say = [&walk](int why, std::initializer_list<int> parms) {
         walk.damaged = true;
         walk.why = why;
@@ -358,6 +358,7 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
             frame.components = count;
             frame.progressive = code == 0xC2 || code == 0xCA;
             frame.arithmetic = code == 0xC9 || code == 0xCA;
+            walk.arithmetic = frame.arithmetic;
         } else if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xCC) {
             return stop(JERR_SOF_UNSUPPORTED, {code});
         } else if (code == 0xDA) {
@@ -372,6 +373,8 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
             // frame's first four only, from the one at its own place in the
             // scan's list on.
             int scan[MAX_COMPS_IN_SCAN];
+            JpegArithmeticFollower::Scan coded;
+            coded.count = count;
             for (int i = 0; i < count; i++) {
                 const int id = source.Byte(), tables = source.Byte();
                 if (tables < 0)
@@ -383,6 +386,9 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
                 if (k >= among || std::count(scan, scan + i, k) > 0)
                     return stop(JERR_BAD_COMPONENT_ID, {id});
                 scan[i] = k;
+                coded.component[i] = k;
+                coded.dcTable[i] = tables >> 4;
+                coded.acTable[i] = tables & 15;
             }
             const int ss = source.Byte(), se = source.Byte(), approximation = source.Byte();
             if (approximation < 0)
@@ -403,6 +409,16 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
                     frame.max = {std::max(frame.max.h, f.h), std::max(frame.max.v, f.v)};
                 }
                 frame.multiScan = count < frame.components || frame.progressive;
+                // A frame of many scans is decoded whole as decoding starts;
+                // one scan alone as its rows are read.
+                if (frame.arithmetic
+                    && (following == Following::All || (following == Following::ManyScans && frame.multiScan))) {
+                    JpegArithmeticFollower::Sampling factors[MAX_COMPONENTS];
+                    for (int c = 0; c < frame.components; c++)
+                        factors[c] = {frame.sampling[c].h, frame.sampling[c].v};
+                    follower = std::make_unique<JpegArithmeticFollower>(frame.width, frame.height, frame.progressive,
+                                                                        factors, frame.components);
+                }
             } else if (!frame.multiScan) {
                 return stop(JERR_EOI_EXPECTED);
             }
@@ -439,6 +455,24 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
             walk.blocks += blocks;
             for (int i = 0; i < count; i++)
                 frame.carried[scan[i]] = true;
+            // The coded data is followed as libjpeg will decode it: a bad
+            // code refuses the stream before its scans fill the
+            // coefficients. A scan it cannot follow leaves the rest of the
+            // stream to decoding, as what later scans refine is not known.
+            if (follower) {
+                coded.ss = ss;
+                coded.se = se;
+                coded.ah = ah;
+                coded.al = al;
+                const auto outcome = follower->Follow(coded, conditioning, source);
+                if (outcome == JpegArithmeticFollower::BadCode)
+                    return say(JWRN_ARITH_BAD_CODE, {});
+                source.met = follower->GetMarker();
+                if (outcome == JpegArithmeticFollower::Followed)
+                    walk.followed++;
+                else
+                    follower.reset();
+            }
         } else if (code == 0xC4) {
             // Huffman tables: a table's symbols may not run past the
             // segment, nor the tables end inside it.
@@ -491,8 +525,10 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
                 return cut();
             if (length != 4)
                 return stop(JERR_BAD_LENGTH);
-            if (!source.Skip(2))
+            const int interval = source.Length();
+            if (interval < 0)
                 return cut();
+            conditioning.restartInterval = unsigned(interval);
         } else if (code == 0xCC) {
             int length = source.Length() - 2;
             if (length < -2)
@@ -504,6 +540,12 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
                 length -= 2;
                 if (index >= 2 * NUM_ARITH_TBLS)
                     return stop(JERR_DAC_INDEX, {index});
+                if (index >= NUM_ARITH_TBLS) {
+                    conditioning.acBound[index - NUM_ARITH_TBLS] = value;
+                } else {
+                    conditioning.dcLower[index] = value & 15;
+                    conditioning.dcUpper[index] = value >> 4;
+                }
                 if (index < NUM_ARITH_TBLS && (value & 15) > (value >> 4))
                     return stop(JERR_DAC_VALUE, {value});
             }
@@ -524,24 +566,35 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance)
     }
 }
 
-JpegRules::Walk JpegRules::WalkScans(const unsigned char* data, size_t size, uint64_t allowance)
+JpegRules::Walk JpegRules::WalkScans(const unsigned char* data, size_t size, uint64_t allowance, bool rowsAllRead)
 {
-    WalkSource source;
-    source.at = data;
-    source.end = data + size;
-    return WalkStream(source, allowance);
+    Walk walk;
+    for (Following following : {Following::None, rowsAllRead ? Following::All : Following::ManyScans}) {
+        WalkSource source;
+        source.at = data;
+        source.end = data + size;
+        walk = WalkStream(source, allowance, following);
+        if (!walk.arithmetic || walk.over || walk.damaged)
+            break;
+    }
+    return walk;
 }
 
 JpegRules::Walk JpegRules::WalkScans(FILE* file, uint64_t allowance)
 {
-    WalkSource source;
-    source.file = file;
-    source.block.reset(new unsigned char[WalkSource::BlockSize]);
     const long start = ftell(file);
-    Walk walk = WalkStream(source, allowance);
-    if (start < 0 || fseek(file, start, SEEK_SET) != 0)
-        walk = Walk();
-    clearerr(file);
+    Walk walk;
+    for (Following following : {Following::None, Following::All}) {
+        WalkSource source;
+        source.file = file;
+        source.block.reset(new unsigned char[WalkSource::BlockSize]);
+        walk = WalkStream(source, allowance, following);
+        if (start < 0 || fseek(file, start, SEEK_SET) != 0)
+            walk = Walk();
+        clearerr(file);
+        if (!walk.arithmetic || walk.over || walk.damaged)
+            break;
+    }
     return walk;
 }
 
@@ -578,7 +631,7 @@ bool JpegRules::AdmitStream(FILE* file)
 
 bool JpegRules::AdmitPiece(const unsigned char* data, size_t size)
 {
-    const Walk walk = WalkScans(data, size, BudgetLeft());
+    const Walk walk = WalkScans(data, size, BudgetLeft(), false);
     if (!walk.framed && !walk.over && !walk.damaged) {
         const int none[4] = {};
         SayDamaged(JERR_NO_IMAGE, none);

@@ -54,12 +54,19 @@ public:
         bool ended = false;
         bool damaged = false;
         bool framed = false; // a frame header was read
+        bool arithmetic = false;
+        int followed = 0; // arithmetic-coded scans followed to their end
         int why = 0;
         int parms[4] = {};
     };
     // Walks a stream from its start marker as libjpeg's decompressor reads
-    // it, skipping the coded data of its scans.
-    static Walk WalkScans(const unsigned char* data, size_t size, uint64_t allowance);
+    // it, skipping the coded data of its scans. An arithmetic-coded stream
+    // the walk admits is walked again, its coded data followed as libjpeg
+    // decodes it, to its first bad code (which is damage): a stream beyond
+    // the budget is not worth the time. rowsAllRead says whether a frame of
+    // one scan has all its rows read: a TIFF's last strip is read only to
+    // the strip's rows.
+    static Walk WalkScans(const unsigned char* data, size_t size, uint64_t allowance, bool rowsAllRead = true);
     // The same from a file's current position, read in small blocks; the
     // position is kept.
     static Walk WalkScans(FILE* file, uint64_t allowance);
@@ -117,7 +124,8 @@ private:
     int Uncarried(j_decompress_ptr info) const;
     bool MayEndHere() const;
     struct WalkSource;
-    static Walk WalkStream(WalkSource& source, uint64_t allowance);
+    enum class Following { None, ManyScans, All };
+    static Walk WalkStream(WalkSource& source, uint64_t allowance, Following following);
 
     jpeg_error_mgr m_Error;
     jpeg_progress_mgr m_Progress;

@@ -401,7 +401,9 @@ TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
 // budget (516 bytes and 9 KB, and as the strip of a TIFF: decoding 25
 // passes first took 510 MB and 4-15 s); flat arithmetic-coded scans over
 // 16384 x 16384 that run into a segment length libjpeg stops at (found by
-// fuzzing, 512 and 324 bytes: 510 MB and 2.6 s before "damaged"); colour
+// fuzzing, 512 and 324 bytes: 510 MB and 2.6 s before "damaged"), or whose
+// code goes wrong after they fill the coefficients (323 bytes: 622 MB and
+// 7 s before "damaged"; the walk follows the coded data); colour
 // pictures whose chroma no scan carries, which libjpeg decodes as grey
 // without a word (sequential, progressive, and 16384 x 16384 in 254 bytes,
 // whose decoding alone takes 1.5 GB, also as a TIFF strip). The walk follows
@@ -431,6 +433,8 @@ TEST(HostileInput, JpegStreamsAreRefusedWhereLibjpegWouldStopBeforeAnyScanIsDeco
          "JPEG: Bogus marker length; the file is not read"},
         {"JpegFuzz", "jpeg-arithmetic-dc-scan-then-a-bogus-scan-length-16384.jpg", FileLoader::LoadDamaged,
          "JPEG: Bogus marker length; the file is not read"},
+        {"JpegFuzz", "jpeg-arithmetic-15-flat-scans-then-a-bad-code-16384.jpg", FileLoader::LoadDamaged,
+         "JPEG: Corrupt JPEG data: bad arithmetic code; the file is not read"},
         {"JpegFuzz", "jpeg-colour-without-chroma-scans-sequential.jpg", FileLoader::LoadDamaged,
          "JPEG: component 1 is in no scan"},
         {"JpegFuzz", "jpeg-colour-without-chroma-scans-progressive.jpg", FileLoader::LoadDamaged,

@@ -178,9 +178,7 @@ struct JpegFile
     }
 };
 
-// A JPEG in memory written by libjpeg with its defaults at quality 90, then
-// whatever setup changes.
-static QByteArray JpegInMemory(int width, int height, int components, const std::vector<unsigned char>& samples,
+QByteArray JpegInMemory(int width, int height, int components, const std::vector<unsigned char>& samples,
                                const std::function<void(jpeg_compress_struct&)>& setup)
 {
     jpeg_compress_struct info;
@@ -193,7 +191,7 @@ static QByteArray JpegInMemory(int width, int height, int components, const std:
     info.image_width = width;
     info.image_height = height;
     info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
     setup(info);

@@ -15,6 +15,8 @@
 
 #include "Pixel.h"
 
+struct jpeg_compress_struct;
+
 class PixelBuffer;
 class TesselFileWriter;
 
@@ -44,6 +46,11 @@ PixelBuffer* EnlargedImage(int width, int height);
 // inks as most programs store them). samples: width * height * components.
 bool WriteJpeg(const QString& path, int width, int height, int components, const std::vector<unsigned char>& samples,
                int quality = 90, const char* make = nullptr, const char* model = nullptr);
+// A JPEG in memory written by libjpeg with its defaults at quality 90
+// (components 1, 3 or 4: grey, RGB, CMYK as given), then whatever setup
+// changes.
+QByteArray JpegInMemory(int width, int height, int components, const std::vector<unsigned char>& samples,
+                        const std::function<void(jpeg_compress_struct&)>& setup);
 // A progressive JPEG in memory: the library's own scans, or with scans the
 // given script (each scan: component, first and last coefficient, Ah, Al).
 QByteArray ProgressiveJpeg(int width, int height, int components, const std::vector<unsigned char>& samples,
