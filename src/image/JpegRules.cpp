@@ -359,6 +359,8 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Fo
             frame.progressive = code == 0xC2 || code == 0xCA;
             frame.arithmetic = code == 0xC9 || code == 0xCA;
             walk.arithmetic = frame.arithmetic;
+            walk.width = frame.width;
+            walk.height = frame.height;
         } else if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xCC) {
             return stop(JERR_SOF_UNSUPPORTED, {code});
         } else if (code == 0xDA) {
@@ -566,17 +568,19 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Fo
     }
 }
 
+JpegRules::Walk JpegRules::WalkMemory(const unsigned char* data, size_t size, uint64_t allowance, Following following)
+{
+    WalkSource source;
+    source.at = data;
+    source.end = data + size;
+    return WalkStream(source, allowance, following);
+}
+
 JpegRules::Walk JpegRules::WalkScans(const unsigned char* data, size_t size, uint64_t allowance, bool rowsAllRead)
 {
-    Walk walk;
-    for (Following following : {Following::None, rowsAllRead ? Following::All : Following::ManyScans}) {
-        WalkSource source;
-        source.at = data;
-        source.end = data + size;
-        walk = WalkStream(source, allowance, following);
-        if (!walk.arithmetic || walk.over || walk.damaged)
-            break;
-    }
+    Walk walk = WalkMemory(data, size, allowance, Following::None);
+    if (walk.arithmetic && !walk.over && !walk.damaged)
+        walk = WalkMemory(data, size, allowance, rowsAllRead ? Following::All : Following::ManyScans);
     return walk;
 }
 
@@ -631,14 +635,33 @@ bool JpegRules::AdmitStream(FILE* file)
 
 bool JpegRules::AdmitPiece(const unsigned char* data, size_t size)
 {
-    const Walk walk = WalkScans(data, size, BudgetLeft(), false);
+    const Walk walk = WalkMemory(data, size, BudgetLeft(), Following::None);
     if (!walk.framed && !walk.over && !walk.damaged) {
         const int none[4] = {};
         SayDamaged(JERR_NO_IMAGE, none);
         Note(Damaged);
         return false;
     }
-    return Admit(walk);
+    if (!Admit(walk))
+        return false;
+    m_b_ArithmeticPieces = m_b_ArithmeticPieces || walk.arithmetic;
+    return true;
+}
+
+// The piece was admitted, its blocks counted: this walk only follows its
+// coded data (a strip read short of its rows is decoded only to them, so a
+// piece of one scan is left to decoding).
+bool JpegRules::FollowPiece(const unsigned char* data, size_t size, uint32_t width, uint32_t rowsMost)
+{
+    const Walk framed = WalkMemory(data, size, ScanBlockBudget, Following::None);
+    if (!framed.arithmetic || framed.width > width || framed.height > rowsMost)
+        return true;
+    const Walk walk = WalkMemory(data, size, ScanBlockBudget, Following::ManyScans);
+    if (!walk.damaged)
+        return true;
+    SayDamaged(walk.why, walk.parms);
+    Note(Damaged);
+    return false;
 }
 
 // In libjpeg's words where it has them, as decoding would have said them.

@@ -55,6 +55,7 @@ public:
         bool damaged = false;
         bool framed = false; // a frame header was read
         bool arithmetic = false;
+        uint32_t width = 0, height = 0; // the frame's
         int followed = 0; // arithmetic-coded scans followed to their end
         int why = 0;
         int parms[4] = {};
@@ -82,7 +83,15 @@ public:
     // walk finds no frame (not a JPEG stream, a stream libjpeg stops in
     // before its frame, or tables alone) fails once it is decoded, after the
     // pieces before it, and is refused with the rest.
+    // Its coded data is not followed here: every piece is walked against
+    // the budget first, and those it admits are followed after, by
+    // FollowPiece (false, and damage, at a bad code), when its frame is
+    // no larger than the piece's width and most rows: decoding refuses a
+    // larger one before its first scan. HasArithmeticPieces tells whether
+    // any admitted piece needs that.
     bool AdmitPiece(const unsigned char* data, size_t size);
+    bool FollowPiece(const unsigned char* data, size_t size, uint32_t width, uint32_t rowsMost);
+    bool HasArithmeticPieces() const { return m_b_ArithmeticPieces; }
 
     // Installs the error handling on a decompressor or compressor, before
     // it is created (jpeg_create_* keeps only these).
@@ -126,6 +135,7 @@ private:
     struct WalkSource;
     enum class Following { None, ManyScans, All };
     static Walk WalkStream(WalkSource& source, uint64_t allowance, Following following);
+    static Walk WalkMemory(const unsigned char* data, size_t size, uint64_t allowance, Following following);
 
     jpeg_error_mgr m_Error;
     jpeg_progress_mgr m_Progress;
@@ -134,11 +144,13 @@ private:
     int m_i_CountedScan = 0;
     uint64_t m_ui_ScanBlocks = 0;
     uint64_t m_ui_WalkedBlocks = 0; // admitted by walks before decoding
+    bool m_b_ArithmeticPieces = false;
     // The stream being decoded, as its first scan started, and the
     // components of its scans so far.
     struct DecodedStream {
         int components = 0;
         bool arithmetic = false;
+        uint32_t width = 0, height = 0; // the frame's
         int (*coefBits)[DCTSIZE2] = nullptr;
         uint32_t carried = 0;
     };

@@ -3,6 +3,7 @@
 #include "TiffJpegPiece.h"
 
 #include "ImageFileFixtures.h"
+#include "JpegRules.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <tiffio.h>
 // After the standard I/O declarations it needs.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -211,6 +213,34 @@ PieceLayout OneStrip(const QString& dir, uint32_t width, uint32_t height, uint32
     return layout;
 }
 
+// An arithmetic-coded progressive grey piece whose code goes wrong in its
+// last scan: the first change of its last bytes that the walk (which
+// follows the code as libjpeg decodes it) finds a bad code in.
+QByteArray BadArithmeticPiece(int width, int height)
+{
+    std::vector<unsigned char> samples((size_t)width * height);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = (unsigned char)((i * 7 + i / 97 * 13) % 251);
+    const QByteArray whole = Fixture::JpegInMemory(width, height, 1, samples, [](jpeg_compress_struct& info) {
+        info.arith_code = TRUE;
+        jpeg_simple_progression(&info);
+    });
+    const qsizetype last = whole.lastIndexOf("\xff\xda");
+    for (qsizetype at = whole.size() - 3; last > 0 && at > last + 10; at--) {
+        for (int flip : {0x55, 0xAA, 0x0F}) {
+            QByteArray bytes = whole;
+            bytes[at] = char(bytes[at] ^ flip);
+            if ((unsigned char)bytes[at] == 0xFF)
+                continue;
+            const JpegRules::Walk walk = JpegRules::WalkScans(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                              size_t(bytes.size()), JpegRules::ScanBlockBudget);
+            if (walk.damaged && walk.why == JWRN_ARITH_BAD_CODE)
+                return bytes;
+        }
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 // Files as the tools write them: tiffcp (YCbCr strips of 16 rows, the last
@@ -383,6 +413,31 @@ TEST(TiffJpegPiece, DamageIsRefused)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(refusal.atBegin, c.atBegin);
         EXPECT_EQ(refusal.scans, c.scans);
+    }
+
+    // An arithmetic-coded last strip whose code goes wrong is refused as
+    // the first piece begins, before any is decoded; one whose frame is
+    // taller than decoding takes is refused for that, without following.
+    PieceLayout arithmetic = base, arithmeticTaller = base;
+    const uint32_t lastRows = base.height - 2 * base.rowsPerStrip;
+    arithmetic.pieces[2] = BadArithmeticPiece(int(base.width), int(lastRows));
+    arithmeticTaller.pieces[2] = BadArithmeticPiece(int(base.width), 400);
+    ASSERT_FALSE(arithmetic.pieces[2].isEmpty());
+    ASSERT_FALSE(arithmeticTaller.pieces[2].isEmpty());
+    for (const PieceLayout* layout : {&arithmetic, &arithmeticTaller}) {
+        const QString path = dir.filePath("arithmetic.tif");
+        ASSERT_TRUE(WritePieceLayout(path, *layout));
+        PieceTiff in(path);
+        ASSERT_NE(in.tif, nullptr);
+        TiffJpegPiece reader(in.tif);
+        testing::internal::CaptureStderr();
+        const bool begun = reader.Begin(0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(begun, layout == &arithmeticTaller);
+        EXPECT_EQ(said.find("bad arithmetic code") != std::string::npos, layout == &arithmetic) << said;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(OwnPieces(path).empty());
+        testing::internal::GetCapturedStderr();
     }
 
     // A byte count beyond the file's size is refused before anything is
