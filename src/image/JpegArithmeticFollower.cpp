@@ -319,7 +319,6 @@ JpegArithmeticFollower::Outcome JpegArithmeticFollower::Follow(const Scan& scan,
     if (progressive && (scan.se > Coefficients - 1 || scan.ss > scan.se || (scan.ss != 0 && scan.count != 1)))
         return Unfollowed;
     for (int i = 0; i < scan.count; i++) {
-        // libjpeg stops with an error at a table beyond its four.
         if ((dcCoded && scan.dcTable[i] >= Tables) || (acCoded && scan.acTable[i] >= Tables))
             return Unfollowed;
         if (scan.component[i] < 0 || size_t(scan.component[i]) >= m_v_Components.size())

@@ -42,15 +42,25 @@ public:
         ~Source() = default;
     };
 
-    static constexpr int Tables = 4;
+    // A scan names its tables in four bits each: arithmetic coding has no
+    // table contents to lack, so libjpeg takes any of the sixteen.
+    static constexpr int Tables = 16;
     static constexpr int ScanComponents = 4;
     // What a stream's segments set, from its start marker on: the
     // conditioning of each table and the restart interval.
     struct Conditioning {
-        int dcLower[Tables] = {0, 0, 0, 0};
-        int dcUpper[Tables] = {1, 1, 1, 1};
-        int acBound[Tables] = {5, 5, 5, 5};
+        int dcLower[Tables];
+        int dcUpper[Tables];
+        int acBound[Tables];
         unsigned int restartInterval = 0;
+        Conditioning()
+        {
+            for (int t = 0; t < Tables; t++) {
+                dcLower[t] = 0;
+                dcUpper[t] = 1;
+                acBound[t] = 5;
+            }
+        }
     };
     struct Sampling {
         int h, v;

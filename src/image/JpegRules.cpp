@@ -29,6 +29,8 @@ thread_local unsigned int t_ui_ScanRefusals = 0;
 // longer than that. Scripts of 100 scans (cjpeg's most) stay within it for
 // grey pictures up to 8192 x 8192; smaller pictures take up to the scan
 // limit.
+static_assert(JpegArithmeticFollower::Tables == NUM_ARITH_TBLS);
+
 const uint64_t JpegRules::ScanBlockBudget = 25 * uint64_t(PixelBuffer::MaxPixels / 64);
 
 JpegRules* JpegRules::Of(j_common_ptr info)

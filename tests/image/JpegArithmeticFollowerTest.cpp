@@ -124,6 +124,21 @@ Setup Conditioned(bool progressive)
     };
 }
 
+// Luma coded with tables 5 and 9 of the sixteen a scan may name, other
+// than the defaults in their conditioning.
+Setup HighTables(bool progressive)
+{
+    return [=](jpeg_compress_struct& info) {
+        info.comp_info[0].dc_tbl_no = 5;
+        info.comp_info[0].ac_tbl_no = 9;
+        info.arith_dc_L[5] = 1;
+        info.arith_dc_U[5] = 4;
+        info.arith_ac_K[9] = 7;
+        if (progressive)
+            jpeg_simple_progression(&info);
+    };
+}
+
 // A sequential colour picture of one scan a component, luma sampled 2 x 2:
 // each scan's blocks follow its component's own size.
 const Setup ScanAComponent = [](jpeg_compress_struct& info) {
@@ -170,6 +185,7 @@ std::vector<Stream> EncodedStreams()
         {"CMYK progressive, one ink 2 x 2, a restart every 5 MCUs", Arithmetic(45, 29, 4, Sampled(2, 2, true, 5))},
         {"conditioned sequential", Arithmetic(50, 34, 3, Conditioned(false))},
         {"conditioned progressive", Arithmetic(50, 34, 3, Conditioned(true))},
+        {"tables 5 and 9", Arithmetic(50, 34, 3, HighTables(true))},
     };
 }
 
@@ -276,6 +292,8 @@ TEST(JpegArithmeticFollower, ABadCodeIsClaimedOnlyWhereLibjpegWarnsOfOne)
         {"CMYK progressive", Arithmetic(45, 29, 4, Progressive)},
         {"conditioned progressive", Arithmetic(64, 48, 3, Conditioned(true))},
         {"conditioned sequential", Arithmetic(64, 48, 3, Conditioned(false))},
+        {"tables 5 and 9, progressive", Arithmetic(64, 48, 3, HighTables(true))},
+        {"tables 5 and 9, sequential", Arithmetic(64, 48, 3, HighTables(false))},
     };
     std::mt19937 random(20261217);
     int libjpegCaught = 0, walkCaught = 0, refusedByWalk = 0, variants = 0;
