@@ -527,7 +527,7 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
         // their shadow under the sanitizer.
         EXPECT_LT(HighWaterKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
     }
-    EXPECT_EQ(handled, 31);
+    EXPECT_EQ(handled, 32);
 }
 
 // Small documents that stand for gigabytes: a control file that is a
