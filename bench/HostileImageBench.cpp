@@ -457,7 +457,8 @@ void Row(Colour colour, int y, int width, int height, int channels, int bits, un
     }
 }
 
-bool WriteJpeg(const QString& path, int width, int height, int channels, bool progressive, Colour colour)
+bool WriteJpeg(const QString& path, int width, int height, int channels, bool progressive, Colour colour,
+               bool arithmetic = false)
 {
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!f)
@@ -473,6 +474,7 @@ bool WriteJpeg(const QString& path, int width, int height, int channels, bool pr
     info.in_color_space = channels == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
+    info.arith_code = arithmetic;
     if (progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
@@ -594,6 +596,9 @@ const std::vector<RealPicture>& RealPictures()
          [](const QString& p) { return WriteJpeg(p, 16000, 16000, 3, false, FlatRgb); }},
         {"photo-24MP-progressive.jpg",
          [](const QString& p) { return WriteJpeg(p, 6000, 4000, 3, true, PhotoRgb); }},
+        // Rare, but the one kind whose scans are followed before decoding.
+        {"photo-12MP-arithmetic-progressive.jpg",
+         [](const QString& p) { return WriteJpeg(p, 4000, 3000, 3, true, PhotoRgb, true); }},
         {"photo-cmyk-8bit.jpg", [](const QString& p) { return WriteJpeg(p, 4000, 3000, 4, false, PhotoRgb); }},
         {"photo-cmyk-8bit.tif",
          [](const QString& p) {
