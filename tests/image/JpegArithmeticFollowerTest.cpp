@@ -189,19 +189,6 @@ std::vector<Stream> EncodedStreams()
     };
 }
 
-// Fill bytes before every marker but the start, restarts included.
-QByteArray FilledBeforeMarkers(const QByteArray& stream)
-{
-    QByteArray filled = stream.left(2);
-    for (qsizetype i = 2; i < stream.size(); i++) {
-        const unsigned char next = i + 1 < stream.size() ? (unsigned char)stream[i + 1] : 0;
-        if ((unsigned char)stream[i] == 0xFF && next != 0x00 && next != 0xFF)
-            filled += "\xff\xff";
-        filled += stream[i];
-    }
-    return filled;
-}
-
 // The first and last byte (exclusive) of each scan's coded data.
 std::vector<std::pair<qsizetype, qsizetype>> ScanData(const QByteArray& stream)
 {
@@ -235,7 +222,7 @@ TEST(JpegArithmeticFollower, LibjpegsOwnStreamsAreFollowedToTheirEnd)
     const QByteArray restarts = Arithmetic(640, 480, 3, Sampled(2, 2, true, 2));
     ASSERT_GT(restarts.size(), 2 * 64 * 1024);
     streams.push_back({"large colour progressive, a restart every 2 MCUs", restarts});
-    streams.push_back({"fill bytes", FilledBeforeMarkers(Arithmetic(77, 45, 3, Sampled(2, 2, true, 3)))});
+    streams.push_back({"fill bytes", Fixture::JpegWithFillBytes(Arithmetic(77, 45, 3, Sampled(2, 2, true, 3)), 2)});
     QByteArray narrowed = Arithmetic(64, 48, 1);
     const qsizetype scan = narrowed.indexOf("\xff\xda");
     ASSERT_EQ((unsigned char)narrowed[scan + 8], 63);

@@ -90,20 +90,6 @@ QByteArray RestartProgressive(int width, int height)
     return Fixture::RestartJpeg(width, height, 3, samples);
 }
 
-// Fill bytes before every marker but the start: restarts inside the coded
-// data, tables, frame, scan headers and the end.
-QByteArray WithFillBytes(const QByteArray& stream)
-{
-    QByteArray filled = stream.left(2);
-    for (qsizetype i = 2; i < stream.size(); i++) {
-        const unsigned char next = i + 1 < stream.size() ? (unsigned char)stream[i + 1] : 0;
-        if ((unsigned char)stream[i] == 0xFF && next != 0x00 && next != 0xFF)
-            filled += "\xff\xff\xff";
-        filled += stream[i];
-    }
-    return filled;
-}
-
 } // namespace
 
 // Each scan costs the blocks it passes over; the cost of every stream read
@@ -213,7 +199,7 @@ TEST(JpegRules, TheWalkBeforeDecodingCountsTheScansDecodingCounts)
         for (int bit = 10; bit >= 0; bit--)
             script.push_back({0, k, k, bit == 10 ? 0 : bit + 1, bit});
     cases.push_back({"restarts", restarts, true, true, false, 0});
-    cases.push_back({"restarts and fill bytes", WithFillBytes(restarts), true, true, false, 0});
+    cases.push_back({"restarts and fill bytes", Fixture::JpegWithFillBytes(restarts, 3), true, true, false, 0});
     cases.push_back({"cut in its last scan", grey.left(lastScan + 20), false, false, false, 6});
     cases.push_back({"no JPEG", QByteArray("GIF89a\xff\xd9", 8), false, false, false, 0});
     cases.push_back({"499 scans over 16384 x 16384",

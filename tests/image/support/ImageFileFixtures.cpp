@@ -268,6 +268,18 @@ qsizetype JpegSegmentEnd(const QByteArray& jpeg, qsizetype at)
     return end + 1 < jpeg.size() ? end : jpeg.size();
 }
 
+QByteArray JpegWithFillBytes(const QByteArray& jpeg, int count)
+{
+    QByteArray filled = jpeg.left(2);
+    for (qsizetype i = 2; i < jpeg.size(); i++) {
+        const unsigned char next = i + 1 < jpeg.size() ? (unsigned char)jpeg[i + 1] : 0;
+        if ((unsigned char)jpeg[i] == 0xFF && next != 0x00 && next != 0xFF)
+            filled += QByteArray(count, char(0xFF));
+        filled += jpeg[i];
+    }
+    return filled;
+}
+
 QByteArray JpegWithoutScansOf(const QByteArray& jpeg, std::initializer_list<int> ids)
 {
     QByteArray out = jpeg.left(2);

@@ -66,6 +66,9 @@ QByteArray SampledJpeg(int width, int height, const std::vector<unsigned char>& 
 // Where the segment of a JPEG stream whose marker is at at ends: a scan's
 // with its coded data, up to the next marker that is no restart.
 qsizetype JpegSegmentEnd(const QByteArray& jpeg, qsizetype at);
+// The stream with count fill bytes (0xFF) before every marker but the
+// start: restarts inside the coded data, tables, frame, scan headers, end.
+QByteArray JpegWithFillBytes(const QByteArray& jpeg, int count);
 // A JPEG stream without the scans (header and data) that hold any of the
 // components of the given ids.
 QByteArray JpegWithoutScansOf(const QByteArray& jpeg, std::initializer_list<int> ids);
