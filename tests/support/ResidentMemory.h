@@ -15,7 +15,7 @@ long HighWaterKilobytes();
 // a later step shows only what it takes beyond the earlier peak.
 long ResetHighWaterKilobytes();
 
-// The bytes of the whole pages of [data, data + bytes) that the system
+// The bytes of the pages [data, data + bytes) lies on that the system
 // holds, however they came: written, or only read (a page read is held
 // where the system backs such reads, and counted where it maps a shared
 // page of zeros instead, a huge one as a whole). Unlike the process's
