@@ -10,6 +10,7 @@
 #include "PixelBuffer.h"
 #include "PixelPlane.h"
 #include "PixelRow.h"
+#include "ResidentMemory.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -153,19 +154,6 @@ QByteArray BmpOfSamples(int width, int height, const std::vector<unsigned char>&
         }
     }
     return bmp.bytes;
-}
-
-// The bytes of the pages from data on that the system holds.
-size_t ResidentBytes(const unsigned char* data, size_t bytes)
-{
-    const size_t page = PixelPlane::PageSize(), pages = (bytes + page - 1) / page;
-    std::vector<unsigned char> held(pages);
-    if (mincore((void*)data, bytes, held.data()) != 0)
-        return bytes;
-    size_t count = 0;
-    for (unsigned char h : held)
-        count += h & 1;
-    return count * page;
 }
 
 class PicturePages : public testing::Test
@@ -324,7 +312,7 @@ TEST_F(PicturePages, APictureCutShortCostsWhatItsRowsFilled)
         testing::internal::GetCapturedStderr();
         const int y = c.bottomUp ? Height - 1 - c.lastStored : c.lastStored;
         EXPECT_EQ(image->Get(c.lastColumn, y) & 0xFFFFFF, Fixture::PhotoPixel(c.lastColumn, c.lastStored) & 0xFFFFFF);
-        const size_t resident = ResidentBytes(image->GetData(), rowBytes * Height);
+        const size_t resident = ResidentBytesOf(image->GetData(), rowBytes * Height);
         EXPECT_LT(resident, c.most) << "bytes resident";
     }
 }

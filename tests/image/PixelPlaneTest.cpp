@@ -153,12 +153,14 @@ TEST_F(PixelPlaneStorage, ReadingWhereNothingWasWrittenCostsLittle)
             }
             unsigned char* data = PixelPlane::AllocPixels(size, zero, false);
             ASSERT_NE(data, nullptr);
-            const long before = ResidentKilobytes();
+            // The block's own pages: at most the small page of each read.
+            const size_t before = ResidentBytesOf(data, size);
             unsigned sum = 0;
             for (size_t i = 0; i < size; i += MiB)
                 sum += ((volatile unsigned char*)data)[i];
             EXPECT_EQ(sum, 0u);
-            EXPECT_LT(ResidentKilobytes() - before, 16L * 1024) << "kilobytes the reads made resident";
+            EXPECT_LE(ResidentBytesOf(data, size) - before, size / MiB * PixelPlane::PageSize())
+                << "bytes the reads made resident";
             PixelPlane::FreePixels(data);
         }
 }
@@ -169,14 +171,11 @@ TEST_F(PixelPlaneStorage, ReadingWhereNothingWasWrittenCostsLittle)
 // huge page its last row reached; rows told anywhere else (scattered, a
 // tile's short rows across a wide picture) end that for the block, whose
 // pages then come as they are written, and a read all over, as a view's,
-// adds nothing.
+// adds nothing. The block's own pages are counted: the sanitizers' shadow
+// of what was written and read is not the block's, and a small page only
+// read is the reads' whatever the system does with it.
 TEST_F(PixelPlaneStorage, OnlyRowsWrittenInOrderFromAnEndTakeHugePages)
 {
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "the thread checker's shadow of every byte written is resident too";
-#endif
-#endif
     const size_t row = 16000, wide = 64000, rows = 4194; // rows of 4000 and 16000 colour words
     const size_t size = row * rows;                        // 64 MiB less 4,864 bytes
     using Writes = std::vector<std::pair<size_t, size_t>>;
@@ -212,7 +211,6 @@ TEST_F(PixelPlaneStorage, OnlyRowsWrittenInOrderFromAnEndTakeHugePages)
         unsigned char* data = PixelPlane::AllocPixels(size, false, false);
         ASSERT_NE(data, nullptr);
         std::vector<bool> touched(size / page + 1);
-        const long before = ResidentKilobytes();
         for (const auto& [from, to] : c.writes) {
             PixelPlane::WillWrite(data, from, to);
             std::memset(data + from, 0x5A, to - from);
@@ -220,21 +218,31 @@ TEST_F(PixelPlaneStorage, OnlyRowsWrittenInOrderFromAnEndTakeHugePages)
                 touched[p] = true;
         }
         // Two reads a huge page: one made resident by a read would cost its
-        // whole 2 MiB (a read of each small page would cost a page each
-        // where the system maps no shared page of zeros).
+        // whole 2 MiB.
         unsigned sum = 0;
-        for (size_t i = 0; i < size; i += MiB)
+        for (size_t i = 0; i < size; i += MiB) {
             sum += ((volatile unsigned char*)data)[i];
-        const long written = (long)(std::count(touched.begin(), touched.end(), true) * page / 1024);
-        // One huge page, and the reads' own pages.
-        EXPECT_LT(ResidentKilobytes() - before, written + 2 * 1024 + 512) << "kilobytes resident, " << written
-                                                                            << " written " << sum;
+            touched[i / page] = true;
+        }
+        const size_t used = std::count(touched.begin(), touched.end(), true) * page;
+        // One huge page beyond the pages written and read.
+        EXPECT_LE(ResidentBytesOf(data, size), used + 2 * MiB) << used << " bytes written or read, " << sum;
         PixelPlane::FreePixels(data);
     }
 }
 
 TEST_F(PixelPlaneStorage, CopiesCostWhatTheirSourceHolds)
 {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    // The thread checker keeps four bytes of shadow for each byte written:
+    // the quarter-gigabyte pictures written all over cost it 1.7 GB and a
+    // minute. The copies' workers are checked with the smaller blocks of
+    // CopiesAreExactWhateverThePageTableSays; what a copy costs, in the
+    // sanitizer build and the shipped one.
+    GTEST_SKIP() << "run in the sanitizer build and the shipped one";
+#endif
+#endif
     const int w = 8192, h = 8192; // 256 MB of pixels, three masks of 8 MB
     const long budget = 24 * 1024;
     auto marked = [&](PixelBuffer* image) {

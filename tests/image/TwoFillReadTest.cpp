@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include <zlib.h>
 
 #include "FileLoader.h"
 #include "PixelBuffer.h"
@@ -77,4 +81,32 @@ TEST(TwoFillRead, BytesNoReaderWroteShow)
             EXPECT_EQ(second == nullptr, f.fault == Fault::RefusedOnceOnly);
         }
     EXPECT_EQ(PixelPlane::SetUnwrittenFill(-1), -1) << "the fill is off again";
+}
+
+// A picture's pages the system holds nothing for are summed unread, as the
+// zeros they read as: the line equals that of the picture read byte by
+// byte, pages never written, written with zeros, written with data and
+// given back (cleared in place) alike, at both ends and between.
+TEST(TwoFillRead, PagesNeverWrittenSumAsTheZerosTheyReadAs)
+{
+    const int w = 1024, h = 1031; // four megabytes and a partial page
+    std::unique_ptr<PixelBuffer> picture(PixelBuffer::CreateUncleared(w, h, 32, false, false, false));
+    ASSERT_TRUE(picture && picture->IsValid());
+    unsigned char* data = picture->GetData();
+    const size_t bytes = (size_t)w * h * 4, page = PixelPlane::PageSize();
+    for (size_t at = 3 * page; at + page <= bytes; at += 7 * page)
+        for (size_t i = at; i < at + page; i += 97)
+            data[i] = (unsigned char)(i / page + 1);
+    std::memset(data + 40 * page, 0, page);
+    PixelPlane::ZeroUntouched(data + 3 * page, 7 * page); // held once, given back
+    data[bytes - 1] = 9;
+    const std::string line = TwoFillRead::Describe(picture.get());
+    const unsigned char* copy = (const unsigned char*)std::malloc(bytes);
+    ASSERT_NE(copy, nullptr);
+    std::memcpy((void*)copy, data, bytes); // every page read
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "%d x %d x 32, %016llx", w, h,
+                  (unsigned long long)crc32_z(0, copy, bytes));
+    std::free((void*)copy);
+    EXPECT_EQ(line, expected);
 }

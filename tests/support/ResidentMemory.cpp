@@ -1,9 +1,12 @@
 #include "ResidentMemory.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // A "Name: value kB" line of /proc/self/status, or -1.
@@ -44,4 +47,18 @@ long ResetHighWaterKilobytes()
         close(clear);
     }
     return HighWaterKilobytes();
+}
+
+size_t ResidentBytesOf(const void* data, size_t bytes)
+{
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const size_t page = pageSize > 0 ? (size_t)pageSize : 4096;
+    const uintptr_t begin = (uintptr_t)data / page * page, end = (uintptr_t)data + bytes;
+    std::vector<unsigned char> held((end - begin + page - 1) / page);
+    if (bytes == 0 || mincore((void*)begin, end - begin, held.data()) != 0)
+        return bytes;
+    size_t count = 0;
+    for (unsigned char h : held)
+        count += h & 1;
+    return count * page;
 }
