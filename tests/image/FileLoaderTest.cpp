@@ -1023,6 +1023,54 @@ TEST_F(FileLoaderTest, FaxTiffsOpenUnlessTheirRowsAreMadeUp)
     }
 }
 
+// Tiles of 16 columns and 2064 rows in a picture three tiles across (the
+// last cut): each row of a tile reaches a page of the picture's of its own,
+// so the band's tiles are decoded once before they are put in place. It
+// opens as stored, top row first or last, on every road; with its last
+// tile cut short it is refused.
+TEST_F(FileLoaderTest, TallBandsOfThinTilesOpenAsStored)
+{
+    const int w = 37, h = 2064;
+    std::vector<unsigned char> grey;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            grey.push_back((unsigned char)(x * 31 + y * 7 + (x * y) % 5));
+    for (int orientation : {1, 4}) {
+        SCOPED_TRACE(orientation);
+        Fixture::TiffLayout layout;
+        layout.samples = 1;
+        layout.photometric = 1;
+        layout.compression = 5;
+        layout.tileSize = 16;
+        layout.tileLength = h;
+        layout.orientation = orientation;
+        ASSERT_TRUE(Fixture::WriteTiff(Path("thin.tif"), w, h, layout, grey));
+        Image image(m_Loader.LoadFile(Path("thin.tif")));
+        Image entry(new PixelBuffer(w, h, 8, false, false, false));
+        ASSERT_EQ(m_Loader.LoadFileTiff(Path("thin.tif"), entry.get()), 0);
+        ASSERT_NE(image, nullptr);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const unsigned char v = grey[(size_t)(orientation == 4 ? h - 1 - y : y) * w + x];
+                ASSERT_EQ(image->Get(x, y), Pixel(v) * 0x010101u) << x << "," << y;
+                ASSERT_EQ(entry->GetPixelAddress(x, y)[0], v) << x << "," << y;
+            }
+        QByteArray cut = Fixture::ReadBytes(Path("thin.tif"));
+        const auto counts = TagValues(cut, 325);
+        ASSERT_EQ(counts.size(), 3u);
+        const uint32_t half = ValueAt(cut, counts.back()) / 2;
+        for (int b = 0; b < counts.back().second; b++)
+            cut[counts.back().first + b] = char((half >> (8 * b)) & 0xFF);
+        ASSERT_TRUE(Fixture::WriteBytes(Path("cut.tif"), cut));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Image(m_Loader.LoadFile(Path("cut.tif"))), nullptr);
+        EXPECT_EQ(m_Loader.GetLoadFailure(), FileLoader::LoadDamaged);
+        EXPECT_EQ(Image(m_Loader.GetIconforFile(Path("cut.tif"))), nullptr);
+        EXPECT_EQ(m_Loader.LoadFileTiff(Path("cut.tif"), entry.get()), -1);
+        testing::internal::GetCapturedStderr();
+    }
+}
+
 // A grey TIFF of width x rows in one strip whose data is given as its codec
 // holds it.
 bool WriteGreyStrip(const QString& path, uint16_t compression, uint32_t width, uint32_t rows, const QByteArray& data)
