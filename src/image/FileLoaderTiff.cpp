@@ -604,7 +604,7 @@ int ReadPlanes(TIFF* tif, TiffPieces& pieces, RgbaConversion& rgba, const Shown&
 // The most of a picture a band of tiles is told ahead for: four huge pages.
 const uint64_t TileBandAhead = uint64_t(8) << 20;
 
-// The unit in which a picture's storage becomes resident.
+// The unit in which a picture's storage becomes resident: a small page.
 const uint64_t PictureStoragePage = 4096;
 
 // Whether every tile of a band is decoded once before any is put in place.
@@ -919,7 +919,8 @@ bool PiecesHoldTheirSamples(TIFF* tif)
     for (uint32_t k = 0; k < pieces; k++) {
         const uint64_t size
             = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, TiffJpegPiece::PieceRows(tif, false, k));
-        // A count beyond the file holds any piece this program reads.
+        // A count of more bytes than any file holds stands for any piece
+        // this program reads, and keeps the product within 64 bits.
         const uint64_t bytes = std::min<uint64_t>(TIFFGetStrileByteCount(tif, k), uint64_t(1) << 40);
         if (size == 0 || bytes * most < size)
             return false;
