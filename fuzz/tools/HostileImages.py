@@ -8,7 +8,9 @@ no data: plain and interlaced PNG and GIF, BMP, a progressive JPEG (the scans
 of an 8 x 8 picture behind a frame of 16000 x 16000 or 16384 x 16384), and
 TIFFs in each layout the library reads differently: one strip and one tile of
 CMYK, separate planes, tiles of RGB, one deflate strip of RGB, and 3000
-samples of 16 bits a pixel; strips that all name one deflate block, and
+samples of 16 bits a pixel; grey LZW in tiles of 16 x 65536 whose first
+tile is flat and whose others are a byte, or as many bytes as their samples
+may need, of no stream; strips that all name one deflate block, and
 JPEG-compressed strips and tiles whose streams end a few bytes into their
 scan (grey, RGB and YCbCr), or whose whole, valid streams cost far more than
 their piece (a last strip's progressive frame of 16384 x 65500, coded
