@@ -8,7 +8,9 @@ no data: plain and interlaced PNG and GIF, BMP, a progressive JPEG (the scans
 of an 8 x 8 picture behind a frame of 16000 x 16000 or 16384 x 16384), and
 TIFFs in each layout the library reads differently: one strip and one tile of
 CMYK, separate planes, tiles of RGB, one deflate strip of RGB, and 3000
-samples of 16 bits a pixel; strips that all name one deflate block, and
+samples of 16 bits a pixel; grey LZW in tiles of 16 x 65536 whose first
+tile is flat and whose others are a byte, or as many bytes as their samples
+may need, of no stream; strips that all name one deflate block, and
 JPEG-compressed strips and tiles whose streams end a few bytes into their
 scan (grey, RGB and YCbCr), or whose whole, valid streams cost far more than
 their piece (a last strip's progressive frame of 16384 x 65500, coded
@@ -411,6 +413,57 @@ ZIGZAG = [
 QUANT = 8
 
 
+def lzw_flat(count):
+    """TIFF's LZW codes for count zero bytes as the writers code a flat run:
+    after a clear and the first byte, each code names the entry that the
+    code before it makes, one byte longer; cleared before the table holds
+    4094 entries. Codes are written high bit first, each as wide as the
+    decoder then reads (a bit wider one entry early)."""
+    out, acc, bits = bytearray(), 0, 0
+    width, free, length, left = 9, 258, 0, count
+
+    def put(code):
+        nonlocal acc, bits
+        acc, bits = acc << width | code, bits + width
+        while bits >= 8:
+            bits -= 8
+            out.append(acc >> bits & 0xFF)
+        acc &= (1 << bits) - 1
+
+    put(256)
+    while left:
+        if length == 0:
+            put(0)
+            left, length = left - 1, 1
+            continue
+        n = min(length + 1, left)
+        put(256 + n if n > 1 else 0)
+        left, length, free = left - n, n, free + 1
+        if free > (1 << width) - 2:
+            width = min(width + 1, 12)
+        if free == 4094 and left:
+            put(256)
+            width, free, length = 9, 258, 0
+    put(257)
+    if bits:
+        out.append(acc << (8 - bits) & 0xFF)
+    return bytes(out)
+
+
+def tiff_thin_tiles(width, orientation, other):
+    """Grey LZW of width x 65535 in tiles of 16 x 65536: the first tile
+    flat, each other one the bytes other, which are no LZW stream."""
+    first = lzw_flat(16 * 65536)
+    tiles = width // 16
+    return tiff({
+        256: (LONG, [width]), 257: (LONG, [65535]), 258: (SHORT, [8]), 259: (SHORT, [5]),
+        262: (SHORT, [1]), 274: (SHORT, [orientation]), 277: (SHORT, [1]), 322: (LONG, [16]),
+        323: (LONG, [65536]),
+        324: (LONG, ["@data"] + ["@data+%d" % (len(first) + k * len(other)) for k in range(tiles - 1)]),
+        325: (LONG, [len(first)] + [len(other)] * (tiles - 1)),
+    }, first + other * (tiles - 1))
+
+
 def dct_block(samples):
     """The quantised coefficients of an 8 x 8 block (row-major samples), in
     zigzag order."""
@@ -764,6 +817,12 @@ FILES = {
     "TiffFuzz/tiff-ycbcr12-deflate-strip-of-16383-rows.tif": lambda: tiff_ycbcr_deflate_odd_strips(1, 2, 16383, 16383),
     "TiffFuzz/tiff-ycbcr22-deflate-strips-of-4095-rows.tif": lambda: tiff_ycbcr_deflate_odd_strips(2, 2, SIDE, 4095),
     "TiffFuzz/tiff-g4-strips-of-two-rows-one-byte-each.tif": tiff_fax_strips_of_one_byte,
+    "TiffFuzz/tiff-thin-tiles-first-only.tif": lambda: tiff_thin_tiles(4096, 1, b"\x80"),
+    "TiffFuzz/tiff-thin-tiles-first-only-bottom-up.tif": lambda: tiff_thin_tiles(4096, 4, b"\x80"),
+    # Each other tile as many bytes as its samples need at LZW's best: a
+    # clear code, then a code of no entry.
+    "TiffFuzz/tiff-thin-tiles-first-only-others-at-their-bound.tif":
+        lambda: tiff_thin_tiles(1024, 1, b"\x80\x7f\xf8" + bytes(407)),
     "JpegFuzz/jpeg-progressive-16000-over-8x8-scans.jpg": lambda: progressive_jpeg(16000, 16000),
     "JpegFuzz/jpeg-progressive-16384-over-8x8-scans.jpg": lambda: progressive_jpeg(SIDE, SIDE),
     # The thumbnails read JPEG files with the same decoder set-up.

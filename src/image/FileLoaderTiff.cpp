@@ -604,6 +604,23 @@ int ReadPlanes(TIFF* tif, TiffPieces& pieces, RgbaConversion& rgba, const Shown&
 // The most of a picture a band of tiles is told ahead for: four huge pages.
 const uint64_t TileBandAhead = uint64_t(8) << 20;
 
+// The unit in which a picture's storage becomes resident: a small page.
+const uint64_t PictureStoragePage = 4096;
+
+// Whether every tile of a band is decoded once before any is put in place.
+// A tile's row narrower than a page of the picture still makes a page of
+// it resident, and a tall band of such tiles reaches more of the picture
+// than a tile decodes: one flat tile of 16 x 65536 made 256 MB resident
+// for 4 MB of pixels, before the file's next tile turned out damaged. So
+// such a band pays its tiles' decoding twice, and a damaged one costs
+// what its tiles decode.
+bool BandDecodedFirst(uint32_t rows, uint32_t columns, int width, const PixelBuffer* target)
+{
+    const uint64_t rowBytes = (uint64_t(columns) * target->GetDepth() + 7) / 8;
+    return columns < (uint32_t)width && rowBytes < PictureStoragePage
+           && uint64_t(rows) * PictureStoragePage > TileBandAhead;
+}
+
 // Tiles, one at a time as stored (of each plane, for separate planes), each
 // decoded into a buffer cleared for it and turned into pixels a row, or a
 // block of subsampled rows, at a time; each row is put where the picture
@@ -638,6 +655,11 @@ int ReadTiles(TIFF* tif, TiffPieces& pieces, RgbaConversion& rgba, const Shown& 
         // little more.
         if (!shown.bottomUp && (uint64_t)rows * target->GetWidth() * target->GetDepth() / 8 <= TileBandAhead)
             FileLoader::WillFill(target, 0, (int)top, (long long)rows * target->GetWidth());
+        if (BandDecodedFirst(rows, columnsMost, width, target))
+            for (uint32_t left = 0; left < (uint32_t)width; left += across)
+                for (int plane = 0; plane < planes; plane++)
+                    if (!pieces.Tile(TIFFComputeTile(tif, left, top, 0, (uint16_t)plane), tiles[plane].Clear(), size))
+                        return -1;
         for (uint32_t left = 0; left < (uint32_t)width; left += across) {
             const uint32_t columns = std::min(across, (uint32_t)width - left);
             for (int plane = 0; plane < planes; plane++)
@@ -852,21 +874,55 @@ bool PiecesPlaced(TIFF* tif)
     return pieces > 0;
 }
 
-// Whether every strip or tile stored without compression holds its bytes:
+// The most bytes of samples one byte of a codec's data decodes to, above
+// what any stream of it reaches whatever decoder reads it; 0 where none is
+// known here. PackBits: a run of at most 128 bytes in two (129 to readers
+// that take -128 as a run). LZW: a code names one entry of the table, and
+// each entry is at most one byte longer than the one before it, so a
+// string behind a 12-bit code is at most 3840 bytes (the library's decoder
+// gives at most about 1627 a byte, over a whole table of the longest
+// strings). Deflate: a match of at most 258 bytes in two bits, 1032 a
+// byte (zlib's best writes about 1028), kept a little above.
+uint64_t MostBytesAByte(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 65;
+    case COMPRESSION_LZW:
+        return 3840 * 8 / 12;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1040;
+    default:
+        return 0;
+    }
+}
+
+// Whether every strip or tile holds bytes enough for its samples under its
+// codec's best: one that does not is cut short, and fails once it is
+// decoded, but only after the pieces before it cost what they reach (a tile
+// of 16 x 65536 reaches a page of each of its rows of the picture: 256 MB
+// for a flat tile, before 255 tiles of a byte each). Stored uncompressed,
 // the library reads a short one's data and makes up nothing, but sizes its
 // buffers, and ours for its rows, by what the header declares.
-bool StoredPiecesWhole(TIFF* tif)
+bool PiecesHoldTheirSamples(TIFF* tif)
 {
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    if (compression != COMPRESSION_NONE)
+    const uint64_t most = MostBytesAByte(compression);
+    if (most == 0)
         return true;
     const bool tiled = TIFFIsTiled(tif);
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     for (uint32_t k = 0; k < pieces; k++) {
         const uint64_t size
             = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, TiffJpegPiece::PieceRows(tif, false, k));
-        if (size == 0 || TIFFGetStrileByteCount(tif, k) < size)
+        // A count of more bytes than any file holds stands for any piece
+        // this program reads, and keeps the product within 64 bits.
+        const uint64_t bytes = std::min<uint64_t>(TIFFGetStrileByteCount(tif, k), uint64_t(1) << 40);
+        if (size == 0 || bytes * most < size)
             return false;
     }
     return true;
@@ -1036,7 +1092,7 @@ bool CodecJpegAdmitted(TIFF* tif)
 
 int ReadInto(TIFF* tif, TiffNotes& notes, int width, int height, PixelBuffer* target)
 {
-    if (!PiecesPlaced(tif) || !StoredPiecesWhole(tif) || !PiecesShareLittle(tif) || !JbigPiecesFit(tif)
+    if (!PiecesPlaced(tif) || !PiecesHoldTheirSamples(tif) || !PiecesShareLittle(tif) || !JbigPiecesFit(tif)
         || !CodecJpegAdmitted(tif))
         return -1;
     return ReadRoad(tif, notes, width, height, target);

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -1018,6 +1019,184 @@ TEST_F(FileLoaderTest, FaxTiffsOpenUnlessTheirRowsAreMadeUp)
             ExpectLikeReference(image.get(), "fax-page.png", 0);
         } else {
             EXPECT_EQ(image, nullptr);
+        }
+    }
+}
+
+// Tiles of 16 columns and 2064 rows in a picture three tiles across (the
+// last cut): each row of a tile reaches a page of the picture's of its own,
+// so the band's tiles are decoded once before they are put in place. It
+// opens as stored, top row first or last, on every road; with its last
+// tile cut short it is refused.
+TEST_F(FileLoaderTest, TallBandsOfThinTilesOpenAsStored)
+{
+    const int w = 37, h = 2064;
+    std::vector<unsigned char> grey;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            grey.push_back((unsigned char)(x * 31 + y * 7 + (x * y) % 5));
+    for (int orientation : {1, 4}) {
+        SCOPED_TRACE(orientation);
+        Fixture::TiffLayout layout;
+        layout.samples = 1;
+        layout.photometric = 1;
+        layout.compression = 5;
+        layout.tileSize = 16;
+        layout.tileLength = h;
+        layout.orientation = orientation;
+        ASSERT_TRUE(Fixture::WriteTiff(Path("thin.tif"), w, h, layout, grey));
+        Image image(m_Loader.LoadFile(Path("thin.tif")));
+        Image entry(new PixelBuffer(w, h, 8, false, false, false));
+        ASSERT_EQ(m_Loader.LoadFileTiff(Path("thin.tif"), entry.get()), 0);
+        ASSERT_NE(image, nullptr);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const unsigned char v = grey[(size_t)(orientation == 4 ? h - 1 - y : y) * w + x];
+                ASSERT_EQ(image->Get(x, y), Pixel(v) * 0x010101u) << x << "," << y;
+                ASSERT_EQ(entry->GetPixelAddress(x, y)[0], v) << x << "," << y;
+            }
+        QByteArray cut = Fixture::ReadBytes(Path("thin.tif"));
+        const auto counts = TagValues(cut, 325);
+        ASSERT_EQ(counts.size(), 3u);
+        const uint32_t half = ValueAt(cut, counts.back()) / 2;
+        for (int b = 0; b < counts.back().second; b++)
+            cut[counts.back().first + b] = char((half >> (8 * b)) & 0xFF);
+        ASSERT_TRUE(Fixture::WriteBytes(Path("cut.tif"), cut));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Image(m_Loader.LoadFile(Path("cut.tif"))), nullptr);
+        EXPECT_EQ(m_Loader.GetLoadFailure(), FileLoader::LoadDamaged);
+        EXPECT_EQ(Image(m_Loader.GetIconforFile(Path("cut.tif"))), nullptr);
+        EXPECT_EQ(m_Loader.LoadFileTiff(Path("cut.tif"), entry.get()), -1);
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+// A grey TIFF of width x rows in one strip whose data is given as its codec
+// holds it.
+bool WriteGreyStrip(const QString& path, uint16_t compression, uint32_t width, uint32_t rows, const QByteArray& data)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    const bool ok = TIFFWriteRawStrip(tif, 0, const_cast<char*>(data.constData()), data.size()) == data.size()
+                    && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    return ok;
+}
+
+// TIFF's LZW codes for count bytes of value, the most bytes a stream gives
+// for its size: after a clear and the first byte, each code names the entry
+// that the code before it makes, one byte longer, up to the longest a
+// 12-bit code names (3839 bytes), and the table is filled to the library's
+// end (5119 entries) before each clear: about 1627 bytes a byte. Codes go
+// high bit first, each as wide as the decoder then reads.
+QByteArray LongestLzw(size_t count, unsigned char value)
+{
+    QByteArray out;
+    uint32_t acc = 0, width = 9;
+    int bits = 0;
+    auto put = [&](uint32_t code) {
+        acc = acc << width | code;
+        bits += int(width);
+        while (bits >= 8) {
+            bits -= 8;
+            out.append(char(acc >> bits & 0xFF));
+        }
+        acc &= (1u << bits) - 1;
+    };
+    put(256);
+    for (size_t left = count; left > 0;) {
+        put(value);
+        left--;
+        size_t length = 1;
+        for (uint32_t entry = 258; entry < 5119 && left > 0; entry++) {
+            const size_t n = std::min({length + 1, size_t(3839), left});
+            put(n > 1 ? uint32_t(256 + n) : value);
+            left -= n;
+            length = n;
+            if (entry + 1 > (1u << width) - 2)
+                width = std::min(width + 1, 12u);
+        }
+        if (left > 0) {
+            put(256);
+            width = 9;
+        }
+    }
+    put(257);
+    if (bits > 0)
+        out.append(char(acc << (8 - bits) & 0xFF));
+    return out;
+}
+
+// A strip or tile whose bytes could not hold its samples under its codec's
+// best is refused before any piece is decoded: the most each codec gives a
+// byte is 64 for PackBits (a run of 128 bytes in two; 65 is taken, for
+// readers that take -128 as a run of 129), about 1627 for the library's LZW
+// (2560 is taken, the longest string a 12-bit code can name) and 1032 for
+// deflate (a match of 258 bytes in two bits; 1040 is taken). The
+// most compressed flat strips open: PackBits and LZW at their best, deflate
+// at zlib's. A strip of one byte and as many samples as that byte may
+// decode to is left to its codec, which finds it damaged and says so; one
+// sample more, and it is refused unread.
+TEST_F(FileLoaderTest, TiffPiecesTooSmallForTheirSamplesAreRefusedUnread)
+{
+    const unsigned char value = 0x5A;
+    QByteArray packBits;
+    for (int row = 0; row < 64; row++)
+        packBits.append("\x81\x5A", 2);
+    QByteArray deflate(int(compressBound(4096 * 2758)), 0);
+    {
+        const QByteArray flat(4096 * 2758, char(value));
+        uLongf size = uLongf(deflate.size());
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(deflate.data()), &size,
+                            reinterpret_cast<const Bytef*>(flat.constData()), uLong(flat.size()), 9),
+                  Z_OK);
+        deflate.resize(qsizetype(size));
+    }
+    const struct
+    {
+        const char* name;
+        uint16_t compression;
+        uint32_t width, rows;
+        QByteArray data;
+        uint32_t most; // samples a byte the rule takes
+        const char* module; // the codec's name in what the library says
+    } cases[] = {
+        {"packbits", COMPRESSION_PACKBITS, 128, 64, packBits, 65, "PackBitsDecode"},
+        {"lzw", COMPRESSION_LZW, 4096, 2758, LongestLzw(4096 * 2758, value), 2560, "LZWDecode"},
+        {"deflate", COMPRESSION_ADOBE_DEFLATE, 4096, 2758, deflate, 1040, "ZIPDecode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double ratio = double(c.width) * c.rows / double(c.data.size());
+        EXPECT_GT(ratio, c.compression == COMPRESSION_LZW ? 1620 : c.compression == COMPRESSION_PACKBITS ? 63.9 : 1020);
+        ASSERT_TRUE(WriteGreyStrip(Path("best.tif"), c.compression, c.width, c.rows, c.data));
+        Image best(m_Loader.LoadFile(Path("best.tif")));
+        ASSERT_NE(best, nullptr);
+        for (uint32_t y = 0; y < c.rows; y += 7)
+            for (uint32_t x = 0; x < c.width; x++)
+                ASSERT_EQ(best->Get(int(x), int(y)) & 0xFFFFFF, 0x5A5A5Au) << x << "," << y;
+        for (uint32_t beyond : {0u, 1u}) {
+            SCOPED_TRACE(beyond);
+            ASSERT_TRUE(WriteGreyStrip(Path("edge.tif"), c.compression, c.most + beyond, 1, c.data.left(1)));
+            testing::internal::CaptureStderr();
+            Image image(m_Loader.LoadFile(Path("edge.tif")));
+            Image icon(m_Loader.GetIconforFile(Path("edge.tif")));
+            Image entry(new PixelBuffer(int(c.most + beyond), 1, 8, false, false, false));
+            const int read = m_Loader.LoadFileTiff(Path("edge.tif"), entry.get());
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(m_Loader.GetLoadFailure(), FileLoader::LoadDamaged);
+            EXPECT_EQ(icon, nullptr);
+            EXPECT_EQ(read, -1);
+            EXPECT_EQ(said.find(c.module) != std::string::npos, beyond == 0) << said;
         }
     }
 }

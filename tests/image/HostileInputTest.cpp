@@ -879,13 +879,23 @@ TEST(HostileInput, MadeUpOrRepeatedTiffDataIsDamageAndCostsLittle)
         // Fax strips whose second row is made up: only the page's last row
         // may lack its end.
         {"tiff-g4-strips-of-two-rows-one-byte-each.tif", 1, 65535, 4096},
+        // Grey LZW in tiles of 16 x 65536, the first flat and each other
+        // one byte, shown from the top and from the bottom: the first tile
+        // reached a page of each of its rows, +258 MB, before the second
+        // failed. Refused unread, a byte too few for a tile's samples; and
+        // with each other tile of as many bytes as LZW may need, by
+        // decoding the band's tiles before any is put in place.
+        {"tiff-thin-tiles-first-only.tif", 8, 4096, 65535},
+        {"tiff-thin-tiles-first-only-bottom-up.tif", 8, 4096, 65535},
+        {"tiff-thin-tiles-first-only-others-at-their-bound.tif", 8, 1024, 65535},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = Regression("TiffFuzz", c.name);
         ASSERT_TRUE(QFile::exists(path));
-        // The fax page's tables of 2048 strips are most of its bytes.
-        ASSERT_LT(QFileInfo(path).size(), 20 * 1024);
+        // The fax page's tables of 2048 strips are most of its bytes, and
+        // 63 tiles of 410 bytes of the thin tiles'.
+        ASSERT_LT(QFileInfo(path).size(), 32 * 1024);
         FileLoader loader(nullptr);
         testing::internal::CaptureStderr();
         const TiffRoads roads = ReadOnEveryRoad(loader, path, c.depth, c.width, c.height);

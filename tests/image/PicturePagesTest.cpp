@@ -110,16 +110,18 @@ struct FileBytes
         }
         return false;
     }
-    // The byte counts of the strips or tiles from piece k on set to zero:
-    // the file reads as one cut short there, the pieces before it whole.
+    // The strips or tiles from piece k on moved past the file's end, each
+    // to bytes of its own: the file reads as one cut short there, the
+    // pieces before it whole. (With no bytes at all, or on shared bytes,
+    // they would be refused before any piece is read.)
     bool CutAt(int k)
     {
         size_t at = 0, count = 0;
         int size = 0;
-        if (!Values(279, at, count, size) && !Values(325, at, count, size))
+        if (!Values(273, at, count, size) && !Values(324, at, count, size))
             return false;
         for (size_t i = (size_t)k; i < count; i++)
-            Put(at + i * size, size, 0);
+            Put(at + i * size, size, (uint32_t)bytes.size() + Get(at + i * size, size));
         return true;
     }
     // The rows stored bottom row first (orientation 4).

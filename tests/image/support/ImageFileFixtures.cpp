@@ -447,15 +447,15 @@ bool WriteTiff(const QString& path, int width, int height, const TiffLayout& lay
     size_t rowBytes = ((size_t)width * layout.samples * layout.bits + 7) / 8;
     bool ok = true;
     if (layout.tileSize > 0) {
-        int t = layout.tileSize;
+        int t = layout.tileSize, length = layout.tileLength > 0 ? layout.tileLength : t;
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, (uint32_t)t);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, (uint32_t)t);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, (uint32_t)length);
         size_t bytesPerPixel = (size_t)layout.samples * layout.bits / 8;
-        std::vector<unsigned char> tile((size_t)t * t * bytesPerPixel);
-        for (int ty = 0; ty < height; ty += t)
+        std::vector<unsigned char> tile((size_t)t * length * bytesPerPixel);
+        for (int ty = 0; ty < height; ty += length)
             for (int tx = 0; tx < width; tx += t) {
                 std::fill(tile.begin(), tile.end(), 0);
-                for (int y = 0; y < t && ty + y < height; y++)
+                for (int y = 0; y < length && ty + y < height; y++)
                     for (int x = 0; x < t && tx + x < width; x++)
                         memcpy(&tile[((size_t)y * t + x) * bytesPerPixel],
                                &samples[(size_t)(ty + y) * rowBytes + (size_t)(tx + x) * bytesPerPixel],

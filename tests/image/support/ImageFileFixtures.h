@@ -95,6 +95,7 @@ struct TiffLayout
     int bits = 8;
     int photometric = 2;
     int tileSize = 0;          // 0: strips
+    int tileLength = 0;        // 0: tileSize
     int rowsPerStrip = 1;
     int compression = 1;
     bool extraAlpha = false;   // fourth sample as unassociated alpha
