@@ -289,9 +289,9 @@ struct WalkedFrame
 // with an error), what it checks as each scan starts, and a progression's
 // state. It stops where libjpeg would stop, or at the end of the data, and
 // judges there: a picture the scans so far do not make whole is damage (the
-// scans before it would be decoded for nothing), one that they do is left
-// to decoding (a sequential picture's scan is read without what follows
-// it). The tables' contents are left to decoding: a TIFF's pieces take
+// scans before it would be decoded for nothing), and so is any stop in a
+// frame of many scans; a picture of one scan is left to decoding, which
+// reads its rows without what follows them. The tables' contents are left to decoding: a TIFF's pieces take
 // theirs from a stream of their own.
 JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Following following)
 {
@@ -310,9 +310,13 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Fo
     };
     // Where libjpeg stops (or the data does, which it ends with a made-up
     // end marker): arithmetic coding reads past the end of its data as
-    // zeros without a word, so such a stream cannot be told whole.
+    // zeros without a word, so such a stream cannot be told whole. A frame
+    // of many scans is read to its end marker as decoding starts, before
+    // the first row, so libjpeg stops there after decoding all its scans;
+    // one scan alone is read only as far as its rows.
     const auto stop = [&](int why, std::initializer_list<int> parms = {}) {
-        if (frame.seen && (!frame.Whole() || (why == JWRN_JPEG_EOF && frame.arithmetic)))
+        const bool cut = why == JWRN_JPEG_EOF;
+        if (frame.seen && (!frame.Whole() || (cut ? frame.arithmetic : frame.multiScan)))
             return say(why, parms);
         return walk;
     };

@@ -44,8 +44,9 @@ public:
     // stops there), and whether it reached the end of image. damaged is
     // damage found before any scan is decoded: libjpeg would stop at a
     // marker, or at the end of the data, before the scans make the picture
-    // whole, build on coefficients no scan gave, or leave a component in no
-    // scan. why is libjpeg's message for it, with its parameters (-1 for a
+    // whole (in a frame of many scans, which it reads to its end marker as
+    // decoding starts, before that marker), build on coefficients no scan
+    // gave, or leave a component in no scan. why is libjpeg's message for it, with its parameters (-1 for a
     // component in no scan, its index the first parameter).
     struct Walk {
         uint64_t blocks = 0;
