@@ -137,30 +137,18 @@ struct ArithmeticDecoder
             }
         }
     }
-    // libjpeg's read_restart_marker: the next marker should be the restart
-    // expected; any other is dealt with as jpeg_resync_to_restart does
-    // (dropped, or kept for a later restart or for after the scan, zeros
-    // standing for the data meanwhile).
-    bool ReadRestart(int expected)
+    // libjpeg's read_restart_marker: the next marker must be the restart
+    // expected; at any other libjpeg warns that it must resync, and the
+    // data from there on is not the picture's (damage). false where the
+    // data ended first.
+    bool ReadRestart(int expected, bool& inPlace)
     {
         if (!marker && !NextMarker())
             return false;
-        for (;;) {
-            const auto restart = [expected](int step) { return 0xD0 + ((expected + step) & 7); };
-            if (marker == restart(0)) {
-                marker = 0;
-                return true;
-            }
-            if (marker >= 0xC0 && (marker < 0xD0 || marker > 0xD7 || marker == restart(1) || marker == restart(2)))
-                return true;
-            if (marker >= 0xC0 && marker != restart(-1) && marker != restart(-2)) {
-                marker = 0;
-                return true;
-            }
+        inPlace = marker == 0xD0 + expected;
+        if (inPlace)
             marker = 0;
-            if (!NextMarker())
-                return false;
-        }
+        return true;
     }
 };
 
@@ -309,6 +297,7 @@ JpegArithmeticFollower::Outcome JpegArithmeticFollower::Follow(const Scan& scan,
                                                                Source& source)
 {
     m_i_Marker = 0;
+    m_i_ExpectedRestart = -1;
     if (scan.count < 1 || scan.count > ScanComponents)
         return Unfollowed;
     const bool progressive = m_b_Progressive;
@@ -373,8 +362,13 @@ JpegArithmeticFollower::Outcome JpegArithmeticFollower::Follow(const Scan& scan,
         for (uint64_t column = 0; column < mcusPerRow; column++) {
             if (interval) {
                 if (restartsToGo == 0) {
-                    if (!d.ReadRestart(nextRestart))
+                    bool inPlace = false;
+                    if (!d.ReadRestart(nextRestart, inPlace))
                         return Unfollowed;
+                    if (!inPlace) {
+                        m_i_ExpectedRestart = nextRestart;
+                        return RestartOutOfPlace;
+                    }
                     nextRestart = (nextRestart + 1) & 7;
                     clearStatistics();
                     d.Restart();

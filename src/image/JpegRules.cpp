@@ -70,9 +70,13 @@ bool JpegRules::IsDamage(int code)
     // cleared and filled only as a scan reaches them, so a header claiming
     // a huge picture over a few bytes costs what those bytes decode to (no
     // bound by the file's size could, as arithmetic coding holds a flat
-    // picture of 4000 x 3000 in 368 bytes). Bytes skipped before a marker
-    // where the data is whole (a writer's padding) are no damage.
-    return code == JWRN_HIT_MARKER || code == JWRN_ARITH_BAD_CODE || code == JWRN_BOGUS_PROGRESSION;
+    // picture of 4000 x 3000 in 368 bytes). A marker where a restart was
+    // due (JWRN_MUST_RESYNC) leaves the data up to the next one made up: a
+    // Huffman-coded scan then runs into it (JWRN_HIT_MARKER), but an
+    // arithmetic-coded one reads zeros without a word. Bytes skipped before
+    // a marker where the data is whole (a writer's padding) are no damage.
+    return code == JWRN_HIT_MARKER || code == JWRN_ARITH_BAD_CODE || code == JWRN_BOGUS_PROGRESSION
+           || code == JWRN_MUST_RESYNC;
 }
 
 bool JpegRules::IsColourSpaceRead(J_COLOR_SPACE space, int components)
@@ -475,6 +479,8 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Fo
                 const auto outcome = follower->Follow(coded, conditioning, source);
                 if (outcome == JpegArithmeticFollower::BadCode)
                     return say(JWRN_ARITH_BAD_CODE, {});
+                if (outcome == JpegArithmeticFollower::RestartOutOfPlace)
+                    return say(JWRN_MUST_RESYNC, {follower->GetMarker(), follower->GetExpectedRestart()});
                 source.met = follower->GetMarker();
                 if (outcome == JpegArithmeticFollower::Followed)
                     walk.followed++;

@@ -355,7 +355,10 @@ TEST(HostileInput, AProgressiveJpegWithoutItsDcScansIsDamage)
 // end is reported and the picture would lack the later scans; or within an
 // arithmetic-coded scan, whose coding fills a scan ended early with zeros
 // by rule, until its code goes wrong and the library gives the rest of the
-// scan up. None opens, nor gives a thumbnail of what was read before.
+// scan up; or where a restart marker numbered one ahead stands for the
+// restart due, which the library resyncs at with only a warning, making up
+// the rows between (an arithmetic-coded photo of 640 x 480: 34 rows). None
+// opens, nor gives a thumbnail of what was read before.
 TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
 {
     QTemporaryDir dir;
@@ -380,6 +383,8 @@ TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
         // The 64 arithmetic-coded scans of an 8 x 8 picture behind a frame of
         // 2048 x 2048: their code goes wrong where the data gives out.
         {"arithmetic code gone wrong", Regression("JpegFuzz", "jpeg-arithmetic-8x8-scans-in-2048.jpg"), {}},
+        {"arithmetic restart marker ahead", Regression("JpegFuzz", "jpeg-arithmetic-photo-restart-marker-ahead.jpg"),
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -260,10 +260,11 @@ TEST(JpegArithmeticFollower, LibjpegsOwnStreamsAreFollowedToTheirEnd)
 
 // Streams changed inside their coded data (bytes replaced, a scan's data
 // cut short by the next marker, restart markers changed), decoded by libjpeg under the program's
-// rules against the walk: a bad code the walk claims is libjpeg's first
-// warning, in the same scan, and the walk finds every one libjpeg warns of
-// here (restart markers renumbered or made unknown are resynced past as
-// libjpeg does). What else the walk refuses and libjpeg opens is a marker
+// rules against the walk: a bad code, or a marker where a restart was due
+// (renumbered or made unknown), that the walk claims is libjpeg's first
+// warning, in the same scan, and the walk refuses every stream libjpeg
+// warns of here (some at a marker its walk over the markers meets in the
+// coded data first). What else the walk refuses and libjpeg opens is a marker
 // made in coded data that the marker walk meets where libjpeg does not: an
 // unknown one that libjpeg drops as it resyncs at the next restart, or a
 // segment's, after a sequential picture's only scan, whose length of
@@ -283,7 +284,7 @@ TEST(JpegArithmeticFollower, ABadCodeIsClaimedOnlyWhereLibjpegWarnsOfOne)
         {"tables 5 and 9, sequential", Arithmetic(64, 48, 3, HighTables(false))},
     };
     std::mt19937 random(20261217);
-    int libjpegCaught = 0, walkCaught = 0, refusedByWalk = 0, variants = 0;
+    int libjpegCaught = 0, walkCaught = 0, resynced = 0, refusedByWalk = 0, variants = 0;
     std::vector<unsigned char> row(96 * 4);
     for (const Stream& base : bases) {
         const auto data = ScanData(base.bytes);
@@ -321,24 +322,29 @@ TEST(JpegArithmeticFollower, ABadCodeIsClaimedOnlyWhereLibjpegWarnsOfOne)
             testing::internal::CaptureStderr();
             const bool opens = DecodeArithmetic(&d, &bytes, row.data());
             testing::internal::GetCapturedStderr();
-            const bool libjpegWarned = !opens && d.info.err->msg_code == JWRN_ARITH_BAD_CODE;
-            const bool walkClaimed = walk.damaged && walk.why == JWRN_ARITH_BAD_CODE;
+            const auto followed = [](int why) { return why == JWRN_ARITH_BAD_CODE || why == JWRN_MUST_RESYNC; };
+            const bool libjpegWarned = !opens && followed(d.info.err->msg_code);
+            const bool walkClaimed = walk.damaged && followed(walk.why);
             libjpegCaught += libjpegWarned;
-            walkCaught += walkClaimed;
+            walkCaught += libjpegWarned && walk.damaged;
+            resynced += libjpegWarned && d.info.err->msg_code == JWRN_MUST_RESYNC;
             refusedByWalk += walk.damaged;
             if (walk.damaged && opens)
                 EXPECT_TRUE(walk.why == JERR_UNKNOWN_MARKER || walk.why == JWRN_JPEG_EOF) << walk.why;
             if (walkClaimed) {
                 EXPECT_TRUE(libjpegWarned);
+                EXPECT_EQ(walk.why, d.info.err->msg_code);
                 EXPECT_EQ(walk.scans, d.info.input_scan_number);
             }
         }
     }
-    printf("%d variants: libjpeg warned of a bad code in %d, the walk found %d of them; the walk refused %d\n",
-           variants, libjpegCaught, walkCaught, refusedByWalk);
+    printf("%d variants: libjpeg warned of a bad code or a restart out of place in %d (%d restarts), the walk "
+           "refused %d of them; the walk refused %d\n",
+           variants, libjpegCaught, resynced, walkCaught, refusedByWalk);
     RecordProperty("libjpegCaught", libjpegCaught);
     RecordProperty("walkCaught", walkCaught);
     EXPECT_GT(libjpegCaught, variants / 20);
+    EXPECT_GT(resynced, variants / 100);
     EXPECT_EQ(walkCaught, libjpegCaught);
 }
 
