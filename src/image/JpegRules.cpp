@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -30,6 +31,21 @@ thread_local unsigned int t_ui_ScanRefusals = 0;
 // grey pictures up to 8192 x 8192; smaller pictures take up to the scan
 // limit.
 static_assert(JpegArithmeticFollower::Tables == NUM_ARITH_TBLS);
+
+// Following an arithmetic-coded stream's coded data before decoding costs a
+// pass of entropy decoding, about 400 ns an MCU of a photo (0.4 s of 12
+// megapixels, nearly half again its opening). It pays only where a few
+// bytes stand for a large frame. Huffman coding spends at least two bits on
+// a block of a sequential scan (a DC difference and an end of block), so a
+// grey frame holds at most 256 pixels a byte of it (a progressive one's
+// first DC scan at most 512): what libjpeg makes of an arithmetic-coded
+// stream within that, coefficients of 2 bytes a pixel and colour filled as
+// its scans reach them, is what a Huffman-coded stream of its size may cost
+// anyway, and its scans' passes are held to the budget all the same. Real
+// photos hold 4 to 5 pixels a byte; the flat frames that cost hundreds of
+// megabytes in a few hundred bytes, hundreds of thousands. A stream not
+// followed is still refused at the first bad code or restart out of place,
+// once libjpeg has decoded up to it and warned.
 
 const uint64_t JpegRules::ScanBlockBudget = 25 * uint64_t(PixelBuffer::MaxPixels / 64);
 
@@ -193,6 +209,7 @@ struct JpegRules::WalkSource final : JpegArithmeticFollower::Source
     FILE* file = nullptr;
     std::unique_ptr<unsigned char[]> block;
     int met = 0; // a marker the coded data ran into, read already
+    uint64_t given = 0; // bytes of the stream read into memory, or given there
 
     bool Fill() override
     {
@@ -201,8 +218,10 @@ struct JpegRules::WalkSource final : JpegArithmeticFollower::Source
         const size_t got = fread(block.get(), 1, BlockSize, file);
         at = block.get();
         end = at + got;
+        given += got;
         return got > 0;
     }
+    uint64_t Consumed() const { return given - uint64_t(end - at); }
     bool Skip(size_t count)
     {
         while (count > 0) {
@@ -297,7 +316,14 @@ struct WalkedFrame
 // frame of many scans; a picture of one scan is left to decoding, which
 // reads its rows without what follows them. The tables' contents are left to decoding: a TIFF's pieces take
 // theirs from a stream of their own.
-JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Following following)
+JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, bool follow)
+{
+    Walk walk = WalkMarkers(source, allowance, follow);
+    walk.bytes = source.Consumed();
+    return walk;
+}
+
+JpegRules::Walk JpegRules::WalkMarkers(WalkSource& source, uint64_t allowance, bool follow)
 {
     Walk walk;
     // Not a JPEG stream: libjpeg refuses it from its first two bytes.
@@ -421,10 +447,8 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Fo
                     frame.max = {std::max(frame.max.h, f.h), std::max(frame.max.v, f.v)};
                 }
                 frame.multiScan = count < frame.components || frame.progressive;
-                // A frame of many scans is decoded whole as decoding starts;
-                // one scan alone as its rows are read.
-                if (frame.arithmetic
-                    && (following == Following::All || (following == Following::ManyScans && frame.multiScan))) {
+                walk.manyScans = frame.multiScan;
+                if (frame.arithmetic && follow) {
                     JpegArithmeticFollower::Sampling factors[MAX_COMPONENTS];
                     for (int c = 0; c < frame.components; c++)
                         factors[c] = {frame.sampling[c].h, frame.sampling[c].v};
@@ -580,38 +604,49 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Fo
     }
 }
 
-JpegRules::Walk JpegRules::WalkMemory(const unsigned char* data, size_t size, uint64_t allowance, Following following)
+JpegRules::Walk JpegRules::WalkMemory(const unsigned char* data, size_t size, uint64_t allowance, bool follow)
 {
     WalkSource source;
     source.at = data;
     source.end = data + size;
-    return WalkStream(source, allowance, following);
+    source.given = size;
+    return WalkStream(source, allowance, follow);
 }
 
-JpegRules::Walk JpegRules::WalkScans(const unsigned char* data, size_t size, uint64_t allowance, bool rowsAllRead)
+bool JpegRules::IsFollowed(const Walk& walk, uint64_t pixelsPerByte)
 {
-    Walk walk = WalkMemory(data, size, allowance, Following::None);
-    if (walk.arithmetic && !walk.over && !walk.damaged)
-        walk = WalkMemory(data, size, allowance, rowsAllRead ? Following::All : Following::ManyScans);
-    return walk;
+    return walk.arithmetic && !walk.over && !walk.damaged
+           && uint64_t(walk.width) * walk.height > pixelsPerByte * walk.bytes;
 }
 
-JpegRules::Walk JpegRules::WalkScans(FILE* file, uint64_t allowance)
+// Walked first without following: a stream beyond the budget, damaged, or
+// holding its frame in bytes enough is not worth the pass.
+JpegRules::Walk JpegRules::WalkThenFollow(const std::function<Walk(bool follow)>& walkStream, uint64_t followBeyond)
+{
+    const Walk walk = walkStream(false);
+    return IsFollowed(walk, followBeyond) ? walkStream(true) : walk;
+}
+
+JpegRules::Walk JpegRules::WalkScans(const unsigned char* data, size_t size, uint64_t allowance, uint64_t followBeyond)
+{
+    return WalkThenFollow([&](bool follow) { return WalkMemory(data, size, allowance, follow); }, followBeyond);
+}
+
+JpegRules::Walk JpegRules::WalkScans(FILE* file, uint64_t allowance, uint64_t followBeyond)
 {
     const long start = ftell(file);
-    Walk walk;
-    for (Following following : {Following::None, Following::All}) {
-        WalkSource source;
-        source.file = file;
-        source.block.reset(new unsigned char[WalkSource::BlockSize]);
-        walk = WalkStream(source, allowance, following);
-        if (start < 0 || fseek(file, start, SEEK_SET) != 0)
-            walk = Walk();
-        clearerr(file);
-        if (!walk.arithmetic || walk.over || walk.damaged)
-            break;
-    }
-    return walk;
+    return WalkThenFollow(
+        [&](bool follow) {
+            WalkSource source;
+            source.file = file;
+            source.block.reset(new unsigned char[WalkSource::BlockSize]);
+            Walk walk = WalkStream(source, allowance, follow);
+            if (start < 0 || fseek(file, start, SEEK_SET) != 0)
+                walk = Walk();
+            clearerr(file);
+            return walk;
+        },
+        followBeyond);
 }
 
 uint64_t JpegRules::BudgetLeft() const
@@ -637,17 +672,18 @@ bool JpegRules::Admit(const Walk& walk)
 
 bool JpegRules::AdmitStream(const unsigned char* data, size_t size)
 {
-    return Admit(WalkScans(data, size, BudgetLeft()));
+    return Admit(WalkScans(data, size, BudgetLeft(), FollowedPixelsPerByte));
 }
 
 bool JpegRules::AdmitStream(FILE* file)
 {
-    return Admit(WalkScans(file, BudgetLeft()));
+    return Admit(WalkScans(file, BudgetLeft(), FollowedPixelsPerByte));
 }
 
-bool JpegRules::AdmitPiece(const unsigned char* data, size_t size)
+bool JpegRules::AdmitPiece(const unsigned char* data, size_t size, uint32_t width, uint32_t rowsMost, bool& follow)
 {
-    const Walk walk = WalkMemory(data, size, BudgetLeft(), Following::None);
+    const Walk walk = WalkMemory(data, size, BudgetLeft(), false);
+    follow = false;
     if (!walk.framed && !walk.over && !walk.damaged) {
         const int none[4] = {};
         SayDamaged(JERR_NO_IMAGE, none);
@@ -656,19 +692,14 @@ bool JpegRules::AdmitPiece(const unsigned char* data, size_t size)
     }
     if (!Admit(walk))
         return false;
-    m_b_ArithmeticPieces = m_b_ArithmeticPieces || walk.arithmetic;
+    follow = IsFollowed(walk, FollowedPixelsPerByte) && walk.manyScans && walk.width <= width
+             && walk.height <= rowsMost;
     return true;
 }
 
-// The piece was admitted, its blocks counted: this walk only follows its
-// coded data (a strip read short of its rows is decoded only to them, so a
-// piece of one scan is left to decoding).
-bool JpegRules::FollowPiece(const unsigned char* data, size_t size, uint32_t width, uint32_t rowsMost)
+bool JpegRules::FollowPiece(const unsigned char* data, size_t size)
 {
-    const Walk framed = WalkMemory(data, size, ScanBlockBudget, Following::None);
-    if (!framed.arithmetic || framed.width > width || framed.height > rowsMost)
-        return true;
-    const Walk walk = WalkMemory(data, size, ScanBlockBudget, Following::ManyScans);
+    const Walk walk = WalkMemory(data, size, ScanBlockBudget, true);
     if (!walk.damaged)
         return true;
     SayDamaged(walk.why, walk.parms);

@@ -385,51 +385,75 @@ TEST(JpegArithmeticFollower, TheKeptArithmeticStreamsAreJudgedBeforeDecoding)
     }
 }
 
-// A sequential picture whose code goes wrong in its last rows is refused
-// before any row is decoded, with libjpeg's words for it; libjpeg itself
-// warns only after decoding the rows above.
+// A sequential picture whose code goes wrong in its last rows: where its
+// frame holds more than FollowedPixelsPerByte pixels a byte (a flat picture
+// with grain in its last rows), it is refused before any row is decoded,
+// with libjpeg's words for it, where libjpeg itself warns only after
+// decoding the rows above; a photo, a few pixels a byte, is left to
+// decoding, which refuses it at that warning.
 TEST(JpegArithmeticFollower, ASequentialCodeGoingWrongNearItsEndIsRefusedBeforeDecoding)
 {
-    const int width = 256, height = 256;
-    const QByteArray whole = Arithmetic(width, height, 1);
-    const auto data = ScanData(whole);
-    ASSERT_EQ(data.size(), 1u);
-    const qsizetype end = data[0].second;
-    std::vector<unsigned char> row(width);
-    QByteArray bad;
-    JDIMENSION decodedRows = 0;
-    // The first change among the last bytes that libjpeg warns of.
-    for (qsizetype at = end - 40; at < end && bad.isEmpty(); at++) {
-        for (int flip : {0x55, 0xAA, 0x0F}) {
-            QByteArray bytes = whole;
-            bytes[at] = char(bytes[at] ^ flip);
-            if ((unsigned char)bytes[at] == 0xFF)
-                continue;
-            ArithmeticDecompressor d;
-            testing::internal::CaptureStderr();
-            const bool opens = DecodeArithmetic(&d, &bytes, row.data());
-            testing::internal::GetCapturedStderr();
-            if (!opens && d.info.err->msg_code == JWRN_ARITH_BAD_CODE) {
-                bad = bytes;
-                decodedRows = d.info.output_scanline;
-                break;
+    const struct {
+        const char* name;
+        int width, height, flatRows;
+        bool followed;
+    } cases[] = {
+        {"nearly flat", 2048, 2048, 2040, true},
+        {"photo", 256, 256, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> samples = GrainSamples(c.width, c.height, 1, uint32_t(c.width));
+        std::fill(samples.begin(), samples.begin() + size_t(c.width) * c.flatRows, 128);
+        const QByteArray whole = Fixture::JpegInMemory(c.width, c.height, 1, samples,
+                                                       [](jpeg_compress_struct& info) { info.arith_code = TRUE; });
+        EXPECT_EQ(uint64_t(c.width) * c.height > JpegRules::FollowedPixelsPerByte * uint64_t(whole.size()),
+                  c.followed);
+        const auto data = ScanData(whole);
+        ASSERT_EQ(data.size(), 1u);
+        const qsizetype end = data[0].second;
+        std::vector<unsigned char> row(size_t(c.width));
+        QByteArray bad;
+        JDIMENSION decodedRows = 0;
+        // The first change among the last bytes that libjpeg warns of.
+        for (qsizetype at = end - 40; at < end && bad.isEmpty(); at++) {
+            for (int flip : {0x55, 0xAA, 0x0F}) {
+                QByteArray bytes = whole;
+                bytes[at] = char(bytes[at] ^ flip);
+                if ((unsigned char)bytes[at] == 0xFF)
+                    continue;
+                ArithmeticDecompressor d;
+                testing::internal::CaptureStderr();
+                const bool opens = DecodeArithmetic(&d, &bytes, row.data());
+                testing::internal::GetCapturedStderr();
+                if (!opens && d.info.err->msg_code == JWRN_ARITH_BAD_CODE) {
+                    bad = bytes;
+                    decodedRows = d.info.output_scanline;
+                    break;
+                }
             }
         }
+        ASSERT_FALSE(bad.isEmpty());
+        EXPECT_GT(decodedRows, JDIMENSION(c.height * 3 / 4));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(bad.constData());
+        const JpegRules::Walk walk
+            = JpegRules::WalkScans(bytes, size_t(bad.size()), JpegRules::ScanBlockBudget, JpegRules::FollowedPixelsPerByte);
+        EXPECT_EQ(walk.damaged, c.followed);
+        EXPECT_EQ(walk.why, c.followed ? JWRN_ARITH_BAD_CODE : 0);
+        EXPECT_EQ(walk.followed, 0);
+        EXPECT_EQ(walk.scans, 1);
+        JpegRules rules;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(rules.AdmitStream(bytes, size_t(bad.size())), !c.followed);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rules.GetRefusal(), c.followed ? JpegRules::Damaged : JpegRules::NotRefused);
+        EXPECT_EQ(said.find("JPEG: Corrupt JPEG data: bad arithmetic code; the file is not read") != std::string::npos,
+                  c.followed)
+            << said;
+        // A TIFF's piece of one scan may be read short of its last rows: the
+        // walk leaves it to decoding.
+        bool follow = true;
+        EXPECT_TRUE(rules.AdmitPiece(bytes, size_t(bad.size()), uint32_t(c.width), uint32_t(c.height), follow));
+        EXPECT_FALSE(follow);
     }
-    ASSERT_FALSE(bad.isEmpty());
-    EXPECT_GT(decodedRows, JDIMENSION(height * 3 / 4));
-    const JpegRules::Walk walk = WalkOf(bad);
-    EXPECT_TRUE(walk.damaged);
-    EXPECT_EQ(walk.why, JWRN_ARITH_BAD_CODE);
-    EXPECT_EQ(walk.scans, 1);
-    JpegRules rules;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(rules.AdmitStream(reinterpret_cast<const unsigned char*>(bad.constData()), size_t(bad.size())));
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(rules.GetRefusal(), JpegRules::Damaged);
-    EXPECT_NE(said.find("JPEG: Corrupt JPEG data: bad arithmetic code; the file is not read"), std::string::npos)
-        << said;
-    // A TIFF's piece of one scan may be read short of its last rows: the
-    // walk leaves it to decoding.
-    EXPECT_TRUE(rules.AdmitPiece(reinterpret_cast<const unsigned char*>(bad.constData()), size_t(bad.size())));
 }

@@ -215,12 +215,17 @@ PieceLayout OneStrip(const QString& dir, uint32_t width, uint32_t height, uint32
 
 // An arithmetic-coded progressive grey piece whose code goes wrong in its
 // last scan: the first change of its last bytes that the walk (which
-// follows the code as libjpeg decodes it) finds a bad code in.
+// follows the code as libjpeg decodes it) finds a bad code in. Its picture
+// is flat but for a corner of its last rows, so that its frame holds enough
+// pixels a byte to be followed.
 QByteArray BadArithmeticPiece(int width, int height)
 {
-    std::vector<unsigned char> samples((size_t)width * height);
-    for (size_t i = 0; i < samples.size(); i++)
-        samples[i] = (unsigned char)((i * 7 + i / 97 * 13) % 251);
+    std::vector<unsigned char> samples((size_t)width * height, 128);
+    for (int y = height - 8; y < height; y++)
+        for (int x = width - 256; x < width; x++) {
+            const size_t i = size_t(y) * width + x;
+            samples[i] = (unsigned char)((i * 7 + i / 97 * 13) % 251);
+        }
     const QByteArray whole = Fixture::JpegInMemory(width, height, 1, samples, [](jpeg_compress_struct& info) {
         info.arith_code = TRUE;
         jpeg_simple_progression(&info);
@@ -418,12 +423,19 @@ TEST(TiffJpegPiece, DamageIsRefused)
     // An arithmetic-coded last strip whose code goes wrong is refused as
     // the first piece begins, before any is decoded; one whose frame is
     // taller than decoding takes is refused for that, without following.
-    PieceLayout arithmetic = base, arithmeticTaller = base;
-    const uint32_t lastRows = base.height - 2 * base.rowsPerStrip;
-    arithmetic.pieces[2] = BadArithmeticPiece(int(base.width), int(lastRows));
-    arithmeticTaller.pieces[2] = BadArithmeticPiece(int(base.width), 400);
-    ASSERT_FALSE(arithmetic.pieces[2].isEmpty());
-    ASSERT_FALSE(arithmeticTaller.pieces[2].isEmpty());
+    // Its frame holds more pixels a byte than those followed need.
+    PieceLayout arithmetic;
+    arithmetic.width = 2048;
+    arithmetic.rowsPerStrip = 512;
+    arithmetic.height = 512 + 400;
+    arithmetic.pieces = {Fixture::JpegInMemory(2048, 512, 1, std::vector<unsigned char>(2048 * 512, 128),
+                                               [](jpeg_compress_struct&) {}),
+                         BadArithmeticPiece(2048, 400)};
+    PieceLayout arithmeticTaller = arithmetic;
+    arithmeticTaller.pieces[1] = BadArithmeticPiece(2048, 1200);
+    ASSERT_FALSE(arithmetic.pieces[1].isEmpty());
+    ASSERT_FALSE(arithmeticTaller.pieces[1].isEmpty());
+    EXPECT_GT(2048 * 400, JpegRules::FollowedPixelsPerByte * uint64_t(arithmetic.pieces[1].size()));
     for (const PieceLayout* layout : {&arithmetic, &arithmeticTaller}) {
         const QString path = dir.filePath("arithmetic.tif");
         ASSERT_TRUE(WritePieceLayout(path, *layout));
