@@ -298,21 +298,10 @@ JpegArithmeticFollower::Outcome JpegArithmeticFollower::Follow(const Scan& scan,
 {
     m_i_Marker = 0;
     m_i_ExpectedRestart = -1;
-    if (scan.count < 1 || scan.count > ScanComponents)
-        return Unfollowed;
+    // A sequential scan codes every coefficient, whatever its header says.
     const bool progressive = m_b_Progressive;
     const bool dcCoded = !progressive || (scan.ss == 0 && scan.ah == 0);
     const bool acCoded = !progressive || scan.ss != 0;
-    // The walk stops at a progression libjpeg stops at; a sequential scan
-    // codes every coefficient, whatever its header says.
-    if (progressive && (scan.se > Coefficients - 1 || scan.ss > scan.se || (scan.ss != 0 && scan.count != 1)))
-        return Unfollowed;
-    for (int i = 0; i < scan.count; i++) {
-        if ((dcCoded && scan.dcTable[i] >= Tables) || (acCoded && scan.acTable[i] >= Tables))
-            return Unfollowed;
-        if (scan.component[i] < 0 || size_t(scan.component[i]) >= m_v_Components.size())
-            return Unfollowed;
-    }
 
     // The blocks of an MCU, by their component's place in the scan.
     int membership[MostBlocksInMcu];
@@ -328,11 +317,8 @@ JpegArithmeticFollower::Outcome JpegArithmeticFollower::Follow(const Scan& scan,
         mcuRows = DividedUp(m_ui_Height, uint64_t(m_Max.v) * BlockSide);
         for (int i = 0; i < scan.count; i++) {
             const Sampling s = m_v_Sampling[size_t(scan.component[i])];
-            for (int b = 0; b < s.h * s.v; b++) {
-                if (blocksInMcu == MostBlocksInMcu)
-                    return Unfollowed;
+            for (int b = 0; b < s.h * s.v; b++)
                 membership[blocksInMcu++] = i;
-            }
         }
     }
 

@@ -66,8 +66,10 @@ public:
     struct Sampling {
         int h, v;
     };
-    // A scan as its header gives it: components by their index in the
-    // frame, with the tables each names.
+    // A scan as its header gives it, once the walk has checked it as
+    // libjpeg does (its components among the frame's, its progression, at
+    // most ten blocks an MCU): components by their index in the frame, with
+    // the tables each names.
     struct Scan {
         int count = 0;
         int component[ScanComponents] = {};

@@ -69,7 +69,6 @@ void JpegRules::StartStream(j_decompress_ptr info)
     m_Progress.progress_monitor = Progress;
     info->progress = &m_Progress;
     m_i_CountedScan = 0;
-    m_Stream = DecodedStream();
 }
 
 bool JpegRules::IsDamage(int code)
@@ -130,63 +129,14 @@ void JpegRules::EmitMessage(j_common_ptr info, int level)
     JpegRules* rules = Of(info);
     rules->m_p_StandardEmit(info, level);
     const int code = info->err->msg_code;
-    if (level < 0 && (IsDamage(code) || (code == JWRN_JPEG_EOF && !rules->MayEndHere())))
+    // The data source ends a stream whose data runs out with a made-up end
+    // marker and this warning. Where the data of a stream whose scans
+    // have started may end, the walk before decoding judged; one that was
+    // not walked, the tables a TIFF's pieces share, would take tables from
+    // the made-up bytes.
+    const bool cut = code == JWRN_JPEG_EOF && rules->m_i_CountedScan == 0;
+    if (level < 0 && (IsDamage(code) || cut))
         rules->Refuse(Damaged);
-}
-
-// The first component that no scan carried, or -1, once
-// jpeg_start_decompress has read the scans: libjpeg's own record of a
-// progression, else the scans counted as they started and the one read
-// last (a sequential picture's only scan is counted as its rows are read).
-int JpegRules::Uncarried(j_decompress_ptr info) const
-{
-    if (info->progressive_mode) {
-        for (int c = 0; c < info->num_components; c++)
-            if (info->coef_bits[c][0] < 0)
-                return c;
-        return -1;
-    }
-    uint32_t carried = m_Stream.carried;
-    for (int c = 0; c < info->comps_in_scan; c++)
-        carried |= 1u << info->cur_comp_info[c]->component_index;
-    for (int c = 0; c < info->num_components; c++)
-        if (!(carried >> c & 1))
-            return c;
-    return -1;
-}
-
-// The data source ends a stream whose data runs out with a made-up end
-// marker and this warning; a writer that left out only the last two bytes
-// gave every pixel all the same. Whole are every component in a scan and a
-// progression refined to its end; a scan short of data warns again where
-// it needs what is missing (JWRN_HIT_MARKER, damage), and a stream ended
-// between scans has scans missing. Arithmetic decoding reads past the end
-// of a scan's data as zeros by rule, without a word, so such a stream
-// without its end cannot be told whole. Judged by what was noted as the
-// scans started: a frame header cut in the middle has already changed the
-// decompressor's mode.
-bool JpegRules::MayEndHere() const
-{
-    const DecodedStream& stream = m_Stream;
-    if (stream.components == 0 || stream.arithmetic)
-        return false;
-    const auto refined = [](const int* bits) {
-        return std::all_of(bits, bits + DCTSIZE2, [](int b) { return b == 0; });
-    };
-    for (int c = 0; c < stream.components; c++)
-        if (stream.coefBits ? !refined(stream.coefBits[c]) : !(stream.carried >> c & 1))
-            return false;
-    return true;
-}
-
-bool JpegRules::AdmitDecoded(j_decompress_ptr info)
-{
-    const int component = Uncarried(info);
-    if (component < 0)
-        return true;
-    SayDamaged(-1, &component);
-    Note(Damaged);
-    return false;
 }
 
 uint64_t JpegRules::ScanBlocks(uint32_t width, uint32_t height, Sampling max, const Sampling* scan, int count)
@@ -747,14 +697,6 @@ void JpegRules::Progress(j_common_ptr info)
     if (scan == rules->m_i_CountedScan || scan <= 0)
         return;
     rules->m_i_CountedScan = scan;
-    DecodedStream& stream = rules->m_Stream;
-    if (stream.components == 0) {
-        stream.components = decompress->num_components;
-        stream.arithmetic = decompress->arith_code;
-        stream.coefBits = decompress->progressive_mode ? decompress->coef_bits : nullptr;
-    }
-    for (int c = 0; c < decompress->comps_in_scan; c++)
-        stream.carried |= 1u << decompress->cur_comp_info[c]->component_index;
     if (scan > ScanLimit) {
         SayTooManyScans(scan, true);
         rules->Refuse(TooManyScans);

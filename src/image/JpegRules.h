@@ -107,13 +107,10 @@ public:
     // Counts the scans of the stream a created decompressor reads next,
     // from its first; the cost of earlier streams stays counted.
     void StartStream(j_decompress_ptr info);
-    // After jpeg_start_decompress: false (and damage) when the scans read
-    // left a component in none of them.
-    bool AdmitDecoded(j_decompress_ptr info);
 
     // Whether a warning's code means libjpeg filled in data the stream does
     // not hold, or decodes it wrong. The end of the data (JWRN_JPEG_EOF) is
-    // judged apart: a stream may lack only its end marker.
+    // judged apart, by the walk: a stream may lack only its end marker.
     static bool IsDamage(int code);
     // The colours a .jpg file is read in: grey, RGB or CMYK.
     static bool IsColourSpaceRead(J_COLOR_SPACE space, int components);
@@ -138,8 +135,6 @@ private:
     uint64_t BudgetLeft() const;
     static void SayTooManyScans(int scan, bool overLimit);
     static void SayDamaged(int why, const int* parms);
-    int Uncarried(j_decompress_ptr info) const;
-    bool MayEndHere() const;
     struct WalkSource;
     static Walk WalkMarkers(WalkSource& source, uint64_t allowance, bool follow);
     static Walk WalkStream(WalkSource& source, uint64_t allowance, bool follow);
@@ -151,19 +146,9 @@ private:
     jpeg_progress_mgr m_Progress;
     void (*m_p_StandardEmit)(j_common_ptr, int) = nullptr;
     Refusal m_e_Refusal = NotRefused;
-    int m_i_CountedScan = 0;
+    int m_i_CountedScan = 0; // of the stream being decoded
     uint64_t m_ui_ScanBlocks = 0;
     uint64_t m_ui_WalkedBlocks = 0; // admitted by walks before decoding
-    // The stream being decoded, as its first scan started, and the
-    // components of its scans so far.
-    struct DecodedStream {
-        int components = 0;
-        bool arithmetic = false;
-        uint32_t width = 0, height = 0; // the frame's
-        int (*coefBits)[DCTSIZE2] = nullptr;
-        uint32_t carried = 0;
-    };
-    DecodedStream m_Stream;
 };
 
 #endif

@@ -106,8 +106,7 @@ static bool JpegPieceStart(TiffJpegPiece::State* s, bool lastStrip)
     s->info.jpeg_color_space = s->ycbcr ? JCS_YCbCr : JCS_UNKNOWN;
     s->info.out_color_space = s->ycbcr ? JCS_RGB : JCS_UNKNOWN;
     jpeg_start_decompress(&s->info);
-    return s->rules.AdmitDecoded(&s->info)
-           && s->info.output_components == (s->ycbcr ? 3 : (int)s->planeComponents);
+    return s->info.output_components == (s->ycbcr ? 3 : (int)s->planeComponents);
 }
 
 // After damage the decompressor is made anew for the next piece, from the

@@ -52,8 +52,6 @@ bool DecodeArithmetic(ArithmeticDecompressor* d, const QByteArray* bytes, unsign
     jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char*>(bytes->constData()), (unsigned long)bytes->size());
     jpeg_read_header(&d->info, TRUE);
     jpeg_start_decompress(&d->info);
-    if (!d->rules.AdmitDecoded(&d->info))
-        return false;
     while (d->info.output_scanline < d->info.output_height) {
         JSAMPROW rows = row;
         jpeg_read_scanlines(&d->info, &rows, 1);

@@ -43,8 +43,6 @@ bool DecodeRuled(RuledDecompressor* d, const QByteArray* bytes, unsigned char* r
     jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char*>(bytes->constData()), (unsigned long)bytes->size());
     jpeg_read_header(&d->info, TRUE);
     jpeg_start_decompress(&d->info);
-    if (!d->rules.AdmitDecoded(&d->info))
-        return false;
     while (d->info.output_scanline < d->info.output_height) {
         JSAMPROW rows = row;
         jpeg_read_scanlines(&d->info, &rows, 1);
@@ -275,8 +273,10 @@ TEST(JpegRules, TheWalkBeforeDecodingCountsTheScansDecodingCounts)
 
 // The walk reads a stream segment by segment as libjpeg's decompressor
 // does. Each case puts a segment into a whole colour stream (or changes one)
-// and says what libjpeg does with it, read as the program's roads read
-// (the picture opens, or not), and what the walk says before decoding:
+// and says what libjpeg does with it under the rules alone, read as the
+// program's roads read (the picture opens, or not; a stream whose end or
+// missing scans only the walk can tell opens), and what the walk says
+// before decoding:
 // nothing (0), or damage with libjpeg's message for it (-1: a component in
 // no scan), and its first parameter. Where libjpeg stops before the scans
 // make the picture whole, the walk refuses, and so it does anywhere in a
@@ -365,12 +365,13 @@ TEST(JpegRules, TheWalkReadsEachSegmentAsLibjpegDoes)
         {"a band that ends before it starts", Replaced(progressive, secondScan + 7, QByteArray("\x05\x01", 2)), false,
          JERR_BAD_PROGRESSION, 5},
         {"the end after the frame", progressive.left(firstScan) + "\xff\xd9", false, JERR_SOF_NO_SOS, 0},
-        // Damage: scans missing, or out of order.
+        // Damage: scans missing, or out of order. libjpeg opens those it
+        // makes up without a word, which the walk alone says are damage.
         {"the first scan twice", Inserted(progressive, secondScan, firstScanSegment), false, JWRN_BOGUS_PROGRESSION,
          0},
-        {"cut between scans", progressive.left(progressive.lastIndexOf("\xff\xda")), false, JWRN_JPEG_EOF, 0},
-        {"no chroma scans", Fixture::JpegWithoutScansOf(apart, {2, 3}), false, -1, 1},
-        {"arithmetic without its end marker", arithmetic.chopped(2), false, JWRN_JPEG_EOF, 0},
+        {"cut between scans", progressive.left(progressive.lastIndexOf("\xff\xda")), true, JWRN_JPEG_EOF, 0},
+        {"no chroma scans", Fixture::JpegWithoutScansOf(apart, {2, 3}), true, -1, 1},
+        {"arithmetic without its end marker", arithmetic.chopped(2), true, JWRN_JPEG_EOF, 0},
         // Before the frame libjpeg stops with nothing decoded, whatever it
         // met: the walk leaves that to it.
         {"a scan before the frame", Inserted(progressive, 2, firstScanSegment), false, 0, 0},

@@ -324,7 +324,7 @@ TEST(TiffJpegPiece, PiecesTheLibraryAcceptsDecodeAlike)
 // rest), frames that do not fit their piece (narrower, wider or shorter
 // than a strip; a last strip's taller than the rows strips declare, or than
 // one strip's picture in whole MCUs; 16 x 16 in a tile of 4096 x 4096; more
-// components than the plane), a progression without its DC scans, scans
+// components than the plane), a progression without its DC scans, shared tables cut short, scans
 // beyond the limit, and a piece claiming more bytes than the file has.
 // Each is refused at Begin or at a row, never with a row the stream did not
 // give.
@@ -362,7 +362,13 @@ TEST(TiffJpegPiece, DamageIsRefused)
     tile.pieces.push_back(PieceJpeg(dir.path(), 16, 16, 1, 0));
     PieceLayout ycbcr;
     ASSERT_TRUE(ReadPieceLayout(PieceData("jpeg-ycbcr-strips-tiffcp.tif"), ycbcr));
-    PieceLayout unsampled = ycbcr, wide = ycbcr;
+    PieceLayout unsampled = ycbcr, wide = ycbcr, tablesCut = ycbcr;
+    // The tables the pieces share, cut in their chroma's quantisation
+    // table: libjpeg reads the values on in the end markers it makes up,
+    // and the pieces would decode by them; no walk reads the tables.
+    const qsizetype chromaTable = tablesCut.tables.indexOf("\xff\xdb", tablesCut.tables.indexOf("\xff\xdb") + 2);
+    ASSERT_GT(chromaTable, 0);
+    tablesCut.tables.truncate(chromaTable + 30);
     std::vector<unsigned char> rgb(67 * 16 * 3);
     for (size_t i = 0; i < rgb.size(); i++)
         rgb[i] = (unsigned char)(i * 3 + i / 201 * 11);
@@ -403,6 +409,7 @@ TEST(TiffJpegPiece, DamageIsRefused)
         {"luma sampled otherwise than the file says", {}, &unsampled, true, false},
         {"chroma sampled twice", {}, &wide, true, false},
         {"without DC scans", {}, &dcless, true, false},
+        {"tables cut short", {}, &tablesCut, true, false},
         {"704 scans", {}, &scans, true, true},
     };
     for (const Case& c : cases) {
