@@ -18,7 +18,10 @@ markers would: an application segment of length 0 before scans that pass
 the budget (the arithmetic-coded files libjpeg wrote, kept beside them),
 colour pictures that no scan gives chroma (sequential, progressive, and the
 arithmetic-coded luma scans of a flat 16384 x 16384), as .jpg files and as
-TIFF strips. Made from their bytes with the standard library alone, so that
+TIFF strips; flat arithmetic-coded frames of 16384 x 16384 in many scans
+(grey and colour progressive, colour sequential a scan a component) whose
+scans make the picture whole before a segment libjpeg stops at, which it
+reads, decoding every scan, before the first row. Made from their bytes with the standard library alone, so that
 each says exactly what it holds; the output is the same every time.
 """
 import math
