@@ -264,8 +264,8 @@ struct WalkedFrame
 // judges there: a picture the scans so far do not make whole is damage (the
 // scans before it would be decoded for nothing), and so is any stop in a
 // frame of many scans; a picture of one scan is left to decoding, which
-// reads its rows without what follows them. The tables' contents are left to decoding: a TIFF's pieces take
-// theirs from a stream of their own.
+// reads its rows without what follows them. The tables' contents are left
+// to decoding: a TIFF's pieces take theirs from a stream of their own.
 JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, bool follow)
 {
     Walk walk = WalkMarkers(source, allowance, follow);

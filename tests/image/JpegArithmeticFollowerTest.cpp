@@ -434,8 +434,8 @@ TEST(JpegArithmeticFollower, ASequentialCodeGoingWrongNearItsEndIsRefusedBeforeD
         ASSERT_FALSE(bad.isEmpty());
         EXPECT_GT(decodedRows, JDIMENSION(c.height * 3 / 4));
         const auto* bytes = reinterpret_cast<const unsigned char*>(bad.constData());
-        const JpegRules::Walk walk
-            = JpegRules::WalkScans(bytes, size_t(bad.size()), JpegRules::ScanBlockBudget, JpegRules::FollowedPixelsPerByte);
+        const JpegRules::Walk walk = JpegRules::WalkScans(bytes, size_t(bad.size()), JpegRules::ScanBlockBudget,
+                                                          JpegRules::FollowedPixelsPerByte);
         EXPECT_EQ(walk.damaged, c.followed);
         EXPECT_EQ(walk.why, c.followed ? JWRN_ARITH_BAD_CODE : 0);
         EXPECT_EQ(walk.followed, 0);

@@ -292,7 +292,8 @@ TEST(JpegRules, TheWalkReadsEachSegmentAsLibjpegDoes)
     ASSERT_TRUE(Fixture::WriteJpeg(dir.filePath("sequential.jpg"), 48, 32, 3, samples));
     const QByteArray sequential = Fixture::ReadBytes(dir.filePath("sequential.jpg"));
     const QByteArray apart = Fixture::ProgressiveJpegByComponent(48, 32, samples);
-    static const jpeg_scan_info scanAComponent[] = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+    static const jpeg_scan_info scanAComponent[]
+        = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
     const QByteArray sequentialApart = Fixture::JpegInMemory(48, 32, 3, samples, [](jpeg_compress_struct& info) {
         info.scan_info = scanAComponent;
         info.num_scans = 3;

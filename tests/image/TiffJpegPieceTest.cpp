@@ -324,8 +324,9 @@ TEST(TiffJpegPiece, PiecesTheLibraryAcceptsDecodeAlike)
 // rest), frames that do not fit their piece (narrower, wider or shorter
 // than a strip; a last strip's taller than the rows strips declare, or than
 // one strip's picture in whole MCUs; 16 x 16 in a tile of 4096 x 4096; more
-// components than the plane), a progression without its DC scans, shared tables cut short, scans
-// beyond the limit, and a piece claiming more bytes than the file has.
+// components than the plane), a progression without its DC scans, shared
+// tables cut short, scans beyond the limit, and a piece claiming more bytes
+// than the file has.
 // Each is refused at Begin or at a row, never with a row the stream did not
 // give.
 TEST(TiffJpegPiece, DamageIsRefused)
