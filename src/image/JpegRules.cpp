@@ -36,17 +36,17 @@ static_assert(JpegArithmeticFollower::Tables == NUM_ARITH_TBLS);
 // pass of entropy decoding, about 400 ns an MCU of a photo (0.4 s of 12
 // megapixels, nearly half again its opening). It pays only where a few
 // bytes stand for a large frame. Huffman coding spends at least two bits on
-// a block of a sequential scan (a DC difference and an end of block), so a
-// grey frame holds at most 256 pixels a byte of it (a progressive one's
-// first DC scan at most 512): what libjpeg makes of an arithmetic-coded
-// stream within that, coefficients of 2 bytes a pixel and colour filled as
-// its scans reach them, is what a Huffman-coded stream of its size may cost
-// anyway, and its scans' passes are held to the budget all the same. Real
-// photos hold 4 to 5 pixels a byte; the flat frames that cost hundreds of
-// megabytes in a few hundred bytes, hundreds of thousands. A stream not
-// followed is still refused at the first bad code or restart out of place,
-// once libjpeg has decoded up to it and warned.
-
+// a block of a sequential scan (a DC difference and an end of block), so
+// its streams hold at most 4 blocks a byte (256 pixels of grey; a
+// progressive one's first DC scans up to 8): what libjpeg makes of an
+// arithmetic-coded stream within that, coefficients of 128 bytes a block
+// filled as its scans reach them, is what a Huffman-coded stream of its
+// size may cost anyway, whatever its colours, and its scans' passes are
+// held to the budget all the same. Real photos hold a block in every 1 to
+// 10 bytes; the flat frames that cost hundreds of megabytes in a few
+// hundred bytes, tens of thousands of blocks a byte. A stream not followed
+// is still refused at the first bad code or restart out of place, once
+// libjpeg has decoded up to it and warned.
 const uint64_t JpegRules::ScanBlockBudget = 25 * uint64_t(PixelBuffer::MaxPixels / 64);
 
 JpegRules* JpegRules::Of(j_common_ptr info)
@@ -396,6 +396,8 @@ JpegRules::Walk JpegRules::WalkMarkers(WalkSource& source, uint64_t allowance, b
                         return stop(JERR_BAD_SAMPLING);
                     frame.max = {std::max(frame.max.h, f.h), std::max(frame.max.v, f.v)};
                 }
+                for (int c = 0; c < frame.components; c++)
+                    walk.frameBlocks += ScanBlocks(frame.width, frame.height, frame.max, &frame.sampling[c], 1);
                 frame.multiScan = count < frame.components || frame.progressive;
                 walk.manyScans = frame.multiScan;
                 if (frame.arithmetic && follow) {
@@ -563,10 +565,9 @@ JpegRules::Walk JpegRules::WalkMemory(const unsigned char* data, size_t size, ui
     return WalkStream(source, allowance, follow);
 }
 
-bool JpegRules::IsFollowed(const Walk& walk, uint64_t pixelsPerByte)
+bool JpegRules::IsFollowed(const Walk& walk, uint64_t blocksPerByte)
 {
-    return walk.arithmetic && !walk.over && !walk.damaged
-           && uint64_t(walk.width) * walk.height > pixelsPerByte * walk.bytes;
+    return walk.arithmetic && !walk.over && !walk.damaged && walk.frameBlocks > blocksPerByte * walk.bytes;
 }
 
 // Walked first without following: a stream beyond the budget, damaged, or
@@ -622,12 +623,12 @@ bool JpegRules::Admit(const Walk& walk)
 
 bool JpegRules::AdmitStream(const unsigned char* data, size_t size)
 {
-    return Admit(WalkScans(data, size, BudgetLeft(), FollowedPixelsPerByte));
+    return Admit(WalkScans(data, size, BudgetLeft(), FollowedBlocksPerByte));
 }
 
 bool JpegRules::AdmitStream(FILE* file)
 {
-    return Admit(WalkScans(file, BudgetLeft(), FollowedPixelsPerByte));
+    return Admit(WalkScans(file, BudgetLeft(), FollowedBlocksPerByte));
 }
 
 bool JpegRules::AdmitPiece(const unsigned char* data, size_t size, uint32_t width, uint32_t rowsMost, bool& follow)
@@ -642,7 +643,7 @@ bool JpegRules::AdmitPiece(const unsigned char* data, size_t size, uint32_t widt
     }
     if (!Admit(walk))
         return false;
-    follow = IsFollowed(walk, FollowedPixelsPerByte) && walk.manyScans && walk.width <= width
+    follow = IsFollowed(walk, FollowedBlocksPerByte) && walk.manyScans && walk.width <= width
              && walk.height <= rowsMost;
     return true;
 }

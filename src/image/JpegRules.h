@@ -60,19 +60,21 @@ public:
         bool arithmetic = false;
         bool manyScans = false; // read whole as decoding starts
         uint32_t width = 0, height = 0; // the frame's
+        uint64_t frameBlocks = 0; // of all its components
         uint64_t bytes = 0; // of the stream, up to where the walk stopped
         int followed = 0; // arithmetic-coded scans followed to their end
         int why = 0;
         int parms[4] = {};
     };
-    // The pixels a byte of an arithmetic-coded stream must stand for before
-    // its coded data is followed; see JpegRules.cpp for why this many.
-    static constexpr uint64_t FollowedPixelsPerByte = 256;
+    // The blocks of its frame a byte of an arithmetic-coded stream must
+    // stand for before its coded data is followed; see JpegRules.cpp for
+    // why this many.
+    static constexpr uint64_t FollowedBlocksPerByte = 4;
     // Walks a stream from its start marker as libjpeg's decompressor reads
     // it, skipping the coded data of its scans. An arithmetic-coded stream
     // the walk admits is walked again, its coded data followed as libjpeg
     // decodes it, to its first bad code or restart out of place (which is
-    // damage), where its frame holds more than followBeyond pixels a byte of
+    // damage), where its frame holds more than followBeyond blocks a byte of
     // the stream: a stream beyond the budget is not worth the time.
     static Walk WalkScans(const unsigned char* data, size_t size, uint64_t allowance, uint64_t followBeyond = 0);
     // The same from a file's current position, read in small blocks; the
@@ -84,7 +86,7 @@ public:
     // larger of what earlier streams' walks admitted and what decoding
     // counted: the pieces of one TIFF can all be walked before the first is
     // decoded. Decoding still counts each scan (what the walk missed).
-    // Arithmetic-coded scans are followed beyond FollowedPixelsPerByte.
+    // Arithmetic-coded scans are followed beyond FollowedBlocksPerByte.
     bool AdmitStream(const unsigned char* data, size_t size);
     bool AdmitStream(FILE* file);
     // The same for a piece of a TIFF, which must hold a picture: one whose
@@ -94,7 +96,7 @@ public:
     // Its coded data is not followed here: every piece is walked against
     // the budget first, and those follow names are followed after, by
     // FollowPiece (false, and damage, where the follower finds it): pieces
-    // beyond FollowedPixelsPerByte of many scans (one scan alone may be read
+    // beyond FollowedBlocksPerByte of many scans (one scan alone may be read
     // short of its last rows) whose frame is no larger than the piece's
     // width and most rows (decoding refuses a larger one before its first
     // scan).
@@ -139,7 +141,7 @@ private:
     static Walk WalkMarkers(WalkSource& source, uint64_t allowance, bool follow);
     static Walk WalkStream(WalkSource& source, uint64_t allowance, bool follow);
     static Walk WalkMemory(const unsigned char* data, size_t size, uint64_t allowance, bool follow);
-    static bool IsFollowed(const Walk& walk, uint64_t pixelsPerByte);
+    static bool IsFollowed(const Walk& walk, uint64_t blocksPerByte);
     static Walk WalkThenFollow(const std::function<Walk(bool follow)>& walkStream, uint64_t followBeyond);
 
     jpeg_error_mgr m_Error;

@@ -384,10 +384,10 @@ TEST(JpegArithmeticFollower, TheKeptArithmeticStreamsAreJudgedBeforeDecoding)
 }
 
 // A sequential picture whose code goes wrong in its last rows: where its
-// frame holds more than FollowedPixelsPerByte pixels a byte (a flat picture
+// frame holds more than FollowedBlocksPerByte blocks a byte (a flat picture
 // with grain in its last rows), it is refused before any row is decoded,
 // with libjpeg's words for it, where libjpeg itself warns only after
-// decoding the rows above; a photo, a few pixels a byte, is left to
+// decoding the rows above; a photo, a block for several bytes, is left to
 // decoding, which refuses it at that warning.
 TEST(JpegArithmeticFollower, ASequentialCodeGoingWrongNearItsEndIsRefusedBeforeDecoding)
 {
@@ -405,7 +405,7 @@ TEST(JpegArithmeticFollower, ASequentialCodeGoingWrongNearItsEndIsRefusedBeforeD
         std::fill(samples.begin(), samples.begin() + size_t(c.width) * c.flatRows, 128);
         const QByteArray whole = Fixture::JpegInMemory(c.width, c.height, 1, samples,
                                                        [](jpeg_compress_struct& info) { info.arith_code = TRUE; });
-        EXPECT_EQ(uint64_t(c.width) * c.height > JpegRules::FollowedPixelsPerByte * uint64_t(whole.size()),
+        EXPECT_EQ(uint64_t(c.width / 8) * (c.height / 8) > JpegRules::FollowedBlocksPerByte * uint64_t(whole.size()),
                   c.followed);
         const auto data = ScanData(whole);
         ASSERT_EQ(data.size(), 1u);
@@ -435,7 +435,7 @@ TEST(JpegArithmeticFollower, ASequentialCodeGoingWrongNearItsEndIsRefusedBeforeD
         EXPECT_GT(decodedRows, JDIMENSION(c.height * 3 / 4));
         const auto* bytes = reinterpret_cast<const unsigned char*>(bad.constData());
         const JpegRules::Walk walk = JpegRules::WalkScans(bytes, size_t(bad.size()), JpegRules::ScanBlockBudget,
-                                                          JpegRules::FollowedPixelsPerByte);
+                                                          JpegRules::FollowedBlocksPerByte);
         EXPECT_EQ(walk.damaged, c.followed);
         EXPECT_EQ(walk.why, c.followed ? JWRN_ARITH_BAD_CODE : 0);
         EXPECT_EQ(walk.followed, 0);

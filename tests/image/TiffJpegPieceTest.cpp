@@ -217,7 +217,7 @@ PieceLayout OneStrip(const QString& dir, uint32_t width, uint32_t height, uint32
 // last scan: the first change of its last bytes that the walk (which
 // follows the code as libjpeg decodes it) finds a bad code in. Its picture
 // is flat but for a corner of its last rows, so that its frame holds enough
-// pixels a byte to be followed.
+// blocks a byte to be followed.
 QByteArray BadArithmeticPiece(int width, int height)
 {
     std::vector<unsigned char> samples((size_t)width * height, 128);
@@ -431,7 +431,7 @@ TEST(TiffJpegPiece, DamageIsRefused)
     // An arithmetic-coded last strip whose code goes wrong is refused as
     // the first piece begins, before any is decoded; one whose frame is
     // taller than decoding takes is refused for that, without following.
-    // Its frame holds more pixels a byte than those followed need.
+    // Its frame holds more blocks a byte than those followed need.
     PieceLayout arithmetic;
     arithmetic.width = 2048;
     arithmetic.rowsPerStrip = 512;
@@ -443,7 +443,7 @@ TEST(TiffJpegPiece, DamageIsRefused)
     arithmeticTaller.pieces[1] = BadArithmeticPiece(2048, 1200);
     ASSERT_FALSE(arithmetic.pieces[1].isEmpty());
     ASSERT_FALSE(arithmeticTaller.pieces[1].isEmpty());
-    EXPECT_GT(2048 * 400, JpegRules::FollowedPixelsPerByte * uint64_t(arithmetic.pieces[1].size()));
+    EXPECT_GT(2048 / 8 * 400 / 8, JpegRules::FollowedBlocksPerByte * uint64_t(arithmetic.pieces[1].size()));
     for (const PieceLayout* layout : {&arithmetic, &arithmeticTaller}) {
         const QString path = dir.filePath("arithmetic.tif");
         ASSERT_TRUE(WritePieceLayout(path, *layout));
