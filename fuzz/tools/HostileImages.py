@@ -20,7 +20,10 @@ markers would: an application segment of length 0 before scans that pass
 the budget (the arithmetic-coded files libjpeg wrote, kept beside them),
 colour pictures that no scan gives chroma (sequential, progressive, and the
 arithmetic-coded luma scans of a flat 16384 x 16384), as .jpg files and as
-TIFF strips. Made from their bytes with the standard library alone, so that
+TIFF strips; flat arithmetic-coded frames of 16384 x 16384 in many scans
+(grey and colour progressive, colour sequential a scan a component) whose
+scans make the picture whole before a segment libjpeg stops at, which it
+reads, decoding every scan, before the first row. Made from their bytes with the standard library alone, so that
 each says exactly what it holds; the output is the same every time.
 """
 import math
@@ -773,6 +776,46 @@ def arithmetic_flat(width, height, components, bands=((1, 63),)):
     return out + b"\xff\xd9"
 
 
+def arithmetic_sequential_flat(components):
+    """A sequential JPEG stream coded arithmetically of a flat picture of
+    16384 x 16384, a scan a component (libjpeg's bytes for such a scan): a
+    colour frame of three scans, read whole as decoding starts."""
+    out = b"\xff\xd8" + marker(0xDB, b"\0" + bytes([QUANT] * 64))
+    ids = b"".join(bytes([c + 1, 0x11, 0x00]) for c in range(components))
+    out += marker(0xC9, struct.pack(">BHHB", 8, SIDE, SIDE, components) + ids)
+    for c in range(components):
+        out += marker(0xDA, bytes([1, c + 1, 0x00, 0, 63, 0])) + b"\x1e\xb7\x80"
+    return out + b"\xff\xd9"
+
+
+# Segments libjpeg stops at with an error; None stands for the frame's own.
+STOPS = {
+    "unknown-marker": b"\xff\x02",
+    "second-start": b"\xff\xd8",
+    "second-frame": None,
+    "bad-quantisation-table": marker(0xDB, b"\x04" + bytes(64)),
+    "bad-huffman-table": marker(0xC4, b"\x00" + bytes(15) + b"\xc8"),
+    "bad-scan-header": marker(0xDA, b"\x01\x01\x00\x00\x3f"),
+}
+
+
+def whole_then_stop(stream, stop):
+    """A whole stream of many scans with a segment libjpeg stops at before
+    its end marker: libjpeg reads such a frame to its end marker before the
+    first row, decoding every scan, and then stops there."""
+    if stop is None:
+        stop = next(data for code, data in segments(stream) if code in (0xC9, 0xCA))
+    assert stream.endswith(b"\xff\xd9")
+    return stream[:-2] + stop + b"\xff\xd9"
+
+
+WHOLE_FRAMES = {
+    "grey-progressive": lambda: arithmetic_flat(SIDE, SIDE, 1),
+    "colour-progressive": lambda: arithmetic_flat(SIDE, SIDE, 3),
+    "colour-sequential-3-scans": lambda: arithmetic_sequential_flat(3),
+}
+
+
 FILES = {
     "PngFuzz/png-16384-over-a-few-bytes.png": lambda: png(0),
     "PngFuzz/png-interlaced-16384-over-a-few-bytes.png": lambda: png(1),
@@ -839,7 +882,15 @@ FILES = {
     "JpegFuzz/jpeg-arithmetic-colour-without-chroma-scans-16384.jpg": arithmetic_colour_without_chroma,
     "TiffFuzz/tiff-jpeg-colour-without-chroma-scans-strip-16384.tif":
         lambda: tiff_jpeg_strip(6, arithmetic_colour_without_chroma()),
+    "TiffFuzz/tiff-jpeg-arithmetic-grey-progressive-strip-then-unknown-marker-16384.tif":
+        lambda: tiff_jpeg_strip(1, whole_then_stop(arithmetic_flat(SIDE, SIDE, 1), STOPS["unknown-marker"])),
+    "TiffFuzz/tiff-jpeg-arithmetic-colour-sequential-3-scans-strip-then-second-frame-16384.tif":
+        lambda: tiff_jpeg_strip(6, whole_then_stop(arithmetic_sequential_flat(3), None)),
 }
+for frame, make_frame in WHOLE_FRAMES.items():
+    for stop, segment in STOPS.items():
+        FILES[f"JpegFuzz/jpeg-arithmetic-{frame}-16384-then-{stop}.jpg"] = (
+            lambda make_frame=make_frame, segment=segment: whole_then_stop(make_frame(), segment))
 
 
 ROOT = "."

@@ -50,8 +50,6 @@ static int JpegStartDecompress(FileLoaderJpegState* state, FILE* file, unsigned 
     if (!JpegRules::IsColourSpaceRead(space, components))
         return -1;
     jpeg_start_decompress(&state->info);
-    if (!state->rules.AdmitDecoded(&state->info))
-        return -1;
     JSAMPARRAY rows = (*state->info.mem->alloc_sarray)((j_common_ptr)&state->info, JPOOL_IMAGE,
                                                        state->info.output_width * components, 1);
     // The library's pool is not cleared; a byte a scanline left would reach

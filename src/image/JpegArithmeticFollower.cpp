@@ -137,30 +137,18 @@ struct ArithmeticDecoder
             }
         }
     }
-    // libjpeg's read_restart_marker: the next marker should be the restart
-    // expected; any other is dealt with as jpeg_resync_to_restart does
-    // (dropped, or kept for a later restart or for after the scan, zeros
-    // standing for the data meanwhile).
-    bool ReadRestart(int expected)
+    // libjpeg's read_restart_marker: the next marker must be the restart
+    // expected; at any other libjpeg warns that it must resync, and the
+    // data from there on is not the picture's (damage). false where the
+    // data ended first.
+    bool ReadRestart(int expected, bool& inPlace)
     {
         if (!marker && !NextMarker())
             return false;
-        for (;;) {
-            const auto restart = [expected](int step) { return 0xD0 + ((expected + step) & 7); };
-            if (marker == restart(0)) {
-                marker = 0;
-                return true;
-            }
-            if (marker >= 0xC0 && (marker < 0xD0 || marker > 0xD7 || marker == restart(1) || marker == restart(2)))
-                return true;
-            if (marker >= 0xC0 && marker != restart(-1) && marker != restart(-2)) {
-                marker = 0;
-                return true;
-            }
+        inPlace = marker == 0xD0 + expected;
+        if (inPlace)
             marker = 0;
-            if (!NextMarker())
-                return false;
-        }
+        return true;
     }
 };
 
@@ -309,21 +297,11 @@ JpegArithmeticFollower::Outcome JpegArithmeticFollower::Follow(const Scan& scan,
                                                                Source& source)
 {
     m_i_Marker = 0;
-    if (scan.count < 1 || scan.count > ScanComponents)
-        return Unfollowed;
+    m_i_ExpectedRestart = -1;
+    // A sequential scan codes every coefficient, whatever its header says.
     const bool progressive = m_b_Progressive;
     const bool dcCoded = !progressive || (scan.ss == 0 && scan.ah == 0);
     const bool acCoded = !progressive || scan.ss != 0;
-    // The walk stops at a progression libjpeg stops at; a sequential scan
-    // codes every coefficient, whatever its header says.
-    if (progressive && (scan.se > Coefficients - 1 || scan.ss > scan.se || (scan.ss != 0 && scan.count != 1)))
-        return Unfollowed;
-    for (int i = 0; i < scan.count; i++) {
-        if ((dcCoded && scan.dcTable[i] >= Tables) || (acCoded && scan.acTable[i] >= Tables))
-            return Unfollowed;
-        if (scan.component[i] < 0 || size_t(scan.component[i]) >= m_v_Components.size())
-            return Unfollowed;
-    }
 
     // The blocks of an MCU, by their component's place in the scan.
     int membership[MostBlocksInMcu];
@@ -339,11 +317,8 @@ JpegArithmeticFollower::Outcome JpegArithmeticFollower::Follow(const Scan& scan,
         mcuRows = DividedUp(m_ui_Height, uint64_t(m_Max.v) * BlockSide);
         for (int i = 0; i < scan.count; i++) {
             const Sampling s = m_v_Sampling[size_t(scan.component[i])];
-            for (int b = 0; b < s.h * s.v; b++) {
-                if (blocksInMcu == MostBlocksInMcu)
-                    return Unfollowed;
+            for (int b = 0; b < s.h * s.v; b++)
                 membership[blocksInMcu++] = i;
-            }
         }
     }
 
@@ -373,8 +348,13 @@ JpegArithmeticFollower::Outcome JpegArithmeticFollower::Follow(const Scan& scan,
         for (uint64_t column = 0; column < mcusPerRow; column++) {
             if (interval) {
                 if (restartsToGo == 0) {
-                    if (!d.ReadRestart(nextRestart))
+                    bool inPlace = false;
+                    if (!d.ReadRestart(nextRestart, inPlace))
                         return Unfollowed;
+                    if (!inPlace) {
+                        m_i_ExpectedRestart = nextRestart;
+                        return RestartOutOfPlace;
+                    }
                     nextRestart = (nextRestart + 1) & 7;
                     clearStatistics();
                     d.Restart();

@@ -20,6 +20,7 @@ public:
     enum Outcome {
         Followed, // to the scan's last block, with no bad code
         BadCode,  // libjpeg warns of a bad arithmetic code in this scan
+        RestartOutOfPlace, // a marker where a restart was due: libjpeg resyncs
         Unfollowed
     };
 
@@ -65,8 +66,10 @@ public:
     struct Sampling {
         int h, v;
     };
-    // A scan as its header gives it: components by their index in the
-    // frame, with the tables each names.
+    // A scan as its header gives it, once the walk has checked it as
+    // libjpeg does (its components among the frame's, its progression, at
+    // most ten blocks an MCU): components by their index in the frame, with
+    // the tables each names.
     struct Scan {
         int count = 0;
         int component[ScanComponents] = {};
@@ -82,13 +85,14 @@ public:
     JpegArithmeticFollower(const JpegArithmeticFollower&) = delete;
     JpegArithmeticFollower& operator=(const JpegArithmeticFollower&) = delete;
 
-    // Follows a scan's coded data from its first byte, restarts and their
-    // resync included; gives up where the data ends (libjpeg makes up an
-    // end marker) or a table is named that libjpeg stops at. After it,
-    // GetMarker is the marker the data ran into, which libjpeg reads next
-    // (0 when none was read).
+    // Follows a scan's coded data from its first byte, restarts included;
+    // gives up where the data ends (libjpeg makes up an end marker). After
+    // it, GetMarker is the marker the data ran into, which libjpeg reads
+    // next (0 when none was read), or the one found where a restart was
+    // due, GetExpectedRestart's number.
     Outcome Follow(const Scan& scan, const Conditioning& conditioning, Source& source);
     int GetMarker() const { return m_i_Marker; }
+    int GetExpectedRestart() const { return m_i_ExpectedRestart; }
 
     // libjpeg's probability estimation table (Qe, next states, switch).
     static const int32_t QeTable[114];
@@ -110,6 +114,7 @@ private:
     std::vector<Sampling> m_v_Sampling;
     std::vector<Component> m_v_Components;
     int m_i_Marker = 0;
+    int m_i_ExpectedRestart = -1;
 };
 
 #endif

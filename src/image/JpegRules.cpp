@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -31,6 +32,21 @@ thread_local unsigned int t_ui_ScanRefusals = 0;
 // limit.
 static_assert(JpegArithmeticFollower::Tables == NUM_ARITH_TBLS);
 
+// Following an arithmetic-coded stream's coded data before decoding costs a
+// pass of entropy decoding, about 400 ns an MCU of a photo (0.4 s of 12
+// megapixels, nearly half again its opening). It pays only where a few
+// bytes stand for a large frame. Huffman coding spends at least two bits on
+// a block of a sequential scan (a DC difference and an end of block), so
+// its streams hold at most 4 blocks a byte (256 pixels of grey; a
+// progressive one's first DC scans up to 8): what libjpeg makes of an
+// arithmetic-coded stream within that, coefficients of 128 bytes a block
+// filled as its scans reach them, is what a Huffman-coded stream of its
+// size may cost anyway, whatever its colours, and its scans' passes are
+// held to the budget all the same. Real photos hold a block in every 1 to
+// 10 bytes; the flat frames that cost hundreds of megabytes in a few
+// hundred bytes, tens of thousands of blocks a byte. A stream not followed
+// is still refused at the first bad code or restart out of place, once
+// libjpeg has decoded up to it and warned.
 const uint64_t JpegRules::ScanBlockBudget = 25 * uint64_t(PixelBuffer::MaxPixels / 64);
 
 JpegRules* JpegRules::Of(j_common_ptr info)
@@ -53,7 +69,6 @@ void JpegRules::StartStream(j_decompress_ptr info)
     m_Progress.progress_monitor = Progress;
     info->progress = &m_Progress;
     m_i_CountedScan = 0;
-    m_Stream = DecodedStream();
 }
 
 bool JpegRules::IsDamage(int code)
@@ -70,9 +85,13 @@ bool JpegRules::IsDamage(int code)
     // cleared and filled only as a scan reaches them, so a header claiming
     // a huge picture over a few bytes costs what those bytes decode to (no
     // bound by the file's size could, as arithmetic coding holds a flat
-    // picture of 4000 x 3000 in 368 bytes). Bytes skipped before a marker
-    // where the data is whole (a writer's padding) are no damage.
-    return code == JWRN_HIT_MARKER || code == JWRN_ARITH_BAD_CODE || code == JWRN_BOGUS_PROGRESSION;
+    // picture of 4000 x 3000 in 368 bytes). A marker where a restart was
+    // due (JWRN_MUST_RESYNC) leaves the data up to the next one made up: a
+    // Huffman-coded scan then runs into it (JWRN_HIT_MARKER), but an
+    // arithmetic-coded one reads zeros without a word. Bytes skipped before
+    // a marker where the data is whole (a writer's padding) are no damage.
+    return code == JWRN_HIT_MARKER || code == JWRN_ARITH_BAD_CODE || code == JWRN_BOGUS_PROGRESSION
+           || code == JWRN_MUST_RESYNC;
 }
 
 bool JpegRules::IsColourSpaceRead(J_COLOR_SPACE space, int components)
@@ -110,63 +129,14 @@ void JpegRules::EmitMessage(j_common_ptr info, int level)
     JpegRules* rules = Of(info);
     rules->m_p_StandardEmit(info, level);
     const int code = info->err->msg_code;
-    if (level < 0 && (IsDamage(code) || (code == JWRN_JPEG_EOF && !rules->MayEndHere())))
+    // The data source ends a stream whose data runs out with a made-up end
+    // marker and this warning. Where the data of a stream whose scans
+    // have started may end, the walk before decoding judged; one that was
+    // not walked, the tables a TIFF's pieces share, would take tables from
+    // the made-up bytes.
+    const bool cut = code == JWRN_JPEG_EOF && rules->m_i_CountedScan == 0;
+    if (level < 0 && (IsDamage(code) || cut))
         rules->Refuse(Damaged);
-}
-
-// The first component that no scan carried, or -1, once
-// jpeg_start_decompress has read the scans: libjpeg's own record of a
-// progression, else the scans counted as they started and the one read
-// last (a sequential picture's only scan is counted as its rows are read).
-int JpegRules::Uncarried(j_decompress_ptr info) const
-{
-    if (info->progressive_mode) {
-        for (int c = 0; c < info->num_components; c++)
-            if (info->coef_bits[c][0] < 0)
-                return c;
-        return -1;
-    }
-    uint32_t carried = m_Stream.carried;
-    for (int c = 0; c < info->comps_in_scan; c++)
-        carried |= 1u << info->cur_comp_info[c]->component_index;
-    for (int c = 0; c < info->num_components; c++)
-        if (!(carried >> c & 1))
-            return c;
-    return -1;
-}
-
-// The data source ends a stream whose data runs out with a made-up end
-// marker and this warning; a writer that left out only the last two bytes
-// gave every pixel all the same. Whole are every component in a scan and a
-// progression refined to its end; a scan short of data warns again where
-// it needs what is missing (JWRN_HIT_MARKER, damage), and a stream ended
-// between scans has scans missing. Arithmetic decoding reads past the end
-// of a scan's data as zeros by rule, without a word, so such a stream
-// without its end cannot be told whole. Judged by what was noted as the
-// scans started: a frame header cut in the middle has already changed the
-// decompressor's mode.
-bool JpegRules::MayEndHere() const
-{
-    const DecodedStream& stream = m_Stream;
-    if (stream.components == 0 || stream.arithmetic)
-        return false;
-    const auto refined = [](const int* bits) {
-        return std::all_of(bits, bits + DCTSIZE2, [](int b) { return b == 0; });
-    };
-    for (int c = 0; c < stream.components; c++)
-        if (stream.coefBits ? !refined(stream.coefBits[c]) : !(stream.carried >> c & 1))
-            return false;
-    return true;
-}
-
-bool JpegRules::AdmitDecoded(j_decompress_ptr info)
-{
-    const int component = Uncarried(info);
-    if (component < 0)
-        return true;
-    SayDamaged(-1, &component);
-    Note(Damaged);
-    return false;
 }
 
 uint64_t JpegRules::ScanBlocks(uint32_t width, uint32_t height, Sampling max, const Sampling* scan, int count)
@@ -189,6 +159,7 @@ struct JpegRules::WalkSource final : JpegArithmeticFollower::Source
     FILE* file = nullptr;
     std::unique_ptr<unsigned char[]> block;
     int met = 0; // a marker the coded data ran into, read already
+    uint64_t given = 0; // bytes of the stream read into memory, or given there
 
     bool Fill() override
     {
@@ -197,8 +168,10 @@ struct JpegRules::WalkSource final : JpegArithmeticFollower::Source
         const size_t got = fread(block.get(), 1, BlockSize, file);
         at = block.get();
         end = at + got;
+        given += got;
         return got > 0;
     }
+    uint64_t Consumed() const { return given - uint64_t(end - at); }
     bool Skip(size_t count)
     {
         while (count > 0) {
@@ -289,11 +262,18 @@ struct WalkedFrame
 // with an error), what it checks as each scan starts, and a progression's
 // state. It stops where libjpeg would stop, or at the end of the data, and
 // judges there: a picture the scans so far do not make whole is damage (the
-// scans before it would be decoded for nothing), one that they do is left
-// to decoding (a sequential picture's scan is read without what follows
-// it). The tables' contents are left to decoding: a TIFF's pieces take
-// theirs from a stream of their own.
-JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Following following)
+// scans before it would be decoded for nothing), and so is any stop in a
+// frame of many scans; a picture of one scan is left to decoding, which
+// reads its rows without what follows them. The tables' contents are left
+// to decoding: a TIFF's pieces take theirs from a stream of their own.
+JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, bool follow)
+{
+    Walk walk = WalkMarkers(source, allowance, follow);
+    walk.bytes = source.Consumed();
+    return walk;
+}
+
+JpegRules::Walk JpegRules::WalkMarkers(WalkSource& source, uint64_t allowance, bool follow)
 {
     Walk walk;
     // Not a JPEG stream: libjpeg refuses it from its first two bytes.
@@ -310,9 +290,13 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Fo
     };
     // Where libjpeg stops (or the data does, which it ends with a made-up
     // end marker): arithmetic coding reads past the end of its data as
-    // zeros without a word, so such a stream cannot be told whole.
+    // zeros without a word, so such a stream cannot be told whole. A frame
+    // of many scans is read to its end marker as decoding starts, before
+    // the first row, so libjpeg stops there after decoding all its scans;
+    // one scan alone is read only as far as its rows.
     const auto stop = [&](int why, std::initializer_list<int> parms = {}) {
-        if (frame.seen && (!frame.Whole() || (why == JWRN_JPEG_EOF && frame.arithmetic)))
+        const bool cut = why == JWRN_JPEG_EOF;
+        if (frame.seen && (!frame.Whole() || (cut ? frame.arithmetic : frame.multiScan)))
             return say(why, parms);
         return walk;
     };
@@ -412,11 +396,11 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Fo
                         return stop(JERR_BAD_SAMPLING);
                     frame.max = {std::max(frame.max.h, f.h), std::max(frame.max.v, f.v)};
                 }
+                for (int c = 0; c < frame.components; c++)
+                    walk.frameBlocks += ScanBlocks(frame.width, frame.height, frame.max, &frame.sampling[c], 1);
                 frame.multiScan = count < frame.components || frame.progressive;
-                // A frame of many scans is decoded whole as decoding starts;
-                // one scan alone as its rows are read.
-                if (frame.arithmetic
-                    && (following == Following::All || (following == Following::ManyScans && frame.multiScan))) {
+                walk.manyScans = frame.multiScan;
+                if (frame.arithmetic && follow) {
                     JpegArithmeticFollower::Sampling factors[MAX_COMPONENTS];
                     for (int c = 0; c < frame.components; c++)
                         factors[c] = {frame.sampling[c].h, frame.sampling[c].v};
@@ -471,6 +455,8 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Fo
                 const auto outcome = follower->Follow(coded, conditioning, source);
                 if (outcome == JpegArithmeticFollower::BadCode)
                     return say(JWRN_ARITH_BAD_CODE, {});
+                if (outcome == JpegArithmeticFollower::RestartOutOfPlace)
+                    return say(JWRN_MUST_RESYNC, {follower->GetMarker(), follower->GetExpectedRestart()});
                 source.met = follower->GetMarker();
                 if (outcome == JpegArithmeticFollower::Followed)
                     walk.followed++;
@@ -570,38 +556,48 @@ JpegRules::Walk JpegRules::WalkStream(WalkSource& source, uint64_t allowance, Fo
     }
 }
 
-JpegRules::Walk JpegRules::WalkMemory(const unsigned char* data, size_t size, uint64_t allowance, Following following)
+JpegRules::Walk JpegRules::WalkMemory(const unsigned char* data, size_t size, uint64_t allowance, bool follow)
 {
     WalkSource source;
     source.at = data;
     source.end = data + size;
-    return WalkStream(source, allowance, following);
+    source.given = size;
+    return WalkStream(source, allowance, follow);
 }
 
-JpegRules::Walk JpegRules::WalkScans(const unsigned char* data, size_t size, uint64_t allowance, bool rowsAllRead)
+bool JpegRules::IsFollowed(const Walk& walk, uint64_t blocksPerByte)
 {
-    Walk walk = WalkMemory(data, size, allowance, Following::None);
-    if (walk.arithmetic && !walk.over && !walk.damaged)
-        walk = WalkMemory(data, size, allowance, rowsAllRead ? Following::All : Following::ManyScans);
-    return walk;
+    return walk.arithmetic && !walk.over && !walk.damaged && walk.frameBlocks > blocksPerByte * walk.bytes;
 }
 
-JpegRules::Walk JpegRules::WalkScans(FILE* file, uint64_t allowance)
+// Walked first without following: a stream beyond the budget, damaged, or
+// holding its frame in bytes enough is not worth the pass.
+JpegRules::Walk JpegRules::WalkThenFollow(const std::function<Walk(bool follow)>& walkStream, uint64_t followBeyond)
+{
+    const Walk walk = walkStream(false);
+    return IsFollowed(walk, followBeyond) ? walkStream(true) : walk;
+}
+
+JpegRules::Walk JpegRules::WalkScans(const unsigned char* data, size_t size, uint64_t allowance, uint64_t followBeyond)
+{
+    return WalkThenFollow([&](bool follow) { return WalkMemory(data, size, allowance, follow); }, followBeyond);
+}
+
+JpegRules::Walk JpegRules::WalkScans(FILE* file, uint64_t allowance, uint64_t followBeyond)
 {
     const long start = ftell(file);
-    Walk walk;
-    for (Following following : {Following::None, Following::All}) {
-        WalkSource source;
-        source.file = file;
-        source.block.reset(new unsigned char[WalkSource::BlockSize]);
-        walk = WalkStream(source, allowance, following);
-        if (start < 0 || fseek(file, start, SEEK_SET) != 0)
-            walk = Walk();
-        clearerr(file);
-        if (!walk.arithmetic || walk.over || walk.damaged)
-            break;
-    }
-    return walk;
+    return WalkThenFollow(
+        [&](bool follow) {
+            WalkSource source;
+            source.file = file;
+            source.block.reset(new unsigned char[WalkSource::BlockSize]);
+            Walk walk = WalkStream(source, allowance, follow);
+            if (start < 0 || fseek(file, start, SEEK_SET) != 0)
+                walk = Walk();
+            clearerr(file);
+            return walk;
+        },
+        followBeyond);
 }
 
 uint64_t JpegRules::BudgetLeft() const
@@ -627,17 +623,18 @@ bool JpegRules::Admit(const Walk& walk)
 
 bool JpegRules::AdmitStream(const unsigned char* data, size_t size)
 {
-    return Admit(WalkScans(data, size, BudgetLeft()));
+    return Admit(WalkScans(data, size, BudgetLeft(), FollowedBlocksPerByte));
 }
 
 bool JpegRules::AdmitStream(FILE* file)
 {
-    return Admit(WalkScans(file, BudgetLeft()));
+    return Admit(WalkScans(file, BudgetLeft(), FollowedBlocksPerByte));
 }
 
-bool JpegRules::AdmitPiece(const unsigned char* data, size_t size)
+bool JpegRules::AdmitPiece(const unsigned char* data, size_t size, uint32_t width, uint32_t rowsMost, bool& follow)
 {
-    const Walk walk = WalkMemory(data, size, BudgetLeft(), Following::None);
+    const Walk walk = WalkMemory(data, size, BudgetLeft(), false);
+    follow = false;
     if (!walk.framed && !walk.over && !walk.damaged) {
         const int none[4] = {};
         SayDamaged(JERR_NO_IMAGE, none);
@@ -646,19 +643,14 @@ bool JpegRules::AdmitPiece(const unsigned char* data, size_t size)
     }
     if (!Admit(walk))
         return false;
-    m_b_ArithmeticPieces = m_b_ArithmeticPieces || walk.arithmetic;
+    follow = IsFollowed(walk, FollowedBlocksPerByte) && walk.manyScans && walk.width <= width
+             && walk.height <= rowsMost;
     return true;
 }
 
-// The piece was admitted, its blocks counted: this walk only follows its
-// coded data (a strip read short of its rows is decoded only to them, so a
-// piece of one scan is left to decoding).
-bool JpegRules::FollowPiece(const unsigned char* data, size_t size, uint32_t width, uint32_t rowsMost)
+bool JpegRules::FollowPiece(const unsigned char* data, size_t size)
 {
-    const Walk framed = WalkMemory(data, size, ScanBlockBudget, Following::None);
-    if (!framed.arithmetic || framed.width > width || framed.height > rowsMost)
-        return true;
-    const Walk walk = WalkMemory(data, size, ScanBlockBudget, Following::ManyScans);
+    const Walk walk = WalkMemory(data, size, ScanBlockBudget, true);
     if (!walk.damaged)
         return true;
     SayDamaged(walk.why, walk.parms);
@@ -706,14 +698,6 @@ void JpegRules::Progress(j_common_ptr info)
     if (scan == rules->m_i_CountedScan || scan <= 0)
         return;
     rules->m_i_CountedScan = scan;
-    DecodedStream& stream = rules->m_Stream;
-    if (stream.components == 0) {
-        stream.components = decompress->num_components;
-        stream.arithmetic = decompress->arith_code;
-        stream.coefBits = decompress->progressive_mode ? decompress->coef_bits : nullptr;
-    }
-    for (int c = 0; c < decompress->comps_in_scan; c++)
-        stream.carried |= 1u << decompress->cur_comp_info[c]->component_index;
     if (scan > ScanLimit) {
         SayTooManyScans(scan, true);
         rules->Refuse(TooManyScans);

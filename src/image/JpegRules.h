@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include <jpeglib.h>
 
@@ -44,9 +45,11 @@ public:
     // stops there), and whether it reached the end of image. damaged is
     // damage found before any scan is decoded: libjpeg would stop at a
     // marker, or at the end of the data, before the scans make the picture
-    // whole, build on coefficients no scan gave, or leave a component in no
-    // scan. why is libjpeg's message for it, with its parameters (-1 for a
-    // component in no scan, its index the first parameter).
+    // whole (in a frame of many scans, which it reads to its end marker as
+    // decoding starts, before that marker), build on coefficients no scan
+    // gave, or leave a component in no scan. why is libjpeg's message for
+    // it, with its parameters (-1 for a component in no scan, its index the
+    // first parameter).
     struct Walk {
         uint64_t blocks = 0;
         int scans = 0;
@@ -55,28 +58,35 @@ public:
         bool damaged = false;
         bool framed = false; // a frame header was read
         bool arithmetic = false;
+        bool manyScans = false; // read whole as decoding starts
         uint32_t width = 0, height = 0; // the frame's
+        uint64_t frameBlocks = 0; // of all its components
+        uint64_t bytes = 0; // of the stream, up to where the walk stopped
         int followed = 0; // arithmetic-coded scans followed to their end
         int why = 0;
         int parms[4] = {};
     };
+    // The blocks of its frame a byte of an arithmetic-coded stream must
+    // stand for before its coded data is followed; see JpegRules.cpp for
+    // why this many.
+    static constexpr uint64_t FollowedBlocksPerByte = 4;
     // Walks a stream from its start marker as libjpeg's decompressor reads
     // it, skipping the coded data of its scans. An arithmetic-coded stream
     // the walk admits is walked again, its coded data followed as libjpeg
-    // decodes it, to its first bad code (which is damage): a stream beyond
-    // the budget is not worth the time. rowsAllRead says whether a frame of
-    // one scan has all its rows read: a TIFF's last strip is read only to
-    // the strip's rows.
-    static Walk WalkScans(const unsigned char* data, size_t size, uint64_t allowance, bool rowsAllRead = true);
+    // decodes it, to its first bad code or restart out of place (which is
+    // damage), where its frame holds more than followBeyond blocks a byte of
+    // the stream: a stream beyond the budget is not worth the time.
+    static Walk WalkScans(const unsigned char* data, size_t size, uint64_t allowance, uint64_t followBeyond = 0);
     // The same from a file's current position, read in small blocks; the
     // position is kept.
-    static Walk WalkScans(FILE* file, uint64_t allowance);
+    static Walk WalkScans(FILE* file, uint64_t allowance, uint64_t followBeyond = 0);
     // Refuses a stream whose scans, walked before any is decoded, would
     // pass the budget left or the scan limit, or that the walk finds
     // damaged; false when refused. What is left is the budget less the
     // larger of what earlier streams' walks admitted and what decoding
     // counted: the pieces of one TIFF can all be walked before the first is
     // decoded. Decoding still counts each scan (what the walk missed).
+    // Arithmetic-coded scans are followed beyond FollowedBlocksPerByte.
     bool AdmitStream(const unsigned char* data, size_t size);
     bool AdmitStream(FILE* file);
     // The same for a piece of a TIFF, which must hold a picture: one whose
@@ -84,14 +94,14 @@ public:
     // before its frame, or tables alone) fails once it is decoded, after the
     // pieces before it, and is refused with the rest.
     // Its coded data is not followed here: every piece is walked against
-    // the budget first, and those it admits are followed after, by
-    // FollowPiece (false, and damage, at a bad code), when its frame is
-    // no larger than the piece's width and most rows: decoding refuses a
-    // larger one before its first scan. HasArithmeticPieces tells whether
-    // any admitted piece needs that.
-    bool AdmitPiece(const unsigned char* data, size_t size);
-    bool FollowPiece(const unsigned char* data, size_t size, uint32_t width, uint32_t rowsMost);
-    bool HasArithmeticPieces() const { return m_b_ArithmeticPieces; }
+    // the budget first, and those follow names are followed after, by
+    // FollowPiece (false, and damage, where the follower finds it): pieces
+    // beyond FollowedBlocksPerByte of many scans (one scan alone may be read
+    // short of its last rows) whose frame is no larger than the piece's
+    // width and most rows (decoding refuses a larger one before its first
+    // scan).
+    bool AdmitPiece(const unsigned char* data, size_t size, uint32_t width, uint32_t rowsMost, bool& follow);
+    bool FollowPiece(const unsigned char* data, size_t size);
 
     // Installs the error handling on a decompressor or compressor, before
     // it is created (jpeg_create_* keeps only these).
@@ -99,13 +109,10 @@ public:
     // Counts the scans of the stream a created decompressor reads next,
     // from its first; the cost of earlier streams stays counted.
     void StartStream(j_decompress_ptr info);
-    // After jpeg_start_decompress: false (and damage) when the scans read
-    // left a component in none of them.
-    bool AdmitDecoded(j_decompress_ptr info);
 
     // Whether a warning's code means libjpeg filled in data the stream does
     // not hold, or decodes it wrong. The end of the data (JWRN_JPEG_EOF) is
-    // judged apart: a stream may lack only its end marker.
+    // judged apart, by the walk: a stream may lack only its end marker.
     static bool IsDamage(int code);
     // The colours a .jpg file is read in: grey, RGB or CMYK.
     static bool IsColourSpaceRead(J_COLOR_SPACE space, int components);
@@ -130,31 +137,20 @@ private:
     uint64_t BudgetLeft() const;
     static void SayTooManyScans(int scan, bool overLimit);
     static void SayDamaged(int why, const int* parms);
-    int Uncarried(j_decompress_ptr info) const;
-    bool MayEndHere() const;
     struct WalkSource;
-    enum class Following { None, ManyScans, All };
-    static Walk WalkStream(WalkSource& source, uint64_t allowance, Following following);
-    static Walk WalkMemory(const unsigned char* data, size_t size, uint64_t allowance, Following following);
+    static Walk WalkMarkers(WalkSource& source, uint64_t allowance, bool follow);
+    static Walk WalkStream(WalkSource& source, uint64_t allowance, bool follow);
+    static Walk WalkMemory(const unsigned char* data, size_t size, uint64_t allowance, bool follow);
+    static bool IsFollowed(const Walk& walk, uint64_t blocksPerByte);
+    static Walk WalkThenFollow(const std::function<Walk(bool follow)>& walkStream, uint64_t followBeyond);
 
     jpeg_error_mgr m_Error;
     jpeg_progress_mgr m_Progress;
     void (*m_p_StandardEmit)(j_common_ptr, int) = nullptr;
     Refusal m_e_Refusal = NotRefused;
-    int m_i_CountedScan = 0;
+    int m_i_CountedScan = 0; // of the stream being decoded
     uint64_t m_ui_ScanBlocks = 0;
     uint64_t m_ui_WalkedBlocks = 0; // admitted by walks before decoding
-    bool m_b_ArithmeticPieces = false;
-    // The stream being decoded, as its first scan started, and the
-    // components of its scans so far.
-    struct DecodedStream {
-        int components = 0;
-        bool arithmetic = false;
-        uint32_t width = 0, height = 0; // the frame's
-        int (*coefBits)[DCTSIZE2] = nullptr;
-        uint32_t carried = 0;
-    };
-    DecodedStream m_Stream;
 };
 
 #endif

@@ -106,8 +106,7 @@ static bool JpegPieceStart(TiffJpegPiece::State* s, bool lastStrip)
     s->info.jpeg_color_space = s->ycbcr ? JCS_YCbCr : JCS_UNKNOWN;
     s->info.out_color_space = s->ycbcr ? JCS_RGB : JCS_UNKNOWN;
     jpeg_start_decompress(&s->info);
-    return s->rules.AdmitDecoded(&s->info)
-           && s->info.output_components == (s->ycbcr ? 3 : (int)s->planeComponents);
+    return s->info.output_components == (s->ycbcr ? 3 : (int)s->planeComponents);
 }
 
 // After damage the decompressor is made anew for the next piece, from the
@@ -255,26 +254,27 @@ bool TiffJpegPiece::WalkPieces(TIFF* tif, uint64_t fileSize, JpegRules& rules)
 {
     const bool tiled = TIFFIsTiled(tif);
     const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    std::vector<unsigned char> raw;
-    for (uint32_t k = 0; k < pieces; k++)
-        if (!ReadStored(tif, tiled, k, fileSize, raw) || !rules.AdmitPiece(raw.data(), raw.size()))
-            return false;
-    if (!rules.HasArithmeticPieces())
-        return true;
-    // Following arithmetic-coded data costs a pass of decoding: only once
-    // the whole file is within the budget, and only for frames that
-    // decoding takes.
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, tiled ? TIFFTAG_TILEWIDTH : TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    std::vector<unsigned char> raw;
+    std::vector<uint32_t> followed;
     for (uint32_t k = 0; k < pieces; k++) {
         uint32_t first = 0;
         const uint32_t rows = PieceRows(tif, tiled, k, &first);
         const bool lastStrip = !tiled && uint64_t(first) + rows == height;
+        bool follow = false;
         if (!ReadStored(tif, tiled, k, fileSize, raw)
-            || !rules.FollowPiece(raw.data(), raw.size(), width, lastStrip ? LastFrameRowsMost(tif) : rows))
+            || !rules.AdmitPiece(raw.data(), raw.size(), width, lastStrip ? LastFrameRowsMost(tif) : rows, follow))
             return false;
+        if (follow)
+            followed.push_back(k);
     }
+    // Following arithmetic-coded data costs a pass of decoding: only once
+    // the whole file is within the budget.
+    for (uint32_t k : followed)
+        if (!ReadStored(tif, tiled, k, fileSize, raw) || !rules.FollowPiece(raw.data(), raw.size()))
+            return false;
     return true;
 }
 

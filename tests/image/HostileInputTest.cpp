@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -352,7 +355,10 @@ TEST(HostileInput, AProgressiveJpegWithoutItsDcScansIsDamage)
 // end is reported and the picture would lack the later scans; or within an
 // arithmetic-coded scan, whose coding fills a scan ended early with zeros
 // by rule, until its code goes wrong and the library gives the rest of the
-// scan up. None opens, nor gives a thumbnail of what was read before.
+// scan up; or where a restart marker numbered one ahead stands for the
+// restart due, which the library resyncs at with only a warning, making up
+// the rows between (an arithmetic-coded photo of 640 x 480: 34 rows). None
+// opens, nor gives a thumbnail of what was read before.
 TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
 {
     QTemporaryDir dir;
@@ -377,6 +383,8 @@ TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
         // The 64 arithmetic-coded scans of an 8 x 8 picture behind a frame of
         // 2048 x 2048: their code goes wrong where the data gives out.
         {"arithmetic code gone wrong", Regression("JpegFuzz", "jpeg-arithmetic-8x8-scans-in-2048.jpg"), {}},
+        {"arithmetic restart marker ahead", Regression("JpegFuzz", "jpeg-arithmetic-photo-restart-marker-ahead.jpg"),
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,8 +414,12 @@ TEST(HostileInput, JpegScansCutShortAreAFailedLoad)
 // 7 s before "damaged"; the walk follows the coded data); colour
 // pictures whose chroma no scan carries, which libjpeg decodes as grey
 // without a word (sequential, progressive, and 16384 x 16384 in 254 bytes,
-// whose decoding alone takes 1.5 GB, also as a TIFF strip). The walk follows
-// each as libjpeg reads it and refuses it before any scan is decoded, at a
+// whose decoding alone takes 1.5 GB, also as a TIFF strip); flat
+// arithmetic-coded frames of many scans over 16384 x 16384 whose scans
+// make the picture whole before a segment libjpeg stops at, which it reads
+// (decoding every scan, 510 MB grey and 1.5 GB colour) before the first
+// row (grey and colour, progressive and sequential in three scans, also as
+// TIFF strips). The walk follows each as libjpeg reads it and refuses it before any scan is decoded, at a
 // small file's memory, on every road (the picture, its thumbnail, which is
 // also the load dialog's preview, and a TIFF's document entry), saying why.
 TEST(HostileInput, JpegStreamsAreRefusedWhereLibjpegWouldStopBeforeAnyScanIsDecoded)
@@ -417,12 +429,13 @@ TEST(HostileInput, JpegStreamsAreRefusedWhereLibjpegWouldStopBeforeAnyScanIsDeco
 #else
     const long tiffLimit = 64L * 1024;
 #endif
-    const struct
+    struct Case
     {
-        const char *target, *name;
+        std::string target, name;
         FileLoader::LoadFailure failure;
-        const char* said;
-    } cases[] = {
+        std::string said;
+    };
+    std::vector<Case> cases = {
         {"JpegFuzz", "jpeg-app1-of-length-0-then-26-scans-flat-16384.jpg", FileLoader::LoadTooManyScans,
          "(26 scans so far)"},
         {"JpegFuzz", "jpeg-app1-of-length-0-then-499-scans-flat-16384.jpg", FileLoader::LoadTooManyScans,
@@ -443,10 +456,28 @@ TEST(HostileInput, JpegStreamsAreRefusedWhereLibjpegWouldStopBeforeAnyScanIsDeco
          "JPEG: component 1 is in no scan"},
         {"TiffFuzz", "tiff-jpeg-colour-without-chroma-scans-strip-16384.tif", FileLoader::LoadDamaged,
          "JPEG: component 1 is in no scan"},
+        {"JpegFuzz", "jpeg-arithmetic-whole-frame-then-unknown-marker.jpg", FileLoader::LoadDamaged,
+         "JPEG: Unsupported marker type 0x02"},
+        {"TiffFuzz", "tiff-jpeg-arithmetic-grey-progressive-strip-then-unknown-marker-16384.tif",
+         FileLoader::LoadDamaged, "JPEG: Unsupported marker type 0x02"},
+        {"TiffFuzz", "tiff-jpeg-arithmetic-colour-sequential-3-scans-strip-then-second-frame-16384.tif",
+         FileLoader::LoadDamaged, "JPEG: Invalid JPEG file structure: two SOF markers"},
     };
+    const std::pair<const char*, const char*> stops[] = {
+        {"unknown-marker", "Unsupported marker type 0x02"},
+        {"second-start", "Invalid JPEG file structure: two SOI markers"},
+        {"second-frame", "Invalid JPEG file structure: two SOF markers"},
+        {"bad-quantisation-table", "Bogus DQT index 4"},
+        {"bad-huffman-table", "Bogus Huffman table definition"},
+        {"bad-scan-header", "Bogus marker length"},
+    };
+    for (const char* frame : {"grey-progressive", "colour-progressive", "colour-sequential-3-scans"})
+        for (const auto& [stop, said] : stops)
+            cases.push_back({"JpegFuzz", std::string("jpeg-arithmetic-") + frame + "-16384-then-" + stop + ".jpg",
+                             FileLoader::LoadDamaged, std::string("JPEG: ") + said + "; the file is not read"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = Regression(c.target, c.name);
+        const QString path = Regression(c.target.c_str(), c.name.c_str());
         ASSERT_TRUE(QFile::exists(path));
         ASSERT_LT(QFileInfo(path).size(), 10 * 1024);
         const bool tiff = path.endsWith(".tif");
@@ -527,7 +558,7 @@ TEST(HostileInput, JpegTiffPiecesDecodedByTheProgramRefuseTheKeptFaults)
         // their shadow under the sanitizer.
         EXPECT_LT(HighWaterKilobytes() - before, 48L * 1024 + CoefficientShadowKilobytes);
     }
-    EXPECT_EQ(handled, 32);
+    EXPECT_EQ(handled, 34);
 }
 
 // Small documents that stand for gigabytes: a control file that is a

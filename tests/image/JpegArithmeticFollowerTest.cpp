@@ -52,8 +52,6 @@ bool DecodeArithmetic(ArithmeticDecompressor* d, const QByteArray* bytes, unsign
     jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char*>(bytes->constData()), (unsigned long)bytes->size());
     jpeg_read_header(&d->info, TRUE);
     jpeg_start_decompress(&d->info);
-    if (!d->rules.AdmitDecoded(&d->info))
-        return false;
     while (d->info.output_scanline < d->info.output_height) {
         JSAMPROW rows = row;
         jpeg_read_scanlines(&d->info, &rows, 1);
@@ -260,10 +258,11 @@ TEST(JpegArithmeticFollower, LibjpegsOwnStreamsAreFollowedToTheirEnd)
 
 // Streams changed inside their coded data (bytes replaced, a scan's data
 // cut short by the next marker, restart markers changed), decoded by libjpeg under the program's
-// rules against the walk: a bad code the walk claims is libjpeg's first
-// warning, in the same scan, and the walk finds every one libjpeg warns of
-// here (restart markers renumbered or made unknown are resynced past as
-// libjpeg does). What else the walk refuses and libjpeg opens is a marker
+// rules against the walk: a bad code, or a marker where a restart was due
+// (renumbered or made unknown), that the walk claims is libjpeg's first
+// warning, in the same scan, and the walk refuses every stream libjpeg
+// warns of here (some at a marker its walk over the markers meets in the
+// coded data first). What else the walk refuses and libjpeg opens is a marker
 // made in coded data that the marker walk meets where libjpeg does not: an
 // unknown one that libjpeg drops as it resyncs at the next restart, or a
 // segment's, after a sequential picture's only scan, whose length of
@@ -283,7 +282,7 @@ TEST(JpegArithmeticFollower, ABadCodeIsClaimedOnlyWhereLibjpegWarnsOfOne)
         {"tables 5 and 9, sequential", Arithmetic(64, 48, 3, HighTables(false))},
     };
     std::mt19937 random(20261217);
-    int libjpegCaught = 0, walkCaught = 0, refusedByWalk = 0, variants = 0;
+    int libjpegCaught = 0, walkCaught = 0, resynced = 0, refusedByWalk = 0, variants = 0;
     std::vector<unsigned char> row(96 * 4);
     for (const Stream& base : bases) {
         const auto data = ScanData(base.bytes);
@@ -321,24 +320,29 @@ TEST(JpegArithmeticFollower, ABadCodeIsClaimedOnlyWhereLibjpegWarnsOfOne)
             testing::internal::CaptureStderr();
             const bool opens = DecodeArithmetic(&d, &bytes, row.data());
             testing::internal::GetCapturedStderr();
-            const bool libjpegWarned = !opens && d.info.err->msg_code == JWRN_ARITH_BAD_CODE;
-            const bool walkClaimed = walk.damaged && walk.why == JWRN_ARITH_BAD_CODE;
+            const auto followed = [](int why) { return why == JWRN_ARITH_BAD_CODE || why == JWRN_MUST_RESYNC; };
+            const bool libjpegWarned = !opens && followed(d.info.err->msg_code);
+            const bool walkClaimed = walk.damaged && followed(walk.why);
             libjpegCaught += libjpegWarned;
-            walkCaught += walkClaimed;
+            walkCaught += libjpegWarned && walk.damaged;
+            resynced += libjpegWarned && d.info.err->msg_code == JWRN_MUST_RESYNC;
             refusedByWalk += walk.damaged;
             if (walk.damaged && opens)
                 EXPECT_TRUE(walk.why == JERR_UNKNOWN_MARKER || walk.why == JWRN_JPEG_EOF) << walk.why;
             if (walkClaimed) {
                 EXPECT_TRUE(libjpegWarned);
+                EXPECT_EQ(walk.why, d.info.err->msg_code);
                 EXPECT_EQ(walk.scans, d.info.input_scan_number);
             }
         }
     }
-    printf("%d variants: libjpeg warned of a bad code in %d, the walk found %d of them; the walk refused %d\n",
-           variants, libjpegCaught, walkCaught, refusedByWalk);
+    printf("%d variants: libjpeg warned of a bad code or a restart out of place in %d (%d restarts), the walk "
+           "refused %d of them; the walk refused %d\n",
+           variants, libjpegCaught, resynced, walkCaught, refusedByWalk);
     RecordProperty("libjpegCaught", libjpegCaught);
     RecordProperty("walkCaught", walkCaught);
     EXPECT_GT(libjpegCaught, variants / 20);
+    EXPECT_GT(resynced, variants / 100);
     EXPECT_EQ(walkCaught, libjpegCaught);
 }
 
@@ -379,51 +383,75 @@ TEST(JpegArithmeticFollower, TheKeptArithmeticStreamsAreJudgedBeforeDecoding)
     }
 }
 
-// A sequential picture whose code goes wrong in its last rows is refused
-// before any row is decoded, with libjpeg's words for it; libjpeg itself
-// warns only after decoding the rows above.
+// A sequential picture whose code goes wrong in its last rows: where its
+// frame holds more than FollowedBlocksPerByte blocks a byte (a flat picture
+// with grain in its last rows), it is refused before any row is decoded,
+// with libjpeg's words for it, where libjpeg itself warns only after
+// decoding the rows above; a photo, a block for several bytes, is left to
+// decoding, which refuses it at that warning.
 TEST(JpegArithmeticFollower, ASequentialCodeGoingWrongNearItsEndIsRefusedBeforeDecoding)
 {
-    const int width = 256, height = 256;
-    const QByteArray whole = Arithmetic(width, height, 1);
-    const auto data = ScanData(whole);
-    ASSERT_EQ(data.size(), 1u);
-    const qsizetype end = data[0].second;
-    std::vector<unsigned char> row(width);
-    QByteArray bad;
-    JDIMENSION decodedRows = 0;
-    // The first change among the last bytes that libjpeg warns of.
-    for (qsizetype at = end - 40; at < end && bad.isEmpty(); at++) {
-        for (int flip : {0x55, 0xAA, 0x0F}) {
-            QByteArray bytes = whole;
-            bytes[at] = char(bytes[at] ^ flip);
-            if ((unsigned char)bytes[at] == 0xFF)
-                continue;
-            ArithmeticDecompressor d;
-            testing::internal::CaptureStderr();
-            const bool opens = DecodeArithmetic(&d, &bytes, row.data());
-            testing::internal::GetCapturedStderr();
-            if (!opens && d.info.err->msg_code == JWRN_ARITH_BAD_CODE) {
-                bad = bytes;
-                decodedRows = d.info.output_scanline;
-                break;
+    const struct {
+        const char* name;
+        int width, height, flatRows;
+        bool followed;
+    } cases[] = {
+        {"nearly flat", 2048, 2048, 2040, true},
+        {"photo", 256, 256, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> samples = GrainSamples(c.width, c.height, 1, uint32_t(c.width));
+        std::fill(samples.begin(), samples.begin() + size_t(c.width) * c.flatRows, 128);
+        const QByteArray whole = Fixture::JpegInMemory(c.width, c.height, 1, samples,
+                                                       [](jpeg_compress_struct& info) { info.arith_code = TRUE; });
+        EXPECT_EQ(uint64_t(c.width / 8) * (c.height / 8) > JpegRules::FollowedBlocksPerByte * uint64_t(whole.size()),
+                  c.followed);
+        const auto data = ScanData(whole);
+        ASSERT_EQ(data.size(), 1u);
+        const qsizetype end = data[0].second;
+        std::vector<unsigned char> row(size_t(c.width));
+        QByteArray bad;
+        JDIMENSION decodedRows = 0;
+        // The first change among the last bytes that libjpeg warns of.
+        for (qsizetype at = end - 40; at < end && bad.isEmpty(); at++) {
+            for (int flip : {0x55, 0xAA, 0x0F}) {
+                QByteArray bytes = whole;
+                bytes[at] = char(bytes[at] ^ flip);
+                if ((unsigned char)bytes[at] == 0xFF)
+                    continue;
+                ArithmeticDecompressor d;
+                testing::internal::CaptureStderr();
+                const bool opens = DecodeArithmetic(&d, &bytes, row.data());
+                testing::internal::GetCapturedStderr();
+                if (!opens && d.info.err->msg_code == JWRN_ARITH_BAD_CODE) {
+                    bad = bytes;
+                    decodedRows = d.info.output_scanline;
+                    break;
+                }
             }
         }
+        ASSERT_FALSE(bad.isEmpty());
+        EXPECT_GT(decodedRows, JDIMENSION(c.height * 3 / 4));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(bad.constData());
+        const JpegRules::Walk walk = JpegRules::WalkScans(bytes, size_t(bad.size()), JpegRules::ScanBlockBudget,
+                                                          JpegRules::FollowedBlocksPerByte);
+        EXPECT_EQ(walk.damaged, c.followed);
+        EXPECT_EQ(walk.why, c.followed ? JWRN_ARITH_BAD_CODE : 0);
+        EXPECT_EQ(walk.followed, 0);
+        EXPECT_EQ(walk.scans, 1);
+        JpegRules rules;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(rules.AdmitStream(bytes, size_t(bad.size())), !c.followed);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rules.GetRefusal(), c.followed ? JpegRules::Damaged : JpegRules::NotRefused);
+        EXPECT_EQ(said.find("JPEG: Corrupt JPEG data: bad arithmetic code; the file is not read") != std::string::npos,
+                  c.followed)
+            << said;
+        // A TIFF's piece of one scan may be read short of its last rows: the
+        // walk leaves it to decoding.
+        bool follow = true;
+        EXPECT_TRUE(rules.AdmitPiece(bytes, size_t(bad.size()), uint32_t(c.width), uint32_t(c.height), follow));
+        EXPECT_FALSE(follow);
     }
-    ASSERT_FALSE(bad.isEmpty());
-    EXPECT_GT(decodedRows, JDIMENSION(height * 3 / 4));
-    const JpegRules::Walk walk = WalkOf(bad);
-    EXPECT_TRUE(walk.damaged);
-    EXPECT_EQ(walk.why, JWRN_ARITH_BAD_CODE);
-    EXPECT_EQ(walk.scans, 1);
-    JpegRules rules;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(rules.AdmitStream(reinterpret_cast<const unsigned char*>(bad.constData()), size_t(bad.size())));
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(rules.GetRefusal(), JpegRules::Damaged);
-    EXPECT_NE(said.find("JPEG: Corrupt JPEG data: bad arithmetic code; the file is not read"), std::string::npos)
-        << said;
-    // A TIFF's piece of one scan may be read short of its last rows: the
-    // walk leaves it to decoding.
-    EXPECT_TRUE(rules.AdmitPiece(reinterpret_cast<const unsigned char*>(bad.constData()), size_t(bad.size())));
 }

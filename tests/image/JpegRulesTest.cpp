@@ -43,8 +43,6 @@ bool DecodeRuled(RuledDecompressor* d, const QByteArray* bytes, unsigned char* r
     jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char*>(bytes->constData()), (unsigned long)bytes->size());
     jpeg_read_header(&d->info, TRUE);
     jpeg_start_decompress(&d->info);
-    if (!d->rules.AdmitDecoded(&d->info))
-        return false;
     while (d->info.output_scanline < d->info.output_height) {
         JSAMPROW rows = row;
         jpeg_read_scanlines(&d->info, &rows, 1);
@@ -275,13 +273,16 @@ TEST(JpegRules, TheWalkBeforeDecodingCountsTheScansDecodingCounts)
 
 // The walk reads a stream segment by segment as libjpeg's decompressor
 // does. Each case puts a segment into a whole colour stream (or changes one)
-// and says what libjpeg does with it, read as the program's roads read
-// (the picture opens, or not), and what the walk says before decoding:
+// and says what libjpeg does with it under the rules alone, read as the
+// program's roads read (the picture opens, or not; a stream whose end or
+// missing scans only the walk can tell opens), and what the walk says
+// before decoding:
 // nothing (0), or damage with libjpeg's message for it (-1: a component in
 // no scan), and its first parameter. Where libjpeg stops before the scans
-// make the picture whole, the walk refuses; where they already have, it
-// leaves the judgement to decoding: a progressive picture is read to its
-// end, a sequential one's scan without what follows. Whatever the walk
+// make the picture whole, the walk refuses, and so it does anywhere in a
+// picture of many scans, which libjpeg reads to its end before the first
+// row; a picture of one scan is read without what follows it, and the walk
+// leaves what follows to decoding. Whatever the walk
 // follows to the end is counted as decoding counts it.
 TEST(JpegRules, TheWalkReadsEachSegmentAsLibjpegDoes)
 {
@@ -291,6 +292,12 @@ TEST(JpegRules, TheWalkReadsEachSegmentAsLibjpegDoes)
     ASSERT_TRUE(Fixture::WriteJpeg(dir.filePath("sequential.jpg"), 48, 32, 3, samples));
     const QByteArray sequential = Fixture::ReadBytes(dir.filePath("sequential.jpg"));
     const QByteArray apart = Fixture::ProgressiveJpegByComponent(48, 32, samples);
+    static const jpeg_scan_info scanAComponent[]
+        = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+    const QByteArray sequentialApart = Fixture::JpegInMemory(48, 32, 3, samples, [](jpeg_compress_struct& info) {
+        info.scan_info = scanAComponent;
+        info.num_scans = 3;
+    });
     const QByteArray arithmetic = Fixture::ReadBytes(QString::fromLocal8Bit(qgetenv("TESSEL_SOURCE_DIR"))
                                                      + "/tests/image/data/jpeg/cjpeg-arithmetic-progressive.jpg");
     const qsizetype frame = progressive.indexOf("\xff\xc2"), firstScan = progressive.indexOf("\xff\xda"),
@@ -359,21 +366,27 @@ TEST(JpegRules, TheWalkReadsEachSegmentAsLibjpegDoes)
         {"a band that ends before it starts", Replaced(progressive, secondScan + 7, QByteArray("\x05\x01", 2)), false,
          JERR_BAD_PROGRESSION, 5},
         {"the end after the frame", progressive.left(firstScan) + "\xff\xd9", false, JERR_SOF_NO_SOS, 0},
-        // Damage: scans missing, or out of order.
+        // Damage: scans missing, or out of order. libjpeg opens those it
+        // makes up without a word, which the walk alone says are damage.
         {"the first scan twice", Inserted(progressive, secondScan, firstScanSegment), false, JWRN_BOGUS_PROGRESSION,
          0},
-        {"cut between scans", progressive.left(progressive.lastIndexOf("\xff\xda")), false, JWRN_JPEG_EOF, 0},
-        {"no chroma scans", Fixture::JpegWithoutScansOf(apart, {2, 3}), false, -1, 1},
-        {"arithmetic without its end marker", arithmetic.chopped(2), false, JWRN_JPEG_EOF, 0},
+        {"cut between scans", progressive.left(progressive.lastIndexOf("\xff\xda")), true, JWRN_JPEG_EOF, 0},
+        {"no chroma scans", Fixture::JpegWithoutScansOf(apart, {2, 3}), true, -1, 1},
+        {"arithmetic without its end marker", arithmetic.chopped(2), true, JWRN_JPEG_EOF, 0},
         // Before the frame libjpeg stops with nothing decoded, whatever it
         // met: the walk leaves that to it.
         {"a scan before the frame", Inserted(progressive, 2, firstScanSegment), false, 0, 0},
         {"a Huffman segment of length 0 before the frame",
          Inserted(progressive, 2, QByteArray("\xff\xc4\x00\x00", 4)), false, 0, 0},
         // After scans that made the picture whole: progressive pictures are
-        // read to their end, sequential ones not past their scan.
+        // read to their end, sequential ones not past their only scan.
         {"a Huffman segment of length 0 at the end", Inserted(progressive, end, QByteArray("\xff\xc4\x00\x00", 4)),
-         false, 0, 0},
+         false, JERR_BAD_LENGTH, 0},
+        {"a reserved marker after a scan a component",
+         Inserted(sequentialApart, sequentialApart.size() - 2, QByteArray("\xff\x02", 2)), false,
+         JERR_UNKNOWN_MARKER, 0x02},
+        {"bytes that are no marker after a scan a component",
+         Inserted(sequentialApart, sequentialApart.size() - 2, "junk"), true, 0, 0},
         {"a Huffman segment of length 0 after the scan",
          Inserted(sequential, sequential.size() - 2, QByteArray("\xff\xc4\x00\x00", 4)), true, 0, 0},
         {"a second scan after the only one", Inserted(sequential, sequential.size() - 2, firstScanSegment), true, 0, 0},

@@ -215,12 +215,17 @@ PieceLayout OneStrip(const QString& dir, uint32_t width, uint32_t height, uint32
 
 // An arithmetic-coded progressive grey piece whose code goes wrong in its
 // last scan: the first change of its last bytes that the walk (which
-// follows the code as libjpeg decodes it) finds a bad code in.
+// follows the code as libjpeg decodes it) finds a bad code in. Its picture
+// is flat but for a corner of its last rows, so that its frame holds enough
+// blocks a byte to be followed.
 QByteArray BadArithmeticPiece(int width, int height)
 {
-    std::vector<unsigned char> samples((size_t)width * height);
-    for (size_t i = 0; i < samples.size(); i++)
-        samples[i] = (unsigned char)((i * 7 + i / 97 * 13) % 251);
+    std::vector<unsigned char> samples((size_t)width * height, 128);
+    for (int y = height - 8; y < height; y++)
+        for (int x = width - 256; x < width; x++) {
+            const size_t i = size_t(y) * width + x;
+            samples[i] = (unsigned char)((i * 7 + i / 97 * 13) % 251);
+        }
     const QByteArray whole = Fixture::JpegInMemory(width, height, 1, samples, [](jpeg_compress_struct& info) {
         info.arith_code = TRUE;
         jpeg_simple_progression(&info);
@@ -319,8 +324,9 @@ TEST(TiffJpegPiece, PiecesTheLibraryAcceptsDecodeAlike)
 // rest), frames that do not fit their piece (narrower, wider or shorter
 // than a strip; a last strip's taller than the rows strips declare, or than
 // one strip's picture in whole MCUs; 16 x 16 in a tile of 4096 x 4096; more
-// components than the plane), a progression without its DC scans, scans
-// beyond the limit, and a piece claiming more bytes than the file has.
+// components than the plane), a progression without its DC scans, shared
+// tables cut short, scans beyond the limit, and a piece claiming more bytes
+// than the file has.
 // Each is refused at Begin or at a row, never with a row the stream did not
 // give.
 TEST(TiffJpegPiece, DamageIsRefused)
@@ -357,7 +363,13 @@ TEST(TiffJpegPiece, DamageIsRefused)
     tile.pieces.push_back(PieceJpeg(dir.path(), 16, 16, 1, 0));
     PieceLayout ycbcr;
     ASSERT_TRUE(ReadPieceLayout(PieceData("jpeg-ycbcr-strips-tiffcp.tif"), ycbcr));
-    PieceLayout unsampled = ycbcr, wide = ycbcr;
+    PieceLayout unsampled = ycbcr, wide = ycbcr, tablesCut = ycbcr;
+    // The tables the pieces share, cut in their chroma's quantisation
+    // table: libjpeg reads the values on in the end markers it makes up,
+    // and the pieces would decode by them; no walk reads the tables.
+    const qsizetype chromaTable = tablesCut.tables.indexOf("\xff\xdb", tablesCut.tables.indexOf("\xff\xdb") + 2);
+    ASSERT_GT(chromaTable, 0);
+    tablesCut.tables.truncate(chromaTable + 30);
     std::vector<unsigned char> rgb(67 * 16 * 3);
     for (size_t i = 0; i < rgb.size(); i++)
         rgb[i] = (unsigned char)(i * 3 + i / 201 * 11);
@@ -398,6 +410,7 @@ TEST(TiffJpegPiece, DamageIsRefused)
         {"luma sampled otherwise than the file says", {}, &unsampled, true, false},
         {"chroma sampled twice", {}, &wide, true, false},
         {"without DC scans", {}, &dcless, true, false},
+        {"tables cut short", {}, &tablesCut, true, false},
         {"704 scans", {}, &scans, true, true},
     };
     for (const Case& c : cases) {
@@ -418,12 +431,19 @@ TEST(TiffJpegPiece, DamageIsRefused)
     // An arithmetic-coded last strip whose code goes wrong is refused as
     // the first piece begins, before any is decoded; one whose frame is
     // taller than decoding takes is refused for that, without following.
-    PieceLayout arithmetic = base, arithmeticTaller = base;
-    const uint32_t lastRows = base.height - 2 * base.rowsPerStrip;
-    arithmetic.pieces[2] = BadArithmeticPiece(int(base.width), int(lastRows));
-    arithmeticTaller.pieces[2] = BadArithmeticPiece(int(base.width), 400);
-    ASSERT_FALSE(arithmetic.pieces[2].isEmpty());
-    ASSERT_FALSE(arithmeticTaller.pieces[2].isEmpty());
+    // Its frame holds more blocks a byte than those followed need.
+    PieceLayout arithmetic;
+    arithmetic.width = 2048;
+    arithmetic.rowsPerStrip = 512;
+    arithmetic.height = 512 + 400;
+    arithmetic.pieces = {Fixture::JpegInMemory(2048, 512, 1, std::vector<unsigned char>(2048 * 512, 128),
+                                               [](jpeg_compress_struct&) {}),
+                         BadArithmeticPiece(2048, 400)};
+    PieceLayout arithmeticTaller = arithmetic;
+    arithmeticTaller.pieces[1] = BadArithmeticPiece(2048, 1200);
+    ASSERT_FALSE(arithmetic.pieces[1].isEmpty());
+    ASSERT_FALSE(arithmeticTaller.pieces[1].isEmpty());
+    EXPECT_GT(2048 / 8 * 400 / 8, JpegRules::FollowedBlocksPerByte * uint64_t(arithmetic.pieces[1].size()));
     for (const PieceLayout* layout : {&arithmetic, &arithmeticTaller}) {
         const QString path = dir.filePath("arithmetic.tif");
         ASSERT_TRUE(WritePieceLayout(path, *layout));
