@@ -1003,6 +1003,38 @@ PixelBuffer* PixelBuffer::ExtendedCopy(int left, int right, int top, int bottom,
     return result.release();
 }
 
+namespace
+{
+// Samples of a buffer that leave alone the pages the system holds nothing
+// for: they read as zero, and a thumbnail's few samples of each row of a
+// freshly read picture's masks, which no reader writes, would otherwise
+// make a page resident each.
+class HeldSamples
+{
+public:
+    explicit HeldSamples(const PixelBuffer* buffer) : m_Ref(buffer ? PixelBufferAccess::Of(buffer) : Ref{})
+    {
+        if (m_Ref.data && m_Ref.KnownDepth() && m_Ref.Pixels() > 0)
+            m_Held = PixelPlane::HeldPages(m_Ref.data, ByteOf(m_Ref.Pixels() - 1) + 1);
+    }
+    // The pixel as PixelBuffer::Get gives it.
+    unsigned int Get(const PixelBuffer* buffer, int x, int y) const
+    {
+        if (!m_Held.empty() && x >= 0 && y >= 0 && x < m_Ref.width && y < m_Ref.height
+            && !m_Held[ByteOf((size_t)y * (size_t)m_Ref.width + (size_t)x) / PixelPlane::PageSize()])
+            return 0;
+        return buffer->Get(x, y);
+    }
+
+private:
+    // The first byte of pixel i.
+    size_t ByteOf(size_t i) const { return m_Ref.depth == 1 ? i / 8 : i * (size_t)(m_Ref.depth / 8); }
+
+    Ref m_Ref;
+    std::vector<bool> m_Held; // empty: every page may hold data
+};
+} // namespace
+
 PixelBuffer* PixelBuffer::CreateIconFromBuffer(int maxWidth, int maxHeight)
 {
     // A 0 x 0 image or box has no scale factor to speak of.
@@ -1019,15 +1051,16 @@ PixelBuffer* PixelBuffer::CreateIconFromBuffer(int maxWidth, int maxHeight)
         GetUnknownDepth();
     const PixelBuffer* from[3] = {m_p_SelectionMask, m_p_SafetyMask, m_p_UsedPixelMask};
     PixelBuffer* to[3] = {result->m_p_SelectionMask, result->m_p_SafetyMask, result->m_p_UsedPixelMask};
+    const HeldSamples picture(this), masks[3] = {HeldSamples(from[0]), HeldSamples(from[1]), HeldSamples(from[2])};
     float sy = 0.0f;
     for (int y = 0; y < ih; ++y, sy += f) {
         float sx = 0.0f;
         for (int x = 0; x < iw; ++x, sx += f) {
             int px = (int)sx, py = (int)sy;
-            result->Set(x, y, known ? Get(px, py) : 0);
+            result->Set(x, y, known ? picture.Get(this, px, py) : 0);
             for (int k = 0; k < 3; ++k)
                 if (from[k] && to[k])
-                    to[k]->Set(x, y, from[k]->Get(px, py));
+                    to[k]->Set(x, y, masks[k].Get(from[k], px, py));
         }
     }
     return result.release();

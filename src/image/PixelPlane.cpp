@@ -649,6 +649,37 @@ void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t
         close(table);
 }
 
+std::vector<bool> PixelPlane::HeldPages(const unsigned char* data, size_t bytes)
+{
+    {
+        KeptBlocks& kept = Blocks();
+        std::lock_guard<std::mutex> guard(kept.lock);
+        auto it = kept.live.find(const_cast<unsigned char*>(data));
+        if (it == kept.live.end() || bytes > it->second.length)
+            return {};
+    }
+    const int table = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (table < 0)
+        return {};
+    const size_t pages = (bytes + SmallPage() - 1) / SmallPage();
+    std::vector<bool> held;
+    if (PageTableHolds(table)) {
+        held.resize(pages);
+        uint64_t entries[MaxUnitPages];
+        for (size_t first = 0; first < pages; first += MaxUnitPages) {
+            const size_t n = std::min(MaxUnitPages, pages - first);
+            if (!ReadEntries(table, data + first * SmallPage(), n, entries)) {
+                held.clear();
+                break;
+            }
+            for (size_t i = 0; i < n; ++i)
+                held[first + i] = MayHoldData(entries[i]);
+        }
+    }
+    close(table);
+    return held;
+}
+
 bool PixelPlane::ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* entries)
 {
     const off_t at = (off_t)((uintptr_t)p / SmallPage() * sizeof(uint64_t));

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Marks a hot loop to be built twice, for the wide vector units most
 // machines have and for the plain instruction set, chosen when the program
@@ -108,6 +109,13 @@ size_t SetKeptPixelLimit(size_t bytes);
 // that the copy writes whole (every page of the source there holds data, or
 // the copy is a plain one) is advised for a huge page first.
 void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
+// Which small pages of the first bytes of storage of AllocPixels may hold
+// data, one flag a page (PageSize): a page the system holds nothing for was
+// never written, or was given back, and reads as zero without being read,
+// which where pages only read are backed would make it resident. Empty when
+// the page table cannot be trusted (as for CopyPixels) or data is no block:
+// every page may then hold data.
+std::vector<bool> HeldPages(const unsigned char* data, size_t bytes);
 // The page table entries of the pages from p on (p starts a page) from
 // table, an open /proc/self/pagemap; false when they cannot be read.
 bool ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* entries);

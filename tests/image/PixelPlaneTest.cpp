@@ -434,6 +434,71 @@ TEST_F(PixelPlaneStorage, CopiesAreExactWhateverThePageTableSays)
     }
 }
 
+// A thumbnail samples its picture and each of its masks a few times a row;
+// a page nothing was written to reads as zero and is left alone, so that
+// the masks of a picture just read, which no reader writes, cost nothing
+// to sample (a page each sampled row where a read makes a page resident).
+// The thumbnail equals the one sampled plainly, under a page table that
+// cannot be trusted, whatever the masks hold.
+TEST_F(PixelPlaneStorage, ThumbnailsCostWhatTheirPictureHolds)
+{
+    const int w = 8192, h = 8192, box = 256; // 256 MB of pixels, masks of 8 MB
+    auto make = [&] {
+        PixelPlane::ReleaseKeptPixels(); // fresh blocks, as at a first open
+        std::unique_ptr<PixelBuffer> image(PixelBuffer::CreateUncleared(w, h, 32, true, true, true));
+        if (!image)
+            return image;
+        for (int x = 0; x < w; x += 7)
+            image->Set(x, 100, 0x10000u + (unsigned)x);
+        for (int y = 0; y < h; y += 64)
+            image->GetSelectionMask()->Set(w / 2 + y % 200, y, 1);
+        for (int y = 3000; y < 3040; ++y)
+            for (int x = 0; x < w; ++x)
+                image->GetSafetyMask()->Set(x, y, 1);
+        return image;
+    };
+    std::unique_ptr<PixelBuffer> plain;
+    {
+        ScopedPageTable zeros(TableOfZeros);
+        std::unique_ptr<PixelBuffer> image(make());
+        ASSERT_NE(image, nullptr);
+        plain.reset(image->CreateIconFromBuffer(box, box));
+    }
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->GetWidth(), box);
+    unsigned selected = 0, safe = 0;
+    for (int y = 0; y < box; ++y)
+        for (int x = 0; x < box; ++x) {
+            selected += plain->GetSelectionMask()->Get(x, y);
+            safe += plain->GetSafetyMask()->Get(x, y);
+        }
+    EXPECT_GT(selected, 0u);
+    EXPECT_GT(safe, 0u);
+    const struct
+    {
+        const char* name;
+        PixelPlane::PageTableReader table;
+    } tables[] = {
+        {"the system's", nullptr},
+        {"every page absent", TableOfAbsentPages},
+        {"the safety mask's pages swapped out", TableOfSwappedPages},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        std::unique_ptr<PixelBuffer> image(make());
+        ASSERT_NE(image, nullptr);
+        g_SwappedBlock = image->GetSafetyMask()->GetData();
+        g_SwappedBytes = (size_t)w * h / 8;
+        ScopedPageTable table(t.table);
+        const long before = ResidentKilobytes();
+        std::unique_ptr<PixelBuffer> icon(image->CreateIconFromBuffer(box, box));
+        if (!t.table)
+            EXPECT_LT(ResidentKilobytes() - before, 1024) << "kilobytes the samples made resident";
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->CompareBuffer(plain.get(), true));
+    }
+}
+
 // The undo road under a sandbox's page table of zeros (tests/image/preload):
 // a state copied into a fresh block, into the block of a picture written
 // all over, and copied back, each equals its picture.
