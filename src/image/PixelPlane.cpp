@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <sys/mman.h>
 #include <thread>
@@ -583,6 +586,13 @@ size_t PixelPlane::ReleaseIdlePixels(std::chrono::steady_clock::time_point now)
         bytes += b.length;
         UnmapBlock(b);
     }
+#if defined(__GLIBC__)
+    // The picture that left these blocks also freed rows, codec buffers and
+    // its window's smaller parts on the heap, whose free pages the C library
+    // keeps resident where later blocks pin them (about 6 MB after a photo).
+    if (bytes > 0)
+        malloc_trim(0);
+#endif
     return bytes;
 }
 

@@ -87,9 +87,10 @@ void FreePixels(unsigned char* data);
 // Hands the kept blocks back to the system.
 void ReleaseKeptPixels();
 // Hands back the kept blocks that waited for reuse the idle time (two
-// seconds) by now; gives the bytes handed back. The program calls it while
-// it idles, so that a large picture closed leaves nothing resident for the
-// rest of the run, while repeated work on one picture still reuses its blocks.
+// seconds) by now, and with any the heap's free pages; gives the bytes of
+// blocks handed back. The program calls it while it idles, so that a large
+// picture closed leaves nothing resident for the rest of the run, while
+// repeated work on one picture still reuses its blocks.
 size_t ReleaseIdlePixels(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 // Sets that idle time; gives the one it replaces.
 std::chrono::steady_clock::duration SetKeptIdleTime(std::chrono::steady_clock::duration idle);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -568,6 +569,48 @@ TEST_F(PixelPlaneStorage, KeptBlocksGoBackOnceIdle)
     EXPECT_GE(PixelPlane::ReleaseIdlePixels(steady_clock::now() + seconds(2)), size);
     EXPECT_EQ(PixelPlane::KeptPixelBytes(), 0u);
     PixelPlane::SetKeptIdleTime(idle);
+}
+
+// What a closed picture freed on the heap goes back with its blocks: rows
+// and buffers freed below a piece still in use stay resident otherwise. The
+// sanitizers' own heaps keep what is freed for their checks.
+TEST_F(PixelPlaneStorage, TheHeapsFreePagesGoBackWithIdleBlocks)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PIXELPLANE_TEST_SANITIZED_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(PIXELPLANE_TEST_SANITIZED_HEAP) \
+    || !defined(__GLIBC__)
+    GTEST_SKIP() << "the sanitizer's heap keeps what is freed for its checks, or the C library is another";
+#endif
+    using namespace std::chrono;
+    const size_t piece = 64 * 1024, pieces = 512; // 32 MiB, each below any size the heap maps apart
+    // The last stays in use above the others: the heap's top cannot shrink past it.
+    std::vector<void*> rows(pieces + 1);
+    for (void*& row : rows) {
+        row = std::malloc(piece);
+        ASSERT_NE(row, nullptr);
+        for (size_t i = 0; i < piece; i += 1024)
+            ((volatile unsigned char*)row)[i] = 1;
+    }
+    void* later = rows.back();
+    rows.pop_back();
+    unsigned char* block = PixelPlane::AllocPixels(2 * MiB, false);
+    ASSERT_TRUE(block);
+    const long before = ResidentKilobytes();
+    for (void* row : rows)
+        std::free(row);
+    PixelPlane::FreePixels(block);
+    const long freed = ResidentKilobytes(), most = (long)(pieces * piece / 1024);
+    if (before - freed > most / 2) {
+        std::free(later);
+        GTEST_SKIP() << "the heap gave its free pages back by itself: " << before - freed << " KB";
+    }
+    EXPECT_GE(PixelPlane::ReleaseIdlePixels(steady_clock::now() + hours(1)), 2 * MiB);
+    EXPECT_GT(freed - ResidentKilobytes(), most * 3 / 4) << "kilobytes given back";
+    std::free(later);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
