@@ -26,6 +26,19 @@ namespace {
 
 const size_t MiB = 1u << 20;
 
+// The thread checker's shadow of every byte written (the thumbnail's own)
+// is resident too.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PIXELPLANE_TEST_THREAD_CHECKED 1
+#endif
+#endif
+#if defined(PIXELPLANE_TEST_THREAD_CHECKED) || defined(__SANITIZE_THREAD__)
+const bool ThreadChecked = true;
+#else
+const bool ThreadChecked = false;
+#endif
+
 bool Bit(const unsigned char* bits, size_t i)
 {
     return (bits[i >> 3] >> (i & 7)) & 1;
@@ -493,7 +506,7 @@ TEST_F(PixelPlaneStorage, ThumbnailsCostWhatTheirPictureHolds)
         ScopedPageTable table(t.table);
         const long before = ResidentKilobytes();
         std::unique_ptr<PixelBuffer> icon(image->CreateIconFromBuffer(box, box));
-        if (!t.table)
+        if (!t.table && !ThreadChecked)
             EXPECT_LT(ResidentKilobytes() - before, 1024) << "kilobytes the samples made resident";
         ASSERT_NE(icon, nullptr);
         EXPECT_TRUE(icon->CompareBuffer(plain.get(), true));
