@@ -110,13 +110,32 @@ size_t SetKeptPixelLimit(size_t bytes);
 // that the copy writes whole (every page of the source there holds data, or
 // the copy is a plain one) is advised for a huge page first.
 void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
-// Which small pages of the first bytes of storage of AllocPixels may hold
-// data, one flag a page (PageSize): a page the system holds nothing for was
-// never written, or was given back, and reads as zero without being read,
-// which where pages only read are backed would make it resident. Empty when
-// the page table cannot be trusted (as for CopyPixels) or data is no block:
-// every page may then hold data.
-std::vector<bool> HeldPages(const unsigned char* data, size_t bytes);
+// Which bytes of storage of AllocPixels may hold data, from the system's
+// page table: a page it holds nothing for was never written, or was given
+// back, and reads as zero without being read, which where pages only read
+// are backed would make it resident. The entries are read a span at a time
+// (a row a reader samples), as a scan of a whole picture's table costs
+// about as much as the faults it saves. Where data is no block or the table
+// cannot be trusted (as for CopyPixels), every byte may hold data.
+class HeldPages
+{
+public:
+    HeldPages(const unsigned char* data, size_t bytes);
+    ~HeldPages();
+    HeldPages(const HeldPages&) = delete;
+    HeldPages& operator=(const HeldPages&) = delete;
+    // Reads the entries of the pages over bytes [from, to), to be asked next.
+    void Look(size_t from, size_t to);
+    // False only where byte at reads as zero, untouched.
+    bool MayHold(size_t at);
+
+private:
+    const unsigned char* m_p_Data;
+    size_t m_i_Bytes;
+    int m_i_Table = -1; // -1: every byte may hold data
+    size_t m_i_First = 0; // the first page looked at
+    std::vector<bool> m_Held;
+};
 // The page table entries of the pages from p on (p starts a page) from
 // table, an open /proc/self/pagemap; false when they cannot be read.
 bool ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* entries);

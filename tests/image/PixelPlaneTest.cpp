@@ -20,24 +20,12 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
 const size_t MiB = 1u << 20;
-
-// The thread checker's shadow of every byte written (the thumbnail's own)
-// is resident too.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define PIXELPLANE_TEST_THREAD_CHECKED 1
-#endif
-#endif
-#if defined(PIXELPLANE_TEST_THREAD_CHECKED) || defined(__SANITIZE_THREAD__)
-const bool ThreadChecked = true;
-#else
-const bool ThreadChecked = false;
-#endif
 
 bool Bit(const unsigned char* bits, size_t i)
 {
@@ -448,20 +436,30 @@ TEST_F(PixelPlaneStorage, CopiesAreExactWhateverThePageTableSays)
     }
 }
 
-// A thumbnail samples its picture and each of its masks a few times a row;
-// a page nothing was written to reads as zero and is left alone, so that
-// the masks of a picture just read, which no reader writes, cost nothing
-// to sample (a page each sampled row where a read makes a page resident).
+// The pages of a block that the system holds, read or written.
+size_t ResidentPages(const unsigned char* data, size_t bytes)
+{
+    std::vector<unsigned char> held((bytes + PixelPlane::PageSize() - 1) / PixelPlane::PageSize());
+    if (mincore((void*)data, bytes, held.data()) != 0)
+        return held.size();
+    return (size_t)std::count_if(held.begin(), held.end(), [](unsigned char h) { return h & 1; });
+}
+
+// A thumbnail samples each of its picture's masks a few times a row; a
+// page nothing was written to reads as zero and is left alone, so that the
+// masks of a picture just read, which no reader writes, cost nothing to
+// sample (a page each sampled row where the system backs pages only read).
 // The thumbnail equals the one sampled plainly, under a page table that
 // cannot be trusted, whatever the masks hold.
 TEST_F(PixelPlaneStorage, ThumbnailsCostWhatTheirPictureHolds)
 {
-    const int w = 8192, h = 8192, box = 256; // 256 MB of pixels, masks of 8 MB
+    const int w = 4096, h = 8192, box = 256; // 128 MB of pixels, masks of 4 MB
     auto make = [&] {
         PixelPlane::ReleaseKeptPixels(); // fresh blocks, as at a first open
         std::unique_ptr<PixelBuffer> image(PixelBuffer::CreateUncleared(w, h, 32, true, true, true));
         if (!image)
             return image;
+        image->Clean(0x808080);
         for (int x = 0; x < w; x += 7)
             image->Set(x, 100, 0x10000u + (unsigned)x);
         for (int y = 0; y < h; y += 64)
@@ -479,10 +477,10 @@ TEST_F(PixelPlaneStorage, ThumbnailsCostWhatTheirPictureHolds)
         plain.reset(image->CreateIconFromBuffer(box, box));
     }
     ASSERT_NE(plain, nullptr);
-    ASSERT_EQ(plain->GetWidth(), box);
+    ASSERT_EQ(plain->GetHeight(), box);
     unsigned selected = 0, safe = 0;
     for (int y = 0; y < box; ++y)
-        for (int x = 0; x < box; ++x) {
+        for (int x = 0; x < plain->GetWidth(); ++x) {
             selected += plain->GetSelectionMask()->Get(x, y);
             safe += plain->GetSafetyMask()->Get(x, y);
         }
@@ -504,10 +502,13 @@ TEST_F(PixelPlaneStorage, ThumbnailsCostWhatTheirPictureHolds)
         g_SwappedBlock = image->GetSafetyMask()->GetData();
         g_SwappedBytes = (size_t)w * h / 8;
         ScopedPageTable table(t.table);
-        const long before = ResidentKilobytes();
+        PixelBuffer* masks[3] = {image->GetSelectionMask(), image->GetSafetyMask(), image->GetUsedPixelMask()};
+        size_t before[3];
+        for (int k = 0; k < 3; ++k)
+            before[k] = ResidentPages(masks[k]->GetData(), (size_t)w * h / 8);
         std::unique_ptr<PixelBuffer> icon(image->CreateIconFromBuffer(box, box));
-        if (!t.table && !ThreadChecked)
-            EXPECT_LT(ResidentKilobytes() - before, 1024) << "kilobytes the samples made resident";
+        for (int k = 0; k < 3 && !t.table; ++k)
+            EXPECT_EQ(ResidentPages(masks[k]->GetData(), (size_t)w * h / 8), before[k]) << "pages of mask " << k;
         ASSERT_NE(icon, nullptr);
         EXPECT_TRUE(icon->CompareBuffer(plain.get(), true));
     }
