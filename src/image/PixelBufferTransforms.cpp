@@ -1003,6 +1003,44 @@ PixelBuffer* PixelBuffer::ExtendedCopy(int left, int right, int top, int bottom,
     return result.release();
 }
 
+namespace
+{
+// Samples of a mask that leave alone the pages the system holds nothing
+// for: they read as zero, and a thumbnail's few samples of each row of a
+// freshly read picture's masks, which no reader writes, would otherwise
+// make a page resident each.
+class HeldSamples
+{
+public:
+    explicit HeldSamples(const PixelBuffer* buffer)
+        : m_Ref(buffer ? PixelBufferAccess::Of(buffer) : Ref{}),
+          m_Pages(m_Ref.data, m_Ref.KnownDepth() && m_Ref.Pixels() > 0 ? ByteOf(m_Ref.Pixels() - 1) + 1 : 0)
+    {
+    }
+    // Row y is sampled next.
+    void Row(int y)
+    {
+        if (m_Ref.data && y >= 0 && y < m_Ref.height)
+            m_Pages.Look(ByteOf((size_t)y * m_Ref.width), ByteOf(((size_t)y + 1) * m_Ref.width - 1) + 1);
+    }
+    // The pixel as PixelBuffer::Get gives it.
+    unsigned int Get(const PixelBuffer* buffer, int x, int y)
+    {
+        if (x >= 0 && y >= 0 && x < m_Ref.width && y < m_Ref.height
+            && !m_Pages.MayHold(ByteOf((size_t)y * m_Ref.width + x)))
+            return 0;
+        return buffer->Get(x, y);
+    }
+
+private:
+    // The first byte of pixel i.
+    size_t ByteOf(size_t i) const { return m_Ref.depth == 1 ? i / 8 : i * (size_t)(m_Ref.depth / 8); }
+
+    Ref m_Ref;
+    PixelPlane::HeldPages m_Pages;
+};
+} // namespace
+
 PixelBuffer* PixelBuffer::CreateIconFromBuffer(int maxWidth, int maxHeight)
 {
     // A 0 x 0 image or box has no scale factor to speak of.
@@ -1019,15 +1057,20 @@ PixelBuffer* PixelBuffer::CreateIconFromBuffer(int maxWidth, int maxHeight)
         GetUnknownDepth();
     const PixelBuffer* from[3] = {m_p_SelectionMask, m_p_SafetyMask, m_p_UsedPixelMask};
     PixelBuffer* to[3] = {result->m_p_SelectionMask, result->m_p_SafetyMask, result->m_p_UsedPixelMask};
+    // The picture itself is written whole by every reader: its pages are
+    // all there, and looking them up would cost more than reading them.
+    HeldSamples masks[3] = {HeldSamples(from[0]), HeldSamples(from[1]), HeldSamples(from[2])};
     float sy = 0.0f;
     for (int y = 0; y < ih; ++y, sy += f) {
+        for (HeldSamples& mask : masks)
+            mask.Row((int)sy);
         float sx = 0.0f;
         for (int x = 0; x < iw; ++x, sx += f) {
             int px = (int)sx, py = (int)sy;
             result->Set(x, y, known ? Get(px, py) : 0);
             for (int k = 0; k < 3; ++k)
                 if (from[k] && to[k])
-                    to[k]->Set(x, y, from[k]->Get(px, py));
+                    to[k]->Set(x, y, masks[k].Get(from[k], px, py));
         }
     }
     return result.release();

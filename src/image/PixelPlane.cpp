@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <sys/mman.h>
 #include <thread>
@@ -583,6 +586,13 @@ size_t PixelPlane::ReleaseIdlePixels(std::chrono::steady_clock::time_point now)
         bytes += b.length;
         UnmapBlock(b);
     }
+#if defined(__GLIBC__)
+    // The picture that left these blocks also freed rows, codec buffers and
+    // its window's smaller parts on the heap, whose free pages the C library
+    // keeps resident where later blocks pin them (about 6 MB after a photo).
+    if (bytes > 0)
+        malloc_trim(0);
+#endif
     return bytes;
 }
 
@@ -647,6 +657,58 @@ void PixelPlane::CopyPixels(unsigned char* dst, const unsigned char* src, size_t
         HugePage);
     if (table >= 0)
         close(table);
+}
+
+PixelPlane::HeldPages::HeldPages(const unsigned char* data, size_t bytes) : m_p_Data(data), m_i_Bytes(bytes)
+{
+    {
+        KeptBlocks& kept = Blocks();
+        std::lock_guard<std::mutex> guard(kept.lock);
+        auto it = kept.live.find(const_cast<unsigned char*>(data));
+        if (bytes == 0 || it == kept.live.end() || bytes > it->second.length)
+            return;
+    }
+    m_i_Table = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (m_i_Table >= 0 && !PageTableHolds(m_i_Table)) {
+        close(m_i_Table);
+        m_i_Table = -1;
+    }
+}
+
+PixelPlane::HeldPages::~HeldPages()
+{
+    if (m_i_Table >= 0)
+        close(m_i_Table);
+}
+
+void PixelPlane::HeldPages::Look(size_t from, size_t to)
+{
+    to = std::min(to, m_i_Bytes);
+    if (m_i_Table < 0 || from >= to)
+        return;
+    m_i_First = from / SmallPage();
+    const size_t pages = (to - 1) / SmallPage() + 1 - m_i_First;
+    m_Held.assign(pages, true);
+    uint64_t entries[MaxUnitPages];
+    for (size_t first = 0; first < pages; first += MaxUnitPages) {
+        const size_t n = std::min(MaxUnitPages, pages - first);
+        if (!ReadEntries(m_i_Table, m_p_Data + (m_i_First + first) * SmallPage(), n, entries)) {
+            close(m_i_Table);
+            m_i_Table = -1;
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            m_Held[first + i] = MayHoldData(entries[i]);
+    }
+}
+
+bool PixelPlane::HeldPages::MayHold(size_t at)
+{
+    if (m_i_Table < 0 || at >= m_i_Bytes)
+        return true;
+    if (at / SmallPage() < m_i_First || at / SmallPage() - m_i_First >= m_Held.size())
+        Look(at, at + 1);
+    return m_i_Table < 0 || m_Held[at / SmallPage() - m_i_First];
 }
 
 bool PixelPlane::ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* entries)

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Marks a hot loop to be built twice, for the wide vector units most
 // machines have and for the plain instruction set, chosen when the program
@@ -86,9 +87,10 @@ void FreePixels(unsigned char* data);
 // Hands the kept blocks back to the system.
 void ReleaseKeptPixels();
 // Hands back the kept blocks that waited for reuse the idle time (two
-// seconds) by now; gives the bytes handed back. The program calls it while
-// it idles, so that a large picture closed leaves nothing resident for the
-// rest of the run, while repeated work on one picture still reuses its blocks.
+// seconds) by now, and with any the heap's free pages; gives the bytes of
+// blocks handed back. The program calls it while it idles, so that a large
+// picture closed leaves nothing resident for the rest of the run, while
+// repeated work on one picture still reuses its blocks.
 size_t ReleaseIdlePixels(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 // Sets that idle time; gives the one it replaces.
 std::chrono::steady_clock::duration SetKeptIdleTime(std::chrono::steady_clock::duration idle);
@@ -108,6 +110,32 @@ size_t SetKeptPixelLimit(size_t bytes);
 // that the copy writes whole (every page of the source there holds data, or
 // the copy is a plain one) is advised for a huge page first.
 void CopyPixels(unsigned char* dst, const unsigned char* src, size_t bytes);
+// Which bytes of storage of AllocPixels may hold data, from the system's
+// page table: a page it holds nothing for was never written, or was given
+// back, and reads as zero without being read, which where pages only read
+// are backed would make it resident. The entries are read a span at a time
+// (a row a reader samples), as a scan of a whole picture's table costs
+// about as much as the faults it saves. Where data is no block or the table
+// cannot be trusted (as for CopyPixels), every byte may hold data.
+class HeldPages
+{
+public:
+    HeldPages(const unsigned char* data, size_t bytes);
+    ~HeldPages();
+    HeldPages(const HeldPages&) = delete;
+    HeldPages& operator=(const HeldPages&) = delete;
+    // Reads the entries of the pages over bytes [from, to), to be asked next.
+    void Look(size_t from, size_t to);
+    // False only where byte at reads as zero, untouched.
+    bool MayHold(size_t at);
+
+private:
+    const unsigned char* m_p_Data;
+    size_t m_i_Bytes;
+    int m_i_Table = -1; // -1: every byte may hold data
+    size_t m_i_First = 0; // the first page looked at
+    std::vector<bool> m_Held;
+};
 // The page table entries of the pages from p on (p starts a page) from
 // table, an open /proc/self/pagemap; false when they cannot be read.
 bool ReadPageTable(int table, const unsigned char* p, size_t pages, uint64_t* entries);

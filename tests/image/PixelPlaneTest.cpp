@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -442,6 +444,84 @@ TEST_F(PixelPlaneStorage, CopiesAreExactWhateverThePageTableSays)
     }
 }
 
+// The pages of a block that the system holds, read or written.
+size_t ResidentPages(const unsigned char* data, size_t bytes)
+{
+    std::vector<unsigned char> held((bytes + PixelPlane::PageSize() - 1) / PixelPlane::PageSize());
+    if (mincore((void*)data, bytes, held.data()) != 0)
+        return held.size();
+    return (size_t)std::count_if(held.begin(), held.end(), [](unsigned char h) { return h & 1; });
+}
+
+// A thumbnail samples each of its picture's masks a few times a row; a
+// page nothing was written to reads as zero and is left alone, so that the
+// masks of a picture just read, which no reader writes, cost nothing to
+// sample (a page each sampled row where the system backs pages only read).
+// The thumbnail equals the one sampled plainly, under a page table that
+// cannot be trusted, whatever the masks hold.
+TEST_F(PixelPlaneStorage, ThumbnailsCostWhatTheirPictureHolds)
+{
+    const int w = 4096, h = 8192, box = 256; // 128 MB of pixels, masks of 4 MB
+    auto make = [&] {
+        PixelPlane::ReleaseKeptPixels(); // fresh blocks, as at a first open
+        std::unique_ptr<PixelBuffer> image(PixelBuffer::CreateUncleared(w, h, 32, true, true, true));
+        if (!image)
+            return image;
+        image->Clean(0x808080);
+        for (int x = 0; x < w; x += 7)
+            image->Set(x, 100, 0x10000u + (unsigned)x);
+        for (int y = 0; y < h; y += 64)
+            image->GetSelectionMask()->Set(w / 2 + y % 200, y, 1);
+        for (int y = 3000; y < 3040; ++y)
+            for (int x = 0; x < w; ++x)
+                image->GetSafetyMask()->Set(x, y, 1);
+        return image;
+    };
+    std::unique_ptr<PixelBuffer> plain;
+    {
+        ScopedPageTable zeros(TableOfZeros);
+        std::unique_ptr<PixelBuffer> image(make());
+        ASSERT_NE(image, nullptr);
+        plain.reset(image->CreateIconFromBuffer(box, box));
+    }
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->GetHeight(), box);
+    unsigned selected = 0, safe = 0;
+    for (int y = 0; y < box; ++y)
+        for (int x = 0; x < plain->GetWidth(); ++x) {
+            selected += plain->GetSelectionMask()->Get(x, y);
+            safe += plain->GetSafetyMask()->Get(x, y);
+        }
+    EXPECT_GT(selected, 0u);
+    EXPECT_GT(safe, 0u);
+    const struct
+    {
+        const char* name;
+        PixelPlane::PageTableReader table;
+    } tables[] = {
+        {"the system's", nullptr},
+        {"every page absent", TableOfAbsentPages},
+        {"the safety mask's pages swapped out", TableOfSwappedPages},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        std::unique_ptr<PixelBuffer> image(make());
+        ASSERT_NE(image, nullptr);
+        g_SwappedBlock = image->GetSafetyMask()->GetData();
+        g_SwappedBytes = (size_t)w * h / 8;
+        ScopedPageTable table(t.table);
+        PixelBuffer* masks[3] = {image->GetSelectionMask(), image->GetSafetyMask(), image->GetUsedPixelMask()};
+        size_t before[3];
+        for (int k = 0; k < 3; ++k)
+            before[k] = ResidentPages(masks[k]->GetData(), (size_t)w * h / 8);
+        std::unique_ptr<PixelBuffer> icon(image->CreateIconFromBuffer(box, box));
+        for (int k = 0; k < 3 && !t.table; ++k)
+            EXPECT_EQ(ResidentPages(masks[k]->GetData(), (size_t)w * h / 8), before[k]) << "pages of mask " << k;
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->CompareBuffer(plain.get(), true));
+    }
+}
+
 // The undo road under a sandbox's page table of zeros (tests/image/preload):
 // a state copied into a fresh block, into the block of a picture written
 // all over, and copied back, each equals its picture.
@@ -511,6 +591,48 @@ TEST_F(PixelPlaneStorage, KeptBlocksGoBackOnceIdle)
     EXPECT_GE(PixelPlane::ReleaseIdlePixels(steady_clock::now() + seconds(2)), size);
     EXPECT_EQ(PixelPlane::KeptPixelBytes(), 0u);
     PixelPlane::SetKeptIdleTime(idle);
+}
+
+// What a closed picture freed on the heap goes back with its blocks: rows
+// and buffers freed below a piece still in use stay resident otherwise. The
+// sanitizers' own heaps keep what is freed for their checks.
+TEST_F(PixelPlaneStorage, TheHeapsFreePagesGoBackWithIdleBlocks)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PIXELPLANE_TEST_SANITIZED_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(PIXELPLANE_TEST_SANITIZED_HEAP) \
+    || !defined(__GLIBC__)
+    GTEST_SKIP() << "the sanitizer's heap keeps what is freed for its checks, or the C library is another";
+#endif
+    using namespace std::chrono;
+    const size_t piece = 64 * 1024, pieces = 512; // 32 MiB, each below any size the heap maps apart
+    // The last stays in use above the others: the heap's top cannot shrink past it.
+    std::vector<void*> rows(pieces + 1);
+    for (void*& row : rows) {
+        row = std::malloc(piece);
+        ASSERT_NE(row, nullptr);
+        for (size_t i = 0; i < piece; i += 1024)
+            ((volatile unsigned char*)row)[i] = 1;
+    }
+    void* later = rows.back();
+    rows.pop_back();
+    unsigned char* block = PixelPlane::AllocPixels(2 * MiB, false);
+    ASSERT_TRUE(block);
+    const long before = ResidentKilobytes();
+    for (void* row : rows)
+        std::free(row);
+    PixelPlane::FreePixels(block);
+    const long freed = ResidentKilobytes(), most = (long)(pieces * piece / 1024);
+    if (before - freed > most / 2) {
+        std::free(later);
+        GTEST_SKIP() << "the heap gave its free pages back by itself: " << before - freed << " KB";
+    }
+    EXPECT_GE(PixelPlane::ReleaseIdlePixels(steady_clock::now() + hours(1)), 2 * MiB);
+    EXPECT_GT(freed - ResidentKilobytes(), most * 3 / 4) << "kilobytes given back";
+    std::free(later);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
