@@ -234,7 +234,7 @@ void ImageFrame::RenderWindowRect(const QRect& rect, bool show)
     m_p_Zoom->SetSourceBuffer(m_p_PixelBuffer);
     m_p_Zoom->SetSourceLeftTop(m_i_Left, m_i_Top);
     m_p_Zoom->SetZoomFactor(m_i_ZoomFactor);
-    m_p_Zoom->SetDestinationImage(m_p_DrawingArea->GetImage());
+    m_p_Zoom->SetDestinationImage(m_p_DrawingArea->GetImageFor(rect));
     m_p_Zoom->SetDestinationArea(RectRegion(rect.x(), rect.y(), rect.width(), rect.height()));
     m_p_Zoom->SetMaximumPossibleDestinationArea(CalculateMaximumPossibleZoomArea());
     if (m_b_SuppressRedraw)
