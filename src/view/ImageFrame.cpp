@@ -80,7 +80,12 @@ ImageFrame::ImageFrame(QWidget* parent, int flags, int width, int height) : QWid
     Construct(flags, width, height);
 }
 
-void ImageFrame::Construct(int flags, int width, int height)
+ImageFrame::ImageFrame(QWidget* parent, int flags, int width, int height, PixelBuffer* picture) : QWidget(parent)
+{
+    Construct(flags, width, height, picture);
+}
+
+void ImageFrame::Construct(int flags, int width, int height, PixelBuffer* picture)
 {
     setObjectName("ImageFrame");
     m_p_GlobalStorage = new GlobalStorage;
@@ -138,13 +143,16 @@ void ImageFrame::Construct(int flags, int width, int height)
     if (m_p_RightScrollbar)
         connect(m_p_RightScrollbar, &QScrollBar::valueChanged, this, &ImageFrame::ScrollbarRightMoved);
 
-    CreateDummyImage();
+    TakeFirstImage(picture);
 }
 
-void ImageFrame::CreateDummyImage()
+void ImageFrame::TakeFirstImage(PixelBuffer* picture)
 {
-    PixelBuffer* image = new PixelBuffer(333, 432, 32, true, true, true);
-    image->Clean(0xFFFFFF);
+    PixelBuffer* image = picture;
+    if (!image) {
+        image = new PixelBuffer(333, 432, 32, true, true, true);
+        image->Clean(0xFFFFFF);
+    }
     m_p_PixelBuffer = image;
     m_p_GlobalStorage->m_p_PixelBuffer = image;
     m_p_Zoom->SetSourceBuffer(image);
