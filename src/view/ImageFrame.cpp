@@ -148,15 +148,17 @@ void ImageFrame::Construct(int flags, int width, int height, PixelBuffer* pictur
 
 void ImageFrame::TakeFirstImage(PixelBuffer* picture)
 {
-    PixelBuffer* image = picture;
-    if (!image) {
-        image = new PixelBuffer(333, 432, 32, true, true, true);
-        image->Clean(0xFFFFFF);
+    m_p_Zoom->SetSafetyMaskColor(0xFFBB88);
+    // As a view given the picture after its white one.
+    if (picture) {
+        ReplacePixelbuffer(picture);
+        return;
     }
+    PixelBuffer* image = new PixelBuffer(333, 432, 32, true, true, true);
+    image->Clean(0xFFFFFF);
     m_p_PixelBuffer = image;
     m_p_GlobalStorage->m_p_PixelBuffer = image;
     m_p_Zoom->SetSourceBuffer(image);
-    m_p_Zoom->SetSafetyMaskColor(0xFFBB88);
 }
 
 ImageFrame::~ImageFrame()
