@@ -73,12 +73,15 @@ ColorSelectBox::ColorSelectBox(QWidget* parent, GlobalStorage* storage)
     topLayout->addWidget(m_p_ZoomSlider);
     connect(m_p_ZoomSlider, &QSlider::valueChanged, this, &ColorSelectBox::ZoomSliderChanged);
 
-    m_p_ColorView = new ImageFrame(top, 0, 0, 0);
+    // The views are made with their pictures, not with a white one each.
+    m_p_ColorImage = new PixelBuffer(2 * m_i_Radius + 1, 2 * m_i_Radius + 1, 32, false, false, true);
+    m_p_ColorView = new ImageFrame(top, 0, 0, 0, m_p_ColorImage);
     m_p_ColorView->setObjectName("ColorView");
     m_p_ColorView->setFixedSize(250, 250);
     topLayout->addWidget(m_p_ColorView);
 
-    m_p_LightnessView = new ImageFrame(top, 3, m_i_StripWidth, m_i_StripHeight);
+    m_p_LightnessImage = new PixelBuffer(m_i_StripWidth, m_i_StripHeight, 32, false, false, true);
+    m_p_LightnessView = new ImageFrame(top, 3, m_i_StripWidth, m_i_StripHeight, m_p_LightnessImage);
     m_p_LightnessView->setObjectName("LightnessView");
     topLayout->addWidget(m_p_LightnessView);
 
@@ -157,8 +160,6 @@ ColorSelectBox::ColorSelectBox(QWidget* parent, GlobalStorage* storage)
 
 void ColorSelectBox::CreateColorImage()
 {
-    const int n = 2 * m_i_Radius + 1;
-    m_p_ColorImage = new PixelBuffer(n, n, 32, false, false, true);
     ColorPickerPictures::PaintHueWheel(m_p_ColorImage, m_i_Radius);
     m_f_LastX = float(m_i_Radius);
     m_f_LastY = float(m_i_Radius);
@@ -166,7 +167,6 @@ void ColorSelectBox::CreateColorImage()
     m_p_ColorStorage = m_p_ColorView->GetGlobalStorage();
     m_p_ColorStorage->m_p_MouseEvent->AddEventCallback(Callback(MouseEventArrivedCB, this));
 
-    m_p_LightnessImage = new PixelBuffer(m_i_StripWidth, m_i_StripHeight, 32, false, false, true);
     m_p_LightnessObject = AddMarker(m_p_LightnessView, m_p_LightnessImage, float(m_i_StripWidth / 2), 100.0f,
                                     0x003300);
     m_p_LightnessStorage = m_p_LightnessView->GetGlobalStorage();

@@ -78,7 +78,7 @@ DrawingArea::DrawingArea(QWidget* parent, GlobalStorage* storage, int width, int
         m_p_Image = new QImage(width, height, QImage::Format_RGB32);
     else
         m_p_Image = new QImage(k_MinimumImageWidth, k_MinimumImageHeight, QImage::Format_RGB32);
-    m_p_Image->fill(GetBackgroundColor());
+    LeaveUnfilled(m_p_Image->rect());
     if (m_p_GlobalStorage)
         m_p_GlobalStorage->m_p_DrawingArea = this;
     setMouseTracking(true);
@@ -99,11 +99,47 @@ QColor DrawingArea::GetBackgroundColor() const
     return palette().color(QPalette::Window);
 }
 
+QImage* DrawingArea::GetImage() const
+{
+    FillPending(m_p_Image->rect());
+    return m_p_Image;
+}
+
+QImage* DrawingArea::GetImageFor(const QRect& area) const
+{
+    FillPending(area);
+    return m_p_Image;
+}
+
+void DrawingArea::LeaveUnfilled(const QRegion& area)
+{
+    const QRgb bg = GetBackgroundColor().rgb() | 0xFF000000u;
+    // What is left unfilled keeps the colour it was left with.
+    if (bg != m_rgb_Unfilled)
+        FillPending(m_p_Image->rect());
+    m_rgb_Unfilled = bg;
+    m_qr_Unfilled += area;
+}
+
+void DrawingArea::FillPending(const QRect& area) const
+{
+    const QRegion due = m_qr_Unfilled.intersected(area);
+    if (due.isEmpty())
+        return;
+    m_qr_Unfilled -= due;
+    for (const QRect& r : due)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(m_p_Image->scanLine(y));
+            std::fill(row + r.left(), row + r.right() + 1, m_rgb_Unfilled);
+        }
+}
+
 void DrawingArea::EraseBackground(const QRect& area)
 {
     QRect r = area & m_p_Image->rect();
     if (r.isEmpty())
         return;
+    m_qr_Unfilled -= r;
     const QRgb bg = GetBackgroundColor().rgb() | 0xFF000000u;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(m_p_Image->scanLine(y));
@@ -144,11 +180,15 @@ void DrawingArea::resizeEvent(QResizeEvent* event)
     if (m_i_Width > m_p_Image->width() || m_i_Height > m_p_Image->height()) {
         QImage* grown = new QImage(qMax(m_i_Width, m_p_Image->width()),
                                    qMax(m_i_Height, m_p_Image->height()), QImage::Format_RGB32);
-        grown->fill(GetBackgroundColor());
-        for (int y = 0; y < m_p_Image->height(); ++y)
-            memcpy(grown->scanLine(y), m_p_Image->constScanLine(y), size_t(m_p_Image->width()) * 4);
+        // What the old image never filled stays so in the new one.
+        const QRect old = m_p_Image->rect();
+        for (const QRect& r : QRegion(old) - m_qr_Unfilled)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                memcpy(grown->scanLine(y) + size_t(r.left()) * 4, m_p_Image->constScanLine(y) + size_t(r.left()) * 4,
+                       size_t(r.width()) * 4);
         delete m_p_Image;
         m_p_Image = grown;
+        LeaveUnfilled(QRegion(grown->rect()) - QRegion(old));
     }
     m_cb_Resize.Execute(event);
 }
@@ -163,6 +203,7 @@ void DrawingArea::paintEvent(QPaintEvent* event)
     for (const QRect& rect : event->region()) {
         const QRect inImage = rect & m_p_Image->rect();
         if (!inImage.isEmpty()) {
+            FillPending(inImage);
             if (overlay.intersects(inImage)) {
                 QImage part = m_p_Image->copy(inImage);
                 DrawOverlay(part, inImage);

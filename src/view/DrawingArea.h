@@ -50,7 +50,10 @@ public:
     int GetOldHeight() const { return m_i_OldHeight; }
     // The off-screen image may be replaced by a larger one when the surface
     // grows: fetch it anew, never keep the pointer across a resize.
-    QImage* GetImage() const { return m_p_Image; }
+    QImage* GetImage() const;
+    // The same image, of which only the area is sure to hold what was drawn
+    // there (or the background): for the renderer, which draws within it.
+    QImage* GetImageFor(const QRect& area) const;
     bool IsButtonPressed() const { return m_i_ButtonPressed != 0; }
 
     // Fills a window rectangle of the off-screen image with the background.
@@ -77,12 +80,19 @@ private:
     void SetOverlay(const DrawingAreaOverlay& overlay);
     void SetOverlayFigure(int shape, int x1, int y1, int x2, int y2);
     void DrawOverlay(QImage& target, const QRect& area) const;
+    // Pixels that show the background and were never written: filled only
+    // when drawn into or read, so that a large image costs the pages of what
+    // shows. A part left so keeps the background of when it was left.
+    void LeaveUnfilled(const QRegion& area);
+    void FillPending(const QRect& area) const;
 
     int m_i_Width = 1;
     int m_i_Height = 1;
     int m_i_OldWidth = 1;
     int m_i_OldHeight = 1;
     QImage* m_p_Image = nullptr;
+    mutable QRegion m_qr_Unfilled;
+    QRgb m_rgb_Unfilled = 0;
     Callback m_cb_Resize;
     Callback m_cb_Expose;
     Callback m_cb_MouseDo;

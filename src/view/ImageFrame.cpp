@@ -80,7 +80,12 @@ ImageFrame::ImageFrame(QWidget* parent, int flags, int width, int height) : QWid
     Construct(flags, width, height);
 }
 
-void ImageFrame::Construct(int flags, int width, int height)
+ImageFrame::ImageFrame(QWidget* parent, int flags, int width, int height, PixelBuffer* picture) : QWidget(parent)
+{
+    Construct(flags, width, height, picture);
+}
+
+void ImageFrame::Construct(int flags, int width, int height, PixelBuffer* picture)
 {
     setObjectName("ImageFrame");
     m_p_GlobalStorage = new GlobalStorage;
@@ -138,17 +143,22 @@ void ImageFrame::Construct(int flags, int width, int height)
     if (m_p_RightScrollbar)
         connect(m_p_RightScrollbar, &QScrollBar::valueChanged, this, &ImageFrame::ScrollbarRightMoved);
 
-    CreateDummyImage();
+    TakeFirstImage(picture);
 }
 
-void ImageFrame::CreateDummyImage()
+void ImageFrame::TakeFirstImage(PixelBuffer* picture)
 {
+    m_p_Zoom->SetSafetyMaskColor(0xFFBB88);
+    // As a view given the picture after its white one.
+    if (picture) {
+        ReplacePixelbuffer(picture);
+        return;
+    }
     PixelBuffer* image = new PixelBuffer(333, 432, 32, true, true, true);
     image->Clean(0xFFFFFF);
     m_p_PixelBuffer = image;
     m_p_GlobalStorage->m_p_PixelBuffer = image;
     m_p_Zoom->SetSourceBuffer(image);
-    m_p_Zoom->SetSafetyMaskColor(0xFFBB88);
 }
 
 ImageFrame::~ImageFrame()
@@ -234,7 +244,7 @@ void ImageFrame::RenderWindowRect(const QRect& rect, bool show)
     m_p_Zoom->SetSourceBuffer(m_p_PixelBuffer);
     m_p_Zoom->SetSourceLeftTop(m_i_Left, m_i_Top);
     m_p_Zoom->SetZoomFactor(m_i_ZoomFactor);
-    m_p_Zoom->SetDestinationImage(m_p_DrawingArea->GetImage());
+    m_p_Zoom->SetDestinationImage(m_p_DrawingArea->GetImageFor(rect));
     m_p_Zoom->SetDestinationArea(RectRegion(rect.x(), rect.y(), rect.width(), rect.height()));
     m_p_Zoom->SetMaximumPossibleDestinationArea(CalculateMaximumPossibleZoomArea());
     if (m_b_SuppressRedraw)

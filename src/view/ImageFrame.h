@@ -26,6 +26,9 @@ public:
     // engine, 8 an undo button. The application and data are not kept.
     ImageFrame(QWidget* parent, QApplication* application, void* data, int flags, int width, int height);
     ImageFrame(QWidget* parent, int flags, int width, int height);
+    // Shows picture (the view's own from now) from the start rather than the
+    // white one a view starts with, which is then never made.
+    ImageFrame(QWidget* parent, int flags, int width, int height, PixelBuffer* picture);
     ~ImageFrame() override;
 
     void RedrawAll(bool erase);
@@ -71,8 +74,8 @@ public slots:
     void UndoButtonClicked();
 
 private:
-    void Construct(int flags, int width, int height);
-    void CreateDummyImage();
+    void Construct(int flags, int width, int height, PixelBuffer* picture = nullptr);
+    void TakeFirstImage(PixelBuffer* picture);
     void RunResizeSteps(int newWidth, int newHeight, int oldWidth, int oldHeight);
     void CalculatePosition(QScrollBar* bar, int newSize, int oldSize, int imageSize, int& pos, int& visible);
     void SetScrollbar(QScrollBar* bar, int total, int value, int page);

@@ -154,26 +154,22 @@ QUCorrectionCurve::QUCorrectionCurve(QWidget* parent, GlobalStorage* storage, in
     for (int i = 0; i < 256; ++i)
         m_uc_Table[i] = (unsigned char)i;
 
-    m_p_CurveView = new ImageFrame(right, nullptr, nullptr, 1, S, S);
-    m_p_InputBarView = new ImageFrame(right, nullptr, nullptr, 3, S, B);
-    m_p_OutputBarView = new ImageFrame(right, nullptr, nullptr, 3, B, S);
-    views->addWidget(m_p_CurveView, 0, 0);
-    views->addWidget(m_p_OutputBarView, 0, 1);
-    views->addWidget(m_p_InputBarView, 1, 0);
-    m_p_ViewStorage = m_p_CurveView->GetGlobalStorage();
-
+    // The views are made with their pictures, not with a white one each.
     m_p_CurveBuffer = new PixelBuffer(S, S, 32, true, true, true);
     FillBackgroundAndHistogram();
-    m_p_CurveView->ReplacePixelbuffer(m_p_CurveBuffer);
-
     m_p_InputBarBuffer = new PixelBuffer(S, B, 32, true, true, true);
     for (int y = 0; y < B; ++y)
         for (int x = 0; x < S; ++x)
             m_p_InputBarBuffer->SetRaw(x, y, Grey(m_i_HalfSize ? 2 * x : x, m_px_ChannelColour));
-    m_p_InputBarView->ReplacePixelbuffer(m_p_InputBarBuffer);
-
     m_p_OutputBarBuffer = new PixelBuffer(B, S, 32, true, true, true);
-    m_p_OutputBarView->ReplacePixelbuffer(m_p_OutputBarBuffer);
+
+    m_p_CurveView = new ImageFrame(right, 1, S, S, m_p_CurveBuffer);
+    m_p_InputBarView = new ImageFrame(right, 3, S, B, m_p_InputBarBuffer);
+    m_p_OutputBarView = new ImageFrame(right, 3, B, S, m_p_OutputBarBuffer);
+    views->addWidget(m_p_CurveView, 0, 0);
+    views->addWidget(m_p_OutputBarView, 0, 1);
+    views->addWidget(m_p_InputBarView, 1, 0);
+    m_p_ViewStorage = m_p_CurveView->GetGlobalStorage();
     CalculateCorrectedBuffer();
 
     GraphicObjectMain* objects = m_p_ViewStorage->m_p_GraphicObjectMain;

@@ -48,6 +48,86 @@ protected:
     }
 };
 
+// The page table, open, once it tells a page written from the same page
+// before (a sandbox may give zeros for every page); -1 otherwise.
+int TrustedPageTable()
+{
+    const int table = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (table < 0)
+        return -1;
+    const size_t page = PixelPlane::PageSize();
+    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    uint64_t before = ~0ull, after = 0;
+    bool trusted = probe != MAP_FAILED && PixelPlane::ReadPageTable(table, (unsigned char*)probe, 1, &before);
+    if (probe != MAP_FAILED) {
+        *(volatile unsigned char*)probe = 1;
+        trusted = trusted && PixelPlane::ReadPageTable(table, (unsigned char*)probe, 1, &after) && (before >> 62) == 0
+                  && (after >> 63) != 0;
+        munmap(probe, page);
+    }
+    if (!trusted) {
+        close(table);
+        return -1;
+    }
+    return table;
+}
+
+// memcmp's answer, without reading the whole pages the system holds for
+// neither block (neither present nor swapped out), which both read as zero:
+// where reads of untouched pages are backed, reading a quarter-gigabyte
+// picture around a few pixels costs a fault a page and leaves it resident.
+bool SameBytes(const unsigned char* a, const unsigned char* b, size_t n)
+{
+    const size_t page = PixelPlane::PageSize();
+    const int table = (uintptr_t)a % page == (uintptr_t)b % page && n >= 2 * page ? TrustedPageTable() : -1;
+    if (table < 0)
+        return std::memcmp(a, b, n) == 0;
+    const size_t head = (page - (uintptr_t)a % page) % page;
+    bool same = std::memcmp(a, b, head) == 0;
+    size_t at = head;
+    std::vector<uint64_t> ea(512), eb(512);
+    while (same && n - at >= page) {
+        const size_t pages = std::min<size_t>(512, (n - at) / page);
+        if (!PixelPlane::ReadPageTable(table, a + at, pages, ea.data())
+            || !PixelPlane::ReadPageTable(table, b + at, pages, eb.data())) {
+            same = std::memcmp(a + at, b + at, pages * page) == 0;
+        } else {
+            for (size_t i = 0; i < pages && same; ++i)
+                if ((ea[i] >> 62) != 0 || (eb[i] >> 62) != 0)
+                    same = std::memcmp(a + at + i * page, b + at + i * page, page) == 0;
+        }
+        at += pages * page;
+    }
+    close(table);
+    return same && std::memcmp(a + at, b + at, n - at) == 0;
+}
+
+// What CompareBuffer(other, true) tells, by SameBytes; a mask on one side
+// only differs too.
+bool SamePicture(PixelBuffer* a, PixelBuffer* b)
+{
+    if (!a || !b)
+        return a == b;
+    if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() || a->GetDepth() != b->GetDepth()
+        || !a->GetData() != !b->GetData())
+        return false;
+    if (a->GetData()) {
+        const size_t pixels = (size_t)a->GetWidth() * (size_t)a->GetHeight();
+        const int depth = a->GetDepth();
+        if (depth != 1 && depth != 8 && depth != 32)
+            return a->CompareBuffer(b, true);
+        size_t bytes = depth == 32 ? pixels * 4 : depth == 8 ? pixels : pixels / 8;
+        // The bits after a depth-1 buffer's last pixel belong to no pixel.
+        if (depth == 1 && (pixels & 7) && ((a->GetData()[bytes] ^ b->GetData()[bytes]) & ((1u << (pixels & 7)) - 1)))
+            return false;
+        if (!SameBytes(a->GetData(), b->GetData(), bytes))
+            return false;
+    }
+    return SamePicture(a->GetSelectionMask(), b->GetSelectionMask())
+           && SamePicture(a->GetSafetyMask(), b->GetSafetyMask())
+           && SamePicture(a->GetUsedPixelMask(), b->GetUsedPixelMask());
+}
+
 } // namespace
 
 TEST_F(PixelPlaneStorage, AFreedBlockIsHandedOutAgainCleared)
@@ -275,7 +355,7 @@ TEST_F(PixelPlaneStorage, CopiesCostWhatTheirSourceHolds)
         const long before = ResidentKilobytes();
         std::unique_ptr<PixelBuffer> copy(new PixelBuffer(source.get()));
         EXPECT_LT(ResidentKilobytes() - before, budget) << "kilobytes the copy made resident";
-        EXPECT_TRUE(copy->CompareBuffer(source.get(), true));
+        EXPECT_TRUE(SamePicture(copy.get(), source.get()));
 
         // A kept block that held other pixels, and a picture written all over.
         unsigned char* used = copy->GetData();
@@ -284,11 +364,11 @@ TEST_F(PixelPlaneStorage, CopiesCostWhatTheirSourceHolds)
         copy.reset();
         std::unique_ptr<PixelBuffer> again(new PixelBuffer(source.get()));
         EXPECT_EQ(again->GetData(), used);
-        EXPECT_TRUE(again->CompareBuffer(source.get(), true));
+        EXPECT_TRUE(SamePicture(again.get(), source.get()));
         again->Clean(0x00FF00);
         again->GetSafetyMask()->Clean(1);
         again->CopyFrom(source.get(), true, true, true);
-        EXPECT_TRUE(again->CompareBuffer(source.get(), true));
+        EXPECT_TRUE(SamePicture(again.get(), source.get()));
     }
 }
 

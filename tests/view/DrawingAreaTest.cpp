@@ -126,6 +126,44 @@ TEST(DrawingArea, ResizeKeepsThePreviousSizeAndGrowsTheImage)
     EXPECT_EQ(area.GetImage()->size(), QSize(2000, 1300));
 }
 
+// The image is filled where it is drawn or read: reached whichever way, a
+// pixel never drawn shows the background it was made with, and one drawn
+// keeps what it was given when the image grows.
+TEST(DrawingArea, PixelsNeverDrawnShowTheBackgroundTheyWereMadeWith)
+{
+    GlobalStorage storage;
+    DrawingArea area(nullptr, &storage, 0, 0);
+    const Pixel first = Rgb(area.GetBackgroundColor().rgb());
+    area.resize(300, 200);
+    area.show();
+    QApplication::processEvents();
+    QImage* image = area.GetImageFor(QRect(10, 10, 20, 20));
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x)
+            image->setPixel(x, y, 0xFF123456u);
+    // A later background is that of what the image grows by only.
+    QPalette palette = area.palette();
+    palette.setColor(QPalette::Window, QColor(0x33, 0x66, 0x99));
+    area.setPalette(palette);
+    ASSERT_NE(first, 0x336699u);
+    area.resize(1700, 1250);
+    QApplication::processEvents();
+    const QImage shot = area.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    image = area.GetImage();
+    ASSERT_EQ(image->size(), QSize(1700, 1250));
+    const struct
+    {
+        int x, y;
+        Pixel shows;
+    } cases[] = {{15, 15, 0x123456u}, {29, 29, 0x123456u}, {9, 10, first},          {30, 29, first},
+                 {250, 150, first},   {1599, 1199, first}, {1600, 5, 0x336699u},     {5, 1200, 0x336699u},
+                 {1699, 1249, 0x336699u}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Rgb(image->pixel(c.x, c.y)), c.shows) << c.x << "," << c.y;
+        EXPECT_EQ(Rgb(shot.pixel(c.x, c.y)), c.shows) << c.x << "," << c.y << " on the screen";
+    }
+}
+
 TEST(DrawingArea, WithoutCallbacksEveryEventDoesNothing)
 {
     GlobalStorage storage;

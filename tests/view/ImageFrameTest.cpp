@@ -137,6 +137,30 @@ TEST(ImageFrame, NewViewShowsAWhitePlaceholderAndFillsItsRecord)
     EXPECT_EQ(strip.GetDrawingArea()->GetImage()->size(), QSize(40, 202));
 }
 
+// A view made with its picture starts as one given it afterwards, and never
+// makes the white one.
+TEST(ImageFrame, AViewMadeWithItsPictureShowsItAsOneGivenItLater)
+{
+    ImageFrame later(nullptr, 1, 60, 40);
+    PixelBuffer* shown = ShowFixedView(later, 50, 30, 21);
+    PixelBuffer* own = MakeRandomImage(50, 30, 21);
+    ImageFrame made(nullptr, 1, 60, 40, own);
+    made.show();
+    QApplication::processEvents();
+    EXPECT_EQ(made.GetActualPixelBuffer(), own);
+    EXPECT_EQ(made.GetGlobalStorage()->m_p_PixelBuffer, own);
+    ASSERT_TRUE(own->CompareBuffer(shown, true));
+    for (ImageFrame* view : {&later, &made}) {
+        view->RedrawAll(true);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(made.GetVisibleWidth(), later.GetVisibleWidth());
+    EXPECT_EQ(made.GetVisibleHeight(), later.GetVisibleHeight());
+    EXPECT_EQ(*made.GetDrawingArea()->GetImage(), *later.GetDrawingArea()->GetImage());
+    EXPECT_EQ(made.grab().toImage(), later.grab().toImage());
+    ExpectWindowShows(made, own, QRect(0, 0, 60, 40));
+}
+
 TEST(ImageFrame, ShowsTheImageAndBackgroundBeyondIt)
 {
     ImageFrame view(nullptr, 1, 120, 90);
