@@ -59,16 +59,22 @@ const QByteArray& Root()
 
 // The replay of tools/dev fuzz that judges an input found beyond the run's
 // limits weighs its memory and time against the picture it decodes.
-void TellPicture(PixelBuffer* image)
+void TellPictureOf(PixelBuffer* image)
 {
-    static const bool tell = qEnvironmentVariableIsSet("TESSEL_FUZZ_TELL_PICTURE");
-    if (tell && image)
-        fprintf(stderr, "picture %d x %d\n", image->GetWidth(), image->GetHeight());
+    if (image)
+        FuzzSupport::TellPicture(image->GetWidth(), image->GetHeight());
 }
 
 } // namespace
 
 namespace FuzzSupport {
+
+void TellPicture(int width, int height)
+{
+    static const bool tell = qEnvironmentVariableIsSet("TESSEL_FUZZ_TELL_PICTURE");
+    if (tell)
+        fprintf(stderr, "picture %d x %d\n", width, height);
+}
 
 QString WriteInput(const uint8_t* data, size_t size, const char* extension)
 {
@@ -123,7 +129,7 @@ int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuff
     ReadTwice([&] {
         FileLoader loader(nullptr);
         PixelBuffer* image = (loader.*reader)(path);
-        TellPicture(image);
+        TellPictureOf(image);
         CheckReaderImage(image);
         return image;
     });
@@ -136,7 +142,7 @@ int ReadDocument(const QString& path)
     ReadTwice([&] {
         FileLoaderOptions options;
         PixelBuffer* image = loader.LoadFile(path, &options);
-        TellPicture(image);
+        TellPictureOf(image);
         CheckReaderImage(image, false);
         return image;
     });

@@ -41,6 +41,10 @@ void CheckImageWithin(PixelBuffer* image, int width, int height);
 // (TwoFillRead::Differences): two pictures that differ, or a picture and a
 // refusal, hold bytes the file never gave, and the run fails.
 void ReadTwice(const std::function<PixelBuffer*()>& read);
+// Tells the replay that judges an input beyond the run's limits the size of
+// the picture a read decoded, where the harness hands out another (a
+// thumbnail decodes its whole frame).
+void TellPicture(int width, int height);
 // The body of a reader's harness: the input as a file of that extension,
 // read by the reader twice and checked.
 int ReadImage(const uint8_t* data, size_t size, const char* extension, PixelBuffer* (FileLoader::*reader)(QString));
