@@ -16,6 +16,7 @@
 #include "FailingCallsChild.h"
 #include "PixelBuffer.h"
 #include "ResidentMemory.h"
+#include "TwoFillRead.h"
 
 #include <QTemporaryDir>
 
@@ -48,30 +49,6 @@ protected:
     }
 };
 
-// The page table, open, once it tells a page written from the same page
-// before (a sandbox may give zeros for every page); -1 otherwise.
-int TrustedPageTable()
-{
-    const int table = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    if (table < 0)
-        return -1;
-    const size_t page = PixelPlane::PageSize();
-    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    uint64_t before = ~0ull, after = 0;
-    bool trusted = probe != MAP_FAILED && PixelPlane::ReadPageTable(table, (unsigned char*)probe, 1, &before);
-    if (probe != MAP_FAILED) {
-        *(volatile unsigned char*)probe = 1;
-        trusted = trusted && PixelPlane::ReadPageTable(table, (unsigned char*)probe, 1, &after) && (before >> 62) == 0
-                  && (after >> 63) != 0;
-        munmap(probe, page);
-    }
-    if (!trusted) {
-        close(table);
-        return -1;
-    }
-    return table;
-}
-
 // memcmp's answer, without reading the whole pages the system holds for
 // neither block (neither present nor swapped out), which both read as zero:
 // where reads of untouched pages are backed, reading a quarter-gigabyte
@@ -79,7 +56,8 @@ int TrustedPageTable()
 bool SameBytes(const unsigned char* a, const unsigned char* b, size_t n)
 {
     const size_t page = PixelPlane::PageSize();
-    const int table = (uintptr_t)a % page == (uintptr_t)b % page && n >= 2 * page ? TrustedPageTable() : -1;
+    const bool aligned = (uintptr_t)a % page == (uintptr_t)b % page && n >= 2 * page;
+    const int table = aligned ? TwoFillRead::TrustedPageTable() : -1;
     if (table < 0)
         return std::memcmp(a, b, n) == 0;
     const size_t head = (page - (uintptr_t)a % page) % page;

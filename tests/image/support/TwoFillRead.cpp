@@ -36,30 +36,6 @@ uint64_t SumOfZeros(size_t bytes, uint64_t sum)
     return crc32_z((uLong)sum, zeros, bytes % sizeof zeros);
 }
 
-// The page table tells pages the system holds from pages never written,
-// which read as zero; trusted only once it tells a page written from the
-// same page before (a sandbox may give zeros for every page).
-int TrustedPageTable()
-{
-    const int table = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    if (table < 0)
-        return -1;
-    const size_t page = PixelPlane::PageSize();
-    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    uint64_t before = ~0ull, after = 0;
-    bool trusted = probe != MAP_FAILED && PixelPlane::ReadPageTable(table, (unsigned char*)probe, 1, &before);
-    if (probe != MAP_FAILED) {
-        *(volatile unsigned char*)probe = 1;
-        trusted = trusted && PixelPlane::ReadPageTable(table, (unsigned char*)probe, 1, &after) && (before >> 62) == 0
-                  && (after >> 63) != 0;
-        munmap(probe, page);
-    }
-    if (!trusted) {
-        close(table);
-        return -1;
-    }
-    return table;
-}
 
 // The system's zlib, built optimised where the tests are not: a picture of
 // 300 MB is summed in a fraction of a second. Whole pages the system holds
@@ -72,7 +48,7 @@ uint64_t Checksum(const unsigned char* data, size_t bytes, uint64_t sum = 0)
     const size_t page = PixelPlane::PageSize();
     const uintptr_t begin = (uintptr_t)data, end = begin + bytes;
     const uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
-    const int table = first < last ? TrustedPageTable() : -1;
+    const int table = first < last ? TwoFillRead::TrustedPageTable() : -1;
     if (table < 0)
         return crc32_z((uLong)sum, data, bytes);
     sum = crc32_z((uLong)sum, data, first - begin);
@@ -136,6 +112,28 @@ std::string Line(PixelBuffer* picture, long long wholeUpTo)
 }
 
 } // namespace
+
+int TwoFillRead::TrustedPageTable()
+{
+    const int table = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (table < 0)
+        return -1;
+    const size_t page = PixelPlane::PageSize();
+    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    uint64_t before = ~0ull, after = 0;
+    bool trusted = probe != MAP_FAILED && PixelPlane::ReadPageTable(table, (unsigned char*)probe, 1, &before);
+    if (probe != MAP_FAILED) {
+        *(volatile unsigned char*)probe = 1;
+        trusted = trusted && PixelPlane::ReadPageTable(table, (unsigned char*)probe, 1, &after) && (before >> 62) == 0
+                  && (after >> 63) != 0;
+        munmap(probe, page);
+    }
+    if (!trusted) {
+        close(table);
+        return -1;
+    }
+    return table;
+}
 
 std::string TwoFillRead::Describe(PixelBuffer* picture, long long wholeUpTo)
 {

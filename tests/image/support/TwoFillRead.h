@@ -36,6 +36,12 @@ std::string Describe(PixelBuffer* picture, long long wholeUpTo = Whole);
 std::string Differences(const std::function<PixelBuffer*()>& read, std::unique_ptr<PixelBuffer>* second = nullptr,
                         long long wholeUpTo = Whole);
 
+// /proc/self/pagemap, open, once it tells a page written from the same page
+// before (a sandbox may give zeros for every page), so that whole pages it
+// says the system holds nothing for may be taken as the zeros they read as,
+// unread; -1 otherwise.
+int TrustedPageTable();
+
 } // namespace TwoFillRead
 
 #endif
