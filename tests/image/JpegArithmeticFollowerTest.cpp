@@ -41,10 +41,10 @@ struct ArithmeticDecompressor
 };
 
 // Decodes a stream as the program's roads read it (every row, nothing
-// after); false when the rules stopped it, the warning or error that did
-// in info.err->msg_code. Holds no object with a destructor: the rules jump
-// out of it.
-bool DecodeArithmetic(ArithmeticDecompressor* d, const QByteArray* bytes, unsigned char* row)
+// after) into row, made as wide as the stream's rows; false when the rules
+// stopped it, the warning or error that did in info.err->msg_code. Holds no
+// object with a destructor: the rules jump out of it.
+bool DecodeArithmetic(ArithmeticDecompressor* d, const QByteArray* bytes, std::vector<unsigned char>* row)
 {
     if (setjmp(d->rules.m_Jump))
         return false;
@@ -52,8 +52,11 @@ bool DecodeArithmetic(ArithmeticDecompressor* d, const QByteArray* bytes, unsign
     jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char*>(bytes->constData()), (unsigned long)bytes->size());
     jpeg_read_header(&d->info, TRUE);
     jpeg_start_decompress(&d->info);
+    const size_t width = (size_t)d->info.output_width * (size_t)d->info.output_components;
+    if (row->size() < width)
+        row->resize(width);
     while (d->info.output_scanline < d->info.output_height) {
-        JSAMPROW rows = row;
+        JSAMPROW rows = row->data();
         jpeg_read_scanlines(&d->info, &rows, 1);
     }
     return true;
@@ -241,7 +244,7 @@ TEST(JpegArithmeticFollower, LibjpegsOwnStreamsAreFollowedToTheirEnd)
         EXPECT_EQ(walk.followed, walk.scans);
         ArithmeticDecompressor d;
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(DecodeArithmetic(&d, &s.bytes, row.data()));
+        EXPECT_TRUE(DecodeArithmetic(&d, &s.bytes, &row));
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(walk.scans, d.info.input_scan_number);
 
@@ -318,7 +321,7 @@ TEST(JpegArithmeticFollower, ABadCodeIsClaimedOnlyWhereLibjpegWarnsOfOne)
             const JpegRules::Walk walk = WalkOf(bytes);
             ArithmeticDecompressor d;
             testing::internal::CaptureStderr();
-            const bool opens = DecodeArithmetic(&d, &bytes, row.data());
+            const bool opens = DecodeArithmetic(&d, &bytes, &row);
             testing::internal::GetCapturedStderr();
             const auto followed = [](int why) { return why == JWRN_ARITH_BAD_CODE || why == JWRN_MUST_RESYNC; };
             const bool libjpegWarned = !opens && followed(d.info.err->msg_code);
@@ -422,7 +425,7 @@ TEST(JpegArithmeticFollower, ASequentialCodeGoingWrongNearItsEndIsRefusedBeforeD
                     continue;
                 ArithmeticDecompressor d;
                 testing::internal::CaptureStderr();
-                const bool opens = DecodeArithmetic(&d, &bytes, row.data());
+                const bool opens = DecodeArithmetic(&d, &bytes, &row);
                 testing::internal::GetCapturedStderr();
                 if (!opens && d.info.err->msg_code == JWRN_ARITH_BAD_CODE) {
                     bad = bytes;

@@ -31,10 +31,11 @@ struct RuledDecompressor
     ~RuledDecompressor() { jpeg_destroy_decompress(&info); }
 };
 
-// Decodes a whole stream; false when the rules stopped it. Without toEnd
-// as the program's roads read: the rows, and nothing the rows do not need.
-// Holds no object with a destructor: the rules jump out of it.
-bool DecodeRuled(RuledDecompressor* d, const QByteArray* bytes, unsigned char* row, bool toEnd = true)
+// Decodes a whole stream into row, made as wide as the stream's rows;
+// false when the rules stopped it. Without toEnd as the program's roads
+// read: the rows, and nothing the rows do not need. Holds no object with a
+// destructor: the rules jump out of it.
+bool DecodeRuled(RuledDecompressor* d, const QByteArray* bytes, std::vector<unsigned char>* row, bool toEnd = true)
 {
     if (setjmp(d->rules.m_Jump))
         return false;
@@ -43,8 +44,11 @@ bool DecodeRuled(RuledDecompressor* d, const QByteArray* bytes, unsigned char* r
     jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char*>(bytes->constData()), (unsigned long)bytes->size());
     jpeg_read_header(&d->info, TRUE);
     jpeg_start_decompress(&d->info);
+    const size_t width = (size_t)d->info.output_width * (size_t)d->info.output_components;
+    if (row->size() < width)
+        row->resize(width);
     while (d->info.output_scanline < d->info.output_height) {
-        JSAMPROW rows = row;
+        JSAMPROW rows = row->data();
         jpeg_read_scanlines(&d->info, &rows, 1);
     }
     if (toEnd)
@@ -114,12 +118,12 @@ TEST(JpegRules, ScansCostTheBlocksTheyPassOver)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RuledDecompressor one;
-        ASSERT_TRUE(DecodeRuled(&one, &c.bytes, row.data()));
+        ASSERT_TRUE(DecodeRuled(&one, &c.bytes, &row));
         EXPECT_EQ(one.rules.GetScanBlocks(), c.blocks);
         EXPECT_EQ(one.rules.GetRefusal(), JpegRules::NotRefused);
         // The same stream twice on one decompressor counts twice.
-        ASSERT_TRUE(DecodeRuled(&all, &c.bytes, row.data()));
-        ASSERT_TRUE(DecodeRuled(&all, &c.bytes, row.data()));
+        ASSERT_TRUE(DecodeRuled(&all, &c.bytes, &row));
+        ASSERT_TRUE(DecodeRuled(&all, &c.bytes, &row));
         sum += 2 * c.blocks;
         EXPECT_EQ(all.rules.GetScanBlocks(), sum);
     }
@@ -160,7 +164,7 @@ TEST(JpegRules, DamageAndScansBeyondTheLimitStopReading)
         const unsigned int refusals = JpegRules::GetScanRefusals();
         RuledDecompressor d;
         testing::internal::CaptureStderr();
-        const bool read = DecodeRuled(&d, &c.bytes, row.data());
+        const bool read = DecodeRuled(&d, &c.bytes, &row);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(read, c.refusal == JpegRules::NotRefused);
         EXPECT_EQ(d.rules.GetRefusal(), c.refusal);
@@ -216,7 +220,7 @@ TEST(JpegRules, TheWalkBeforeDecodingCountsTheScansDecodingCounts)
         EXPECT_EQ(walk.over, c.over);
         if (c.decodes) {
             RuledDecompressor d;
-            ASSERT_TRUE(DecodeRuled(&d, &c.bytes, row.data()));
+            ASSERT_TRUE(DecodeRuled(&d, &c.bytes, &row));
             EXPECT_EQ(walk.blocks, d.rules.GetScanBlocks());
             EXPECT_EQ(walk.scans, d.info.input_scan_number);
         } else {
@@ -265,7 +269,7 @@ TEST(JpegRules, TheWalkBeforeDecodingCountsTheScansDecodingCounts)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(fresh.GetRefusal(), JpegRules::TooManyScans);
     RuledDecompressor after;
-    ASSERT_TRUE(DecodeRuled(&after, &grey, row.data()));
+    ASSERT_TRUE(DecodeRuled(&after, &grey, &row));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(after.rules.AdmitStream(fitting, size_t(fits.size())));
     testing::internal::GetCapturedStderr();
@@ -398,7 +402,7 @@ TEST(JpegRules, TheWalkReadsEachSegmentAsLibjpegDoes)
         const JpegRules::Walk walk = JpegRules::WalkScans(data, size_t(c.bytes.size()), JpegRules::ScanBlockBudget);
         RuledDecompressor d;
         testing::internal::CaptureStderr();
-        const bool opens = DecodeRuled(&d, &c.bytes, row.data(), false);
+        const bool opens = DecodeRuled(&d, &c.bytes, &row, false);
         JpegRules rules;
         const bool admitted = rules.AdmitStream(data, size_t(c.bytes.size()));
         const std::string said = testing::internal::GetCapturedStderr();
